@@ -1,0 +1,31 @@
+# One static library per layer of src/, built from every .cpp under its folder.
+# quen_layer(<name> [DEPS <our layers>] [LIBS <outside libraries>])
+function(quen_layer NAME)
+  cmake_parse_arguments(L "" "" "DEPS;LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(NOT srcs)
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/quen_${NAME}_empty.cpp)
+    file(WRITE ${stub} "namespace { [[maybe_unused]] int quen_${NAME}_empty; }\n")
+    set(srcs ${stub})
+  endif()
+  add_library(quen_${NAME} STATIC ${srcs})
+  target_include_directories(quen_${NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(quen_${NAME} PUBLIC ${L_DEPS} ${L_LIBS} Threads::Threads)
+endfunction()
+
+# One GoogleTest executable per layer of tests/, run by CTest test by test.
+# quen_layer_tests(<name> DEPS <libraries>)
+function(quen_layer_tests NAME)
+  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(test_${NAME} ${srcs})
+  target_link_libraries(test_${NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(test_${NAME} PRIVATE
+    QUEN_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    QUEN_SHARED_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata")
+  gtest_discover_tests(test_${NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${NAME})
+endfunction()
