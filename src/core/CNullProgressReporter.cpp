@@ -1,0 +1,7 @@
+#include "core/CNullProgressReporter.h"
+
+namespace OrvalisSDK {
+
+CNullProgressReporter DefaultProgressReporter(10000);
+
+}  // namespace OrvalisSDK

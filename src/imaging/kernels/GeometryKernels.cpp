@@ -1,0 +1,406 @@
+#include "imaging/kernels/GeometryKernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "imaging/kernels/KernelMath.h"
+
+namespace OrvalisSDK {
+namespace Kernels {
+
+namespace {
+
+template <typename T, int N>
+inline void SwapPixels(T* a, T* b) {
+    for (int c = 0; c < N; ++c) {
+        const T t = a[c];
+        a[c] = b[c];
+        b[c] = t;
+    }
+}
+
+// Reverses the order of the pixels of one row.
+template <typename T, int N>
+void ReverseRow(T* row, int width) {
+    for (int x = 0, r = width - 1; x < r; ++x, --r)
+        SwapPixels<T, N>(row + x * N, row + r * N);
+}
+
+inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// Catmull-Rom weights of the four taps around a sample at fraction t past tap 1.
+inline void CubicWeights(double t, double* w) {
+    w[0] = ((-0.5 * t + 1.0) * t - 0.5) * t;
+    w[1] = (1.5 * t - 2.5) * t * t + 1.0;
+    w[2] = ((-1.5 * t + 2.0) * t + 0.5) * t;
+    w[3] = (0.5 * t - 0.5) * t * t;
+}
+
+// Resampling taps of one axis: for output position d, `taps` source indices (already multiplied
+// by the element stride) and weights.
+struct AxisTaps {
+    int taps = 0;
+    std::vector<int> index;
+    std::vector<float> weight;
+    int minIndex = 0;  // smallest and largest source index used (not multiplied)
+    int maxIndex = 0;
+};
+
+AxisTaps MakeTaps(int dstLen, int origin, int rectLen, int imageLen, double factor, int interpolation,
+                  int stride) {
+    AxisTaps a;
+    if (interpolation == kInterSuper && factor >= 1.0)
+        interpolation = kInterCubic;
+    switch (interpolation) {
+        case kInterNearest:
+            a.taps = 1;
+            break;
+        case kInterLinear:
+            a.taps = 2;
+            break;
+        case kInterCubic:
+            a.taps = 4;
+            break;
+        default:  // supersampling while shrinking: every source pixel the output pixel covers
+            a.taps = static_cast<int>(std::ceil(1.0 / factor)) + 2;
+            break;
+    }
+    a.index.resize(static_cast<std::size_t>(dstLen) * a.taps);
+    a.weight.resize(static_cast<std::size_t>(dstLen) * a.taps);
+    a.minIndex = imageLen;
+    a.maxIndex = -1;
+    for (int d = 0; d < dstLen; ++d) {
+        int* idx = &a.index[static_cast<std::size_t>(d) * a.taps];
+        float* w = &a.weight[static_cast<std::size_t>(d) * a.taps];
+        if (interpolation == kInterNearest) {
+            const int i = Clamp(static_cast<int>(std::floor((d + 0.5) / factor)), 0, rectLen - 1);
+            idx[0] = origin + i;
+            w[0] = 1.0f;
+        } else if (interpolation == kInterLinear || interpolation == kInterCubic) {
+            const double p = (d + 0.5) / factor - 0.5;
+            const double f = std::floor(p);
+            const double t = p - f;
+            const int i0 = static_cast<int>(f);
+            if (interpolation == kInterLinear) {
+                idx[0] = Clamp(origin + i0, 0, imageLen - 1);
+                idx[1] = Clamp(origin + i0 + 1, 0, imageLen - 1);
+                w[0] = static_cast<float>(1.0 - t);
+                w[1] = static_cast<float>(t);
+            } else {
+                double cw[4];
+                CubicWeights(t, cw);
+                for (int k = 0; k < 4; ++k) {
+                    idx[k] = Clamp(origin + i0 - 1 + k, 0, imageLen - 1);
+                    w[k] = static_cast<float>(cw[k]);
+                }
+            }
+        } else {
+            const double lo = d / factor, hi = (d + 1) / factor;
+            const int first = static_cast<int>(std::floor(lo));
+            int k = 0;
+            for (int i = first; i < hi && k < a.taps; ++i, ++k) {
+                const double cover = std::min(hi, i + 1.0) - std::max(lo, static_cast<double>(i));
+                idx[k] = Clamp(origin + i, 0, imageLen - 1);
+                w[k] = static_cast<float>(cover * factor);
+            }
+            // Padding taps repeat the last index with no weight (the span covers at least one pixel).
+            for (; k < a.taps; ++k) {
+                idx[k] = k > 0 ? idx[k - 1] : Clamp(origin + first, 0, imageLen - 1);
+                w[k] = 0.0f;
+            }
+        }
+        for (int k = 0; k < a.taps; ++k) {
+            a.minIndex = std::min(a.minIndex, idx[k]);
+            a.maxIndex = std::max(a.maxIndex, idx[k]);
+        }
+    }
+    for (int& i : a.index)
+        i *= stride;
+    return a;
+}
+
+// One output row of horizontal taps from one source row (elements from the first used column).
+template <typename T, int N, int kTaps>
+void HorizontalRow(const T* __restrict s, const AxisTaps& xt, float* __restrict out, int dstW) {
+    const int taps = kTaps > 0 ? kTaps : xt.taps;
+    const int* __restrict idx = xt.index.data();
+    const float* __restrict w = xt.weight.data();
+    for (int x = 0; x < dstW; ++x) {
+        float acc[N] = {};
+        for (int t = 0; t < taps; ++t) {
+            const T* p = s + idx[x * taps + t];
+            const float wt = w[x * taps + t];
+            for (int c = 0; c < N; ++c)
+                acc[c] += wt * static_cast<float>(p[c]);
+        }
+        for (int c = 0; c < N; ++c)
+            out[x * N + c] = acc[c];
+    }
+}
+
+template <typename T, int N>
+void ResizeNearest(const T* src, int srcStep, const AxisTaps& xt, const AxisTaps& yt, T* dst, int dstStep,
+                   KSize dstRoi) {
+    const int* idx = xt.index.data();
+    for (int y = 0; y < dstRoi.height; ++y) {
+        T* __restrict d = RowAt(dst, dstStep, y);
+        const int sy = yt.index[static_cast<std::size_t>(y)];
+        if (y > 0 && sy == yt.index[static_cast<std::size_t>(y - 1)]) {
+            std::memcpy(d, RowAt(dst, dstStep, y - 1), static_cast<std::size_t>(dstRoi.width) * N * sizeof(T));
+            continue;
+        }
+        const T* __restrict s = RowAt(src, srcStep, sy);
+        for (int x = 0; x < dstRoi.width; ++x)
+            for (int c = 0; c < N; ++c)
+                d[x * N + c] = s[idx[x] + c];
+    }
+}
+
+template <typename T, int N>
+void ResizeSeparable(const T* src, int srcStep, const AxisTaps& xt, const AxisTaps& yt, T* dst, int dstStep,
+                     KSize dstRoi) {
+    // Horizontal first, one cached row per source row: every source row is filtered once even
+    // when several output rows use it; the vertical pass then runs on contiguous float rows.
+    const int n = dstRoi.width * N;
+    const int slots = yt.taps;
+    std::vector<float> cache(static_cast<std::size_t>(slots) * n);
+    std::vector<int> tag(static_cast<std::size_t>(slots), -1);
+    std::vector<float> outRow(static_cast<std::size_t>(n));
+    std::vector<const float*> rows(static_cast<std::size_t>(yt.taps));
+    for (int y = 0; y < dstRoi.height; ++y) {
+        const int* ry = &yt.index[static_cast<std::size_t>(y) * yt.taps];
+        const float* wy = &yt.weight[static_cast<std::size_t>(y) * yt.taps];
+        for (int t = 0; t < yt.taps; ++t) {
+            const int r = ry[t];
+            const int slot = r % slots;
+            float* row = &cache[static_cast<std::size_t>(slot) * n];
+            if (tag[static_cast<std::size_t>(slot)] != r) {
+                const T* s = RowAt(src, srcStep, r);
+                switch (xt.taps) {
+                    case 2:
+                        HorizontalRow<T, N, 2>(s, xt, row, dstRoi.width);
+                        break;
+                    case 4:
+                        HorizontalRow<T, N, 4>(s, xt, row, dstRoi.width);
+                        break;
+                    default:
+                        HorizontalRow<T, N, 0>(s, xt, row, dstRoi.width);
+                        break;
+                }
+                tag[static_cast<std::size_t>(slot)] = r;
+            }
+            rows[static_cast<std::size_t>(t)] = row;
+        }
+        float* __restrict out = outRow.data();
+        {
+            const float* __restrict r0 = rows[0];
+            const float w0 = wy[0];
+            for (int e = 0; e < n; ++e)
+                out[e] = w0 * r0[e];
+        }
+        for (int t = 1; t < yt.taps; ++t) {
+            const float wt = wy[t];
+            if (wt == 0.0f)
+                continue;
+            const float* __restrict rt = rows[static_cast<std::size_t>(t)];
+            for (int e = 0; e < n; ++e)
+                out[e] += wt * rt[e];
+        }
+        T* __restrict d = RowAt(dst, dstStep, y);
+        for (int e = 0; e < n; ++e)
+            d[e] = Detail::FromAccum<T>(out[e]);
+    }
+}
+
+// Interpolated sample of the source rectangle at (x, y) relative to its origin; taps clamp to it.
+template <typename T, int N>
+void Sample(const T* src, int srcStep, KRect rect, double x, double y, int interpolation, T* out) {
+    auto at = [&](int ix, int iy) {
+        ix = Clamp(ix, 0, rect.width - 1) + rect.x;
+        iy = Clamp(iy, 0, rect.height - 1) + rect.y;
+        return RowAt(src, srcStep, iy) + static_cast<std::ptrdiff_t>(ix) * N;
+    };
+    if (interpolation == kInterNearest) {
+        const T* p = at(static_cast<int>(std::floor(x + 0.5)), static_cast<int>(std::floor(y + 0.5)));
+        for (int c = 0; c < N; ++c)
+            out[c] = p[c];
+        return;
+    }
+    const double fx = std::floor(x), fy = std::floor(y);
+    const double tx = x - fx, ty = y - fy;
+    const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+    double acc[N] = {};
+    if (interpolation == kInterLinear) {
+        const double wx[2] = {1.0 - tx, tx}, wy[2] = {1.0 - ty, ty};
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 2; ++i) {
+                const T* p = at(ix + i, iy + j);
+                for (int c = 0; c < N; ++c)
+                    acc[c] += wx[i] * wy[j] * static_cast<double>(p[c]);
+            }
+    } else {
+        double wx[4], wy[4];
+        CubicWeights(tx, wx);
+        CubicWeights(ty, wy);
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i) {
+                const T* p = at(ix - 1 + i, iy - 1 + j);
+                for (int c = 0; c < N; ++c)
+                    acc[c] += wx[i] * wy[j] * static_cast<double>(p[c]);
+            }
+    }
+    for (int c = 0; c < N; ++c)
+        out[c] = Detail::FromAccum<T>(static_cast<float>(acc[c]));
+}
+
+}  // namespace
+
+template <typename T, int N>
+void MirrorInPlace(T* dst, int step, KSize roi, int axis) {
+    if (!dst || !HasArea(roi))
+        return;
+    const std::size_t rowBytes = static_cast<std::size_t>(roi.width) * N * sizeof(T);
+    switch (axis) {
+        case kMirrorTopBottom: {
+            std::vector<unsigned char> tmp(rowBytes);
+            for (int y = 0, r = roi.height - 1; y < r; ++y, --r) {
+                T* a = RowAt(dst, step, y);
+                T* b = RowAt(dst, step, r);
+                std::memcpy(tmp.data(), a, rowBytes);
+                std::memcpy(a, b, rowBytes);
+                std::memcpy(b, tmp.data(), rowBytes);
+            }
+            break;
+        }
+        case kMirrorLeftRight:
+            for (int y = 0; y < roi.height; ++y)
+                ReverseRow<T, N>(RowAt(dst, step, y), roi.width);
+            break;
+        case kMirrorBoth: {
+            // Pixel (x, y) trades places with (w - 1 - x, h - 1 - y); an odd middle row reverses.
+            for (int y = 0, r = roi.height - 1; y < r; ++y, --r) {
+                T* a = RowAt(dst, step, y);
+                T* b = RowAt(dst, step, r);
+                for (int x = 0; x < roi.width; ++x)
+                    SwapPixels<T, N>(a + x * N, b + (roi.width - 1 - x) * N);
+            }
+            if (roi.height % 2)
+                ReverseRow<T, N>(RowAt(dst, step, roi.height / 2), roi.width);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+template <typename T, int N>
+void Rotate90(const T* src, int srcStep, KSize srcSize, T* dst, int dstStep, bool clockwise) {
+    if (!src || !dst || !HasArea(srcSize))
+        return;
+    const int dstW = srcSize.height, dstH = srcSize.width;
+    // Tiles keep both the rows read and the rows written in cache.
+    constexpr int kTile = 64;
+    for (int ty = 0; ty < dstH; ty += kTile) {
+        const int yEnd = std::min(ty + kTile, dstH);
+        for (int tx = 0; tx < dstW; tx += kTile) {
+            const int xEnd = std::min(tx + kTile, dstW);
+            for (int y = ty; y < yEnd; ++y) {
+                T* __restrict d = RowAt(dst, dstStep, y);
+                if (clockwise) {
+                    // new (x, y) = old (y, oldH - 1 - x)
+                    for (int x = tx; x < xEnd; ++x) {
+                        const T* s = RowAt(src, srcStep, srcSize.height - 1 - x) + static_cast<std::ptrdiff_t>(y) * N;
+                        for (int c = 0; c < N; ++c)
+                            d[x * N + c] = s[c];
+                    }
+                } else {
+                    // new (x, y) = old (oldW - 1 - y, x)
+                    const std::ptrdiff_t col = static_cast<std::ptrdiff_t>(srcSize.width - 1 - y) * N;
+                    for (int x = tx; x < xEnd; ++x) {
+                        const T* s = RowAt(src, srcStep, x) + col;
+                        for (int c = 0; c < N; ++c)
+                            d[x * N + c] = s[c];
+                    }
+                }
+            }
+        }
+    }
+}
+
+template <typename T, int N>
+void Resize(const T* src, KSize srcSize, int srcStep, KRect srcRect, T* dst, int dstStep, KSize dstRoi,
+            double xFactor, double yFactor, int interpolation) {
+    if (!src || !dst || !HasArea(srcSize) || !HasArea(dstRoi))
+        return;
+    if (!(xFactor > 0.0) || !(yFactor > 0.0) || !std::isfinite(xFactor) || !std::isfinite(yFactor))
+        return;
+    if (interpolation != kInterNearest && interpolation != kInterLinear && interpolation != kInterCubic &&
+        interpolation != kInterSuper)
+        return;
+    // Clip the rectangle to the image.
+    const int x0 = std::max(srcRect.x, 0), y0 = std::max(srcRect.y, 0);
+    const int x1 = std::min(srcRect.x + srcRect.width, srcSize.width);
+    const int y1 = std::min(srcRect.y + srcRect.height, srcSize.height);
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    const AxisTaps xt = MakeTaps(dstRoi.width, x0, x1 - x0, srcSize.width, xFactor, interpolation, N);
+    const AxisTaps yt = MakeTaps(dstRoi.height, y0, y1 - y0, srcSize.height, yFactor, interpolation, 1);
+    if (xt.taps == 1 && yt.taps == 1)
+        ResizeNearest<T, N>(src, srcStep, xt, yt, dst, dstStep, dstRoi);
+    else
+        ResizeSeparable<T, N>(src, srcStep, xt, yt, dst, dstStep, dstRoi);
+}
+
+template <typename T, int N>
+void Shear(const T* src, KSize srcSize, int srcStep, KRect srcRect, T* dst, int dstStep, KRect dstRect,
+           double xShear, double yShear, double xShift, double yShift, int interpolation) {
+    if (!src || !dst || !HasArea(srcSize) || dstRect.width <= 0 || dstRect.height <= 0)
+        return;
+    if (interpolation == kInterSuper)
+        interpolation = kInterCubic;
+    if (interpolation != kInterNearest && interpolation != kInterLinear && interpolation != kInterCubic)
+        return;
+    const double det = 1.0 - xShear * yShear;
+    if (det == 0.0 || !std::isfinite(det))
+        return;
+    KRect r = srcRect;
+    r.x = std::max(r.x, 0);
+    r.y = std::max(r.y, 0);
+    r.width = std::min(srcRect.x + srcRect.width, srcSize.width) - r.x;
+    r.height = std::min(srcRect.y + srcRect.height, srcSize.height) - r.y;
+    if (r.width <= 0 || r.height <= 0)
+        return;
+    for (int yp = 0; yp < dstRect.height; ++yp) {
+        T* d = RowAt(dst, dstStep, dstRect.y + yp) + static_cast<std::ptrdiff_t>(dstRect.x) * N;
+        const double v = yp - yShift;
+        for (int xp = 0; xp < dstRect.width; ++xp) {
+            const double u = xp - xShift;
+            const double x = (u - xShear * v) / det;
+            const double y = (v - yShear * u) / det;
+            if (x < -0.5 || x >= r.width - 0.5 || y < -0.5 || y >= r.height - 0.5)
+                continue;
+            Sample<T, N>(src, srcStep, r, x, y, interpolation, d + static_cast<std::ptrdiff_t>(xp) * N);
+        }
+    }
+}
+
+#define QUEN_GEOMETRY_TN(T, N)                                                                                  \
+    template void MirrorInPlace<T, N>(T*, int, KSize, int);                                                  \
+    template void Rotate90<T, N>(const T*, int, KSize, T*, int, bool);                                       \
+    template void Resize<T, N>(const T*, KSize, int, KRect, T*, int, KSize, double, double, int);            \
+    template void Shear<T, N>(const T*, KSize, int, KRect, T*, int, KRect, double, double, double, double, int);
+
+#define QUEN_GEOMETRY_N(N) QUEN_GEOMETRY_TN(std::uint8_t, N) QUEN_GEOMETRY_TN(float, N)
+
+QUEN_GEOMETRY_N(1)
+QUEN_GEOMETRY_N(2)
+QUEN_GEOMETRY_N(3)
+QUEN_GEOMETRY_N(4)
+
+#undef QUEN_GEOMETRY_N
+#undef QUEN_GEOMETRY_TN
+
+}  // namespace Kernels
+}  // namespace OrvalisSDK

@@ -1,0 +1,33 @@
+#pragma once
+// The operating-system facts that the core's system-information helpers report.
+// Plain std types only: the core turns these into its own results and units.
+
+#include <cstdint>
+#include <string>
+
+namespace OrvalisSDK {
+namespace Platform {
+
+// The value of the first of TMPDIR, TMP, TEMP and TEMPDIR that is set (even when it is
+// set to the empty text), else "/tmp". Nothing is checked or created.
+std::string TempFolderCandidate();
+
+// True when the path names an existing directory (symbolic links followed).
+bool IsDirectory(const std::string& path);
+
+// Sets the calling thread's system error number.
+void SetErrorNumber(int value);
+
+// The error number that means "not a directory".
+int NotADirectoryError();
+
+// Installed physical memory in bytes; 0 when the system does not say.
+std::uint64_t PhysicalMemoryBytes();
+
+// The kernel's name and release text (for example "Linux" and "6.1.0-18-amd64");
+// empty when the system does not say.
+std::string KernelName();
+std::string KernelRelease();
+
+}  // namespace Platform
+}  // namespace OrvalisSDK

@@ -1,0 +1,148 @@
+#include "render/CRenderFBO.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <string>
+
+#include "core/CLogging.h"
+#include "render/CRenderSupport.h"
+
+namespace OrvalisSDK {
+
+CRenderFBO::CRenderFBO(CRenderSupport* support, int32_t width, int32_t height, int32_t channels,
+                       unsigned colourRenderbuffer, unsigned depthRenderbuffer)
+    : m_support(support), m_width(width), m_height(height), m_channels(channels),
+      m_colourRenderbuffer(colourRenderbuffer), m_depthRenderbuffer(depthRenderbuffer)
+{
+    Generate();
+}
+
+CRenderFBO::CRenderFBO(CRenderSupport* support, const CFramebufferTexture& colour, unsigned depthRenderbuffer)
+    : m_support(support), m_colourTexture(colour), m_width(colour.width), m_height(colour.height),
+      m_channels(colour.channels), m_depthRenderbuffer(depthRenderbuffer)
+{
+    Generate();
+}
+
+CRenderFBO::CRenderFBO(CRenderSupport* support, const CFramebufferTexture& texture, bool colour)
+    : m_support(support), m_width(texture.width), m_height(texture.height), m_channels(texture.channels)
+{
+    (colour ? m_colourTexture : m_depthTexture) = texture;
+    Generate();
+}
+
+CRenderFBO::~CRenderFBO()
+{
+    if (m_support != nullptr && m_support->FRAMEBUFFER_OBJECT && m_framebuffer != 0)
+        m_support->glDeleteFramebuffersEXT(1, &m_framebuffer);
+}
+
+void CRenderFBO::Generate()
+{
+    if (m_support != nullptr && m_support->FRAMEBUFFER_OBJECT) {
+        GLuint name = 0;
+        m_support->glGenFramebuffersEXT(1, &name);
+        m_framebuffer = name;
+    }
+    m_attachResult = Attach();
+}
+
+int32_t CRenderFBO::Attach()
+{
+    if (m_support == nullptr || !m_support->FRAMEBUFFER_OBJECT)
+        return RENDER_FRAMEBUFFER_FAILED;
+    CRenderSupport& s = *m_support;
+    const bool any = m_colourTexture.id != 0 || m_depthTexture.id != 0 || m_colourRenderbuffer != 0 ||
+        m_depthRenderbuffer != 0;
+    if (!any)
+        return RENDER_OK;
+    s.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_framebuffer);
+    if (m_colourTexture.id != 0) {
+        glBindTexture(m_colourTexture.target, m_colourTexture.id);
+        s.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, m_colourTexture.target,
+                                    m_colourTexture.id, 0);
+    }
+    if (m_depthTexture.id != 0) {
+        glBindTexture(m_depthTexture.target, m_depthTexture.id);
+        s.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, m_depthTexture.target,
+                                    m_depthTexture.id, 0);
+    }
+    if (m_depthRenderbuffer != 0) {
+        s.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                       m_depthRenderbuffer);
+        GLint format = 0;
+        s.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, m_depthRenderbuffer);
+        s.glGetRenderbufferParameterivEXT(GL_RENDERBUFFER_EXT, GL_RENDERBUFFER_INTERNAL_FORMAT_EXT, &format);
+        s.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+        if (format == GL_DEPTH24_STENCIL8_EXT || format == GL_DEPTH_STENCIL_EXT)
+            s.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                           m_depthRenderbuffer);
+    }
+    if (m_colourRenderbuffer != 0)
+        s.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT,
+                                       m_colourRenderbuffer);
+    const bool complete = IsValid();
+    s.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    return complete ? RENDER_OK : RENDER_FRAMEBUFFER_FAILED;
+}
+
+bool CRenderFBO::IsValid()
+{
+    if (m_support == nullptr || !m_support->FRAMEBUFFER_OBJECT)
+        return false;
+    m_support->glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_framebuffer);
+    const GLenum status = m_support->glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
+    if (status != GL_FRAMEBUFFER_COMPLETE_EXT) {
+        LogMessage("Framebuffer complete check failed : status = " + std::to_string(status));
+        return false;
+    }
+    return true;
+}
+
+int32_t CRenderFBO::Activate()
+{
+    return IsValid() ? RENDER_OK : RENDER_FRAMEBUFFER_FAILED;
+}
+
+void CRenderFBO::BindFramebuffer(CRenderSupport&)
+{
+    IsValid();
+}
+
+uint32_t CRenderFBO::Width()
+{
+    return m_width > 0 ? uint32_t(m_width) : 0;
+}
+
+uint32_t CRenderFBO::Height()
+{
+    return m_height > 0 ? uint32_t(m_height) : 0;
+}
+
+int32_t CRenderFBO::Flush(bool finish)
+{
+    if (finish)
+        glFinish();
+    else
+        glFlush();
+    return RENDER_OK;
+}
+
+int32_t CRenderFBO::Present(bool finish)
+{
+    return Flush(finish);
+}
+
+CCanvasU8* CRenderFBO::ReadPixels(int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    CheckReadRegion(x, y, w, h, Width(), Height());
+    if (m_colourTexture.id == 0 && m_colourRenderbuffer == 0)
+        return nullptr;
+    if (!IsValid())
+        return nullptr;  // an incomplete framebuffer has nothing to read
+    glFinish();
+    return ReadBoundPixels(x, y, w, h, m_channels, GL_COLOR_ATTACHMENT0_EXT);
+}
+
+}  // namespace OrvalisSDK

@@ -1,0 +1,54 @@
+#pragma once
+// The mirror floor's shader. Pass 0 draws the floor in a flat colour (the
+// renderer uses it to mark the mirror's pixels in the stencil); pass 1 blends
+// the picture captured before the reflected scene back over it, so that the
+// reflection shows with an opacity and fades out towards a screen position.
+// Its owner must set "colour", "colourStrength", "normal" and "position",
+// and the renderer the four fade values, before it is first drawn.
+
+#include "scene/CShader.h"
+
+namespace OrvalisSDK {
+
+class CMirrorShader : public CShader {
+public:
+    // Which of the two pass-1 programs is in use (also its resource index).
+    enum Program : std::int32_t { PROGRAM_FADE = 1, PROGRAM_FADELESS = 2 };
+
+    // Stores the two program texts ("fadeProg", "fadelessProg") and nothing
+    // else.
+    CMirrorShader();
+    ~CMirrorShader() override;
+
+    unsigned NumRenderPasses(CRenderer* renderer) override;
+    bool IsTransparent() override;
+    bool UsesVertexAttributes() override;
+    void Render(int& result, int pass, CRenderBucket* bucket, CRenderer* renderer) override;
+    void Update(int& result, CRenderSupport* support) override;
+
+    // Scale and offset of the captured picture's lookup (program local
+    // parameters 1 and 2). Render thread only; not guarded by the lock.
+    void SetReflectionScale(double x, double y);
+    void SetReflectionOffset(double x, double y);
+    void ReflectionScale(double& x, double& y) const;
+    void ReflectionOffset(double& x, double& y) const;
+    std::int32_t CurrentProgram() const { return m_currentProgram; }
+
+    // The two program texts as the constructor stores them.
+    static const char* FadeProgramText();
+    static const char* FadelessProgramText();
+
+protected:
+    // Colour "colour"; floats "colourStrength", "reflectionOpacity",
+    // "fadeEnabled", "fadeSize", "fadePosition", "renderCoords"; strings
+    // "name", "fadeProg", "fadelessProg"; vectors "normal", "position".
+    ShaderParamNames ListParameterNames(int kind) override;
+
+private:
+    unsigned m_reflectionTexture = 0;  // GL name, 0 until the first capture
+    double m_reflectionScale[2] = {1.0, 1.0};
+    double m_reflectionOffset[2] = {0.0, 0.0};
+    std::int32_t m_currentProgram = PROGRAM_FADE;
+};
+
+}  // namespace OrvalisSDK

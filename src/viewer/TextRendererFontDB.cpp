@@ -1,0 +1,10 @@
+#include "viewer/TextRendererFontDB.h"
+
+namespace OrvalisSDK {
+
+TextRendererFontDB::TextRendererFontDB() = default;
+TextRendererFontDB::~TextRendererFontDB() = default;
+
+void TextRendererFontDB::Cleanup() {}
+
+} // namespace OrvalisSDK

@@ -1,0 +1,35 @@
+#include "FailingAllocation.h"
+
+#include <cstdlib>
+#include <new>
+
+// Kept in its own file so that no caller sees these bodies inlined.
+namespace {
+thread_local int t_failNext = 0;
+}
+
+void FailNextAllocations(int n) { t_failNext = n; }
+
+void* operator new(std::size_t size)
+{
+    if (t_failNext > 0) {
+        --t_failNext;
+        throw std::bad_alloc();
+    }
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }

@@ -1,0 +1,228 @@
+#include "imaging/kernels/PixelKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "KernelTestImage.h"
+
+namespace OrvalisSDK {
+namespace {
+
+using namespace Kernels;
+using KernelTest::Fmt;
+using KernelTest::Image;
+
+template <typename F>
+class PixelKernels : public ::testing::Test {};
+
+using Formats = ::testing::Types<Fmt<std::uint8_t, 1>, Fmt<std::uint8_t, 2>, Fmt<std::uint8_t, 3>,
+                                 Fmt<std::uint8_t, 4>, Fmt<float, 1>, Fmt<float, 3>, Fmt<float, 4>>;
+TYPED_TEST_SUITE(PixelKernels, Formats);
+
+// A region inside a larger image: kernels must touch only it.
+constexpr int kW = 13, kH = 7;
+constexpr KSize kRoi{9, 4};
+constexpr int kX0 = 2, kY0 = 1;
+
+inline bool InRoi(int x, int y) {
+    return x >= kX0 && x < kX0 + kRoi.width && y >= kY0 && y < kY0 + kRoi.height;
+}
+
+TYPED_TEST(PixelKernels, FillsAndMaskedFillsTouchExactlyTheirPixels) {
+    using T = typename TypeParam::Type;
+    constexpr int N = TypeParam::kN;
+    Image<T> img(kW, kH, N), masked(kW, kH, N);
+    Image<std::uint8_t> mask(kW, kH, 1);
+    img.Random(1);
+    masked.Random(1);
+    const Image<T> before = img;
+    mask.Random(2, 0, 1);
+    const T colour[4] = {T(7), T(200), T(33), T(255)};
+
+    SetColour<T, N>(colour, img.At(kX0, kY0), img.Step(), kRoi);
+    SetColourMasked<T, N>(colour, masked.At(kX0, kY0), masked.Step(), kRoi, mask.At(kX0, kY0), mask.Step());
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            for (int c = 0; c < N; ++c) {
+                const bool in = InRoi(x, y);
+                EXPECT_EQ(img(x, y, c), in ? colour[c] : before(x, y, c));
+                EXPECT_EQ(masked(x, y, c), in && mask(x, y) ? colour[c] : before(x, y, c));
+            }
+    EXPECT_TRUE(img.PaddingIntact());
+    EXPECT_TRUE(masked.PaddingIntact());
+}
+
+TYPED_TEST(PixelKernels, CopiesPlainAndMasked) {
+    using T = typename TypeParam::Type;
+    constexpr int N = TypeParam::kN;
+    Image<T> src(kW, kH, N), dst(kW + 2, kH, N), masked(kW, kH, N);
+    Image<std::uint8_t> mask(kW, kH, 1);
+    src.Random(3);
+    dst.Random(4);
+    masked.Random(4);
+    mask.Random(5, 0, 1);
+    const Image<T> dstBefore = dst, maskedBefore = masked;
+
+    Copy<T, N>(src.At(kX0, kY0), src.Step(), dst.At(0, 0), dst.Step(), kRoi);
+    CopyMasked<T, N>(src.At(kX0, kY0), src.Step(), masked.At(kX0, kY0), masked.Step(), kRoi, mask.At(kX0, kY0),
+                     mask.Step());
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW + 2; ++x)
+            for (int c = 0; c < N; ++c) {
+                const bool in = x < kRoi.width && y < kRoi.height;
+                EXPECT_EQ(dst(x, y, c), in ? src(x + kX0, y + kY0, c) : dstBefore(x, y, c));
+                if (x < kW) {
+                    EXPECT_EQ(masked(x, y, c), InRoi(x, y) && mask(x, y) ? src(x, y, c) : maskedBefore(x, y, c));
+                }
+            }
+    EXPECT_TRUE(dst.PaddingIntact());
+    EXPECT_TRUE(masked.PaddingIntact());
+}
+
+TYPED_TEST(PixelKernels, ChannelMovesRoundTripAndLeaveOtherChannels) {
+    using T = typename TypeParam::Type;
+    constexpr int N = TypeParam::kN;
+    Image<T> img(kW, kH, N), plane(kW, kH, 1), out(kW, kH, 1);
+    img.Random(6);
+    plane.Random(7);
+    out.Fill(T(0));
+    const Image<T> before = img;
+    const int ch = N - 1;
+
+    CopyPlaneToChannel<T, N>(plane.At(kX0, kY0), plane.Step(), img.At(kX0, kY0, ch), img.Step(), kRoi);
+    CopyChannelToPlane<T, N>(img.At(kX0, kY0, ch), img.Step(), out.At(kX0, kY0), out.Step(), kRoi);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            for (int c = 0; c < N; ++c)
+                EXPECT_EQ(img(x, y, c), InRoi(x, y) && c == ch ? plane(x, y) : before(x, y, c));
+            EXPECT_EQ(out(x, y), InRoi(x, y) ? plane(x, y) : T(0));
+        }
+
+    SetChannel<T, N>(T(99), img.At(kX0, kY0, 0), img.Step(), kRoi);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            if (InRoi(x, y)) {
+                EXPECT_EQ(img(x, y, 0), T(99));
+            }
+    EXPECT_TRUE(img.PaddingIntact());
+    EXPECT_TRUE(out.PaddingIntact());
+}
+
+TYPED_TEST(PixelKernels, ReplicatedBorderCopiesTheImageAndItsNearestEdges) {
+    using T = typename TypeParam::Type;
+    constexpr int N = TypeParam::kN;
+    Image<T> src(5, 3, N), dst(5 + 4, 3 + 5, N);
+    src.Random(8);
+    const int top = 2, left = 1;
+    CopyReplicateBorder<T, N>(src.Data(), src.Step(), KSize{5, 3}, dst.Data(), dst.Step(), KSize{9, 8}, top, left);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 9; ++x) {
+            const int sx = std::min(std::max(x - left, 0), 4), sy = std::min(std::max(y - top, 0), 2);
+            for (int c = 0; c < N; ++c)
+                ASSERT_EQ(dst(x, y, c), src(sx, sy, c)) << x << "," << y;
+        }
+    EXPECT_TRUE(dst.PaddingIntact());
+
+    // A destination too small for the image and its offset is refused whole.
+    Image<T> small(6, 4, N);
+    small.Fill(T(1));
+    const Image<T> smallBefore = small;
+    CopyReplicateBorder<T, N>(src.Data(), src.Step(), KSize{5, 3}, small.Data(), small.Step(), KSize{6, 4}, 2, 1);
+    EXPECT_TRUE(small.SameContent(smallBefore));
+}
+
+TYPED_TEST(PixelKernels, InterleavesPlanes) {
+    using T = typename TypeParam::Type;
+    constexpr int N = TypeParam::kN;
+    std::vector<Image<T>> planes;
+    const T* ptrs[N];
+    int steps[N];
+    for (int c = 0; c < N; ++c) {
+        planes.emplace_back(kW, kH, 1);
+        planes.back().Random(20 + c);
+    }
+    for (int c = 0; c < N; ++c) {
+        ptrs[c] = planes[c].Data();
+        steps[c] = planes[c].Step();
+    }
+    Image<T> dst(kW, kH, N);
+    InterleavePlanes<T, N>(ptrs, steps, dst.Data(), dst.Step(), KSize{kW, kH});
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            for (int c = 0; c < N; ++c)
+                EXPECT_EQ(dst(x, y, c), planes[c](x, y));
+    EXPECT_TRUE(dst.PaddingIntact());
+}
+
+TEST(PixelKernelsConvert, FloatToByteClampsRoundsHalvesToEvenAndNeverWraps) {
+    struct Case {
+        float v;
+        int expect;
+    };
+    // lower -1, upper 1: (v + 1) * 127.5
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {-1.0f, 0},   {0.0f, 128}, {0.5f, 191},  {1.0f, 255},     {1.2f, 255},  {1e9f, 255}, {inf, 255},
+        {-1.5f, 0},   {-inf, 0},   {nan, 0},
+    };
+    for (const Case& c : cases) {
+        std::uint8_t out[3] = {7, 7, 7};
+        const float in[3] = {c.v, c.v, c.v};
+        ScaleF32ToU8<3>(in, 0, out, 0, KSize{1, 1}, -1.0f, 1.0f);
+        EXPECT_EQ(out[0], c.expect) << c.v;
+        EXPECT_EQ(out[2], c.expect) << c.v;
+    }
+    // Halves go to the even neighbour (range 0..255 keeps the values exact).
+    const float halves[6] = {0.5f, 1.5f, 2.5f, 3.5f, 253.5f, 254.5f};
+    std::uint8_t rounded[6] = {};
+    ScaleF32ToU8<1>(halves, 0, rounded, 0, KSize{6, 1}, 0.0f, 255.0f);
+    const std::uint8_t expectHalves[6] = {0, 2, 2, 4, 254, 254};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(rounded[i], expectHalves[i]) << halves[i];
+    // Other ranges scale the same way; an empty range writes nothing.
+    const float in[4] = {0.0f, 0.25f, 0.5f, 1.0f};
+    std::uint8_t out[4] = {};
+    ScaleF32ToU8<4>(in, 0, out, 0, KSize{1, 1}, 0.0f, 1.0f);
+    EXPECT_EQ(out[1], 64);  // 63.75
+    EXPECT_EQ(out[2], 128); // 127.5 -> even
+    std::uint8_t untouched[1] = {9};
+    ScaleF32ToU8<1>(in, 0, untouched, 0, KSize{1, 1}, 1.0f, 1.0f);
+    EXPECT_EQ(untouched[0], 9);
+}
+
+TEST(PixelKernelsConvert, ByteToFloatAnd16BitToByteCoverTheirRanges) {
+    const std::uint8_t b[3] = {0, 51, 255};
+    float f[3] = {};
+    ScaleU8ToF32<3>(b, 0, f, 0, KSize{1, 1}, -1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(f[0], -1.0f);
+    EXPECT_FLOAT_EQ(f[1], -0.6f);
+    EXPECT_FLOAT_EQ(f[2], 1.0f);
+
+    const std::uint16_t w[4] = {0, 128, 32768, 65535};
+    std::uint8_t o[4] = {};
+    ScaleU16ToU8<4>(w, 0, o, 0, KSize{1, 1});
+    EXPECT_EQ(o[0], 0);
+    EXPECT_EQ(o[1], 0);
+    EXPECT_EQ(o[2], 128);
+    EXPECT_EQ(o[3], 255);
+}
+
+TEST(PixelKernelsConvert, ColourToGreyWeighsRedGreenBlueAndIgnoresAlpha) {
+    const std::uint8_t px[3 * 4] = {255, 0, 0, 9, 0, 255, 0, 9, 0, 0, 255, 9};
+    std::uint8_t grey[3] = {};
+    ColourToGreyFixed<std::uint8_t, 4>(px, 0, grey, 0, KSize{3, 1});
+    EXPECT_EQ(grey[0], 76);   // 76.245
+    EXPECT_EQ(grey[1], 150);  // 149.685
+    EXPECT_EQ(grey[2], 29);   // 29.07
+    const float fpx[3] = {1.0f, 0.0f, 0.0f};
+    const float coefficients[3] = {0.5f, 0.25f, 0.25f};
+    float g = 0;
+    ColourToGrey<float, 3>(fpx, 0, &g, 0, KSize{1, 1}, coefficients);
+    EXPECT_FLOAT_EQ(g, 0.5f);
+}
+
+}  // namespace
+}  // namespace OrvalisSDK
