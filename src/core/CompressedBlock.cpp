@@ -112,7 +112,9 @@ void DecompressBlock(const std::vector<unsigned char>& block, std::vector<unsign
     // One byte past the bound lets an over-long stream show itself without storing more.
     const std::size_t limit = maxSize == SIZE_MAX ? SIZE_MAX : maxSize + 1;
     std::size_t capacity = std::min({stated, maxSize, possible});
-    capacity = std::max<std::size_t>(std::min<std::size_t>(capacity, limit), std::min<std::size_t>(4096, limit));
+    // A spare byte lets inflate report the stream's end without a regrowth of the output.
+    capacity = capacity < limit ? capacity + 1 : limit;
+    capacity = std::max<std::size_t>(capacity, std::min<std::size_t>(4096, limit));
 
     ZStream z(false);
     if (!z.Start())

@@ -61,6 +61,8 @@ public:
     CCanvas* ExtractChannel(uint32_t channel) override;
     void InsertChannel(const CCanvas& oneChannel, uint32_t channel) override;
     void CopyChannel(const CCanvas& from, uint32_t fromChannel, uint32_t toChannel) override;
+    // The block's ROI goes to ROI pixel (x, y); false (nothing copied) for another
+    // channel count, negative offsets or a block that does not fit inside the ROI.
     bool MergeSubBlock(const CCanvas& block, int32_t x, int32_t y) override;
     void AddUniformNoise(const CCanvasColour& low, const CCanvasColour& high, uint32_t* seed) override;
     void AddGaussianNoise(const CCanvasColour& mean, const CCanvasColour& deviation, uint32_t* seed) override;

@@ -179,6 +179,9 @@ bool CCanvasU8::LoadRecord(CTgxBinaryArchive& archive, CProgressReporter& report
     SetPhysicalSize(physWidth, physHeight);
     if (!Allocate(width, height, channels, 0) && width != 0 && height != 0)
         return false;
+    // A canvas that already had this shape keeps its pixels and ROI: the record fills the
+    // whole image.
+    SetROI(0, 0, width, height);
     SetColourProfile(static_cast<int>(tag));
 
     switch (method) {

@@ -275,7 +275,9 @@ TEST(CanvasU8Record, ReadsEveryStorageMethodAndVersion)
     for (const Case& c : cases) {
         RecordFile file;
         file.Write([&](CTgxBinaryArchive& a) { (*c.writer)(a, c.version); });
-        auto canvas = Flat(2, 2, 1, 0);
+        // A canvas of the record's shape with a narrowed ROI is filled whole all the same.
+        auto canvas = Flat(kW, kH, kC, 0);
+        canvas->SetROI(1, 1, 2, 2);
         canvas->SetColourProfile(3);
         ASSERT_TRUE(file.Load(*canvas)) << c.name;
         EXPECT_EQ(RoiBytes(*canvas), kImage) << c.name;

@@ -2,6 +2,7 @@
 
 #include "SceneTestSupport.h"
 #include "TestShader.h"
+#include "core/Strings.h"
 #include "scene/CMirrorNode.h"
 #include "scene/CModelEditor.h"
 #include "scene/CSceneShaderCreators.h"
@@ -259,8 +260,7 @@ TEST(CSkyBoxNode, BoxFacesInwardWithUprightCoordinates) {
         for (const CTriangle& t : surface.Triangles()) {
             // Counter-clockwise seen from inside: the winding normal points at the centre.
             const CVector3 n = Cross(t.Position(1) - t.Position(0), t.Position(2) - t.Position(0));
-            EXPECT_GT(Dot(n, walls[s]), 0.0F) << "surface " << s << " faces outward";
-            EXPECT_LT(Dot(n, walls[s] * -1.0F), 0.0F);
+            EXPECT_LT(Dot(n, walls[s]), 0.0F) << "surface " << s << " faces outward";
             for (int k = 0; k < 3; ++k) {
                 EXPECT_GT(Dot(t.Position(k), walls[s]), 9999.0F) << s;  // on its wall
                 EXPECT_LT(Dot(t.Corner(k).m_normal, t.Position(k)), 0.0F);  // inward normal

@@ -20,73 +20,92 @@ inline const T* SrcAt(const T* src, int srcStep, int dx, int dy) {
     return RowAt(src, srcStep, dy) + static_cast<std::ptrdiff_t>(dx) * N;
 }
 
-// Byte results of integer sums: q = round(acc / divisor), halves away from zero, saturated.
-// Sums known to be non-negative and small enough take an exact multiply instead of a division.
-class ByteFinisher {
-public:
-    ByteFinisher(int divisor, std::int64_t maxSum, bool nonNegative)
-        : m_divisor(divisor),
-          m_fast(divisor > 0 ? static_cast<std::uint32_t>(divisor) : 0u,
-                 static_cast<std::uint64_t>(maxSum) + (divisor > 0 ? divisor / 2 : 0)),
-          m_useFast(nonNegative && divisor > 0 && m_fast.Exact()) {}
-
-    void Finish(const std::int32_t* acc, std::uint8_t* d, int n) const {
-        if (m_useFast) {
-            const std::uint32_t half = static_cast<std::uint32_t>(m_divisor / 2);
-            if (m_fast.IsOne()) {
-                for (int i = 0; i < n; ++i) {
-                    const std::uint32_t q = static_cast<std::uint32_t>(acc[i]);
-                    d[i] = static_cast<std::uint8_t>(q > 255u ? 255u : q);
-                }
-                return;
-            }
-            const std::uint64_t m = m_fast.Multiplier();
-            for (int i = 0; i < n; ++i) {
-                const std::uint32_t q =
-                    static_cast<std::uint32_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(acc[i]) + half) * m) >> 32);
-                d[i] = static_cast<std::uint8_t>(q > 255u ? 255u : q);
-            }
-            return;
+// One kernel row's contribution to a row of sums: acc[e] += sum over i < kw of w[i] * s[e + i * N].
+// KW > 0 fixes the kernel width at compile time so that the taps unroll into one pass over acc;
+// KW = 0 takes the width at run time, one pass per tap. kSmall promises |w| <= 128, so byte
+// products fit 16 bits (cheap multiplies) before they widen into the sums.
+template <typename T, int N, typename Acc, int KW, bool kSmall>
+QUEN_KERNEL_CLONES void AccumulateKernelRow(const T* __restrict s, const Acc* __restrict w, int kw,
+                                            Acc* __restrict acc, int n) {
+    using Product = std::conditional_t<kSmall, std::int16_t, Acc>;
+    if constexpr (KW > 0) {
+        Acc wt[KW];
+        for (int i = 0; i < KW; ++i)
+            wt[i] = w[i];
+        for (int e = 0; e < n; ++e) {
+            Acc sum = 0;
+            for (int i = 0; i < KW; ++i)
+                sum += static_cast<Acc>(static_cast<Product>(static_cast<Product>(wt[i]) * static_cast<Product>(s[e + i * N])));
+            acc[e] += sum;
         }
-        const std::int64_t dv = m_divisor < 0 ? -static_cast<std::int64_t>(m_divisor) : m_divisor;
-        const bool flip = m_divisor < 0;
-        for (int i = 0; i < n; ++i) {
-            std::int64_t a = flip ? -static_cast<std::int64_t>(acc[i]) : acc[i];
-            const std::int64_t q = a >= 0 ? (a + dv / 2) / dv : -((-a + dv / 2) / dv);
-            d[i] = static_cast<std::uint8_t>(q < 0 ? 0 : (q > 255 ? 255 : q));
+    } else {
+        for (int i = 0; i < kw; ++i) {
+            const Product wi = static_cast<Product>(w[i]);
+            if (wi == Product(0))
+                continue;
+            const T* __restrict si = s + i * N;
+            for (int e = 0; e < n; ++e)
+                acc[e] += static_cast<Acc>(static_cast<Product>(wi * static_cast<Product>(si[e])));
         }
     }
-
-private:
-    int m_divisor;
-    Detail::UnsignedDivider m_fast;
-    bool m_useFast;
-};
+}
 
 // Correlation core shared by the Gaussian, integer and float filters:
 // acc(x, y) = sum over j < k.height, i < k.width of w[j * k.width + i] * src(x - o.x + i, y - o.y + j),
 // then finish(acc row, dst row, element count).
-template <typename T, int N, typename Acc, typename Finish>
-void Correlate(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const Acc* w, KSize k, KPoint o,
-               const Finish& finish) {
+template <typename T, int N, typename Acc, bool kSmall, typename Finish>
+void CorrelateWith(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const Acc* w, KSize k, KPoint o,
+                   const Finish& finish) {
     const int n = roi.width * N;
     std::vector<Acc> accRow(static_cast<std::size_t>(n));
-    Acc* __restrict acc = accRow.data();
+    Acc* acc = accRow.data();
     for (int y = 0; y < roi.height; ++y) {
-        for (int e = 0; e < n; ++e)
-            acc[e] = Acc(0);
+        std::fill(accRow.begin(), accRow.end(), Acc(0));
         for (int j = 0; j < k.height; ++j) {
-            for (int i = 0; i < k.width; ++i) {
-                const Acc wt = w[j * k.width + i];
-                if (wt == Acc(0))
-                    continue;
-                const T* __restrict s = SrcAt<T, N>(src, srcStep, i - o.x, y - o.y + j);
-                for (int e = 0; e < n; ++e)
-                    acc[e] += wt * static_cast<Acc>(s[e]);
+            const T* s = SrcAt<T, N>(src, srcStep, -o.x, y - o.y + j);
+            const Acc* wj = w + j * k.width;
+            switch (k.width) {
+                case 3:
+                    AccumulateKernelRow<T, N, Acc, 3, kSmall>(s, wj, 3, acc, n);
+                    break;
+                case 5:
+                    AccumulateKernelRow<T, N, Acc, 5, kSmall>(s, wj, 5, acc, n);
+                    break;
+                default:
+                    AccumulateKernelRow<T, N, Acc, 0, kSmall>(s, wj, k.width, acc, n);
+                    break;
             }
         }
         finish(acc, RowAt(dst, dstStep, y), n);
     }
+}
+
+// Byte correlation of an integer kernel, rounded by divisor > 0 and saturated.
+template <int N>
+void CorrelateBytes(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi,
+                    const std::int32_t* w, KSize k, KPoint o, std::uint32_t divisor) {
+    bool small = true;
+    std::uint64_t maxSum = 0;
+    for (int i = 0; i < k.width * k.height; ++i) {
+        const std::int64_t wi = w[i];
+        small = small && wi >= -128 && wi <= 128;
+        if (wi > 0)
+            maxSum += 255u * static_cast<std::uint64_t>(wi);
+    }
+    const Detail::RoundingDivider divider(divisor, maxSum);
+    auto finish = [&divider](const std::int32_t* acc, std::uint8_t* d, int n) {
+        Detail::DivideRoundRow(acc, d, n, divider);
+    };
+    if (small)
+        CorrelateWith<std::uint8_t, N, std::int32_t, true>(src, srcStep, dst, dstStep, roi, w, k, o, finish);
+    else
+        CorrelateWith<std::uint8_t, N, std::int32_t, false>(src, srcStep, dst, dstStep, roi, w, k, o, finish);
+}
+
+template <typename T>
+QUEN_KERNEL_CLONES void CopyRow(const T* __restrict a, T* __restrict d, int n) {
+    for (int e = 0; e < n; ++e)
+        d[e] = a[e];
 }
 
 template <typename T, int N, bool kMin>

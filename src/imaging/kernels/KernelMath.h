@@ -4,6 +4,15 @@
 #include <cstdint>
 #include <type_traits>
 
+// Hot row loops are compiled twice, for the x86-64 baseline and for AVX2, and the loader picks
+// the one the processor runs (an ifunc). ThreadSanitizer cannot start under an ifunc resolver,
+// so its builds keep the baseline only.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#define QUEN_KERNEL_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define QUEN_KERNEL_CLONES
+#endif
+
 namespace OrvalisSDK {
 namespace Kernels {
 namespace Detail {
@@ -34,44 +43,56 @@ inline T FromAccum(float v) {
         return static_cast<T>(v);
 }
 
-// Exact unsigned division by a constant d through a 32-bit multiplier, valid for every
-// dividend up to the bound given to the constructor; Exact() is false when that bound is too
-// large for the multiplier, and callers then divide plainly.
-class UnsignedDivider {
+// q = round(x / d) for a positive divisor d and integer sums x >= 0, halves up (halves away
+// from zero once the caller has taken the sign out): floor((x + d / 2) / d). While every
+// dividend stays below 2^21 the quotient is computed as float((x + d/2)) * (1/d) + 0.5/d,
+// truncated: the float error is below 2^-22 of the quotient, less than the 0.5/d margin, so the
+// result is exact and the loop vectorises; larger dividends divide as integers.
+class RoundingDivider {
 public:
-    UnsignedDivider(std::uint32_t d, std::uint64_t maxDividend) : m_d(d) {
-        if (d == 0)
-            return;
-        if (d == 1) {
-            m_exact = true;
-            m_one = true;
-            return;
-        }
-        const std::uint64_t m = ((std::uint64_t(1) << 32) + d - 1) / d;  // ceil(2^32 / d)
-        const std::uint64_t e = m * d - (std::uint64_t(1) << 32);
-        if (m <= 0xFFFFFFFFu && (e == 0 || maxDividend < (std::uint64_t(1) << 32) / e) &&
-            maxDividend <= 0xFFFFFFFFu) {
-            m_m = static_cast<std::uint32_t>(m);
-            m_exact = true;
-        }
-    }
-    bool Exact() const { return m_exact; }
-    std::uint32_t Divide(std::uint32_t x) const {
-        if (m_one)
-            return x;
-        if (m_exact)
-            return static_cast<std::uint32_t>((std::uint64_t(x) * m_m) >> 32);
-        return x / m_d;
-    }
-    std::uint32_t Multiplier() const { return m_m; }
-    bool IsOne() const { return m_one; }
+    static constexpr std::uint64_t kFloatLimit = std::uint64_t(1) << 21;
+
+    RoundingDivider(std::uint32_t d, std::uint64_t maxSum)
+        : m_d(d), m_half(d / 2), m_float(d > 0 && maxSum + d / 2 < kFloatLimit),
+          m_inv(d > 0 ? 1.0f / static_cast<float>(d) : 0.0f), m_eps(d > 0 ? 0.5f / static_cast<float>(d) : 0.0f) {}
+
+    bool UsesFloat() const { return m_float; }
+    std::uint32_t Divisor() const { return m_d; }
+    std::uint32_t Half() const { return m_half; }
+    float Inverse() const { return m_inv; }
+    float Epsilon() const { return m_eps; }
+
+    // The rounded quotient of one non-negative sum (plain form, any size).
+    std::uint64_t Divide(std::uint64_t x) const { return (x + m_half) / m_d; }
 
 private:
-    std::uint32_t m_d = 0;
-    std::uint32_t m_m = 0;
-    bool m_exact = false;
-    bool m_one = false;
+    std::uint32_t m_d;
+    std::uint32_t m_half;
+    bool m_float;
+    float m_inv;
+    float m_eps;
 };
+
+// Writes round(sum / d), saturated to a byte, for n sums (negative sums give 0).
+template <typename Sum>
+QUEN_KERNEL_CLONES void DivideRoundRow(const Sum* __restrict sums, std::uint8_t* __restrict d, int n,
+                                       const RoundingDivider& div) {
+    if (div.UsesFloat()) {
+        const float inv = div.Inverse(), eps = div.Epsilon(), half = static_cast<float>(div.Half());
+        for (int i = 0; i < n; ++i) {
+            const float x = static_cast<float>(static_cast<std::int32_t>(sums[i]));
+            const float q = x > 0.0f ? (x + half) * inv + eps : 0.0f;
+            const int qi = static_cast<int>(q);
+            d[i] = static_cast<std::uint8_t>(qi > 255 ? 255 : qi);
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const std::int64_t x = static_cast<std::int64_t>(sums[i]);
+        const std::uint64_t q = x > 0 ? div.Divide(static_cast<std::uint64_t>(x)) : 0;
+        d[i] = static_cast<std::uint8_t>(q > 255 ? 255 : q);
+    }
+}
 
 }  // namespace Detail
 }  // namespace Kernels
