@@ -8,6 +8,7 @@
 
 #include "RenderTestSupport.h"
 #include "XvfbServer.h"
+#include "platform/GLContextHelper.h"
 #include "render/CRenderSupport.h"
 
 namespace OrvalisSDK {
@@ -25,6 +26,11 @@ protected:
         if (!XvfbServer::Installed())
             GTEST_SKIP() << "Xvfb is not installed: the window target needs an X server to draw into";
         ASSERT_TRUE(m_server.Start()) << m_server.Error();
+        // As in the engine, whose capability probe runs offscreen first: the
+        // offscreen display keeps the GL driver loaded for the process. Without
+        // it the window context's driver is unloaded when its display closes,
+        // and the leak checker can no longer tell the driver's own leaks apart.
+        ASSERT_FALSE(Platform::QueryGLDescription().empty());
     }
 
     XvfbServer m_server;

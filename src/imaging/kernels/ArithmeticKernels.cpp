@@ -16,27 +16,32 @@ namespace {
 template <typename T>
 constexpr bool kIsByte = std::is_same_v<T, std::uint8_t>;
 
+template <typename T, typename Op>
+QUEN_KERNEL_CLONES void PairRow(const T* __restrict s, T* __restrict d, int n, Op op) {
+    for (int i = 0; i < n; ++i)
+        d[i] = op(d[i], s[i]);
+}
+
+template <typename T, typename Op>
+QUEN_KERNEL_CLONES void ValueRow(T* __restrict d, int n, Op op) {
+    for (int i = 0; i < n; ++i)
+        d[i] = op(d[i]);
+}
+
 // Runs op(d[i], s[i]) over every element of every roi row of a two-image in-place operation.
 template <typename T, int N, typename Op>
 inline void ForEachPair(const T* src, int srcStep, T* dst, int dstStep, KSize roi, Op op) {
     const int n = roi.width * N;
-    for (int y = 0; y < roi.height; ++y) {
-        const T* __restrict s = RowAt(src, srcStep, y);
-        T* __restrict d = RowAt(dst, dstStep, y);
-        for (int i = 0; i < n; ++i)
-            d[i] = op(d[i], s[i]);
-    }
+    for (int y = 0; y < roi.height; ++y)
+        PairRow(RowAt(src, srcStep, y), RowAt(dst, dstStep, y), n, op);
 }
 
 // Runs op(d[i]) over every element of every roi row in place.
 template <typename T, int N, typename Op>
 inline void ForEachValue(T* dst, int step, KSize roi, Op op) {
     const int n = roi.width * N;
-    for (int y = 0; y < roi.height; ++y) {
-        T* __restrict d = RowAt(dst, step, y);
-        for (int i = 0; i < n; ++i)
-            d[i] = op(d[i]);
-    }
+    for (int y = 0; y < roi.height; ++y)
+        ValueRow(RowAt(dst, step, y), n, op);
 }
 
 // A row of width pixels holding value[0..N-1] in every pixel: constant operands become a
@@ -496,54 +501,63 @@ void LerpImageMasked(const T* src, int srcStep, T* dst, int dstStep, KSize roi, 
     }
 }
 
+namespace {
+// r = min(255, (A * wA + B * wB) / 2^15 rounded), A and B bytes, wA and wB <= 2^15. The products
+// are taken as the high halves of (byte << 8) * weight, which keeps every lane at 16 bits.
+QUEN_KERNEL_CLONES void ComposeRow(const std::uint8_t* s1, const std::uint8_t* s2, std::uint8_t* d, int n,
+                                   std::uint16_t wA, std::uint16_t wB) {
+    for (int i = 0; i < n; ++i) {
+        const std::uint16_t a = static_cast<std::uint16_t>(s1[i] << 8);
+        const std::uint16_t b = static_cast<std::uint16_t>(s2[i] << 8);
+        const std::uint16_t pa = static_cast<std::uint16_t>((static_cast<std::uint32_t>(a) * wA) >> 16);
+        const std::uint16_t pb = static_cast<std::uint16_t>((static_cast<std::uint32_t>(b) * wB) >> 16);
+        // Each high half drops under one unit of 2^-7; 65 instead of 64 centres that bias.
+        const std::uint16_t r = static_cast<std::uint16_t>(static_cast<std::uint16_t>(pa + pb + 65) >> 7);
+        d[i] = static_cast<std::uint8_t>(r > 255 ? 255 : r);
+    }
+}
+}  // namespace
+
 template <int N>
 void AlphaCompConst(const std::uint8_t* src1, int step1, std::uint8_t a1, const std::uint8_t* src2, int step2,
                     std::uint8_t a2, std::uint8_t* dst, int dstStep, KSize roi, int type) {
     if (!src1 || !src2 || !dst || !HasArea(roi))
         return;
-    // Every type is cA * A + cB * B over 255 * 255 with constant coefficients.
-    const std::uint32_t a = a1, b = a2;
-    std::uint32_t cA = 0, cB = 0;
+    // Every type is wA * A + wB * B with constant weights in 0..1.
+    const double a = a1 / 255.0, b = a2 / 255.0;
+    double wA = 0, wB = 0;
     switch (type) {
         case kAlphaOver:
-            cA = 255 * a;
-            cB = (255 - a) * b;
+            wA = a;
+            wB = (1 - a) * b;
             break;
         case kAlphaIn:
-            cA = a * b;
+            wA = a * b;
             break;
         case kAlphaOut:
-            cA = a * (255 - b);
+            wA = a * (1 - b);
             break;
         case kAlphaAtop:
-            cA = a * b;
-            cB = (255 - a) * b;
+            wA = a * b;
+            wB = (1 - a) * b;
             break;
         case kAlphaXor:
-            cA = a * (255 - b);
-            cB = (255 - a) * b;
+            wA = a * (1 - b);
+            wB = (1 - a) * b;
             break;
         case kAlphaPlus:
-            cA = 255 * a;
-            cB = 255 * b;
+            wA = a;
+            wB = b;
             break;
         default:
             return;
     }
-    // num <= 2 * 255^3 < 2^26; q = (num + 32512) * M >> 47 equals (num + 32512) / 65025 exactly
-    // for such dividends, and keeps the loop free of integer division.
-    const std::uint64_t kM = ((std::uint64_t(1) << 47) + 65024) / 65025;
+    const std::uint16_t qA = static_cast<std::uint16_t>(std::lround(wA * 32768.0));
+    const std::uint16_t qB = static_cast<std::uint16_t>(std::lround(wB * 32768.0));
     const int n = roi.width * N;
-    for (int y = 0; y < roi.height; ++y) {
-        const std::uint8_t* s1 = RowAt(src1, step1, y);
-        const std::uint8_t* s2 = RowAt(src2, step2, y);
-        std::uint8_t* d = RowAt(dst, dstStep, y);
-        for (int i = 0; i < n; ++i) {
-            const std::uint32_t num = cA * s1[i] + cB * s2[i] + 32512u;
-            const std::uint32_t q = static_cast<std::uint32_t>((num * kM) >> 47);
-            d[i] = static_cast<std::uint8_t>(q > 255u ? 255u : q);
-        }
-    }
+    // dst may be one of the sources: each row is read before it is written, element by element.
+    for (int y = 0; y < roi.height; ++y)
+        ComposeRow(RowAt(src1, step1, y), RowAt(src2, step2, y), RowAt(dst, dstStep, y), n, qA, qB);
 }
 
 #define QUEN_ARITH_TN(T, N)                                                                                     \

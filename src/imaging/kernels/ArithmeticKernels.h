@@ -140,7 +140,9 @@ void LerpImageMasked(const T* src, int srcStep, T* dst, int dstStep, KSize roi, 
 // Alpha composition of two images with constant alphas a1, a2 (bytes, 255 = opaque) into dst.
 // With A = src1, B = src2, a = a1/255, b = a2/255 per value:
 // 0 over: aA + (1-a)bB; 1 in: aA*b; 2 out: aA*(1-b); 3 atop: aA*b + (1-a)bB;
-// 4 xor: aA*(1-b) + (1-a)bB; 5 plus: min(255, aA + bB). Rounded to nearest. Other types: nothing.
+// 4 xor: aA*(1-b) + (1-a)bB; 5 plus: min(255, aA + bB). The weights are taken to 15 bits, so a
+// result is the real value rounded to nearest or, next to a half, its other neighbour; a weight
+// of exactly 0 or 1 is exact (a1 = 255, a2 = 0 over gives A). Other types: nothing.
 // dst may be src1 or src2.
 template <int N>
 void AlphaCompConst(const std::uint8_t* src1, int step1, std::uint8_t a1, const std::uint8_t* src2,

@@ -1,6 +1,8 @@
 #include "imaging/kernels/FilterKernels.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -108,108 +110,99 @@ QUEN_KERNEL_CLONES void CopyRow(const T* __restrict a, T* __restrict d, int n) {
         d[e] = a[e];
 }
 
+template <typename T, bool kMin>
+QUEN_KERNEL_CLONES void MorphRow(const T* __restrict s, T* __restrict out, int n) {
+    for (int e = 0; e < n; ++e) {
+        if constexpr (kMin)
+            out[e] = s[e] < out[e] ? s[e] : out[e];
+        else
+            out[e] = s[e] > out[e] ? s[e] : out[e];
+    }
+}
+
 template <typename T, int N, bool kMin>
 void MorphOp(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const std::uint8_t* mask, KSize k,
              KPoint anchor) {
     if (!src || !dst || !mask || !HasArea(roi) || !HasArea(k))
         return;
-    std::vector<int> cells;
+    std::vector<KPoint> cells;
     for (int j = 0; j < k.height; ++j)
         for (int i = 0; i < k.width; ++i)
             if (mask[j * k.width + i])
-                cells.push_back(j * k.width + i);
+                cells.push_back(KPoint{i - anchor.x, j - anchor.y});
     if (cells.empty())
         return;
     const int n = roi.width * N;
     std::vector<T> outRow(static_cast<std::size_t>(n));
-    T* __restrict out = outRow.data();
     for (int y = 0; y < roi.height; ++y) {
-        bool first = true;
-        for (int cell : cells) {
-            const int i = cell % k.width, j = cell / k.width;
-            const T* __restrict s = SrcAt<T, N>(src, srcStep, i - anchor.x, y - anchor.y + j);
-            if (first) {
-                for (int e = 0; e < n; ++e)
-                    out[e] = s[e];
-                first = false;
-                continue;
-            }
-            for (int e = 0; e < n; ++e) {
-                if constexpr (kMin)
-                    out[e] = s[e] < out[e] ? s[e] : out[e];
-                else
-                    out[e] = s[e] > out[e] ? s[e] : out[e];
-            }
-        }
-        T* d = RowAt(dst, dstStep, y);
-        for (int e = 0; e < n; ++e)
-            d[e] = out[e];
+        CopyRow(SrcAt<T, N>(src, srcStep, cells[0].x, y + cells[0].y), outRow.data(), n);
+        for (std::size_t c = 1; c < cells.size(); ++c)
+            MorphRow<T, kMin>(SrcAt<T, N>(src, srcStep, cells[c].x, y + cells[c].y), outRow.data(), n);
+        CopyRow(outRow.data(), RowAt(dst, dstStep, y), n);
     }
 }
 
-constexpr int kGauss3[9] = {1, 2, 1, 2, 4, 2, 1, 2, 1};
-constexpr int kGauss5[25] = {2, 7, 12, 7, 2, 7, 31, 52, 31, 7, 12, 52, 127, 52, 12, 7, 31, 52, 31, 7, 2, 7, 12, 7, 2};
+constexpr std::int32_t kGauss3[9] = {1, 2, 1, 2, 4, 2, 1, 2, 1};
+constexpr std::int32_t kGauss5[25] = {2,  7,  12, 7,  2,  7,  31, 52, 31, 7, 12, 52, 127,
+                                      52, 12, 7,  31, 52, 31, 7,  2,  7,  12, 7, 2};
 
-}  // namespace
+template <typename Acc>
+QUEN_KERNEL_CLONES void AddRows(const Acc* __restrict col, int count, int stride, Acc* __restrict acc, int n) {
+    for (int e = 0; e < n; ++e)
+        acc[e] = col[e];
+    for (int i = 1; i < count; ++i) {
+        const Acc* __restrict c = col + i * stride;
+        for (int e = 0; e < n; ++e)
+            acc[e] += c[e];
+    }
+}
 
-namespace {
+template <typename T, typename Acc, bool kSubtract>
+QUEN_KERNEL_CLONES void SlideColumns(const T* __restrict s, Acc* __restrict col, int n) {
+    for (int e = 0; e < n; ++e) {
+        if constexpr (kSubtract)
+            col[e] -= static_cast<Acc>(s[e]);
+        else
+            col[e] += static_cast<Acc>(s[e]);
+    }
+}
 
 template <typename T, int N, typename Acc>
 void BoxFilterImpl(const T* src, int srcStep, T* dst, int dstStep, KSize roi, KSize mask, KPoint anchor) {
     const int n = roi.width * N;
     const int cols = (roi.width + mask.width - 1) * N;
-    const std::int64_t area = static_cast<std::int64_t>(mask.width) * mask.height;
+    const std::uint64_t area = static_cast<std::uint64_t>(mask.width) * static_cast<std::uint64_t>(mask.height);
     std::vector<Acc> colRow(static_cast<std::size_t>(cols), Acc(0));
     std::vector<Acc> accRow(static_cast<std::size_t>(n));
-    Acc* __restrict col = colRow.data();
-    Acc* __restrict acc = accRow.data();
-    auto addRow = [&](int dy, bool subtract) {
-        const T* __restrict s = SrcAt<T, N>(src, srcStep, -anchor.x, dy);
-        if (subtract)
-            for (int e = 0; e < cols; ++e)
-                col[e] -= static_cast<Acc>(s[e]);
-        else
-            for (int e = 0; e < cols; ++e)
-                col[e] += static_cast<Acc>(s[e]);
-    };
-    const Detail::UnsignedDivider divider(static_cast<std::uint32_t>(area > 0xFFFFFFFF ? 0 : area),
-                                          static_cast<std::uint64_t>(area) * 256u);
-    const Acc half = static_cast<Acc>(area / 2);
+    Acc* col = colRow.data();
+    Acc* acc = accRow.data();
+    auto source = [&](int dy) { return SrcAt<T, N>(src, srcStep, -anchor.x, dy); };
+    const Detail::RoundingDivider divider(static_cast<std::uint32_t>(area <= 0xFFFFFFFFu ? area : 0), area * 255u);
     const float invArea = 1.0f / static_cast<float>(area);
     for (int y = 0; y < roi.height; ++y) {
-        if constexpr (kIsByte<T>) {
+        if constexpr (std::is_integral_v<Acc>) {
             // Integer column sums slide exactly: add the entering row, drop the leaving one.
             if (y == 0) {
                 for (int j = 0; j < mask.height; ++j)
-                    addRow(j - anchor.y, false);
+                    SlideColumns<T, Acc, false>(source(j - anchor.y), col, cols);
             } else {
-                addRow(y - anchor.y + mask.height - 1, false);
-                addRow(y - 1 - anchor.y, true);
+                SlideColumns<T, Acc, false>(source(y - anchor.y + mask.height - 1), col, cols);
+                SlideColumns<T, Acc, true>(source(y - 1 - anchor.y), col, cols);
             }
         } else {
             // Float sums are rebuilt per row so that rounding errors cannot drift down the image.
-            for (int e = 0; e < cols; ++e)
-                col[e] = 0.0f;
+            std::fill(colRow.begin(), colRow.end(), Acc(0));
             for (int j = 0; j < mask.height; ++j)
-                addRow(y - anchor.y + j, false);
+                SlideColumns<T, Acc, false>(source(y - anchor.y + j), col, cols);
         }
-        for (int e = 0; e < n; ++e)
-            acc[e] = col[e];
-        for (int i = 1; i < mask.width; ++i) {
-            const Acc* __restrict c = col + i * N;
-            for (int e = 0; e < n; ++e)
-                acc[e] += c[e];
-        }
-        T* __restrict d = RowAt(dst, dstStep, y);
+        AddRows(col, mask.width, N, acc, n);
+        T* d = RowAt(dst, dstStep, y);
         if constexpr (kIsByte<T>) {
-            if (divider.Exact() && !divider.IsOne()) {
-                const std::uint64_t m = divider.Multiplier();
-                for (int e = 0; e < n; ++e)
-                    d[e] = static_cast<std::uint8_t>((static_cast<std::uint64_t>(acc[e] + half) * m) >> 32);
+            if (area <= 0xFFFFFFFFu) {
+                Detail::DivideRoundRow(acc, d, n, divider);
             } else {
                 for (int e = 0; e < n; ++e)
-                    d[e] = static_cast<std::uint8_t>((static_cast<std::uint64_t>(acc[e]) + half) /
-                                                     static_cast<std::uint64_t>(area));
+                    d[e] = static_cast<std::uint8_t>((static_cast<std::uint64_t>(acc[e]) + area / 2) / area);
             }
         } else {
             for (int e = 0; e < n; ++e)
@@ -240,7 +233,7 @@ template <typename T, int N>
 void GaussFilter(const T* src, int srcStep, T* dst, int dstStep, KSize roi, int maskCode) {
     if (!src || !dst || !HasArea(roi))
         return;
-    const int* kernel = nullptr;
+    const std::int32_t* kernel = nullptr;
     int size = 0, sum = 0;
     if (maskCode == kGauss3x3) {
         kernel = kGauss3;
@@ -256,44 +249,33 @@ void GaussFilter(const T* src, int srcStep, T* dst, int dstStep, KSize roi, int 
     const KSize k{size, size};
     const KPoint o{size / 2, size / 2};
     if constexpr (kIsByte<T>) {
-        const ByteFinisher finisher(sum, 255 * static_cast<std::int64_t>(sum), true);
-        Correlate<T, N, std::int32_t>(src, srcStep, dst, dstStep, roi, kernel, k, o,
-                                      [&finisher](const std::int32_t* acc, std::uint8_t* d, int n) {
-                                          finisher.Finish(acc, d, n);
-                                      });
+        CorrelateBytes<N>(src, srcStep, dst, dstStep, roi, kernel, k, o, static_cast<std::uint32_t>(sum));
     } else {
         float w[25];
         for (int i = 0; i < size * size; ++i)
             w[i] = static_cast<float>(kernel[i]) / static_cast<float>(sum);
-        Correlate<T, N, float>(src, srcStep, dst, dstStep, roi, w, k, o, [](const float* acc, float* d, int n) {
-            for (int e = 0; e < n; ++e)
-                d[e] = acc[e];
-        });
+        CorrelateWith<T, N, float, false>(src, srcStep, dst, dstStep, roi, w, k, o,
+                                          [](const float* acc, float* d, int n) { CopyRow(acc, d, n); });
     }
 }
 
 template <int N>
 void FilterInt(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi,
                const std::int32_t* kernel, KSize ksize, KPoint anchor, int divisor) {
-    if (!src || !dst || !kernel || !HasArea(roi) || !HasArea(ksize) || divisor == 0)
+    if (!src || !dst || !kernel || !HasArea(roi) || !HasArea(ksize) || divisor == 0 ||
+        divisor == std::numeric_limits<int>::min())
         return;
     // Convolution = correlation with the kernel turned by a half turn; the window then starts
-    // kw - 1 - ax pixels to the left of the output pixel.
+    // kw - 1 - ax pixels to the left of the output pixel. A negative divisor moves its sign
+    // into the kernel.
     const int count = ksize.width * ksize.height;
+    const std::int32_t sign = divisor < 0 ? -1 : 1;
     std::vector<std::int32_t> flipped(static_cast<std::size_t>(count));
-    bool nonNegative = true;
-    std::int64_t maxSum = 0;
-    for (int i = 0; i < count; ++i) {
-        flipped[static_cast<std::size_t>(i)] = kernel[count - 1 - i];
-        nonNegative = nonNegative && kernel[i] >= 0;
-        maxSum += 255 * static_cast<std::int64_t>(kernel[i] < 0 ? -static_cast<std::int64_t>(kernel[i]) : kernel[i]);
-    }
-    const ByteFinisher finisher(divisor, maxSum, nonNegative);
+    for (int i = 0; i < count; ++i)
+        flipped[static_cast<std::size_t>(i)] = sign * kernel[count - 1 - i];
     const KPoint o{ksize.width - 1 - anchor.x, ksize.height - 1 - anchor.y};
-    Correlate<std::uint8_t, N, std::int32_t>(src, srcStep, dst, dstStep, roi, flipped.data(), ksize, o,
-                                             [&finisher](const std::int32_t* acc, std::uint8_t* d, int n) {
-                                                 finisher.Finish(acc, d, n);
-                                             });
+    CorrelateBytes<N>(src, srcStep, dst, dstStep, roi, flipped.data(), ksize, o,
+                      static_cast<std::uint32_t>(sign * divisor));
 }
 
 template <int N>
@@ -306,11 +288,8 @@ void FilterFloat(const float* src, int srcStep, float* dst, int dstStep, KSize r
     for (int i = 0; i < count; ++i)
         flipped[static_cast<std::size_t>(i)] = kernel[count - 1 - i];
     const KPoint o{ksize.width - 1 - anchor.x, ksize.height - 1 - anchor.y};
-    Correlate<float, N, float>(src, srcStep, dst, dstStep, roi, flipped.data(), ksize, o,
-                               [](const float* acc, float* d, int n) {
-                                   for (int e = 0; e < n; ++e)
-                                       d[e] = acc[e];
-                               });
+    CorrelateWith<float, N, float, false>(src, srcStep, dst, dstStep, roi, flipped.data(), ksize, o,
+                                          [](const float* acc, float* d, int n) { CopyRow(acc, d, n); });
 }
 
 template <typename T, int N>

@@ -299,32 +299,39 @@ template <typename T, int N>
 void Rotate90(const T* src, int srcStep, KSize srcSize, T* dst, int dstStep, bool clockwise) {
     if (!src || !dst || !HasArea(srcSize))
         return;
-    const int dstW = srcSize.height, dstH = srcSize.width;
-    // Tiles keep both the rows read and the rows written in cache.
-    constexpr int kTile = 64;
-    for (int ty = 0; ty < dstH; ty += kTile) {
-        const int yEnd = std::min(ty + kTile, dstH);
-        for (int tx = 0; tx < dstW; tx += kTile) {
-            const int xEnd = std::min(tx + kTile, dstW);
-            for (int y = ty; y < yEnd; ++y) {
-                T* __restrict d = RowAt(dst, dstStep, y);
-                if (clockwise) {
-                    // new (x, y) = old (y, oldH - 1 - x)
-                    for (int x = tx; x < xEnd; ++x) {
-                        const T* s = RowAt(src, srcStep, srcSize.height - 1 - x) + static_cast<std::ptrdiff_t>(y) * N;
-                        for (int c = 0; c < N; ++c)
-                            d[x * N + c] = s[c];
-                    }
-                } else {
-                    // new (x, y) = old (oldW - 1 - y, x)
-                    const std::ptrdiff_t col = static_cast<std::ptrdiff_t>(srcSize.width - 1 - y) * N;
-                    for (int x = tx; x < xEnd; ++x) {
-                        const T* s = RowAt(src, srcStep, x) + col;
-                        for (int c = 0; c < N; ++c)
-                            d[x * N + c] = s[c];
-                    }
+    // Blocks go through two small local buffers: rows are read and written whole, and the
+    // turn itself happens in cache. Turning straight between the images walks columns whose
+    // addresses are a row step apart; with steps that are multiples of 4 KiB those all fall
+    // into the same few cache sets and the walk thrashes.
+    constexpr int kBlock = 64;
+    std::vector<T> in(static_cast<std::size_t>(kBlock) * kBlock * N);
+    std::vector<T> out(static_cast<std::size_t>(kBlock) * kBlock * N);
+    const int W = srcSize.width, H = srcSize.height;
+    for (int sy0 = 0; sy0 < H; sy0 += kBlock) {
+        const int bh = std::min(kBlock, H - sy0);
+        for (int sx0 = 0; sx0 < W; sx0 += kBlock) {
+            const int bw = std::min(kBlock, W - sx0);
+            const std::size_t rowBytes = static_cast<std::size_t>(bw) * N * sizeof(T);
+            for (int r = 0; r < bh; ++r)
+                std::memcpy(&in[static_cast<std::size_t>(r) * bw * N],
+                            RowAt(src, srcStep, sy0 + r) + static_cast<std::ptrdiff_t>(sx0) * N, rowBytes);
+            // The block turns into bw rows of bh pixels. Clockwise: old (sx, sy) goes to
+            // new (H - 1 - sy, sx); anticlockwise: to new (sy, W - 1 - sx).
+            for (int c = 0; c < bw; ++c) {
+                T* o = &out[static_cast<std::size_t>(clockwise ? c : bw - 1 - c) * bh * N];
+                for (int r = 0; r < bh; ++r) {
+                    const T* p = &in[(static_cast<std::size_t>(r) * bw + c) * N];
+                    T* q = o + static_cast<std::size_t>(clockwise ? bh - 1 - r : r) * N;
+                    for (int k = 0; k < N; ++k)
+                        q[k] = p[k];
                 }
             }
+            const int dx0 = clockwise ? H - sy0 - bh : sy0;
+            const int dy0 = clockwise ? sx0 : W - sx0 - bw;
+            const std::size_t outBytes = static_cast<std::size_t>(bh) * N * sizeof(T);
+            for (int r = 0; r < bw; ++r)
+                std::memcpy(RowAt(dst, dstStep, dy0 + r) + static_cast<std::ptrdiff_t>(dx0) * N,
+                            &out[static_cast<std::size_t>(r) * bh * N], outBytes);
         }
     }
 }

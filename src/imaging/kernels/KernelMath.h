@@ -80,9 +80,11 @@ QUEN_KERNEL_CLONES void DivideRoundRow(const Sum* __restrict sums, std::uint8_t*
     if (div.UsesFloat()) {
         const float inv = div.Inverse(), eps = div.Epsilon(), half = static_cast<float>(div.Half());
         for (int i = 0; i < n; ++i) {
-            const float x = static_cast<float>(static_cast<std::int32_t>(sums[i]));
-            const float q = x > 0.0f ? (x + half) * inv + eps : 0.0f;
-            const int qi = static_cast<int>(q);
+            // Selects between values only (no arithmetic under the condition) so that the loop
+            // vectorises; a sum of 0 still gives (half * inv + eps) < 1, i.e. 0.
+            float x = static_cast<float>(static_cast<std::int32_t>(sums[i]));
+            x = x > 0.0f ? x : 0.0f;
+            const int qi = static_cast<int>((x + half) * inv + eps);
             d[i] = static_cast<std::uint8_t>(qi > 255 ? 255 : qi);
         }
         return;

@@ -1,0 +1,35 @@
+#pragma once
+// What a loader learns from an image's header: pixel format, size in pixels and physical
+// size. The raster itself is rows top to bottom, each width x channels interleaved 8-bit
+// samples (grey(, alpha) or R, G, B(, A)), without padding. The decode limits keep a header
+// from asking for more than a canvas could ever hold.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace OrvalisSDK {
+namespace imagexx {
+
+struct raster_details {
+    enum pixel_format { grey = 0, grey_alpha = 1, rgb = 2, rgba = 3 };
+
+    // Largest side and largest raster (bytes) a loader decodes; the canvas limits.
+    static constexpr std::size_t max_side = std::size_t(1) << 18;
+    static constexpr std::size_t max_bytes = std::size_t(1) << 31;
+
+    int format = rgb;
+    std::size_t width = 0;
+    std::size_t height = 0;
+    double physical_width = 0.0;   // millimetres, 0 when unknown
+    double physical_height = 0.0;
+
+    // 1, 2, 3 or 4 for grey, grey_alpha, rgb, rgba; any other format counts as 3.
+    std::size_t channels() const;
+    // Bytes of one raster row.
+    std::size_t row_bytes() const { return width * channels(); }
+    // Whether a raster of this size stays within the decode limits (no product overflows).
+    bool within_limits() const;
+};
+
+} // namespace imagexx
+} // namespace OrvalisSDK
