@@ -50,8 +50,11 @@ double MemcpyGBps(std::size_t bytes) {
 }
 
 // Times op per iteration (manual time) and reports GB/s of bytesTouched and the memcpy ratio.
+// One untimed call first: the figures are steady state, after the operation's temporaries have
+// been faulted in once (a first call on fresh memory also pays a page fault per 4 KiB page).
 template <typename Op>
 void Timed(benchmark::State& state, double bytesTouched, std::size_t canvasBytes, Op&& op) {
+    op();
     double total = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();

@@ -3,8 +3,9 @@
 // and 32-byte row steps. Storage, copying, paging, the pixel/channel/arithmetic
 // operations and the canvas record live in CCanvasU8.cpp and CCanvasU8Record.cpp;
 // filters, resampling and geometry in CCanvasU8Filters.cpp; statistics and dithering
-// in CCanvasU8Statistics.cpp. Every operation holds this canvas's lock, then the locks
-// of the other canvases in argument order.
+// in CCanvasU8Statistics.cpp; the colour-managed operations in CCanvasU8Colour.cpp.
+// Every operation holds this canvas's lock, then the locks of the other canvases in
+// argument order.
 
 #include "imaging/CCanvas.h"
 
@@ -13,6 +14,7 @@
 
 namespace OrvalisSDK {
 
+class CCanvasF32;
 class CProgressReporter;
 struct CanvasKernelRowU8;
 struct CanvasDirectKernelsU8;
@@ -61,6 +63,8 @@ public:
     CCanvas* ExtractChannel(uint32_t channel) override;
     void InsertChannel(const CCanvas& oneChannel, uint32_t channel) override;
     void CopyChannel(const CCanvas& from, uint32_t fromChannel, uint32_t toChannel) override;
+    bool CombineChannels(CCanvas* planes[], uint32_t count, const CCanvas* alpha, const CColourProfile* profile,
+                         int tag) override;  // Colour
     // The block's ROI goes to ROI pixel (x, y); false (nothing copied) for another
     // channel count, negative offsets or a block that does not fit inside the ROI.
     bool MergeSubBlock(const CCanvas& block, int32_t x, int32_t y) override;
@@ -135,15 +139,19 @@ public:
 
     // --- own virtual operations ---
     virtual void LockedResize(uint32_t width, uint32_t height, int interpolation, int aspectMode); // Filters
+    virtual void ExtractColourDensity(const Colour& colour);                                         // Colour
     virtual bool IsBlank();                                                                          // Statistics
     virtual void MinMaxBytes(CCanvasColour& min, CCanvasColour& max, int& minX, int& minY, int& maxX,
                              int& maxY);                                                             // Statistics
     virtual void CopyRawDataPlanarChannel(void* dest, size_t destStep, uint32_t channel);
+    virtual void ExportMatchedData(void* dest, size_t destStep, const CColourProfile* destProfile);  // Colour
     // Reallocates to width x height x channels and copies the interleaved rows, srcStep
     // bytes apart (srcStep must be at least width x channels). False when nothing was
     // imported (refused size or channel count, null source, short step).
     virtual bool ImportRawData(uint32_t width, uint32_t height, uint32_t channels, const uint8_t* src,
                                size_t srcStep, int tag);
+    virtual void ImportMatchedData(uint32_t width, uint32_t height, uint32_t channels, const uint8_t* src,
+                                   size_t srcStep, const CColourProfile* srcProfile, int tag);  // Colour
     virtual void ImportRawDataPlanarChannel(uint32_t width, uint32_t height, uint32_t channel,
                                             const uint8_t* src, size_t srcStep);
     virtual void ZeroPadBytes();
@@ -151,6 +159,7 @@ public:
     // Reads a canvas record. Every header field is checked before anything is allocated
     // or read beyond it: a malformed record answers false. Archive read errors propagate.
     virtual bool LoadRecord(CTgxBinaryArchive& archive, CProgressReporter& reporter);
+    virtual void FromCMYKSeparations(CCanvas* separations[], const int tags[], uint32_t count);  // Colour
     // For every ROI pixel, channel k < paletteChannels becomes
     // palette[paletteChannels * index + k]. paletteEntries is the number of entries the
     // palette holds: an index image with an index at or beyond it is refused whole.
@@ -159,6 +168,10 @@ public:
 
     // A 3-channel canvas with a 1-channel alpha canvas of its size becomes 4-channel.
     void InsertAlpha(const CCanvas& alpha);
+    // A new float canvas (caller owns) holding (LogDecode(b) + 1) / 2 for every byte b
+    // (CCanvasU8Float.cpp).
+    CCanvasF32* DecodeToF32();
+    bool ConvertRGBColourProfile(int targetTag, int intent, const CColourProfile* sourceProfile);  // Colour
 
     // The byte run-length code of canvas records: decodes n bytes of in into out, which
     // holds capacity bytes. produced receives the bytes written. False when the output

@@ -14,7 +14,7 @@ namespace {
 class caught_imagexx_exception : public caught_exception {
 public:
     explicit caught_imagexx_exception(exception* clone) : m_clone(clone) {}
-    [[noreturn]] void rethrow() const override { m_clone->rethrow(); }
+    void rethrow() const override { m_clone->rethrow(); }
 
 private:
     std::unique_ptr<exception> m_clone;

@@ -15,7 +15,7 @@ namespace imagexx {
 class caught_exception {
 public:
     virtual ~caught_exception();
-    [[noreturn]] virtual void rethrow() const = 0;
+    virtual void rethrow() const = 0;
 };
 
 // A copy of a standard exception of exactly type T.
@@ -23,7 +23,7 @@ template <class T>
 class specific_caught_exception : public caught_exception {
 public:
     explicit specific_caught_exception(const T& caught) : m_caught(caught) {}
-    [[noreturn]] void rethrow() const override { throw T(m_caught); }
+    void rethrow() const override { throw T(m_caught); }
 
 private:
     T m_caught;

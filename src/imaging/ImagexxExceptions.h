@@ -18,7 +18,7 @@ public:
     // A new heap copy of the most-derived exception; the caller owns it.
     virtual exception* clone() const = 0;
     // Throws a copy of the most-derived exception.
-    [[noreturn]] virtual void rethrow() const = 0;
+    virtual void rethrow() const = 0;
 };
 
 // Implements clone and rethrow for T. Base is the exception class T extends (its
@@ -29,7 +29,7 @@ class auto_exception_impl : public Base {
 public:
     using Base::Base;
     exception* clone() const override { return new T(static_cast<const T&>(*this)); }
-    [[noreturn]] void rethrow() const override { throw static_cast<const T&>(*this); }
+    void rethrow() const override { throw static_cast<const T&>(*this); }
 };
 
 // Thrown when the raster or its details are asked for outside the header-read state.

@@ -17,7 +17,11 @@ public:
     virtual ~row_sink() = default;
     // Called once before the first row with the raster's total size in bytes.
     virtual void expect(std::size_t /*totalBytes*/) {}
-    // Appends one row (or, for an interlaced image, the whole raster).
+    // Where the next row of n bytes may be decoded in place, or null (the default) to have
+    // it decoded into the loader's own buffer. Either way the row is then appended.
+    virtual unsigned char* row_target(std::size_t /*n*/) { return nullptr; }
+    // Appends one row (or, for an interlaced image, the whole raster). bytes may be the
+    // pointer row_target gave, holding the row already.
     virtual void append(const unsigned char* bytes, std::size_t n) = 0;
 };
 

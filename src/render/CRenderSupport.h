@@ -196,6 +196,8 @@ public:
     bool LogEncodedDerivedTextures() const { return m_logEncodedDerived; }
     bool DerivedValueInAlpha() const { return m_derivedValueInAlpha; }
     GLenum DerivedTextureFormat() const { return m_derivedTextureFormat; }
+    // The driver takes the two-channel 16-bit format of one vendor (float textures).
+    bool HiloTextures() const { return m_hiloTextures; }
     GLenum EdgeWrapMode() const { return m_edgeWrapMode; }
     GLenum BorderWrapMode() const { return m_borderWrapMode; }
     GLenum MirrorWrapMode() const { return m_mirrorWrapMode; }

@@ -16,9 +16,10 @@ namespace {
 
 constexpr float kMaxElevation = 1.5607964F;
 
-// An orbit camera around a model of radius 1 at the origin, fitted.
+// An orbit camera around a model of radius 1 at the origin (or moved by the
+// offset), fitted.
 struct Orbit {
-    explicit Orbit(float radius = 1.0F) : scene(MakeScene(radius)) {
+    explicit Orbit(float radius = 1.0F, const CVector3& offset = CVector3(0, 0, 0)) : scene(MakeScene(radius, offset)) {
         camera.SetState(scene, CViewDesc());
         camera.FitView();
     }
@@ -90,7 +91,8 @@ TEST(CAzimElevController, SecondPressReplacesButtonsAndTurnsModelWithCamera) {
 }
 
 TEST(CAzimElevController, ResetPairRestoresFrontViewAndKeepsRigInStep) {
-    Orbit o;
+    // Off the origin, so the fitted view differs from the rig's own sphere.
+    Orbit o(1.0F, CVector3(0.5F, 0, 0));
     o.camera.Orbit(0.6F, 0.3F);
     o.camera.MouseDown(0, 0, 2, 0);
     o.camera.Drag(0.05F, 0.02F);
@@ -104,18 +106,20 @@ TEST(CAzimElevController, ResetPairRestoresFrontViewAndKeepsRigInStep) {
     CViewDesc view = o.camera.CopyView();
     ExpectNear(view.Direction(), CVector3(0, 0, -1), 1e-6F);
     ExpectMatrixNear(ModelInCamera(o.scene->Transform(), view.ViewMatrix()), onScreen, 1e-5F);
+    // The rig follows the fit: a zero pan leaves the camera where it is.
+    o.camera.Pan(0.0F, 0.0F);
+    ExpectNear(o.camera.CopyView().Eye(), view.Eye(), 1e-5F);
 
     // Button 1: the model returns to its own orientation, seen from the front.
     o.camera.DoubleClick(0, 0, 1, 0);
     ExpectMatrixNear(o.scene->Transform(), CMatrix::Identity(), 1e-5F);
     view = o.camera.CopyView();
     ExpectNear(view.Direction(), CVector3(0, 0, -1), 1e-6F);
-    ExpectNear(view.Eye(), CVector3(0, 0, 2.6131259F), 1e-4F);
+    ExpectNear(view.Eye(), CVector3(0.5F, 0, 2.6131259F), 1e-4F);
     EXPECT_NEAR(view.Near(), 1.5131259F, 1e-4F);
 
-    // The rig follows the fit: a zero zoom leaves the camera where it is.
-    o.camera.Zoom(0.0F);
-    ExpectNear(o.camera.CopyView().Eye(), CVector3(0, 0, 2.6131259F), 1e-4F);
+    o.camera.Pan(0.0F, 0.0F);
+    ExpectNear(o.camera.CopyView().Eye(), CVector3(0.5F, 0, 2.6131259F), 1e-4F);
 }
 
 TEST(CAzimElevController, SaveLoadRestoresDistanceOrbitAndModel) {

@@ -177,7 +177,8 @@ template <int N>
 void MulScaleInPlace(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi) {
     if (!src || !dst || !HasArea(roi))
         return;
-    ForEachPair<std::uint8_t, N>(src, srcStep, dst, dstStep, roi, MulScale);
+    ForEachPair<std::uint8_t, N>(src, srcStep, dst, dstStep, roi,
+                                 [](std::uint8_t d, std::uint8_t s) { return MulScale(d, s); });
 }
 
 template <typename T, int N>

@@ -121,12 +121,12 @@ AxisTaps MakeTaps(int dstLen, int origin, int rectLen, int imageLen, double fact
     return a;
 }
 
-// One output row of horizontal taps from one source row (elements from the first used column).
+// One output row of horizontal taps from one source row (indices count elements). Not cloned for
+// AVX2: its indexed loads would become gather instructions, which are slow on many processors.
 template <typename T, int N, int kTaps>
-void HorizontalRow(const T* __restrict s, const AxisTaps& xt, float* __restrict out, int dstW) {
-    const int taps = kTaps > 0 ? kTaps : xt.taps;
-    const int* __restrict idx = xt.index.data();
-    const float* __restrict w = xt.weight.data();
+void HorizontalRow(const T* __restrict s, const int* __restrict idx, const float* __restrict w,
+                                      int runtimeTaps, float* __restrict out, int dstW) {
+    const int taps = kTaps > 0 ? kTaps : runtimeTaps;
     for (int x = 0; x < dstW; ++x) {
         float acc[N] = {};
         for (int t = 0; t < taps; ++t) {
@@ -138,6 +138,28 @@ void HorizontalRow(const T* __restrict s, const AxisTaps& xt, float* __restrict 
         for (int c = 0; c < N; ++c)
             out[x * N + c] = acc[c];
     }
+}
+
+// out = sum over t of w[t] * rows[t], converted to the element type.
+template <typename T>
+QUEN_KERNEL_CLONES void VerticalRow(const float* const* rows, const float* w, int taps, float* __restrict tmp,
+                                    T* __restrict d, int n) {
+    {
+        const float* __restrict r0 = rows[0];
+        const float w0 = w[0];
+        for (int e = 0; e < n; ++e)
+            tmp[e] = w0 * r0[e];
+    }
+    for (int t = 1; t < taps; ++t) {
+        const float wt = w[t];
+        if (wt == 0.0f)
+            continue;
+        const float* __restrict rt = rows[t];
+        for (int e = 0; e < n; ++e)
+            tmp[e] += wt * rt[e];
+    }
+    for (int e = 0; e < n; ++e)
+        d[e] = Detail::FromAccum<T>(tmp[e]);
 }
 
 template <typename T, int N>
@@ -178,39 +200,24 @@ void ResizeSeparable(const T* src, int srcStep, const AxisTaps& xt, const AxisTa
             float* row = &cache[static_cast<std::size_t>(slot) * n];
             if (tag[static_cast<std::size_t>(slot)] != r) {
                 const T* s = RowAt(src, srcStep, r);
+                const int* idx = xt.index.data();
+                const float* w = xt.weight.data();
                 switch (xt.taps) {
                     case 2:
-                        HorizontalRow<T, N, 2>(s, xt, row, dstRoi.width);
+                        HorizontalRow<T, N, 2>(s, idx, w, 2, row, dstRoi.width);
                         break;
                     case 4:
-                        HorizontalRow<T, N, 4>(s, xt, row, dstRoi.width);
+                        HorizontalRow<T, N, 4>(s, idx, w, 4, row, dstRoi.width);
                         break;
                     default:
-                        HorizontalRow<T, N, 0>(s, xt, row, dstRoi.width);
+                        HorizontalRow<T, N, 0>(s, idx, w, xt.taps, row, dstRoi.width);
                         break;
                 }
                 tag[static_cast<std::size_t>(slot)] = r;
             }
             rows[static_cast<std::size_t>(t)] = row;
         }
-        float* __restrict out = outRow.data();
-        {
-            const float* __restrict r0 = rows[0];
-            const float w0 = wy[0];
-            for (int e = 0; e < n; ++e)
-                out[e] = w0 * r0[e];
-        }
-        for (int t = 1; t < yt.taps; ++t) {
-            const float wt = wy[t];
-            if (wt == 0.0f)
-                continue;
-            const float* __restrict rt = rows[static_cast<std::size_t>(t)];
-            for (int e = 0; e < n; ++e)
-                out[e] += wt * rt[e];
-        }
-        T* __restrict d = RowAt(dst, dstStep, y);
-        for (int e = 0; e < n; ++e)
-            d[e] = Detail::FromAccum<T>(out[e]);
+        VerticalRow(rows.data(), wy, yt.taps, outRow.data(), RowAt(dst, dstStep, y), n);
     }
 }
 

@@ -23,7 +23,9 @@ void* AllocateImage(int width, int height, int channels, int elemSize, int* step
 std::uint8_t* AllocateImageU8(int width, int height, int channels, int* step);
 float* AllocateImageF32(int width, int height, int channels, int* step);
 
-// Frees a block from AllocateImage; null is allowed.
+// Frees a block from AllocateImage; null is allowed. A few large blocks (1 MiB and more, 256 MiB
+// in all) are kept for the next allocations of a similar size, so that the canvas's temporaries
+// do not fault in fresh pages on every operation.
 void FreeImage(void* block);
 
 }  // namespace Kernels

@@ -19,9 +19,11 @@ namespace Detail {
 
 // Float to byte: rounded to nearest (halves up), saturated to 0..255; NaN gives 0.
 inline std::uint8_t SatRoundU8(float v) {
+    // The half is added before the clamps: in this order the vectoriser accepts the loops.
+    v = v + 0.5f;
     v = v > 0.0f ? v : 0.0f;
     v = v < 255.0f ? v : 255.0f;
-    return static_cast<std::uint8_t>(static_cast<int>(v + 0.5f));
+    return static_cast<std::uint8_t>(static_cast<int>(v));
 }
 
 // Float to byte: truncated toward zero, saturated to 0..255; NaN gives 0.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KernelTestImage.h"
+#include "imaging/kernels/KernelMath.h"
 
 namespace OrvalisSDK {
 namespace {
@@ -206,6 +207,40 @@ TEST(FilterKernelsInt, HugeBoxWindowsDoNotOverflowTheirSums) {
                      KPoint{150, 150});
     EXPECT_EQ(dst(0, 0), 255);
     EXPECT_EQ(dst(1, 1), 255);
+}
+
+TEST(FilterKernelsInt, FloatRoundingDivisionIsExactAtEveryBoundary) {
+    // The byte filters divide their sums in float while every sum stays below 2^21. Check every
+    // divisor of that range at both sides of every rounding boundary up to 255.
+    std::vector<std::int32_t> sums;
+    std::vector<u8> out;
+    for (std::uint32_t d = 1; d < 8192; ++d) {
+        const Detail::RoundingDivider div(d, 255u * d);
+        ASSERT_TRUE(div.UsesFloat()) << d;
+        sums.clear();
+        const std::int32_t half = static_cast<std::int32_t>(d / 2);
+        for (std::int32_t k = 0; k < 256; ++k) {
+            const std::int32_t boundary = k * static_cast<std::int32_t>(d) - half;  // (x + d/2) / d steps up here
+            for (std::int32_t x : {boundary - 1, boundary, boundary + 1})
+                if (x >= 0 && x <= 255 * static_cast<std::int32_t>(d))
+                    sums.push_back(x);
+        }
+        out.assign(sums.size(), 0);
+        Detail::DivideRoundRow(sums.data(), out.data(), static_cast<int>(sums.size()), div);
+        for (std::size_t i = 0; i < sums.size(); ++i) {
+            const std::uint32_t expect = std::min<std::uint32_t>(255, (static_cast<std::uint32_t>(sums[i]) + d / 2) / d);
+            ASSERT_EQ(out[i], expect) << sums[i] << " / " << d;
+        }
+    }
+    // Beyond the float range the plain division takes over; negative sums give 0.
+    const Detail::RoundingDivider big(70000, 255u * 70000u);
+    EXPECT_FALSE(big.UsesFloat());
+    const std::int32_t wide[3] = {35000, 34999, -5};
+    u8 r[3] = {9, 9, 9};
+    Detail::DivideRoundRow(wide, r, 3, big);
+    EXPECT_EQ(r[0], 1);
+    EXPECT_EQ(r[1], 0);
+    EXPECT_EQ(r[2], 0);
 }
 
 }  // namespace

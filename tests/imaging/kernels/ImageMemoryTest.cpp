@@ -4,6 +4,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 namespace OrvalisSDK {
 namespace {
@@ -48,6 +51,57 @@ TEST(ImageMemory, EmptyOverflowingAndOversizedRequestsGiveNoMemory) {
         EXPECT_EQ(step, 0);
         FreeImage(p);
     }
+}
+
+TEST(ImageMemory, LargeFreedBlocksAreReusedForSimilarSizesOnly) {
+    // 4 MiB + 32 rows: a size no other test uses.
+    int step = 0;
+    void* big = AllocateImage(4096, 1025, 1, 1, &step);
+    ASSERT_NE(big, nullptr);
+    FreeImage(big);
+    // A slightly smaller image takes the kept block; a much smaller one does not.
+    void* similar = AllocateImage(4096, 1000, 1, 1, &step);
+    EXPECT_EQ(similar, big);
+    EXPECT_EQ(step, 4096);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(similar) % 32, 0u);
+    FreeImage(similar);
+    void* small = AllocateImage(4096, 300, 1, 1, &step);
+    EXPECT_NE(small, big);
+    // A block larger than the kept one cannot reuse it.
+    void* larger = AllocateImage(4096, 1100, 1, 1, &step);
+    EXPECT_NE(larger, big);
+    static_cast<unsigned char*>(larger)[4096u * 1100u - 1] = 1;
+    FreeImage(small);
+    FreeImage(larger);
+}
+
+TEST(ImageMemoryThreads, ThreadsShareTheKeptBlocksWithoutOverlap) {
+    // Several threads allocate and free large blocks at once: every block a thread holds must
+    // be its own (a block handed out twice would show another thread's mark).
+    std::vector<std::thread> threads;
+    std::vector<int> failures(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &failures] {
+            for (int i = 0; i < 25; ++i) {
+                int step = 0;
+                const int rows = 300 + (i % 3) * 40;  // about 1.2 to 1.5 MiB, kept when freed
+                auto* p = static_cast<unsigned char*>(AllocateImage(4096, rows, 1, 1, &step));
+                if (!p) {
+                    ++failures[static_cast<std::size_t>(t)];
+                    continue;
+                }
+                const std::size_t bytes = static_cast<std::size_t>(step) * rows;
+                std::memset(p, t + 1, bytes);
+                std::this_thread::yield();
+                if (p[0] != t + 1 || p[bytes / 2] != t + 1 || p[bytes - 1] != t + 1)
+                    ++failures[static_cast<std::size_t>(t)];
+                FreeImage(p);
+            }
+        });
+    for (std::thread& th : threads)
+        th.join();
+    for (int f : failures)
+        EXPECT_EQ(f, 0);
 }
 
 }  // namespace

@@ -1,0 +1,250 @@
+#pragma once
+// Fixture writers for the codec tests: small PNG and JPEG files made in memory with libpng
+// and libjpeg, a source that throws on demand, and helpers to patch or cut file bytes.
+// The writers abort on a codec error: a fixture that cannot be written is a broken test.
+
+#include "imaging/ImagexxSource.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <zlib.h>
+
+namespace CodecTest {
+
+using Bytes = std::vector<uint8_t>;
+
+// ---------------------------------------------------------------- PNG
+
+struct PngSpec {
+    uint32_t width = 1;
+    uint32_t height = 1;
+    int colourType = PNG_COLOR_TYPE_RGB;
+    int bitDepth = 8;
+    bool interlaced = false;
+    Bytes rows;                       // packed rows as PNG stores them (16-bit big-endian)
+    std::vector<png_color> palette;
+    Bytes paletteAlpha;               // tRNS of a palette image
+    bool colourKey = false;           // tRNS of a grey or RGB image
+    png_color_16 key{};
+    uint32_t pixelsPerMetreX = 0;     // pHYs in metres when non-zero
+    uint32_t pixelsPerMetreY = 0;
+};
+
+inline void PngAbort(png_structp, png_const_charp message)
+{
+    std::fprintf(stderr, "test PNG writer: %s\n", message);
+    std::abort();
+}
+
+inline void PngAppend(png_structp png, png_bytep data, size_t length)
+{
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+inline void PngFlush(png_structp) {}
+
+inline size_t PngRowBytes(const PngSpec& spec)
+{
+    const int samples = spec.colourType == PNG_COLOR_TYPE_RGB         ? 3
+                        : spec.colourType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                        : spec.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                        : 1;
+    return (size_t(spec.width) * samples * spec.bitDepth + 7) / 8;
+}
+
+inline Bytes EncodePng(const PngSpec& spec)
+{
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngAbort, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, PngAppend, PngFlush);
+    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
+                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!spec.palette.empty())
+        png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
+    if (!spec.paletteAlpha.empty())
+        png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
+    if (spec.colourKey)
+        png_set_tRNS(png, info, nullptr, 0, &spec.key);
+    if (spec.pixelsPerMetreX || spec.pixelsPerMetreY)
+        png_set_pHYs(png, info, spec.pixelsPerMetreX, spec.pixelsPerMetreY, PNG_RESOLUTION_METER);
+    png_write_info(png, info);
+    const size_t rowBytes = PngRowBytes(spec);
+    std::vector<png_bytep> rows(spec.height);
+    for (uint32_t y = 0; y < spec.height; ++y)
+        rows[y] = const_cast<png_bytep>(spec.rows.data() + y * rowBytes);
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// A chunk with its length and CRC, for hand-made PNG headers.
+inline void AppendChunk(Bytes& out, const char* type, const Bytes& data)
+{
+    const auto put32 = [&out](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(uint8_t(v >> shift));
+    };
+    put32(uint32_t(data.size()));
+    const size_t typeAt = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    put32(uint32_t(crc32(0, out.data() + typeAt, uInt(out.size() - typeAt))));
+}
+
+// Signature and IHDR only, claiming the given size (8-bit RGB).
+inline Bytes PngHeaderClaiming(uint32_t width, uint32_t height)
+{
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    Bytes ihdr;
+    for (uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            ihdr.push_back(uint8_t(v >> shift));
+    ihdr.insert(ihdr.end(), {8, PNG_COLOR_TYPE_RGB, 0, 0, 0});
+    AppendChunk(out, "IHDR", ihdr);
+    return out;
+}
+
+// ---------------------------------------------------------------- JPEG
+
+struct JpegSpec {
+    uint32_t width = 1;
+    uint32_t height = 1;
+    int components = 3;
+    J_COLOR_SPACE inSpace = JCS_RGB;
+    J_COLOR_SPACE fileSpace = JCS_UNKNOWN;  // JCS_UNKNOWN: the library's default for inSpace
+    bool setFileSpace = false;
+    Bytes pixels;                           // width x height x components
+    int quality = 95;
+    bool progressive = false;
+    int densityUnit = 0;
+    int xDensity = 1;
+    int yDensity = 1;
+    size_t appMarkerBytes = 0;              // an APP9 marker of this size, which the decoder skips
+};
+
+inline void JpegAbort(j_common_ptr cinfo)
+{
+    char text[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, text);
+    std::fprintf(stderr, "test JPEG writer: %s\n", text);
+    std::abort();
+}
+
+inline Bytes EncodeJpeg(const JpegSpec& spec)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    errors.error_exit = JpegAbort;
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = spec.width;
+    cinfo.image_height = spec.height;
+    cinfo.input_components = spec.components;
+    cinfo.in_color_space = spec.inSpace;
+    jpeg_set_defaults(&cinfo);
+    if (spec.setFileSpace)
+        jpeg_set_colorspace(&cinfo, spec.fileSpace);
+    jpeg_set_quality(&cinfo, spec.quality, TRUE);
+    if (spec.progressive)
+        jpeg_simple_progression(&cinfo);
+    cinfo.density_unit = UINT8(spec.densityUnit);
+    cinfo.X_density = UINT16(spec.xDensity);
+    cinfo.Y_density = UINT16(spec.yDensity);
+    jpeg_start_compress(&cinfo, TRUE);
+    if (spec.appMarkerBytes) {
+        const Bytes marker(spec.appMarkerBytes, 0x5a);
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 9, marker.data(), unsigned(marker.size()));
+    }
+    const size_t rowBytes = size_t(spec.width) * spec.components;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(spec.pixels.data() + cinfo.next_scanline * rowBytes);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    Bytes out(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return out;
+}
+
+// Sets the frame size in the first SOF0/SOF2 marker of a JPEG.
+inline void PatchJpegSize(Bytes& jpeg, uint16_t width, uint16_t height)
+{
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+            jpeg[i + 5] = uint8_t(height >> 8);
+            jpeg[i + 6] = uint8_t(height);
+            jpeg[i + 7] = uint8_t(width >> 8);
+            jpeg[i + 8] = uint8_t(width);
+            return;
+        }
+    }
+    std::abort();
+}
+
+// ---------------------------------------------------------------- pixels and sources
+
+// Deterministic, smoothly varying samples, different per channel (compress well, decode
+// close to themselves).
+inline Bytes Gradient(uint32_t width, uint32_t height, uint32_t channels)
+{
+    Bytes out(size_t(width) * height * channels);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            for (uint32_t c = 0; c < channels; ++c)
+                out[(size_t(y) * width + x) * channels + c] = uint8_t(x * 120 / width + y * 60 / height + c * 25);
+    return out;
+}
+
+inline Bytes Cut(const Bytes& bytes, size_t length)
+{
+    return Bytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(length));
+}
+
+// Delivers bytes from a vector until a given read, which runs the thrower instead.
+class ThrowingSource : public OrvalisSDK::imagexx::source {
+public:
+    ThrowingSource(const Bytes& bytes, int throwOnRead, std::function<void()> thrower)
+        : m_bytes(bytes), m_throwOnRead(throwOnRead), m_thrower(std::move(thrower))
+    {
+    }
+    size_t read(char* buffer, size_t n) override
+    {
+        if (m_reads++ == m_throwOnRead)
+            m_thrower();
+        const size_t count = std::min(n, m_bytes.size() - m_position);
+        std::memcpy(buffer, m_bytes.data() + m_position, count);
+        m_position += count;
+        return count;
+    }
+    size_t skip(size_t n) override
+    {
+        const size_t count = std::min(n, m_bytes.size() - m_position);
+        m_position += count;
+        return count;
+    }
+
+private:
+    const Bytes& m_bytes;
+    int m_throwOnRead;
+    std::function<void()> m_thrower;
+    size_t m_position = 0;
+    int m_reads = 0;
+};
+
+} // namespace CodecTest
