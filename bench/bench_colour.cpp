@@ -2,17 +2,16 @@
 // printing CMYK, through the colour engine (CColourEngine::ConvertCanvas) and, as the
 // baseline, straight through the colour-management library on the same pixels with the
 // same profiles, intent and flags. Each engine figure also prints its time as a multiple
-// of the baseline's ("x_raw"). Times are the converting thread's CPU time, so figures
-// taken on a busy machine still compare.
+// of the baseline's ("x_raw"). Times are processor time of the fastest of several runs
+// taken alternately, so figures taken on a busy machine still compare.
 
 #include <benchmark/benchmark.h>
 
 #include <lcms2.h>
 
-#include <time.h>
-
 #include <cstdint>
-#include <map>
+#include <ctime>
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -34,11 +33,9 @@ constexpr double kPixels = double(kSide) * kSide;
 
 enum Target { kLab = 0, kCmyk = 1 };
 
-double ThreadSeconds()
+double CpuSeconds()
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    return double(std::clock()) / CLOCKS_PER_SEC;
 }
 
 // The source picture, random colours, shared by every benchmark.
@@ -66,47 +63,40 @@ std::unique_ptr<CColourProfile> TargetProfile(Target target)
 
 // The library alone: one transform made beforehand, run over the canvas's rows (which
 // are packed: 4096 x 3 bytes is a multiple of the row alignment) into a packed buffer.
-double RawSecondsPerRun(Target target)
-{
-    static std::map<Target, double> cache;
-    auto found = cache.find(target);
-    if (found != cache.end())
-        return found->second;
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    const std::vector<uint8_t> cmykBytes = CopyEmbeddedCMYKProfile();
-    cmsHPROFILE out = target == kLab ? cmsCreateLab4Profile(nullptr)
-                                     : cmsOpenProfileFromMem(cmykBytes.data(), cmsUInt32Number(cmykBytes.size()));
-    const cmsUInt32Number outFormat = target == kLab ? TYPE_Lab_8 : TYPE_CMYK_8;
-    cmsHTRANSFORM transform = cmsCreateTransform(srgb, TYPE_RGB_8, out, outFormat, INTENT_RELATIVE_COLORIMETRIC,
-                                                 cmsFLAGS_HIGHRESPRECALC);
-    std::vector<uint8_t> dst(size_t(kPixels) * (target == kLab ? 3 : 4));
-    const uint8_t* src = Source().PixelU8(0, 0, 0);
-    cmsDoTransform(transform, src, dst.data(), cmsUInt32Number(kPixels));  // pages touched
-    double seconds = 0;
-    int runs = 0;
-    while (runs < 5) {
-        const double t0 = ThreadSeconds();
-        cmsDoTransform(transform, src, dst.data(), cmsUInt32Number(kPixels));
-        benchmark::ClobberMemory();
-        seconds += ThreadSeconds() - t0;
-        ++runs;
+class RawConversion {
+public:
+    explicit RawConversion(Target target)
+        : m_cmykBytes(CopyEmbeddedCMYKProfile()), m_dst(std::size_t(kPixels) * (target == kLab ? 3 : 4))
+    {
+        m_srgb = cmsCreate_sRGBProfile();
+        m_out = target == kLab ? cmsCreateLab4Profile(nullptr)
+                               : cmsOpenProfileFromMem(m_cmykBytes.data(), cmsUInt32Number(m_cmykBytes.size()));
+        m_transform = cmsCreateTransform(m_srgb, TYPE_RGB_8, m_out, target == kLab ? TYPE_Lab_8 : TYPE_CMYK_8,
+                                         INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_HIGHRESPRECALC);
     }
-    cmsDeleteTransform(transform);
-    cmsCloseProfile(out);
-    cmsCloseProfile(srgb);
-    return cache[target] = seconds / runs;
-}
+    ~RawConversion()
+    {
+        cmsDeleteTransform(m_transform);
+        cmsCloseProfile(m_out);
+        cmsCloseProfile(m_srgb);
+    }
+    void Run()
+    {
+        cmsDoTransform(m_transform, Source().PixelU8(0, 0, 0), m_dst.data(), cmsUInt32Number(kPixels));
+        benchmark::ClobberMemory();
+    }
 
-void BM_Raw(benchmark::State& state)
-{
-    const Target target = Target(state.range(0));
-    for (auto _ : state)
-        state.SetIterationTime(RawSecondsPerRun(target));
-    state.counters["Mpix/s"] = kPixels / RawSecondsPerRun(target) / 1e6;
-    state.SetLabel(target == kLab ? "sRGB->Lab cmsDoTransform" : "sRGB->CMYK cmsDoTransform");
-}
+private:
+    std::vector<uint8_t> m_cmykBytes;
+    std::vector<uint8_t> m_dst;
+    cmsHPROFILE m_srgb = nullptr;
+    cmsHPROFILE m_out = nullptr;
+    cmsHTRANSFORM m_transform = nullptr;
+};
 
-void BM_Engine(benchmark::State& state)
+// Each iteration converts once through the engine and once through the library alone,
+// alternately, so both see the same machine; the figures are the fastest run of each.
+void BM_SRGBConversion(benchmark::State& state)
 {
     const Target target = Target(state.range(0));
     const std::unique_ptr<CColourProfile> srgb = NewSRGBProfile();
@@ -114,23 +104,29 @@ void BM_Engine(benchmark::State& state)
     const CColourTransform transform(srgb.get(), out.get(), 2);
     const CColourEngine engine;
     CCanvasU8 dst;
+    RawConversion raw(target);
     engine.ConvertCanvas(transform, Source(), dst);  // pipeline made, pages touched
-    double total = 0;
+    raw.Run();
+    double bestEngine = 1e30;
+    double bestRaw = 1e30;
     for (auto _ : state) {
-        const double t0 = ThreadSeconds();
+        double t0 = CpuSeconds();
         const bool ok = engine.ConvertCanvas(transform, Source(), dst);
         benchmark::DoNotOptimize(ok);
-        const double seconds = ThreadSeconds() - t0;
-        state.SetIterationTime(seconds);
-        total += seconds;
+        const double engineSeconds = CpuSeconds() - t0;
+        t0 = CpuSeconds();
+        raw.Run();
+        const double rawSeconds = CpuSeconds() - t0;
+        state.SetIterationTime(engineSeconds);
+        bestEngine = std::min(bestEngine, engineSeconds);
+        bestRaw = std::min(bestRaw, rawSeconds);
     }
-    const double perRun = total / double(state.iterations());
-    state.counters["Mpix/s"] = kPixels / perRun / 1e6;
-    state.counters["x_raw"] = perRun / RawSecondsPerRun(target);
-    state.SetLabel(target == kLab ? "sRGB->Lab engine" : "sRGB->CMYK engine");
+    state.counters["engine_Mpix/s"] = kPixels / bestEngine / 1e6;
+    state.counters["raw_Mpix/s"] = kPixels / bestRaw / 1e6;
+    state.counters["x_raw"] = bestEngine / bestRaw;
+    state.SetLabel(target == kLab ? "sRGB->Lab" : "sRGB->CMYK");
 }
 
-BENCHMARK(BM_Raw)->Arg(kLab)->Arg(kCmyk)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Engine)->Arg(kLab)->Arg(kCmyk)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SRGBConversion)->Arg(kLab)->Arg(kCmyk)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
 } // namespace

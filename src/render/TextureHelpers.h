@@ -1,5 +1,5 @@
 #pragma once
-// Pieces shared by the texture classes and their callers: texture sizes,
+// Helpers shared by the texture classes and their callers: texture sizes,
 // the GL formats by channel count and precision, the memory count per texel,
 // the CPU mip chain, the level copied out of a canvas, and the factory that
 // turns a shader's canvas parameter into a texture.

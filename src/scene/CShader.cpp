@@ -1,10 +1,21 @@
 #include "scene/CShader.h"
 
+#include "imaging/CColourEngine.h"
+
 #include <algorithm>
 
 namespace OrvalisSDK {
 
 namespace {
+
+// Shader colours are matched to the display relative-colorimetrically.
+constexpr int kShaderColourIntent = 2;
+
+// The one colour engine every shader converts with; never destroyed before unload.
+const CColourEngine& ShaderColourEngine() {
+    static const CColourEngine* engine = new CColourEngine;
+    return *engine;
+}
 
 std::atomic<CShader::DestroyedNotifier> g_destroyedNotifier{nullptr};
 
@@ -116,13 +127,18 @@ void CShader::SetColour(const std::string& name, const Colour& colour) {
 }
 
 void CShader::ConvertForDisplay(const Colour& colour, Colour& working, Colour& rgb) {
+    const CColourEngine& engine = ShaderColourEngine();
     working = colour;
     if (working.Profile() == CLR_PROFILE_NONE) working.SetProfile(CLR_PROFILE_SRGB);
-    // TODO(colour engine): a colour with another profile code goes through the
-    // shared sRGB-to-display transform first, and the RGB form through the
-    // display conversion with intent 2. Until the engine exists the display is
-    // taken as sRGB, so both steps reduce to the device conversion below.
-    rgb = SRGBForDisplay(working);
+    if (working.Profile() != CLR_PROFILE_SRGB) {
+        Colour converted(working);
+        engine.ConvertColoursCached(&working, 1, &converted, kShaderColourIntent);
+        working = converted;
+    }
+    rgb = Colour(CLR_RGB, 0);
+    // The engine has no transform for every space (CMYK into an RGB display, say); a
+    // shader colour must still show, so those fall back to the device conversion.
+    if (!engine.ConvertColours(&working, 1, &rgb, kShaderColourIntent)) rgb = SRGBForDisplay(working);
 }
 
 void CShader::SetVector(const std::string& name, const CVector4& value) {

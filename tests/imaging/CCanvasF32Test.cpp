@@ -632,7 +632,6 @@ TEST(CanvasF32Geometry, QuarterTurnsMapPixelsAndSwapThePhysicalSize)
 TEST(CanvasF32Geometry, ResizeInPlace)
 {
     auto canvas = FromFloats(4, 4, 1, Varied(16));
-    canvas->SetInterpolation(CNV_INTERP_LINEAR);
     const Floats before = AllFloats(*canvas);
     canvas->Resize(4, 4, CNV_INTERP_CUBIC, CNV_ASPECT_NONE);
     EXPECT_EQ(AllFloats(*canvas), before);
@@ -646,10 +645,13 @@ TEST(CanvasF32Geometry, ResizeInPlace)
     EXPECT_EQ(super->Width(), 2u);
     EXPECT_EQ(super->Height(), 3u);
 
-    // The interpolation override is used, then cleared with the old geometry.
+    // A resampled canvas takes the new geometry, which has no interpolation override.
     auto flat = Flat(3, 3, 3, 0.75f);
+    flat->SetInterpolation(CNV_INTERP_NEAREST);
     flat->Resize(7, 5, CNV_INTERP_CUBIC, CNV_ASPECT_NONE);
     ExpectFloatsNear(AllFloats(*flat), Floats(7 * 5 * 3, 0.75f), 1e-6f, "flat");
+    EXPECT_EQ(flat->EffectiveInterpolation(CNV_INTERP_CUBIC), CNV_INTERP_CUBIC);
+    EXPECT_TRUE(flat->ROIIsWholeImage());
 }
 
 TEST(CanvasF32Geometry, ResizeIntoMakesANewCanvasAndKeepsAnOccupiedDestination)

@@ -131,7 +131,7 @@ struct JpegSpec {
     int densityUnit = 0;
     int xDensity = 1;
     int yDensity = 1;
-    size_t appMarkerBytes = 0;              // an APP9 marker of this size, which the decoder skips
+    size_t appMarkerBytes = 0;              // an APP9 marker of this size, which a decoder skips
 };
 
 inline void JpegAbort(j_common_ptr cinfo)
@@ -167,7 +167,10 @@ inline Bytes EncodeJpeg(const JpegSpec& spec)
     cinfo.Y_density = UINT16(spec.yDensity);
     jpeg_start_compress(&cinfo, TRUE);
     if (spec.appMarkerBytes) {
-        const Bytes marker(spec.appMarkerBytes, 0x5a);
+        // Its payload reads as end-of-image markers to a decoder that fails to skip it.
+        Bytes marker(spec.appMarkerBytes);
+        for (size_t i = 0; i < marker.size(); ++i)
+            marker[i] = i % 2 ? 0xD9 : 0xFF;
         jpeg_write_marker(&cinfo, JPEG_APP0 + 9, marker.data(), unsigned(marker.size()));
     }
     const size_t rowBytes = size_t(spec.width) * spec.components;

@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the texture, program and resource-manager tests: a GL
+// Shared helpers of the texture, program and resource-manager tests: a GL
 // context with its capability record and resource manager, owner addresses,
 // and read-back of texture levels.
 

@@ -82,26 +82,39 @@ void CorrelateWith(const T* src, int srcStep, T* dst, int dstStep, KSize roi, co
     }
 }
 
-// Byte correlation of an integer kernel, rounded by divisor > 0 and saturated.
+// Byte correlation of an integer kernel, rounded by divisor > 0 and saturated. Sums are 32-bit
+// while the largest possible one fits, 64-bit otherwise.
 template <int N>
 void CorrelateBytes(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi,
-                    const std::int32_t* w, KSize k, KPoint o, std::uint32_t divisor) {
+                    const std::vector<std::int64_t>& w, KSize k, KPoint o, std::uint64_t divisor) {
     bool small = true;
-    std::uint64_t maxSum = 0;
-    for (int i = 0; i < k.width * k.height; ++i) {
-        const std::int64_t wi = w[i];
+    double maxSum = 0, absSum = 0;  // bounds only; doubles cannot overflow here
+    for (std::int64_t wi : w) {
         small = small && wi >= -128 && wi <= 128;
+        const double a = 255.0 * static_cast<double>(wi < 0 ? -wi : wi);
+        absSum += a;
         if (wi > 0)
-            maxSum += 255u * static_cast<std::uint64_t>(wi);
+            maxSum += a;
     }
-    const Detail::RoundingDivider divider(divisor, maxSum);
-    auto finish = [&divider](const std::int32_t* acc, std::uint8_t* d, int n) {
-        Detail::DivideRoundRow(acc, d, n, divider);
-    };
-    if (small)
-        CorrelateWith<std::uint8_t, N, std::int32_t, true>(src, srcStep, dst, dstStep, roi, w, k, o, finish);
-    else
-        CorrelateWith<std::uint8_t, N, std::int32_t, false>(src, srcStep, dst, dstStep, roi, w, k, o, finish);
+    const Detail::RoundingDivider divider(static_cast<std::uint32_t>(divisor),
+                                          static_cast<std::uint64_t>(std::min(maxSum, 9.0e18)));
+    if (absSum <= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+        const std::vector<std::int32_t> w32(w.begin(), w.end());
+        auto finish = [&divider](const std::int32_t* acc, std::uint8_t* d, int n) {
+            Detail::DivideRoundRow(acc, d, n, divider);
+        };
+        if (small)
+            CorrelateWith<std::uint8_t, N, std::int32_t, true>(src, srcStep, dst, dstStep, roi, w32.data(), k, o,
+                                                               finish);
+        else
+            CorrelateWith<std::uint8_t, N, std::int32_t, false>(src, srcStep, dst, dstStep, roi, w32.data(), k, o,
+                                                                finish);
+    } else {
+        auto finish = [&divider](const std::int64_t* acc, std::uint8_t* d, int n) {
+            Detail::DivideRoundRow(acc, d, n, divider);
+        };
+        CorrelateWith<std::uint8_t, N, std::int64_t, false>(src, srcStep, dst, dstStep, roi, w.data(), k, o, finish);
+    }
 }
 
 template <typename T>
@@ -249,7 +262,8 @@ void GaussFilter(const T* src, int srcStep, T* dst, int dstStep, KSize roi, int 
     const KSize k{size, size};
     const KPoint o{size / 2, size / 2};
     if constexpr (kIsByte<T>) {
-        CorrelateBytes<N>(src, srcStep, dst, dstStep, roi, kernel, k, o, static_cast<std::uint32_t>(sum));
+        const std::vector<std::int64_t> w(kernel, kernel + size * size);
+        CorrelateBytes<N>(src, srcStep, dst, dstStep, roi, w, k, o, static_cast<std::uint64_t>(sum));
     } else {
         float w[25];
         for (int i = 0; i < size * size; ++i)
@@ -262,20 +276,19 @@ void GaussFilter(const T* src, int srcStep, T* dst, int dstStep, KSize roi, int 
 template <int N>
 void FilterInt(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi,
                const std::int32_t* kernel, KSize ksize, KPoint anchor, int divisor) {
-    if (!src || !dst || !kernel || !HasArea(roi) || !HasArea(ksize) || divisor == 0 ||
-        divisor == std::numeric_limits<int>::min())
+    if (!src || !dst || !kernel || !HasArea(roi) || !HasArea(ksize) || divisor == 0)
         return;
     // Convolution = correlation with the kernel turned by a half turn; the window then starts
     // kw - 1 - ax pixels to the left of the output pixel. A negative divisor moves its sign
-    // into the kernel.
+    // into the kernel (in 64 bits, so that the most negative weight turns too).
     const int count = ksize.width * ksize.height;
-    const std::int32_t sign = divisor < 0 ? -1 : 1;
-    std::vector<std::int32_t> flipped(static_cast<std::size_t>(count));
+    const std::int64_t sign = divisor < 0 ? -1 : 1;
+    std::vector<std::int64_t> flipped(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
-        flipped[static_cast<std::size_t>(i)] = sign * kernel[count - 1 - i];
+        flipped[static_cast<std::size_t>(i)] = sign * static_cast<std::int64_t>(kernel[count - 1 - i]);
     const KPoint o{ksize.width - 1 - anchor.x, ksize.height - 1 - anchor.y};
-    CorrelateBytes<N>(src, srcStep, dst, dstStep, roi, flipped.data(), ksize, o,
-                      static_cast<std::uint32_t>(sign * divisor));
+    CorrelateBytes<N>(src, srcStep, dst, dstStep, roi, flipped, ksize, o,
+                      static_cast<std::uint64_t>(sign * static_cast<std::int64_t>(divisor)));
 }
 
 template <int N>

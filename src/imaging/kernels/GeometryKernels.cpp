@@ -359,6 +359,14 @@ void Resize(const T* src, KSize srcSize, int srcStep, KRect srcRect, T* dst, int
     const int y1 = std::min(srcRect.y + srcRect.height, srcSize.height);
     if (x1 <= x0 || y1 <= y0)
         return;
+    // Supersampling takes about 1 / factor taps per output pixel; a factor that does not match
+    // the sizes could ask for absurd tables, which are refused.
+    if (interpolation == kInterSuper) {
+        const double xTaps = xFactor < 1.0 ? 1.0 / xFactor + 2.0 : 4.0;
+        const double yTaps = yFactor < 1.0 ? 1.0 / yFactor + 2.0 : 4.0;
+        if (xTaps * dstRoi.width > double(1 << 26) || yTaps * dstRoi.height > double(1 << 26))
+            return;
+    }
     const AxisTaps xt = MakeTaps(dstRoi.width, x0, x1 - x0, srcSize.width, xFactor, interpolation, N);
     const AxisTaps yt = MakeTaps(dstRoi.height, y0, y1 - y0, srcSize.height, yFactor, interpolation, 1);
     if (xt.taps == 1 && yt.taps == 1)

@@ -23,8 +23,9 @@ void Rotate90(const T* src, int srcStep, KSize srcSize, T* dst, int dstStep, boo
 // the dstRoi pixels of dst, scaling by xFactor and yFactor (dst = src * factor). Pixel centres map
 // as srcX = rect.x + (dstX + 0.5) / xFactor - 0.5. Interpolation: 1 nearest, 2 linear,
 // 4 cubic (Catmull-Rom), 8 supersampling (area average; shrinking, else treated as cubic).
-// Taps outside srcRect read the image around it (the caller's border), clamped to srcSize.
-// srcRect is clipped to srcSize. Non-positive factors or unknown codes write nothing.
+// Nearest stays inside srcRect; the other taps outside srcRect read the image around it (the
+// caller's border), clamped to srcSize. srcRect is clipped to srcSize. Non-positive factors,
+// unknown codes, or supersampling factors far from the sizes (tap tables over 2^26) write nothing.
 template <typename T, int N>
 void Resize(const T* src, KSize srcSize, int srcStep, KRect srcRect, T* dst, int dstStep, KSize dstRoi,
             double xFactor, double yFactor, int interpolation);

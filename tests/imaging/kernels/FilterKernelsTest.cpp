@@ -154,6 +154,10 @@ TEST(FilterKernelsInt, IntegerKernelIsAConvolutionRoundedAndSaturated) {
         {{0, 0, 1, 0}, {2, 2}, {0, 0}, 1},  // a pure shift
         {{1, 1, 1, 1, 1}, {5, 1}, {2, 0}, -5},
         {{7}, {1, 1}, {0, 0}, 2},  // values above 255 saturate
+        // Weights whose sums need more than 32 bits, and the most negative weight turned by a
+        // negative divisor.
+        {{2000000000, -2000000000, 1000000000, 1}, {2, 2}, {1, 1}, 1000000000},
+        {{-2147483647 - 1, 0, 0, 0}, {2, 2}, {1, 1}, -2147483647},
     };
     for (const Case& k : cases) {
         Image<u8> dst(kRoi.width, kRoi.height, 3);
@@ -165,7 +169,7 @@ TEST(FilterKernelsInt, IntegerKernelIsAConvolutionRoundedAndSaturated) {
                     double sum = 0;
                     for (int j = 0; j < k.size.height; ++j)
                         for (int i = 0; i < k.size.width; ++i)
-                            sum += k.kernel[static_cast<std::size_t>(j * k.size.width + i)] *
+                            sum += static_cast<double>(k.kernel[static_cast<std::size_t>(j * k.size.width + i)]) *
                                    src(kB + x + k.anchor.x - i, kB + y + k.anchor.y - j, c);
                     const double q = sum / k.divisor;
                     const double r = q >= 0 ? std::floor(q + 0.5) : -std::floor(-q + 0.5);

@@ -189,6 +189,8 @@ TEST(GeometryKernelsResize, RectangleInsideABorderReadsTheBorderAndBadArgumentsW
         Resize<u8, 1>(a.Data(), KSize{4, 4}, a.Step(), KRect{0, 0, 4, 4}, b.Data(), b.Step(), KSize{4, 4}, f, 1.0, 2);
     Resize<u8, 1>(a.Data(), KSize{4, 4}, a.Step(), KRect{0, 0, 4, 4}, b.Data(), b.Step(), KSize{4, 4}, 1.0, 1.0, 3);
     Resize<u8, 1>(a.Data(), KSize{4, 4}, a.Step(), KRect{9, 9, 4, 4}, b.Data(), b.Step(), KSize{4, 4}, 1.0, 1.0, 2);
+    // A supersampling factor that does not match the sizes would need 10^9 taps per pixel.
+    Resize<u8, 1>(a.Data(), KSize{4, 4}, a.Step(), KRect{0, 0, 4, 4}, b.Data(), b.Step(), KSize{4, 4}, 1e-9, 1e-9, 8);
     EXPECT_EQ(b(0, 0), 9);
     EXPECT_EQ(b(3, 3), 9);
 }
