@@ -2,6 +2,7 @@
 
 #include "core/CLogging.h"
 #include "core/Colour.h"
+#include "core/CompressedBlock.h"
 #include "imaging/CCanvasLibrary.h"
 #include "imaging/kernels/ImageMemory.h"
 
@@ -11,6 +12,10 @@
 #include <cstring>
 #include <limits>
 #include <sstream>
+#include <vector>
+
+// Reports a broken condition under the text callers know it by.
+#define CANVAS_CHECK(cond, text) ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
 
 namespace OrvalisSDK {
 
@@ -175,66 +180,26 @@ CPtr<CCanvasDataAccessor> CCanvas::WriteAccessor()
     return CPtr<CCanvasDataAccessor>(new CCanvasDataAccessor(this, *this));
 }
 
-const uint8_t* CCanvas::PixelU8(uint32_t, uint32_t, uint32_t) const
+// Element access of a type the class does not hold reports "0" and gives no pointer.
+template <typename T>
+static T* NoElements()
 {
     QUEN_ASSERT(0);
     return nullptr;
 }
-uint8_t* CCanvas::PixelU8(uint32_t, uint32_t, uint32_t)
-{
-    QUEN_ASSERT(0);
-    return nullptr;
-}
-const uint8_t* CCanvas::DataU8(uint32_t) const
-{
-    QUEN_ASSERT(0);
-    return nullptr;
-}
-uint8_t* CCanvas::DataU8(uint32_t)
-{
-    QUEN_ASSERT(0);
-    return nullptr;
-}
-const int16_t* CCanvas::PixelS16(uint32_t, uint32_t, uint32_t) const
-{
-    QUEN_ASSERT(0);
-    return nullptr;
-}
-int16_t* CCanvas::PixelS16(uint32_t, uint32_t, uint32_t)
-{
-    QUEN_ASSERT(0);
-    return nullptr;
-}
-const int16_t* CCanvas::DataS16(uint32_t) const
-{
-    QUEN_ASSERT(0);
-    return nullptr;
-}
-int16_t* CCanvas::DataS16(uint32_t)
-{
-    QUEN_ASSERT(0);
-    return nullptr;
-}
-const float* CCanvas::PixelF32(uint32_t, uint32_t, uint32_t) const
-{
-    QUEN_ASSERT(0);
-    return nullptr;
-}
-float* CCanvas::PixelF32(uint32_t, uint32_t, uint32_t)
-{
-    QUEN_ASSERT(0);
-    return nullptr;
-}
-const float* CCanvas::DataF32(uint32_t) const
-{
-    QUEN_ASSERT(0);
-    return nullptr;
-}
-float* CCanvas::DataF32(uint32_t)
-{
-    QUEN_ASSERT(0);
-    return nullptr;
-}
+
+const uint8_t* CCanvas::PixelU8(uint32_t, uint32_t, uint32_t) const { return NoElements<const uint8_t>(); }
+uint8_t* CCanvas::PixelU8(uint32_t, uint32_t, uint32_t) { return NoElements<uint8_t>(); }
+const uint8_t* CCanvas::DataU8(uint32_t) const { return NoElements<const uint8_t>(); }
+uint8_t* CCanvas::DataU8(uint32_t) { return NoElements<uint8_t>(); }
+const int16_t* CCanvas::PixelS16(uint32_t, uint32_t, uint32_t) const { return NoElements<const int16_t>(); }
+int16_t* CCanvas::PixelS16(uint32_t, uint32_t, uint32_t) { return NoElements<int16_t>(); }
+const int16_t* CCanvas::DataS16(uint32_t) const { return NoElements<const int16_t>(); }
+int16_t* CCanvas::DataS16(uint32_t) { return NoElements<int16_t>(); }
+const float* CCanvas::PixelF32(uint32_t, uint32_t, uint32_t) const { return NoElements<const float>(); }
+float* CCanvas::PixelF32(uint32_t, uint32_t, uint32_t) { return NoElements<float>(); }
+const float* CCanvas::DataF32(uint32_t) const { return NoElements<const float>(); }
+float* CCanvas::DataF32(uint32_t) { return NoElements<float>(); }
 
 bool CCanvas::ROIIsWholeImage() const
 {
@@ -323,6 +288,132 @@ void CCanvas::FitAspect(uint32_t w0, uint32_t h0, uint32_t* width, uint32_t* hei
 }
 
 void CCanvas::FreePixels(uint8_t* data) { Kernels::FreeImage(data); }
+
+// ---------------------------------------------------------------- storage
+
+bool CCanvas::AllocatePixelStorage(uint32_t width, uint32_t height, uint32_t channels, const void* kernels)
+{
+    size_t step = 0;
+    size_t bytes = 0;
+    const bool channelsOk = CANVAS_CHECK(kernels != nullptr, "channels >= 1 && channels <= 4");
+    const bool sizeOk = channelsOk && CANVAS_CHECK(CheckedLayout(width, height, channels, m_elemSize, step, bytes),
+                                                   "canvas size within limits");
+    int allocatedStep = 0;
+    uint8_t* data = nullptr;
+    if (sizeOk && bytes != 0) {
+        data = static_cast<uint8_t*>(Kernels::AllocateImage(static_cast<int>(width), static_cast<int>(height),
+                                                            static_cast<int>(channels),
+                                                            static_cast<int>(m_elemSize), &allocatedStep));
+        // The allocator's row rule is ours; anything else would break every address.
+        if (data && size_t(allocatedStep) != step) {
+            Kernels::FreeImage(data);
+            data = nullptr;
+        }
+    }
+    m_data = data;
+    m_packed.clear();
+    if (!sizeOk || (bytes != 0 && !data)) {
+        // A refused or failed allocation leaves an empty canvas, so no code that trusts the
+        // geometry can walk memory that is not there.
+        MakeEmpty();
+        return false;
+    }
+    m_width = width;
+    m_height = height;
+    m_channels = channels;
+    m_roiX = m_roiY = 0;
+    m_roiWidth = width;
+    m_roiHeight = height;
+    m_step = step;
+    m_dataSize = bytes;
+    m_kernels = kernels;
+    m_ownsData = true;
+    SetState(data ? kResident : kNoData);
+    return data != nullptr;
+}
+
+void CCanvas::MakeEmpty()
+{
+    m_data = nullptr;
+    m_width = m_height = m_channels = 0;
+    m_roiX = m_roiY = 0;
+    m_roiWidth = m_roiHeight = 0;
+    m_step = 0;
+    m_dataSize = 0;
+    m_kernels = nullptr;
+    m_ownsData = false;
+    m_packed.clear();
+    SetState(kNoData);
+}
+
+void CCanvas::ReleaseStorageForDestruction()
+{
+    if (m_ownsData)
+        FreePixels(m_data);
+    m_data = nullptr;
+    m_packed.clear();
+}
+
+void CCanvas::ZeroRowPadding()
+{
+    const size_t used = size_t(m_width) * m_channels * m_elemSize;
+    if (!m_data || used >= m_step)
+        return;
+    for (uint32_t y = 0; y < m_height; ++y)
+        std::memset(m_data + y * m_step + used, 0, m_step - used);
+}
+
+bool CCanvas::Compress()
+{
+    if (State() != kResident || !m_data || !m_ownsData)
+        return true;
+    try {
+        CompressBlock(m_data, m_dataSize, m_packed);
+    } catch (...) {
+        m_packed.clear();
+    }
+    if (m_packed.empty())
+        return false;
+    FreePixels(m_data);
+    m_data = nullptr;
+    SetState(kCompressed);
+    return true;
+}
+
+bool CCanvas::Decompress()
+{
+    if (State() == kResident || State() == kNoData)
+        return true;
+    std::vector<unsigned char> unpacked;
+    try {
+        DecompressBlock(m_packed, unpacked, m_dataSize);
+    } catch (...) {
+        return false;   // a damaged block leaves the canvas paged out
+    }
+    if (unpacked.empty() || unpacked.size() != m_dataSize || !m_kernels)
+        return false;
+    int newStep = 0;
+    void* data = Kernels::AllocateImage(static_cast<int>(m_width), static_cast<int>(m_height),
+                                        static_cast<int>(m_channels), static_cast<int>(m_elemSize), &newStep);
+    if (!CANVAS_CHECK(data != nullptr, "m_data != NULL"))
+        return false;
+    if (!CANVAS_CHECK(size_t(newStep) == m_step, "newStep == m_step")) {
+        Kernels::FreeImage(data);
+        return false;
+    }
+    std::memcpy(data, unpacked.data(), m_dataSize);
+    m_data = static_cast<uint8_t*>(data);
+    m_packed.clear();
+    m_packed.shrink_to_fit();
+    SetState(kResident);
+    return true;
+}
+
+size_t CCanvas::MemorySize() { return State() != kResident ? m_packed.size() : m_dataSize; }
+
+size_t CCanvas::DataSize() { return m_dataSize; }
+
+size_t CCanvas::AllocationSize() { return size_t(m_width) * m_height * m_channels * m_elemSize + 40; }
 
 void CCanvas::FreeData()
 {

@@ -113,10 +113,12 @@ public:
     ~CCanvas() override;
 
     // --- virtual operations, in the order every canvas class implements them ---
-    bool Compress() override = 0;
-    bool Decompress() override = 0;
-    size_t MemorySize() override = 0;
-    size_t DataSize() override = 0;
+    // Paging is the same for every element type (the pixel memory is packed as bytes), so
+    // the base implements it.
+    bool Compress() override;
+    bool Decompress() override;
+    size_t MemorySize() override;
+    size_t DataSize() override;
     virtual void Trace(const char* name, float a = kNoTraceValue, float b = kNoTraceValue,
                        float c = kNoTraceValue) const;
     virtual CCanvas* Clone() = 0;
@@ -197,7 +199,7 @@ public:
     virtual void Dither(int levels);
     virtual void CopyRawData(void* dest, size_t destStep) = 0;
     virtual void RunCanvasOp(CCanvasOp& op) = 0;
-    virtual size_t AllocationSize() = 0;
+    virtual size_t AllocationSize();
     virtual void Save(CTgxBinaryArchive& archive) = 0;
     virtual bool Load(CTgxBinaryArchive& archive) = 0;
     virtual CPtr<CCanvasDataAccessor> ReadAccessor() const;
@@ -264,6 +266,18 @@ protected:
     virtual const char* TracePrefix() const = 0;
     // Frees a block from the canvas allocator.
     static void FreePixels(uint8_t* data);
+    // Sets the geometry and allocates width x height x channels elements of this canvas's
+    // element size (the caller has freed any owned pixels). kernels is the class's kernel row
+    // for that channel count, null when the count is refused. A refused or failed allocation
+    // empties the canvas. Returns whether the canvas now holds pixels.
+    bool AllocatePixelStorage(uint32_t width, uint32_t height, uint32_t channels, const void* kernels);
+    // No pixels, no size, no channels.
+    void MakeEmpty();
+    // The destructors' part: owned pixels freed directly (nobody else can hold the canvas
+    // then, and a packed canvas is not paged in to be freed).
+    void ReleaseStorageForDestruction();
+    // Zeroes the bytes between each row's last pixel and the next row (whole image).
+    void ZeroRowPadding();
     // The first byte of another canvas's pixel memory (its image origin, not its ROI).
     static uint8_t* ImageOrigin(const CCanvas& canvas) { return canvas.m_data; }
     // The lock target of another canvas passed by const reference (the lock is not

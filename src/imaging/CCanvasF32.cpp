@@ -4,29 +4,17 @@
 
 #include "core/CDataManager.h"
 #include "core/CLogging.h"
-#include "core/CompressedBlock.h"
+#include "imaging/CanvasOpHelpers.h"
 #include "imaging/CCanvasF32KernelTable.h"
-#include "imaging/kernels/ImageMemory.h"
 
 #include <cstring>
-#include <vector>
 
 #define CANVAS_CHECK(cond, text) ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
 
 namespace OrvalisSDK {
 
 using Kernels::KSize;
-
-namespace {
-
-KSize RoiOf(const CCanvas& canvas)
-{
-    return KSize{static_cast<int>(canvas.ROIWidth()), static_cast<int>(canvas.ROIHeight())};
-}
-
-int StepOf(const CCanvas& canvas) { return static_cast<int>(canvas.Step()); }
-
-} // namespace
+using namespace CanvasOps;
 
 // ---------------------------------------------------------------- construction
 
@@ -62,65 +50,12 @@ CCanvasF32::~CCanvasF32()
 {
     Trace("Destruct");
     CDataManager::OnProxyDestroyed(this);
-    // Nobody else can hold the canvas now; freeing directly spares paging a packed canvas in.
-    if (m_ownsData)
-        FreePixels(m_data);
-    m_data = nullptr;
-    m_packed.clear();
+    ReleaseStorageForDestruction();
 }
 
 bool CCanvasF32::AllocateStorage(uint32_t width, uint32_t height, uint32_t channels)
 {
-    const CanvasKernelRowF32* row = CCanvasF32KernelTable::Row(channels);
-    size_t step = 0;
-    size_t bytes = 0;
-    const bool channelsOk = CANVAS_CHECK(row != nullptr, "channels >= 1 && channels <= 4");
-    const bool sizeOk = channelsOk && CANVAS_CHECK(CheckedLayout(width, height, channels, 4, step, bytes),
-                                                   "canvas size within limits");
-    int allocatedStep = 0;
-    float* data = nullptr;
-    if (sizeOk && bytes != 0) {
-        data = row->allocate(static_cast<int>(width), static_cast<int>(height), &allocatedStep);
-        // The allocator's row rule is ours; anything else would break every address.
-        if (data && size_t(allocatedStep) != step) {
-            Kernels::FreeImage(data);
-            data = nullptr;
-        }
-    }
-    m_data = reinterpret_cast<uint8_t*>(data);
-    m_packed.clear();
-    if (!sizeOk || (bytes != 0 && !data)) {
-        // A refused or failed allocation leaves an empty canvas, so no code that trusts the
-        // geometry can walk memory that is not there.
-        MakeEmpty();
-        return false;
-    }
-    m_width = width;
-    m_height = height;
-    m_channels = channels;
-    m_roiX = m_roiY = 0;
-    m_roiWidth = width;
-    m_roiHeight = height;
-    m_step = step;
-    m_dataSize = bytes;
-    m_kernels = row;
-    m_ownsData = true;
-    SetState(data ? kResident : kNoData);
-    return data != nullptr;
-}
-
-void CCanvasF32::MakeEmpty()
-{
-    m_data = nullptr;
-    m_width = m_height = m_channels = 0;
-    m_roiX = m_roiY = 0;
-    m_roiWidth = m_roiHeight = 0;
-    m_step = 0;
-    m_dataSize = 0;
-    m_kernels = nullptr;
-    m_ownsData = false;
-    m_packed.clear();
-    SetState(kNoData);
+    return AllocatePixelStorage(width, height, channels, CCanvasF32KernelTable::Row(channels));
 }
 
 bool CCanvasF32::Allocate(uint32_t width, uint32_t height, uint32_t channels)
@@ -255,66 +190,11 @@ void CCanvasF32::CopyWithBorder(const CCanvas& source, uint32_t left, uint32_t t
                                      static_cast<int>(left));
 }
 
-bool CCanvasF32::Compress()
-{
-    if (State() != kResident || !m_data || !m_ownsData)
-        return true;
-    try {
-        CompressBlock(m_data, m_dataSize, m_packed);
-    } catch (...) {
-        m_packed.clear();
-    }
-    if (m_packed.empty())
-        return false;
-    FreePixels(m_data);
-    m_data = nullptr;
-    SetState(kCompressed);
-    return true;
-}
-
-bool CCanvasF32::Decompress()
-{
-    if (State() == kResident || State() == kNoData)
-        return true;
-    std::vector<unsigned char> unpacked;
-    try {
-        DecompressBlock(m_packed, unpacked, m_dataSize);
-    } catch (...) {
-        return false;   // a damaged block leaves the canvas paged out
-    }
-    if (unpacked.size() != m_dataSize || !KernelRow())
-        return false;
-    int newStep = 0;
-    float* data = KernelRow()->allocate(static_cast<int>(m_width), static_cast<int>(m_height), &newStep);
-    if (!CANVAS_CHECK(data != nullptr, "m_data != NULL"))
-        return false;
-    if (!CANVAS_CHECK(size_t(newStep) == m_step, "newStep == m_step")) {
-        Kernels::FreeImage(data);
-        return false;
-    }
-    std::memcpy(data, unpacked.data(), m_dataSize);
-    m_data = reinterpret_cast<uint8_t*>(data);
-    m_packed.clear();
-    m_packed.shrink_to_fit();
-    SetState(kResident);
-    return true;
-}
-
-size_t CCanvasF32::MemorySize() { return State() != kResident ? m_packed.size() : m_dataSize; }
-
-size_t CCanvasF32::DataSize() { return m_dataSize; }
-
-size_t CCanvasF32::AllocationSize() { return size_t(m_width) * m_height * m_channels * 4 + 40; }
-
 void CCanvasF32::ZeroPadBytes()
 {
     CDataProxyLocker lock(this);
     Trace("ZeroPadBytes");
-    const size_t used = size_t(m_width) * m_channels * 4;
-    if (!m_data || used >= m_step)
-        return;
-    for (uint32_t y = 0; y < m_height; ++y)
-        std::memset(m_data + y * m_step + used, 0, m_step - used);
+    ZeroRowPadding();
 }
 
 // ---------------------------------------------------------------- element access

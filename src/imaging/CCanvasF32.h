@@ -3,8 +3,8 @@
 // 32-byte row steps. Height (relief) maps, the normal maps made from them, high-dynamic-range
 // colour and the print shader's intermediate images live in float canvases. Values are plain
 // floats throughout: nothing is saturated, clamped or rounded.
-// Storage, copying and paging live in CCanvasF32.cpp; pixel, channel, noise, blend and
-// arithmetic operations in CCanvasF32Ops.cpp; filters, resampling and geometry in
+// Storage and copying live in CCanvasF32.cpp (paging in CCanvas); pixel, channel, noise,
+// blend and arithmetic operations in CCanvasF32Ops.cpp; filters, resampling and geometry in
 // CCanvasF32Filters.cpp; extremes, comparison statistics and the normal map in
 // CCanvasF32Statistics.cpp; the HDR encodings and range packing in CCanvasF32Hdr.cpp; the
 // canvas record in CCanvasF32Record.cpp. Every operation holds this canvas's lock, then the
@@ -37,10 +37,6 @@ public:
     ~CCanvasF32() override;
 
     // --- storage (CCanvasF32.cpp) ---
-    bool Compress() override;
-    bool Decompress() override;
-    size_t MemorySize() override;
-    size_t DataSize() override;
     CCanvas* Clone() override;
     CCanvas* CloneEmptySized(uint32_t width, uint32_t height, uint32_t channels) override;
     CCanvas* CloneEmpty() override;
@@ -48,7 +44,6 @@ public:
     // copies the ROI from a float source, or converts bytes b to 2b / 255 - 1. A source of
     // another channel count, or smaller than this ROI, is refused.
     void Copy(const CCanvas& source) override;
-    size_t AllocationSize() override;
     const float* PixelF32(uint32_t x, uint32_t y, uint32_t channel) const override;
     float* PixelF32(uint32_t x, uint32_t y, uint32_t channel) override;
     const float* DataF32(uint32_t channel) const override;
@@ -179,7 +174,6 @@ protected:
     // Sets the geometry and allocates through the kernel row of the channel count (the caller
     // has freed any owned pixels). A refused or failed allocation empties the canvas.
     bool AllocateStorage(uint32_t width, uint32_t height, uint32_t channels);
-    void MakeEmpty();
     // The reshape rule of Copy and CopyWithMask.
     void ReshapeTo(const CCanvas& source);
     // The whole image of a source of this canvas's shape into the whole image.

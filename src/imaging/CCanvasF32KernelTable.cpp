@@ -1,5 +1,7 @@
 #include "imaging/CCanvasF32KernelTable.h"
 
+#include "imaging/CanvasOpHelpers.h"
+
 #include "imaging/kernels/ArithmeticKernels.h"
 #include "imaging/kernels/FilterKernels.h"
 #include "imaging/kernels/GeometryKernels.h"
@@ -93,19 +95,8 @@ constexpr CanvasDirectKernelsF32 MakeDirect() {
     };
 }
 
-template <int NS, int ND>
-void ChannelCopy(const float* src, int srcStep, float* dst, int dstStep, K::KSize roi) {
-    K::CopyChannelToChannel<float, NS, ND>(src, srcStep, dst, dstStep, roi);
-}
-
 constexpr CanvasKernelRowF32 kRows[4] = {MakeRow<1>(), MakeAllocOnlyRow(), MakeRow<3>(), MakeRow<4>()};
 constexpr CanvasDirectKernelsF32 kDirect[4] = {MakeDirect<1>(), MakeDirect<2>(), MakeDirect<3>(), MakeDirect<4>()};
-constexpr ChannelCopyF32 kChannelCopiers[4][4] = {
-    {ChannelCopy<1, 1>, ChannelCopy<1, 2>, ChannelCopy<1, 3>, ChannelCopy<1, 4>},
-    {ChannelCopy<2, 1>, ChannelCopy<2, 2>, ChannelCopy<2, 3>, ChannelCopy<2, 4>},
-    {ChannelCopy<3, 1>, ChannelCopy<3, 2>, ChannelCopy<3, 3>, ChannelCopy<3, 4>},
-    {ChannelCopy<4, 1>, ChannelCopy<4, 2>, ChannelCopy<4, 3>, ChannelCopy<4, 4>},
-};
 
 static_assert(sizeof(CanvasKernelRowF32) == 22 * sizeof(void (*)()), "the float kernel row has 22 entries");
 
@@ -122,9 +113,7 @@ const CanvasDirectKernelsF32* CCanvasF32KernelTable::Direct(std::uint32_t channe
 }
 
 ChannelCopyF32 CCanvasF32KernelTable::ChannelCopier(std::uint32_t sourceChannels, std::uint32_t destChannels) {
-    if (!ValidCount(sourceChannels) || !ValidCount(destChannels))
-        return nullptr;
-    return kChannelCopiers[sourceChannels - 1][destChannels - 1];
+    return CanvasOps::ChannelCopier<float>(sourceChannels, destChannels);
 }
 
 }  // namespace OrvalisSDK

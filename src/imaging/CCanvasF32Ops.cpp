@@ -5,6 +5,7 @@
 #include "imaging/CCanvasF32.h"
 
 #include "core/CLogging.h"
+#include "imaging/CanvasOpHelpers.h"
 #include "core/CRandom.h"
 #include "imaging/CCanvasF32KernelTable.h"
 #include "imaging/CCanvasLibrary.h"
@@ -16,15 +17,9 @@
 namespace OrvalisSDK {
 
 using Kernels::KSize;
+using namespace CanvasOps;
 
 namespace {
-
-KSize RoiOf(const CCanvas& canvas)
-{
-    return KSize{static_cast<int>(canvas.ROIWidth()), static_cast<int>(canvas.ROIHeight())};
-}
-
-int StepOf(const CCanvas& canvas) { return static_cast<int>(canvas.Step()); }
 
 // A colour argument as the canvas's floats (four, whatever the channel count).
 struct Floats {
@@ -42,17 +37,13 @@ void NotAvailable() { QUEN_ASSERT(0); }
 CCanvasColour CCanvasF32::GetPixel(uint32_t x, uint32_t y) const
 {
     CDataProxyLocker lock(Proxy(*this));
-    CCanvasColour colour;
-    if (m_data && x < m_roiWidth && y < m_roiHeight)
-        colour.FromF32Pixel(PixelF32(x, y, 0), m_channels);
-    return colour;
+    return ReadRoiPixel<float>(*this, x, y);
 }
 
 void CCanvasF32::SetPixel(uint32_t x, uint32_t y, const CCanvasColour& colour)
 {
     CDataProxyLocker lock(this);
-    if (m_data && x < m_roiWidth && y < m_roiHeight)
-        colour.ToF32Pixel(PixelF32(x, y, 0), m_channels);
+    WriteRoiPixel<float>(*this, x, y, colour);
 }
 
 void CCanvasF32::SetWholeColour(const CCanvasColour& colour)
@@ -103,16 +94,7 @@ CCanvas* CCanvasF32::ExtractChannel(uint32_t channel)
 {
     CDataProxyLocker lock(this);
     Trace("ExtractChannel", float(channel));
-    if (channel >= m_channels)
-        return nullptr;
-    CCanvasF32* result = new CCanvasF32(m_roiWidth, m_roiHeight, 1);
-    if (m_data && result->m_data) {
-        const ChannelCopyF32 copy = KernelRow()->copyChannelToPlane
-                                        ? KernelRow()->copyChannelToPlane
-                                        : CCanvasF32KernelTable::ChannelCopier(m_channels, 1);
-        copy(DataF32(channel), StepOf(*this), result->DataF32(0), StepOf(*result), RoiOf(*result));
-    }
-    return result;
+    return ExtractChannelOf(*this, KernelRow(), channel);
 }
 
 void CCanvasF32::InsertChannel(const CCanvas& oneChannel, uint32_t channel)
@@ -120,21 +102,7 @@ void CCanvasF32::InsertChannel(const CCanvas& oneChannel, uint32_t channel)
     CDataProxyLocker lock(this);
     CDataProxyLocker planeLock(Proxy(oneChannel));
     Trace("InsertChannel", float(channel));
-    // A plane of another element size would be read as floats: refused.
-    if (!CANVAS_CHECK(m_elemSize == oneChannel.ElemSize(), "m_elemSize == oneChannel.ElemSize()"))
-        return;
-    if (oneChannel.Channels() != 1 || channel >= m_channels || !m_data)
-        return;
-    if (m_channels == 1) {
-        Copy(oneChannel);
-        return;
-    }
-    if (!CANVAS_CHECK(IsF32Operand(oneChannel, 1), "plane covers ROI"))
-        return;
-    const ChannelCopyF32 copy = KernelRow()->copyPlaneToChannel
-                                    ? KernelRow()->copyPlaneToChannel
-                                    : CCanvasF32KernelTable::ChannelCopier(1, m_channels);
-    copy(oneChannel.DataF32(0), StepOf(oneChannel), DataF32(channel), StepOf(*this), RoiOf(*this));
+    InsertChannelOf(*this, KernelRow(), oneChannel, channel);
 }
 
 void CCanvasF32::CopyChannel(const CCanvas& from, uint32_t fromChannel, uint32_t toChannel)
@@ -142,14 +110,7 @@ void CCanvasF32::CopyChannel(const CCanvas& from, uint32_t fromChannel, uint32_t
     CDataProxyLocker lock(this);
     CDataProxyLocker fromLock(Proxy(from));
     Trace("CopyChannel", float(fromChannel), float(toChannel));
-    if (!CANVAS_CHECK(m_elemSize == from.ElemSize(), "m_elemSize == fromCanvas.ElemSize()"))
-        return;
-    if (!m_data || toChannel >= m_channels || fromChannel >= from.Channels())
-        return;
-    if (!CANVAS_CHECK(IsF32Operand(from, from.Channels()), "source covers ROI"))
-        return;
-    CCanvasF32KernelTable::ChannelCopier(from.Channels(), m_channels)(
-        from.DataF32(fromChannel), StepOf(from), DataF32(toChannel), StepOf(*this), RoiOf(*this));
+    CopyChannelOf<float>(*this, from, fromChannel, toChannel);
 }
 
 bool CCanvasF32::MergeSubBlock(const CCanvas& block, int32_t x, int32_t y)
@@ -157,18 +118,7 @@ bool CCanvasF32::MergeSubBlock(const CCanvas& block, int32_t x, int32_t y)
     CDataProxyLocker lock(this);
     CDataProxyLocker blockLock(Proxy(block));
     Trace("Merge a canvas into main canvas");
-    if (!m_data || block.ElemSize() != 4 || block.Channels() != m_channels || !block.HasPixels())
-        return false;
-    // Negative offsets would place rows before the image; the block must lie inside the ROI.
-    if (x < 0 || y < 0 || uint64_t(x) + block.ROIWidth() > m_roiWidth ||
-        uint64_t(y) + block.ROIHeight() > m_roiHeight) {
-        Trace("CanvasF32: SubBlock canvas is larger than main canvas!");
-        return false;
-    }
-    const size_t rowBytes = size_t(block.ROIWidth()) * m_channels * 4;
-    for (uint32_t i = 0; i < block.ROIHeight(); ++i)
-        std::memcpy(PixelF32(uint32_t(x), uint32_t(y) + i, 0), block.PixelF32(0, i, 0), rowBytes);
-    return true;
+    return MergeBlockInto<float>(*this, block, x, y, "CanvasF32: SubBlock canvas is larger than main canvas!");
 }
 
 // ---------------------------------------------------------------- noise
@@ -477,28 +427,15 @@ void CCanvasF32::CopyRawData(void* dest, size_t destStep)
     const size_t rowBytes = size_t(m_roiWidth) * m_channels * 4;
     if (!m_data || !dest || !CANVAS_CHECK(destStep >= rowBytes, "destStep >= row bytes"))
         return;
-    uint8_t* out = static_cast<uint8_t*>(dest);
-    for (uint32_t y = 0; y < m_roiHeight; ++y)
-        std::memcpy(out + y * destStep, PixelF32(0, y, 0), rowBytes);
+    CopyRoiRows<float>(*this, dest, destStep);
 }
 
 void CCanvasF32::RunCanvasOp(CCanvasOp& op)
 {
     CDataProxyLocker lock(this);
     Trace("RunCanvasOp");
-    if (!m_data)
-        return;
-    const float sx = m_physWidthMm / float(m_width);
-    const float sy = m_physHeightMm / float(m_height);
-    float ym = sy * 0.5f;
-    for (uint32_t y = 0; y < m_roiHeight; ++y) {
-        float xm = sx * 0.5f;
-        for (uint32_t x = 0; x < m_roiWidth; ++x) {
-            op.Apply(PixelF32(x, y, 0), m_channels, x, y, xm, ym);
-            xm += sx;
-        }
-        ym += sy;
-    }
+    if (m_data)
+        ApplyToRoiPixels<float>(*this, op);
 }
 
 } // namespace OrvalisSDK

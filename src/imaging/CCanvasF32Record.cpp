@@ -9,6 +9,7 @@
 #include "core/CLogging.h"
 #include "core/CTgxBinaryArchive.h"
 #include "core/CompressedBlock.h"
+#include "imaging/CanvasOpHelpers.h"
 #include "imaging/CCanvasU8.h"
 
 #include <cstring>
@@ -19,6 +20,9 @@
 
 namespace OrvalisSDK {
 
+using CanvasOps::DeviceHolds;
+using CanvasOps::MaxPackedSize;
+
 namespace {
 
 constexpr uint32_t kRecordVersion = 1;
@@ -26,20 +30,6 @@ constexpr uint32_t kBitsPerChannel = 32;
 // No zlib stream inflates more than about 1032 times its own size; a record claiming more
 // pixels than its bytes could carry at twice that ratio is not read.
 constexpr uint64_t kMaxInflation = 2048;
-
-// The most a zlib stream of `bytes` input bytes can take (stored blocks plus framing), with a
-// wide margin.
-uint64_t MaxPackedSize(uint64_t bytes) { return bytes + bytes / 64 + 1024; }
-
-// Whether `bytes` more bytes can still be read, where the device knows its size.
-bool DeviceHolds(CTgxBinaryArchive& archive, uint64_t bytes)
-{
-    const int64_t size = archive.DeviceSize();
-    const int position = archive.Tell();
-    if (size < 0 || position < 0)
-        return true;
-    return int64_t(position) <= size && bytes <= uint64_t(size - position);
-}
 
 } // namespace
 

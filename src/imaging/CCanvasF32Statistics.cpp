@@ -5,6 +5,7 @@
 #include "imaging/CCanvasF32.h"
 
 #include "core/CLogging.h"
+#include "imaging/CanvasOpHelpers.h"
 #include "imaging/CCanvasF32KernelTable.h"
 
 #include <cmath>
@@ -14,29 +15,7 @@
 
 namespace OrvalisSDK {
 
-namespace {
-
-bool HasRoiPixels(const CCanvas& canvas)
-{
-    return canvas.HasPixels() && canvas.ROIWidth() > 0 && canvas.ROIHeight() > 0;
-}
-
-// Calls visit(value, channel) for every value of the ROI.
-template <typename Visit>
-void ForEachRoiValue(const CCanvas& canvas, Visit&& visit)
-{
-    if (!HasRoiPixels(canvas))
-        return;
-    const uint32_t channels = canvas.Channels();
-    for (uint32_t y = 0; y < canvas.ROIHeight(); ++y) {
-        const float* p = canvas.PixelF32(0, y, 0);
-        for (uint32_t x = 0; x < canvas.ROIWidth(); ++x, p += channels)
-            for (uint32_t c = 0; c < channels; ++c)
-                visit(p[c], c);
-    }
-}
-
-} // namespace
+using namespace CanvasOps;
 
 void CCanvasF32::HistogramEven(int32_t*[], int32_t*[], int32_t[], int32_t[], int32_t[]) { QUEN_ASSERT(0); }
 
@@ -74,7 +53,7 @@ void CCanvasF32::MinMax(CCanvasColour& min, CCanvasColour& max)
     }
     float minima[2] = {1e10f, 1e10f};
     float maxima[2] = {-1e10f, -1e10f};
-    ForEachRoiValue(*this, [&](float v, uint32_t c) {
+    ForEachRoiValue<float>(*this, [&](float v, uint32_t c) {
         minima[c] = v < minima[c] ? v : minima[c];
         maxima[c] = v > maxima[c] ? v : maxima[c];
     });
@@ -87,7 +66,7 @@ void CCanvasF32::Min(float& result, uint32_t channelMask, bool skipZeros)
     CDataProxyLocker lock(this);
     Trace("Min", float(channelMask), skipZeros ? 1.0f : 0.0f);
     float smallest = 1e10f;
-    ForEachRoiValue(*this, [&](float v, uint32_t c) {
+    ForEachRoiValue<float>(*this, [&](float v, uint32_t c) {
         if (!(channelMask & (1u << c)) || (skipZeros && std::fabs(v) <= 1e-5f))
             return;
         smallest = v < smallest ? v : smallest;
@@ -100,7 +79,7 @@ void CCanvasF32::Max(float& result, uint32_t channelMask)
     CDataProxyLocker lock(this);
     Trace("Max", float(channelMask));
     float largest = -1e10f;
-    ForEachRoiValue(*this, [&](float v, uint32_t c) {
+    ForEachRoiValue<float>(*this, [&](float v, uint32_t c) {
         if (channelMask & (1u << c))
             largest = v > largest ? v : largest;
     });
@@ -114,7 +93,7 @@ void CCanvasF32::Range(float& min, float& max)
     min = 1e8f;
     max = -1e8f;
     // The colour channels only: an alpha channel does not widen the range.
-    ForEachRoiValue(*this, [&](float v, uint32_t c) {
+    ForEachRoiValue<float>(*this, [&](float v, uint32_t c) {
         if (c > 2)
             return;
         min = v < min ? v : min;
@@ -127,26 +106,7 @@ float CCanvasF32::RootMeanSquareError(const CCanvas& other)
     CDataProxyLocker lock(this);
     CDataProxyLocker otherLock(Proxy(other));
     Trace("RootMeanSquareError");
-    if (m_elemSize != other.ElemSize() || m_width != other.Width() || m_height != other.Height() ||
-        m_channels != other.Channels())
-        return -1.0f;
-    if (!HasRoiPixels(*this))
-        return 0.0f;
-    // The other canvas is read from its own ROI origin over this ROI's extent.
-    if (!other.HasPixels() || int64_t(other.ROIX()) + m_roiWidth > int64_t(other.Width()) ||
-        int64_t(other.ROIY()) + m_roiHeight > int64_t(other.Height()))
-        return -1.0f;
-    float sum = 0.0f;
-    const size_t values = size_t(m_roiWidth) * m_channels;
-    for (uint32_t y = 0; y < m_roiHeight; ++y) {
-        const float* a = PixelF32(0, y, 0);
-        const float* b = other.PixelF32(0, y, 0);
-        for (size_t i = 0; i < values; ++i) {
-            const float d = a[i] - b[i];
-            sum += d * d;
-        }
-    }
-    return std::sqrt(sum / float(uint64_t(m_roiWidth) * m_roiHeight));
+    return RootMeanSquareErrorOf<float>(*this, other);
 }
 
 CCanvasF32* CCanvasF32::HeightToNormalMap(int withZ)

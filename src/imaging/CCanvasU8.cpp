@@ -2,14 +2,12 @@
 
 #include "core/CDataManager.h"
 #include "core/CLogging.h"
-#include "core/CompressedBlock.h"
+#include "imaging/CanvasOpHelpers.h"
 #include "imaging/CanvasKernelTable.h"
-#include "imaging/kernels/ImageMemory.h"
 #include "imaging/kernels/PixelKernels.h"
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 // Reports a broken condition under the text callers know it by.
 #define CANVAS_CHECK(cond, text) ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
@@ -17,51 +15,15 @@
 namespace OrvalisSDK {
 
 using Kernels::KSize;
+using namespace CanvasOps;
 
 namespace {
-
-KSize RoiOf(const CCanvas& canvas)
-{
-    return KSize{static_cast<int>(canvas.ROIWidth()), static_cast<int>(canvas.ROIHeight())};
-}
-
-int StepOf(const CCanvas& canvas) { return static_cast<int>(canvas.Step()); }
 
 // A weight t in 0..1 as the byte t * 255, truncated.
 uint8_t WeightByte(float t)
 {
     const float w = t * 255.0f;
     return w >= 255.0f ? 255 : w > 0.0f ? static_cast<uint8_t>(w) : 0;
-}
-
-// One channel of one image into one channel of another (channel pointers), for every
-// pairing of channel counts.
-using ChannelCopyFn = void (*)(const uint8_t*, int, uint8_t*, int, KSize);
-
-template <int NS, int ND>
-void ChannelCopy(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, KSize roi)
-{
-    Kernels::CopyChannelToChannel<uint8_t, NS, ND>(src, srcStep, dst, dstStep, roi);
-}
-
-ChannelCopyFn ChannelCopier(uint32_t sourceChannels, uint32_t destChannels)
-{
-    static const ChannelCopyFn table[4][4] = {
-        {ChannelCopy<1, 1>, ChannelCopy<1, 2>, ChannelCopy<1, 3>, ChannelCopy<1, 4>},
-        {ChannelCopy<2, 1>, ChannelCopy<2, 2>, ChannelCopy<2, 3>, ChannelCopy<2, 4>},
-        {ChannelCopy<3, 1>, ChannelCopy<3, 2>, ChannelCopy<3, 3>, ChannelCopy<3, 4>},
-        {ChannelCopy<4, 1>, ChannelCopy<4, 2>, ChannelCopy<4, 3>, ChannelCopy<4, 4>},
-    };
-    if (sourceChannels < 1 || sourceChannels > 4 || destChannels < 1 || destChannels > 4)
-        return nullptr;
-    return table[sourceChannels - 1][destChannels - 1];
-}
-
-// An 8-bit canvas with pixels, of the given channel count, whose ROI is at least w x h.
-bool IsU8Operand(const CCanvas& canvas, uint32_t channels, uint32_t w, uint32_t h)
-{
-    return canvas.ElemSize() == 1 && canvas.HasPixels() && canvas.Channels() == channels &&
-           canvas.ROIWidth() >= w && canvas.ROIHeight() >= h;
 }
 
 } // namespace
@@ -104,65 +66,12 @@ CCanvasU8::~CCanvasU8()
 {
     Trace("Destruct");
     CDataManager::OnProxyDestroyed(this);
-    // Nobody else can hold the canvas now; freeing directly spares paging a packed canvas in.
-    if (m_ownsData)
-        FreePixels(m_data);
-    m_data = nullptr;
-    m_packed.clear();
+    ReleaseStorageForDestruction();
 }
 
 bool CCanvasU8::AllocateStorage(uint32_t width, uint32_t height, uint32_t channels)
 {
-    const CanvasKernelRowU8* row = CanvasKernelTable::RowU8(channels);
-    size_t step = 0;
-    size_t bytes = 0;
-    const bool channelsOk = CANVAS_CHECK(row != nullptr, "channels >= 1 && channels <= 4");
-    const bool sizeOk = channelsOk && CANVAS_CHECK(CheckedLayout(width, height, channels, 1, step, bytes),
-                                                   "canvas size within limits");
-    int allocatedStep = 0;
-    uint8_t* data = nullptr;
-    if (sizeOk && bytes != 0) {
-        data = row->allocate(static_cast<int>(width), static_cast<int>(height), &allocatedStep);
-        // The allocator's row rule is ours; anything else would break every address.
-        if (data && size_t(allocatedStep) != step) {
-            Kernels::FreeImage(data);
-            data = nullptr;
-        }
-    }
-    m_data = data;
-    m_packed.clear();
-    if (!sizeOk || (bytes != 0 && !data)) {
-        // A refused or failed allocation leaves an empty canvas, so no code that trusts the
-        // geometry can walk memory that is not there.
-        MakeEmpty();
-        return false;
-    }
-    m_width = width;
-    m_height = height;
-    m_channels = channels;
-    m_roiX = m_roiY = 0;
-    m_roiWidth = width;
-    m_roiHeight = height;
-    m_step = step;
-    m_dataSize = bytes;
-    m_kernels = row;
-    m_ownsData = true;
-    SetState(data ? kResident : kNoData);
-    return data != nullptr;
-}
-
-void CCanvasU8::MakeEmpty()
-{
-    m_data = nullptr;
-    m_width = m_height = m_channels = 0;
-    m_roiX = m_roiY = 0;
-    m_roiWidth = m_roiHeight = 0;
-    m_step = 0;
-    m_dataSize = 0;
-    m_kernels = nullptr;
-    m_ownsData = false;
-    m_packed.clear();
-    SetState(kNoData);
+    return AllocatePixelStorage(width, height, channels, CanvasKernelTable::RowU8(channels));
 }
 
 bool CCanvasU8::Allocate(uint32_t width, uint32_t height, uint32_t channels, int tag)
@@ -251,61 +160,6 @@ void CCanvasU8::Copy(const CCanvas& source)
     SetState(kResident);
 }
 
-bool CCanvasU8::Compress()
-{
-    if (State() != kResident)
-        return true;
-    if (!m_data || !m_ownsData)
-        return true;
-    try {
-        CompressBlock(m_data, m_dataSize, m_packed);
-    } catch (...) {
-        m_packed.clear();
-    }
-    if (m_packed.empty()) {
-        m_packed.clear();
-        return false;
-    }
-    FreePixels(m_data);
-    m_data = nullptr;
-    SetState(kCompressed);
-    return true;
-}
-
-bool CCanvasU8::Decompress()
-{
-    if (State() == kResident || State() == kNoData)
-        return true;
-    std::vector<unsigned char> unpacked;
-    try {
-        DecompressBlock(m_packed, unpacked, m_dataSize);
-    } catch (...) {
-        return false;   // a damaged block leaves the canvas paged out
-    }
-    if (unpacked.empty() || unpacked.size() != m_dataSize || !KernelRow())
-        return false;
-    int newStep = 0;
-    uint8_t* data = KernelRow()->allocate(static_cast<int>(m_width), static_cast<int>(m_height), &newStep);
-    if (!CANVAS_CHECK(data != nullptr, "m_data != NULL"))
-        return false;
-    if (!CANVAS_CHECK(size_t(newStep) == m_step, "newStep == m_step")) {
-        Kernels::FreeImage(data);
-        return false;
-    }
-    std::memcpy(data, unpacked.data(), m_dataSize);
-    m_data = data;
-    m_packed.clear();
-    m_packed.shrink_to_fit();
-    SetState(kResident);
-    return true;
-}
-
-size_t CCanvasU8::MemorySize() { return State() != kResident ? m_packed.size() : m_dataSize; }
-
-size_t CCanvasU8::DataSize() { return m_dataSize; }
-
-size_t CCanvasU8::AllocationSize() { return size_t(m_width) * m_height * m_channels * m_elemSize + 40; }
-
 void CCanvasU8::CopyWithBorder(const CCanvas& source, uint32_t left, uint32_t top)
 {
     CDataProxyLocker lock(this);
@@ -340,17 +194,13 @@ uint8_t* CCanvasU8::DataU8(uint32_t channel) { return Address(0, 0, channel); }
 CCanvasColour CCanvasU8::GetPixel(uint32_t x, uint32_t y) const
 {
     CDataProxyLocker lock(Proxy(*this));
-    CCanvasColour colour;
-    if (m_data && x < m_roiWidth && y < m_roiHeight)
-        colour.FromU8Pixel(PixelU8(x, y, 0), m_channels);
-    return colour;
+    return ReadRoiPixel<uint8_t>(*this, x, y);
 }
 
 void CCanvasU8::SetPixel(uint32_t x, uint32_t y, const CCanvasColour& colour)
 {
     CDataProxyLocker lock(this);
-    if (m_data && x < m_roiWidth && y < m_roiHeight)
-        colour.ToU8Pixel(PixelU8(x, y, 0), m_channels);
+    WriteRoiPixel<uint8_t>(*this, x, y, colour);
 }
 
 void CCanvasU8::SetWholeColour(const CCanvasColour& colour)
@@ -373,7 +223,7 @@ void CCanvasU8::SetMaskedColour(const CCanvasColour& colour, const CCanvas& mask
     const CanvasDirectKernelsU8* direct = DirectKernels();
     if (!m_data || !direct || !direct->setColourMasked)
         return;
-    if (!CANVAS_CHECK(IsU8Operand(mask, 1, m_roiWidth, m_roiHeight), "mask is a 1-channel canvas covering the ROI"))
+    if (!CANVAS_CHECK(IsOperandOf<uint8_t>(mask, 1, m_roiWidth, m_roiHeight), "mask is a 1-channel canvas covering the ROI"))
         return;
     uint8_t value[4] = {};
     colour.ToU8Pixel(value, m_channels);
@@ -391,8 +241,8 @@ void CCanvasU8::CopyWithMask(const CCanvas& source, const CCanvas& mask)
         Allocate(source.Width(), source.Height(), source.Channels(), source.ColourProfile());
     if (!m_data || !KernelRow()->copyMasked)
         return;
-    if (!CANVAS_CHECK(IsU8Operand(source, m_channels, m_roiWidth, m_roiHeight), "source covers ROI") ||
-        !CANVAS_CHECK(IsU8Operand(mask, 1, m_roiWidth, m_roiHeight), "mask is a 1-channel canvas covering the ROI"))
+    if (!CANVAS_CHECK(IsOperandOf<uint8_t>(source, m_channels, m_roiWidth, m_roiHeight), "source covers ROI") ||
+        !CANVAS_CHECK(IsOperandOf<uint8_t>(mask, 1, m_roiWidth, m_roiHeight), "mask is a 1-channel canvas covering the ROI"))
         return;
     KernelRow()->copyMasked(source.DataU8(0), StepOf(source), DataU8(0), StepOf(*this), RoiOf(*this),
                             mask.DataU8(0), StepOf(mask));
@@ -437,18 +287,7 @@ CCanvas* CCanvasU8::ExtractChannel(uint32_t channel)
 {
     CDataProxyLocker lock(this);
     Trace("ExtractChannel", float(channel));
-    if (channel >= m_channels)
-        return nullptr;
-    CCanvasU8* result = new CCanvasU8(m_roiWidth, m_roiHeight, 1, 0);
-    if (m_data && result->m_data) {
-        if (KernelRow()->copyChannelToPlane)
-            KernelRow()->copyChannelToPlane(DataU8(channel), StepOf(*this), result->DataU8(0), StepOf(*result),
-                                            RoiOf(*result));
-        else
-            ChannelCopier(m_channels, 1)(DataU8(channel), StepOf(*this), result->DataU8(0), StepOf(*result),
-                                         RoiOf(*result));
-    }
-    return result;
+    return ExtractChannelOf(*this, KernelRow(), channel);
 }
 
 void CCanvasU8::InsertChannel(const CCanvas& oneChannel, uint32_t channel)
@@ -456,23 +295,7 @@ void CCanvasU8::InsertChannel(const CCanvas& oneChannel, uint32_t channel)
     CDataProxyLocker lock(this);
     CDataProxyLocker planeLock(Proxy(oneChannel));
     Trace("InsertChannel", float(channel));
-    // A plane of another element size would be read as bytes: refused.
-    if (!CANVAS_CHECK(m_elemSize == oneChannel.ElemSize(), "m_elemSize == oneChannel.ElemSize()"))
-        return;
-    if (oneChannel.Channels() != 1 || channel >= m_channels || !m_data)
-        return;
-    if (m_channels == 1) {
-        Copy(oneChannel);
-        return;
-    }
-    if (!CANVAS_CHECK(IsU8Operand(oneChannel, 1, m_roiWidth, m_roiHeight), "plane covers ROI"))
-        return;
-    if (KernelRow()->copyPlaneToChannel)
-        KernelRow()->copyPlaneToChannel(oneChannel.DataU8(0), StepOf(oneChannel), DataU8(channel),
-                                        StepOf(*this), RoiOf(*this));
-    else
-        ChannelCopier(1, m_channels)(oneChannel.DataU8(0), StepOf(oneChannel), DataU8(channel), StepOf(*this),
-                                     RoiOf(*this));
+    InsertChannelOf(*this, KernelRow(), oneChannel, channel);
 }
 
 void CCanvasU8::CopyChannel(const CCanvas& from, uint32_t fromChannel, uint32_t toChannel)
@@ -480,14 +303,7 @@ void CCanvasU8::CopyChannel(const CCanvas& from, uint32_t fromChannel, uint32_t 
     CDataProxyLocker lock(this);
     CDataProxyLocker fromLock(Proxy(from));
     Trace("CopyChannel", float(fromChannel), float(toChannel));
-    if (!CANVAS_CHECK(m_elemSize == from.ElemSize(), "m_elemSize == fromCanvas.ElemSize()"))
-        return;
-    if (!m_data || toChannel >= m_channels || fromChannel >= from.Channels())
-        return;
-    if (!CANVAS_CHECK(IsU8Operand(from, from.Channels(), m_roiWidth, m_roiHeight), "source covers ROI"))
-        return;
-    ChannelCopier(from.Channels(), m_channels)(from.DataU8(fromChannel), StepOf(from), DataU8(toChannel),
-                                               StepOf(*this), RoiOf(*this));
+    CopyChannelOf<uint8_t>(*this, from, fromChannel, toChannel);
 }
 
 bool CCanvasU8::MergeSubBlock(const CCanvas& block, int32_t x, int32_t y)
@@ -495,18 +311,7 @@ bool CCanvasU8::MergeSubBlock(const CCanvas& block, int32_t x, int32_t y)
     CDataProxyLocker lock(this);
     CDataProxyLocker blockLock(Proxy(block));
     Trace("Merge a canvas into main canvas");
-    if (!m_data || block.ElemSize() != 1 || block.Channels() != m_channels || !block.HasPixels())
-        return false;
-    // Negative offsets would place rows before the image; the block must lie inside the ROI.
-    if (x < 0 || y < 0 || uint64_t(x) + block.ROIWidth() > m_roiWidth ||
-        uint64_t(y) + block.ROIHeight() > m_roiHeight) {
-        Trace("CanvasU8: SubBlock canvas is larger than main canvas!");
-        return false;
-    }
-    const size_t rowBytes = size_t(block.ROIWidth()) * m_channels;
-    for (uint32_t i = 0; i < block.ROIHeight(); ++i)
-        std::memcpy(PixelU8(uint32_t(x), uint32_t(y) + i, 0), block.PixelU8(0, i, 0), rowBytes);
-    return true;
+    return MergeBlockInto<uint8_t>(*this, block, x, y, "CanvasU8: SubBlock canvas is larger than main canvas!");
 }
 
 // ---------------------------------------------------------------- noise
@@ -569,7 +374,7 @@ void CCanvasU8::LerpToColourMasked(const CCanvasColour& colour, float t, const C
     Trace("Lerp to colour masked", t);
     if (!m_data || !KernelRow()->blendColourMasked)
         return;
-    if (!CANVAS_CHECK(IsU8Operand(mask, 1, m_roiWidth, m_roiHeight), "mask is a 1-channel canvas covering the ROI"))
+    if (!CANVAS_CHECK(IsOperandOf<uint8_t>(mask, 1, m_roiWidth, m_roiHeight), "mask is a 1-channel canvas covering the ROI"))
         return;
     uint8_t value[4] = {};
     colour.ToU8Pixel(value, m_channels);
@@ -585,8 +390,8 @@ void CCanvasU8::LerpToCanvasMasked(const CCanvas& source, float t, const CCanvas
     Trace("Lerp to canvas masked", t);
     if (!m_data || !KernelRow()->blendImageMasked)
         return;
-    if (!CANVAS_CHECK(IsU8Operand(source, m_channels, m_roiWidth, m_roiHeight), "source covers ROI") ||
-        !CANVAS_CHECK(IsU8Operand(mask, 1, m_roiWidth, m_roiHeight), "mask is a 1-channel canvas covering the ROI"))
+    if (!CANVAS_CHECK(IsOperandOf<uint8_t>(source, m_channels, m_roiWidth, m_roiHeight), "source covers ROI") ||
+        !CANVAS_CHECK(IsOperandOf<uint8_t>(mask, 1, m_roiWidth, m_roiHeight), "mask is a 1-channel canvas covering the ROI"))
         return;
     KernelRow()->blendImageMasked(source.DataU8(0), StepOf(source), DataU8(0), StepOf(*this), RoiOf(*this),
                                   WeightByte(t), mask.DataU8(0), StepOf(mask));
@@ -610,7 +415,7 @@ void CCanvasU8::LerpToCanvas(const CCanvas& source, float t)
     Trace("Lerp to canvas", t);
     if (!m_data || !KernelRow()->blendImage)
         return;
-    if (!CANVAS_CHECK(IsU8Operand(source, m_channels, m_roiWidth, m_roiHeight), "source covers ROI"))
+    if (!CANVAS_CHECK(IsOperandOf<uint8_t>(source, m_channels, m_roiWidth, m_roiHeight), "source covers ROI"))
         return;
     KernelRow()->blendImage(source.DataU8(0), StepOf(source), DataU8(0), StepOf(*this), RoiOf(*this),
                             WeightByte(t));
@@ -621,7 +426,7 @@ bool CCanvasU8::LerpToColourWeighted(const CCanvasColour& colour, const CCanvas&
     CDataProxyLocker lock(this);
     CDataProxyLocker weightsLock(Proxy(weights));
     Trace("Lerp to colour weighted");
-    if (!m_data || !KernelRow()->blendColourWeighted || !IsU8Operand(weights, 1, m_roiWidth, m_roiHeight))
+    if (!m_data || !KernelRow()->blendColourWeighted || !IsOperandOf<uint8_t>(weights, 1, m_roiWidth, m_roiHeight))
         return false;
     uint8_t value[4] = {};
     colour.ToU8Pixel(value, m_channels);
@@ -636,8 +441,8 @@ bool CCanvasU8::LerpToCanvasWeighted(const CCanvas& source, const CCanvas& weigh
     CDataProxyLocker sourceLock(Proxy(source));
     CDataProxyLocker weightsLock(Proxy(weights));
     Trace("Lerp to canvas weighted");
-    if (!m_data || !KernelRow()->blendImageWeighted || !IsU8Operand(source, m_channels, m_roiWidth, m_roiHeight) ||
-        !IsU8Operand(weights, 1, m_roiWidth, m_roiHeight))
+    if (!m_data || !KernelRow()->blendImageWeighted || !IsOperandOf<uint8_t>(source, m_channels, m_roiWidth, m_roiHeight) ||
+        !IsOperandOf<uint8_t>(weights, 1, m_roiWidth, m_roiHeight))
         return false;
     KernelRow()->blendImageWeighted(source.DataU8(0), StepOf(source), DataU8(0), StepOf(*this), RoiOf(*this),
                                     weights.DataU8(0), StepOf(weights));
@@ -651,7 +456,7 @@ void CCanvasU8::AlphaComp(const CCanvas& other, float alphaA, float alphaB, int 
     Trace("AlphaComp", alphaA, alphaB, float(type));
     if (!m_data || !KernelRow()->alphaCompConst)
         return;
-    if (!CANVAS_CHECK(IsU8Operand(other, m_channels, m_roiWidth, m_roiHeight), "other covers ROI"))
+    if (!CANVAS_CHECK(IsOperandOf<uint8_t>(other, m_channels, m_roiWidth, m_roiHeight), "other covers ROI"))
         return;
     // Composed in place over the ROI: a narrowed region keeps the pixels around it.
     KernelRow()->alphaCompConst(DataU8(0), StepOf(*this), WeightByte(alphaA), other.DataU8(0), StepOf(other),
@@ -669,8 +474,8 @@ void CCanvasU8::Mean2(const CCanvas& a, const CCanvas& b)
     const CanvasDirectKernelsU8* direct = DirectKernels();
     if (!m_data || !direct || !direct->mean3)
         return;
-    if (!CANVAS_CHECK(IsU8Operand(a, m_channels, m_roiWidth, m_roiHeight) &&
-                          IsU8Operand(b, m_channels, m_roiWidth, m_roiHeight),
+    if (!CANVAS_CHECK(IsOperandOf<uint8_t>(a, m_channels, m_roiWidth, m_roiHeight) &&
+                          IsOperandOf<uint8_t>(b, m_channels, m_roiWidth, m_roiHeight),
                       "operands cover ROI"))
         return;
     direct->mean3(a.DataU8(0), StepOf(a), b.DataU8(0), StepOf(b), DataU8(0), StepOf(*this), RoiOf(*this));
@@ -684,7 +489,7 @@ void CCanvasU8::Mean1(const CCanvas& a)
     const CanvasDirectKernelsU8* direct = DirectKernels();
     if (!m_data || !direct || !direct->mean2)
         return;
-    if (!CANVAS_CHECK(IsU8Operand(a, m_channels, m_roiWidth, m_roiHeight), "operand covers ROI"))
+    if (!CANVAS_CHECK(IsOperandOf<uint8_t>(a, m_channels, m_roiWidth, m_roiHeight), "operand covers ROI"))
         return;
     direct->mean2(a.DataU8(0), StepOf(a), DataU8(0), StepOf(*this), RoiOf(*this));
 }
@@ -753,7 +558,7 @@ void CCanvasU8::AddCanvas(const CCanvas& other)
     Trace("Add canvas");
     if (!CANVAS_CHECK(Channels() == other.Channels(), "Channels() == b.Channels()"))
         return;
-    if (!m_data || !KernelRow()->addSat || !CANVAS_CHECK(IsU8Operand(other, m_channels, m_roiWidth, m_roiHeight),
+    if (!m_data || !KernelRow()->addSat || !CANVAS_CHECK(IsOperandOf<uint8_t>(other, m_channels, m_roiWidth, m_roiHeight),
                                                           "operand covers ROI"))
         return;
     KernelRow()->addSat(other.DataU8(0), StepOf(other), DataU8(0), StepOf(*this), RoiOf(*this), 0);
@@ -766,7 +571,7 @@ void CCanvasU8::SubCanvas(const CCanvas& other)
     Trace("Sub canvas");
     if (!CANVAS_CHECK(Channels() == other.Channels(), "Channels() == b.Channels()"))
         return;
-    if (!m_data || !KernelRow()->subSat || !CANVAS_CHECK(IsU8Operand(other, m_channels, m_roiWidth, m_roiHeight),
+    if (!m_data || !KernelRow()->subSat || !CANVAS_CHECK(IsOperandOf<uint8_t>(other, m_channels, m_roiWidth, m_roiHeight),
                                                           "operand covers ROI"))
         return;
     KernelRow()->subSat(other.DataU8(0), StepOf(other), DataU8(0), StepOf(*this), RoiOf(*this), 0);
@@ -781,7 +586,7 @@ void CCanvasU8::MultiplyCanvas(const CCanvas& other)
         return;
     const bool mixed = (m_channels == 3 && other.Channels() == 4) || (m_channels == 4 && other.Channels() == 3);
     if (mixed) {
-        if (!CANVAS_CHECK(IsU8Operand(other, other.Channels(), m_roiWidth, m_roiHeight), "operand covers ROI"))
+        if (!CANVAS_CHECK(IsOperandOf<uint8_t>(other, other.Channels(), m_roiWidth, m_roiHeight), "operand covers ROI"))
             return;
         // Colour channels only: a fourth channel of this canvas keeps its value.
         for (uint32_t y = 0; y < m_roiHeight; ++y) {
@@ -794,7 +599,7 @@ void CCanvasU8::MultiplyCanvas(const CCanvas& other)
         }
         return;
     }
-    if (!KernelRow()->mulScale || !CANVAS_CHECK(IsU8Operand(other, m_channels, m_roiWidth, m_roiHeight),
+    if (!KernelRow()->mulScale || !CANVAS_CHECK(IsOperandOf<uint8_t>(other, m_channels, m_roiWidth, m_roiHeight),
                                                  "Channels() == b.Channels()"))
         return;
     KernelRow()->mulScale(other.DataU8(0), StepOf(other), DataU8(0), StepOf(*this), RoiOf(*this));
@@ -846,7 +651,7 @@ void CCanvasU8::CompareWithCanvas(CCanvas& result, const CCanvas& other, int op)
         return;
     const uint32_t w = result.ROIWidth();
     const uint32_t h = result.ROIHeight();
-    if (!CANVAS_CHECK(m_roiWidth >= w && m_roiHeight >= h && IsU8Operand(other, m_channels, w, h),
+    if (!CANVAS_CHECK(m_roiWidth >= w && m_roiHeight >= h && IsOperandOf<uint8_t>(other, m_channels, w, h),
                       "operands cover the result"))
         return;
     KernelRow()->compare(DataU8(0), StepOf(*this), other.DataU8(0), StepOf(other), result.DataU8(0),
@@ -906,7 +711,7 @@ void CCanvasU8::And(const CCanvas& other)
     CDataProxyLocker otherLock(Proxy(other));
     Trace("And");
     if (!m_data || !KernelRow()->bitAnd ||
-        !CANVAS_CHECK(IsU8Operand(other, m_channels, m_roiWidth, m_roiHeight), "operand covers ROI"))
+        !CANVAS_CHECK(IsOperandOf<uint8_t>(other, m_channels, m_roiWidth, m_roiHeight), "operand covers ROI"))
         return;
     KernelRow()->bitAnd(other.DataU8(0), StepOf(other), DataU8(0), StepOf(*this), RoiOf(*this));
 }
@@ -920,9 +725,7 @@ void CCanvasU8::CopyRawData(void* dest, size_t destStep)
     const size_t rowBytes = size_t(m_roiWidth) * m_channels;
     if (!m_data || !dest || !CANVAS_CHECK(destStep >= rowBytes, "destStep >= row bytes"))
         return;
-    uint8_t* out = static_cast<uint8_t*>(dest);
-    for (uint32_t y = 0; y < m_roiHeight; ++y)
-        std::memcpy(out + y * destStep, PixelU8(0, y, 0), rowBytes);
+    CopyRoiRows<uint8_t>(*this, dest, destStep);
 }
 
 void CCanvasU8::CopyRawDataPlanarChannel(void*, size_t, uint32_t)
@@ -964,30 +767,15 @@ void CCanvasU8::ZeroPadBytes()
 {
     CDataProxyLocker lock(this);
     Trace("ZeroPadBytes");
-    const size_t used = size_t(m_width) * m_channels;
-    if (!m_data || used >= m_step)
-        return;
-    for (uint32_t y = 0; y < m_height; ++y)
-        std::memset(m_data + y * m_step + used, 0, m_step - used);
+    ZeroRowPadding();
 }
 
 void CCanvasU8::RunCanvasOp(CCanvasOp& op)
 {
     CDataProxyLocker lock(this);
     Trace("RunCanvasOp");
-    if (!m_data)
-        return;
-    const float sx = m_physWidthMm / float(m_width);
-    const float sy = m_physHeightMm / float(m_height);
-    float ym = sy * 0.5f;
-    for (uint32_t y = 0; y < m_roiHeight; ++y) {
-        float xm = sx * 0.5f;
-        for (uint32_t x = 0; x < m_roiWidth; ++x) {
-            op.Apply(PixelU8(x, y, 0), m_channels, x, y, xm, ym);
-            xm += sx;
-        }
-        ym += sy;
-    }
+    if (m_data)
+        ApplyToRoiPixels<uint8_t>(*this, op);
 }
 
 // ---------------------------------------------------------------- palettes and alpha
@@ -1005,7 +793,7 @@ void CCanvasU8::Depalettise(const CCanvas& index, const uint8_t* palette, uint32
     // A palette entry of another width than a pixel would be read misaligned: stop.
     if (!channelsMatch || !widthMatch || !heightMatch || !oneChannel || !m_data || !palette)
         return;
-    if (!IsU8Operand(index, 1, m_roiWidth, m_roiHeight))
+    if (!IsOperandOf<uint8_t>(index, 1, m_roiWidth, m_roiHeight))
         return;
     // Every index must name an entry the palette holds; one that does not refuses the image.
     uint8_t highest = 0;
@@ -1030,7 +818,7 @@ void CCanvasU8::CopyChannelToPlane(uint32_t channel, CCanvasU8& plane) const
         plane.m_height != m_height)
         return;
     const KSize whole{static_cast<int>(m_width), static_cast<int>(m_height)};
-    ChannelCopier(m_channels, 1)(m_data + channel, StepOf(*this), plane.m_data, StepOf(plane), whole);
+    ChannelCopier<uint8_t>(m_channels, 1)(m_data + channel, StepOf(*this), plane.m_data, StepOf(plane), whole);
 }
 
 void CCanvasU8::InsertAlpha(const CCanvas& alpha)
@@ -1048,10 +836,10 @@ void CCanvasU8::InsertAlpha(const CCanvas& alpha)
         return;
     }
     const KSize whole{static_cast<int>(m_width), static_cast<int>(m_height)};
-    const ChannelCopyFn colour = ChannelCopier(3, 4);
+    const ChannelCopy<uint8_t> colour = ChannelCopier<uint8_t>(3, 4);
     for (uint32_t c = 0; c < 3; ++c)
         colour(ImageOrigin(old) + c, StepOf(old), m_data + c, StepOf(*this), whole);
-    ChannelCopier(1, 4)(ImageOrigin(alpha), StepOf(alpha), m_data + 3, StepOf(*this), whole);
+    ChannelCopier<uint8_t>(1, 4)(ImageOrigin(alpha), StepOf(alpha), m_data + 3, StepOf(*this), whole);
 }
 
 } // namespace OrvalisSDK

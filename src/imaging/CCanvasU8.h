@@ -1,7 +1,7 @@
 #pragma once
 // CCanvasU8: the canvas with one unsigned byte per channel value, interleaved channels
-// and 32-byte row steps. Storage, copying, paging, the pixel/channel/arithmetic
-// operations and the canvas record live in CCanvasU8.cpp and CCanvasU8Record.cpp;
+// and 32-byte row steps. Paging is CCanvas's; storage, copying, the pixel/channel/
+// arithmetic operations and the canvas record live in CCanvasU8.cpp and CCanvasU8Record.cpp;
 // filters, resampling and geometry in CCanvasU8Filters.cpp; statistics and dithering
 // in CCanvasU8Statistics.cpp; the colour-managed operations in CCanvasU8Colour.cpp.
 // Every operation holds this canvas's lock, then the locks of the other canvases in
@@ -32,15 +32,10 @@ public:
     ~CCanvasU8() override;
 
     // --- storage (CCanvasU8.cpp) ---
-    bool Compress() override;
-    bool Decompress() override;
-    size_t MemorySize() override;
-    size_t DataSize() override;
     CCanvas* Clone() override;
     CCanvas* CloneEmptySized(uint32_t width, uint32_t height, uint32_t channels) override;
     CCanvas* CloneEmpty() override;
     void Copy(const CCanvas& source) override;
-    size_t AllocationSize() override;
 
     // (Re)allocates to width x height x channels (kept when this canvas already owns
     // pixels of that shape); ROI the whole image; a non-zero tag is stored. Returns
@@ -183,8 +178,6 @@ protected:
     // Sets the geometry and allocates through the kernel row of the channel count (the
     // caller has freed any owned pixels). A refused or failed allocation empties the canvas.
     bool AllocateStorage(uint32_t width, uint32_t height, uint32_t channels);
-    // No pixels, no size, no channels.
-    void MakeEmpty();
     // Channel c of the whole image into plane, a 1-channel canvas of this size.
     void CopyChannelToPlane(uint32_t channel, CCanvasU8& plane) const;
     // Row y of the whole image (null without pixels).

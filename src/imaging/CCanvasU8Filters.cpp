@@ -7,6 +7,7 @@
 #include "core/CDataProxy.h"
 #include "core/CLogging.h"
 #include "imaging/CanvasKernelTable.h"
+#include "imaging/CanvasOpHelpers.h"
 #include "imaging/kernels/GeometryKernels.h"
 
 #include <cstdint>
@@ -17,79 +18,7 @@
 namespace OrvalisSDK {
 
 namespace K = OrvalisSDK::Kernels;
-
-namespace {
-
-bool IsKnownInterpolation(int interpolation)
-{
-    return interpolation == CNV_INTERP_NEAREST || interpolation == CNV_INTERP_LINEAR ||
-           interpolation == CNV_INTERP_CUBIC || interpolation == CNV_INTERP_SUPER;
-}
-
-// A mask or border side beyond the canvas limits cannot be given a bordered copy; refusing it
-// here also keeps the sizes below from wrapping.
-bool FitsCanvasLimits(uint64_t width, uint64_t height)
-{
-    return width <= CCanvas::kMaxDimension && height <= CCanvas::kMaxDimension;
-}
-
-K::KSize RoiOf(const CCanvas& canvas)
-{
-    return K::KSize{static_cast<int>(canvas.ROIWidth()), static_cast<int>(canvas.ROIHeight())};
-}
-
-// The neighbourhood filters read around every pixel of the ROI. They get a copy of the whole
-// image with a replicated border of (bw, bh), the image at (left, top), and read it from the
-// copy of the ROI origin, so pixels at the ROI's edge see real neighbours where the image has
-// them and replicated ones beyond. Nothing is written when the copy cannot be made.
-template <typename Filter>
-void RunBordered(CCanvasU8& canvas, uint32_t bw, uint32_t bh, uint32_t left, uint32_t top, Filter&& filter)
-{
-    if (!canvas.HasPixels() || canvas.ROIWidth() == 0 || canvas.ROIHeight() == 0)
-        return;
-    if (!FitsCanvasLimits(uint64_t(canvas.Width()) + bw, uint64_t(canvas.Height()) + bh))
-        return;
-    CCanvasU8 bordered(canvas.Width() + bw, canvas.Height() + bh, canvas.Channels(), 0);
-    if (!bordered.HasPixels())
-        return;
-    bordered.CopyWithBorder(canvas, left, top);
-    const uint8_t* src = bordered.PixelU8(left + static_cast<uint32_t>(canvas.ROIX()),
-                                          top + static_cast<uint32_t>(canvas.ROIY()), 0);
-    filter(src, static_cast<int>(bordered.Step()), canvas.DataU8(0), static_cast<int>(canvas.Step()),
-           RoiOf(canvas));
-}
-
-// Resamples a whole image (src at its first pixel) into a whole dst image with the kernel row
-// of its channel count. Supersampling is used only when the image shrinks both ways; it then
-// reads a copy with a replicated border of (w0 / w + 1, h0 / h + 1) so that its averaging
-// window never leaves memory. Otherwise supersampling falls back to cubic.
-void ResampleWhole(const CanvasKernelRowU8& row, uint32_t channels, const uint8_t* src, K::KSize srcSize,
-                   int srcStep, uint8_t* dst, int dstStep, K::KSize dstSize, int interpolation)
-{
-    const double xFactor = double(dstSize.width) / double(srcSize.width);
-    const double yFactor = double(dstSize.height) / double(srcSize.height);
-    if (interpolation == CNV_INTERP_SUPER && dstSize.width < srcSize.width && dstSize.height < srcSize.height) {
-        const int bx = srcSize.width / dstSize.width + 1;
-        const int by = srcSize.height / dstSize.height + 1;
-        if (!FitsCanvasLimits(uint64_t(srcSize.width) + 2 * uint64_t(bx), uint64_t(srcSize.height) + 2 * uint64_t(by)))
-            return;
-        CCanvasU8 bordered(uint32_t(srcSize.width + 2 * bx), uint32_t(srcSize.height + 2 * by), channels, 0);
-        if (!bordered.HasPixels())
-            return;
-        const K::KSize borderedSize{static_cast<int>(bordered.Width()), static_cast<int>(bordered.Height())};
-        const int borderedStep = static_cast<int>(bordered.Step());
-        row.copyReplicateBorder(src, srcStep, srcSize, bordered.DataU8(0), borderedStep, borderedSize, by, bx);
-        row.resize(bordered.DataU8(0), borderedSize, borderedStep, K::KRect{bx, by, srcSize.width, srcSize.height},
-                   dst, dstStep, dstSize, xFactor, yFactor, CNV_INTERP_SUPER);
-        return;
-    }
-    if (interpolation == CNV_INTERP_SUPER)
-        interpolation = CNV_INTERP_CUBIC;
-    row.resize(src, srcSize, srcStep, K::KRect{0, 0, srcSize.width, srcSize.height}, dst, dstStep, dstSize,
-               xFactor, yFactor, interpolation);
-}
-
-} // namespace
+using namespace CanvasOps;
 
 // ---- bordered filters ----
 
@@ -97,33 +26,14 @@ void CCanvasU8::GaussianFilter(int mask)
 {
     CDataProxyLocker lock(this);
     Trace("Gaussian filter");
-    const CanvasKernelRowU8* row = KernelRow();
-    if (!row || !row->gaussFilter)
-        return;
-    const uint32_t border = mask == K::kGauss3x3 ? 2 : 4;
-    RunBordered(*this, border, border, border / 2, border / 2,
-                [&](const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, K::KSize roi) {
-                    row->gaussFilter(src, srcStep, dst, dstStep, roi, mask);
-                });
+    GaussianOn(*this, KernelRow(), mask);
 }
 
 void CCanvasU8::BoxFilter(uint32_t width, uint32_t height)
 {
     CDataProxyLocker lock(this);
     Trace("Box filter", float(width), float(height));
-    QUEN_ASSERT(width < m_width);
-    QUEN_ASSERT(height < m_height);
-    if (uint64_t(width) * height <= 1)
-        return;
-    const CanvasKernelRowU8* row = KernelRow();
-    if (!row || !row->boxFilter || !FitsCanvasLimits(width, height))
-        return;
-    const K::KSize mask{static_cast<int>(width), static_cast<int>(height)};
-    const K::KPoint anchor{mask.width / 2, mask.height / 2};
-    RunBordered(*this, width, height, width / 2, height / 2,
-                [&](const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, K::KSize roi) {
-                    row->boxFilter(src, srcStep, dst, dstStep, roi, mask, anchor);
-                });
+    BoxFilterOn(*this, KernelRow(), width, height);
 }
 
 void CCanvasU8::FilterKernel(uint32_t, uint32_t, const float*)
@@ -144,12 +54,11 @@ void CCanvasU8::FilterGivenKernel(uint32_t width, uint32_t height, const int32_t
     // Without a kernel or with a zero divisor there is nothing to compute.
     if (!row || !row->filterInt || !kernel || divisor == 0 || !FitsCanvasLimits(width, height))
         return;
-    const K::KSize size{static_cast<int>(width), static_cast<int>(height)};
-    const K::KPoint anchor{size.width / 2, size.height / 2};
-    RunBordered(*this, width, height, width / 2, height / 2,
-                [&](const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, K::KSize roi) {
-                    row->filterInt(src, srcStep, dst, dstStep, roi, kernel, size, anchor, divisor);
-                });
+    RunBorderedMask(*this, width, height,
+                    [&](const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, K::KSize roi, K::KSize size,
+                        K::KPoint anchor) {
+                        row->filterInt(src, srcStep, dst, dstStep, roi, kernel, size, anchor, divisor);
+                    });
 }
 
 void CCanvasU8::Dilate(uint32_t width, uint32_t height)
@@ -157,16 +66,7 @@ void CCanvasU8::Dilate(uint32_t width, uint32_t height)
     CDataProxyLocker lock(this);
     Trace("Dilate", float(width), float(height));
     const CanvasKernelRowU8* row = KernelRow();
-    if (!row || !row->dilate || uint64_t(width) * height == 0 || !FitsCanvasLimits(width, height))
-        return;
-    const K::KSize size{static_cast<int>(width), static_cast<int>(height)};
-    const K::KPoint anchor{size.width / 2, size.height / 2};
-    RunBordered(*this, width, height, width / 2, height / 2,
-                [&](const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, K::KSize roi) {
-                    // Every cell counts. Made once the bordered copy exists, which is larger.
-                    const std::vector<uint8_t> mask(size_t(width) * height, 255);
-                    row->dilate(src, srcStep, dst, dstStep, roi, mask.data(), size, anchor);
-                });
+    MorphologyOn(*this, row ? row->dilate : nullptr, width, height);
 }
 
 void CCanvasU8::Erode(uint32_t width, uint32_t height)
@@ -174,16 +74,7 @@ void CCanvasU8::Erode(uint32_t width, uint32_t height)
     CDataProxyLocker lock(this);
     Trace("Erode", float(width), float(height));
     const CanvasKernelRowU8* row = KernelRow();
-    if (!row || !row->erode || uint64_t(width) * height == 0 || !FitsCanvasLimits(width, height))
-        return;
-    const K::KSize size{static_cast<int>(width), static_cast<int>(height)};
-    const K::KPoint anchor{size.width / 2, size.height / 2};
-    RunBordered(*this, width, height, width / 2, height / 2,
-                [&](const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, K::KSize roi) {
-                    // Every cell counts. Made once the bordered copy exists, which is larger.
-                    const std::vector<uint8_t> mask(size_t(width) * height, 255);
-                    row->erode(src, srcStep, dst, dstStep, roi, mask.data(), size, anchor);
-                });
+    MorphologyOn(*this, row ? row->erode : nullptr, width, height);
 }
 
 // ---- resampling ----
@@ -216,7 +107,7 @@ void CCanvasU8::Resize(uint32_t width, uint32_t height, int interpolation, int a
         TakeData(old);
         return;
     }
-    ResampleWhole(*row, m_channels, old.m_data, K::KSize{int(old.m_width), int(old.m_height)}, int(old.m_step),
+    ResampleWhole<CCanvasU8>(*row, m_channels, old.m_data, K::KSize{int(old.m_width), int(old.m_height)}, int(old.m_step),
                   m_data, int(m_step), K::KSize{int(m_width), int(m_height)}, effective);
 }
 
@@ -277,7 +168,7 @@ void CCanvasU8::ResizeInto(CCanvas** dest, uint32_t width, uint32_t height, int 
     auto result = std::make_unique<CCanvasU8>(width, height, m_channels, m_colourProfile);
     if (!result->HasPixels())
         return;
-    ResampleWhole(*row, m_channels, m_data, K::KSize{int(m_width), int(m_height)}, int(m_step), result->m_data,
+    ResampleWhole<CCanvasU8>(*row, m_channels, m_data, K::KSize{int(m_width), int(m_height)}, int(m_step), result->m_data,
                   int(result->m_step), K::KSize{int(width), int(height)}, effective);
     // The resampled canvas keeps its size in millimetres.
     result->SetPhysicalSize(m_physWidthMm, m_physHeightMm);
@@ -289,32 +180,17 @@ void CCanvasU8::ResizeInto(CCanvas** dest, uint32_t width, uint32_t height, int 
 
 namespace {
 
-// Turns the whole image a quarter (any channel count): the old pixels go to a temporary, the
-// canvas gets the swapped size in pixels and millimetres and keeps its tag and interpolation
-// override. The canvas is left as it was when the new image cannot be allocated.
-void TurnQuarter(CCanvasU8& canvas, bool clockwise)
+// The quarter-turn kernel of a channel count (null outside 1..4).
+using RotateU8 = void (*)(const uint8_t*, int, K::KSize, uint8_t*, int, bool);
+
+RotateU8 QuarterTurnKernel(uint32_t channels)
 {
-    const uint32_t channels = canvas.Channels();
-    if (!canvas.HasPixels() || channels < 1 || channels > 4)
-        return;
-    CCanvasU8 old;
-    old.TakeData(canvas);
-    old.SetROI(0, 0, old.Width(), old.Height());
-    if (!canvas.Allocate(old.Height(), old.Width(), channels, 0)) {
-        canvas.TakeData(old);
-        return;
-    }
-    canvas.SetPhysicalSize(canvas.PhysicalHeight(), canvas.PhysicalWidth());
-    const uint8_t* src = old.DataU8(0);
-    const int srcStep = static_cast<int>(old.Step());
-    const K::KSize srcSize{static_cast<int>(old.Width()), static_cast<int>(old.Height())};
-    uint8_t* dst = canvas.DataU8(0);
-    const int dstStep = static_cast<int>(canvas.Step());
     switch (channels) {
-    case 1: K::Rotate90<uint8_t, 1>(src, srcStep, srcSize, dst, dstStep, clockwise); break;
-    case 2: K::Rotate90<uint8_t, 2>(src, srcStep, srcSize, dst, dstStep, clockwise); break;
-    case 3: K::Rotate90<uint8_t, 3>(src, srcStep, srcSize, dst, dstStep, clockwise); break;
-    default: K::Rotate90<uint8_t, 4>(src, srcStep, srcSize, dst, dstStep, clockwise); break;
+    case 1: return &K::Rotate90<uint8_t, 1>;
+    case 2: return &K::Rotate90<uint8_t, 2>;
+    case 3: return &K::Rotate90<uint8_t, 3>;
+    case 4: return &K::Rotate90<uint8_t, 4>;
+    default: return nullptr;
     }
 }
 
@@ -324,14 +200,14 @@ void CCanvasU8::Rotate90()
 {
     CDataProxyLocker lock(this);
     Trace("Rotate90");
-    TurnQuarter(*this, true);
+    TurnQuarter(*this, QuarterTurnKernel(m_channels), true);
 }
 
 void CCanvasU8::Rotate270()
 {
     CDataProxyLocker lock(this);
     Trace("Rotate270");
-    TurnQuarter(*this, false);
+    TurnQuarter(*this, QuarterTurnKernel(m_channels), false);
 }
 
 void CCanvasU8::Rotate180()

@@ -11,6 +11,7 @@
 #include "core/CProgressReporter.h"
 #include "core/CTgxBinaryArchive.h"
 #include "core/CompressedBlock.h"
+#include "imaging/CanvasOpHelpers.h"
 #include "imaging/kernels/PixelKernels.h"
 
 #include <cstring>
@@ -19,6 +20,9 @@
 #define RECORD_CHECK(cond, text) ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
 
 namespace OrvalisSDK {
+
+using CanvasOps::DeviceHolds;
+using CanvasOps::MaxPackedSize;
 
 namespace {
 
@@ -29,20 +33,6 @@ constexpr uint32_t kMethodRlePlanes = 2;
 constexpr uint32_t kMethodDeltaPlanes = 3;
 constexpr uint32_t kMethodDelta2DPlanes = 4;
 constexpr float kMmPerPixelAt72Dpi = 25.4f / 72.0f;
-
-// The most a zlib stream of `bytes` input bytes can take (stored blocks plus framing),
-// with a wide margin: a stored block count beyond it cannot belong to such a plane.
-uint64_t MaxPackedSize(uint64_t bytes) { return bytes + bytes / 64 + 1024; }
-
-// Whether `bytes` more bytes can still be read, where the device knows its size.
-bool DeviceHolds(CTgxBinaryArchive& archive, uint64_t bytes)
-{
-    const int64_t size = archive.DeviceSize();
-    const int position = archive.Tell();
-    if (size < 0 || position < 0)
-        return true;
-    return int64_t(position) <= size && bytes <= uint64_t(size - position);
-}
 
 } // namespace
 

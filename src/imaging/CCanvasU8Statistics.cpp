@@ -6,6 +6,7 @@
 
 #include "core/CDataProxy.h"
 #include "core/CLogging.h"
+#include "imaging/CanvasOpHelpers.h"
 #include "core/CRandom.h"
 #include "imaging/CCanvasLibrary.h"
 #include "imaging/CModeHistogram.h"
@@ -18,19 +19,11 @@
 
 namespace OrvalisSDK {
 
+using namespace CanvasOps;
+
 namespace K = OrvalisSDK::Kernels;
 
 namespace {
-
-K::KSize RoiOf(const CCanvas& canvas)
-{
-    return K::KSize{static_cast<int>(canvas.ROIWidth()), static_cast<int>(canvas.ROIHeight())};
-}
-
-bool HasRoiPixels(const CCanvas& canvas)
-{
-    return canvas.HasPixels() && canvas.ROIWidth() > 0 && canvas.ROIHeight() > 0;
-}
 
 // Row y of the ROI.
 const uint8_t* RoiRow(const CCanvas& canvas, uint32_t y)
@@ -144,17 +137,11 @@ void CCanvasU8::Min(float& result, uint32_t channelMask, bool skipZeros)
     CDataProxyLocker lock(this);
     Trace("Min", float(channelMask), skipZeros ? 1.0f : 0.0f);
     uint8_t smallest = 255;
-    if (HasRoiPixels(*this)) {
-        for (uint32_t y = 0; y < m_roiHeight; ++y) {
-            const uint8_t* p = RoiRow(*this, y);
-            for (uint32_t x = 0; x < m_roiWidth; ++x, p += m_channels)
-                for (uint32_t c = 0; c < m_channels && c < 32; ++c) {
-                    if (!(channelMask & (1u << c)) || (skipZeros && p[c] == 0))
-                        continue;
-                    smallest = std::min(smallest, p[c]);
-                }
-        }
-    }
+    ForEachRoiValue<uint8_t>(*this, [&](uint8_t v, uint32_t c) {
+        if (!(channelMask & (1u << c)) || (skipZeros && v == 0))
+            return;
+        smallest = std::min(smallest, v);
+    });
     result = smallest / 255.0f;
 }
 
@@ -163,15 +150,10 @@ void CCanvasU8::Max(float& result, uint32_t channelMask)
     CDataProxyLocker lock(this);
     Trace("Max", float(channelMask));
     uint8_t largest = 0;
-    if (HasRoiPixels(*this)) {
-        for (uint32_t y = 0; y < m_roiHeight; ++y) {
-            const uint8_t* p = RoiRow(*this, y);
-            for (uint32_t x = 0; x < m_roiWidth; ++x, p += m_channels)
-                for (uint32_t c = 0; c < m_channels && c < 32; ++c)
-                    if (channelMask & (1u << c))
-                        largest = std::max(largest, p[c]);
-        }
-    }
+    ForEachRoiValue<uint8_t>(*this, [&](uint8_t v, uint32_t c) {
+        if (channelMask & (1u << c))
+            largest = std::max(largest, v);
+    });
     result = largest / 255.0f;
 }
 
@@ -230,27 +212,7 @@ float CCanvasU8::RootMeanSquareError(const CCanvas& other)
     CDataProxyLocker lock(this);
     CDataProxyLocker otherLock(Proxy(other));
     Trace("RootMeanSquareError");
-    if (m_elemSize != other.ElemSize() || m_width != other.Width() || m_height != other.Height() ||
-        m_channels != other.Channels())
-        return -1.0f;
-    if (!HasRoiPixels(*this))
-        return 0.0f;
-    // The other canvas is read from its own ROI origin over this ROI's extent; one whose pixels
-    // do not reach that far cannot be compared.
-    if (!other.HasPixels() || int64_t(other.ROIX()) + m_roiWidth > int64_t(other.Width()) ||
-        int64_t(other.ROIY()) + m_roiHeight > int64_t(other.Height()))
-        return -1.0f;
-    float sum = 0.0f;
-    const size_t values = size_t(m_roiWidth) * m_channels;
-    for (uint32_t y = 0; y < m_roiHeight; ++y) {
-        const uint8_t* a = RoiRow(*this, y);
-        const uint8_t* b = RoiRow(other, y);
-        for (size_t i = 0; i < values; ++i) {
-            const float d = float(a[i]) - float(b[i]);
-            sum += d * d;
-        }
-    }
-    return std::sqrt(sum / float(uint64_t(m_roiWidth) * m_roiHeight));
+    return RootMeanSquareErrorOf<uint8_t>(*this, other);
 }
 
 bool CCanvasU8::IsBlank()

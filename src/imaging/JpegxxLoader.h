@@ -7,6 +7,7 @@
 
 #include "imaging/ImagexxExceptions.h"
 #include "imaging/ImagexxRasterDetails.h"
+#include "imaging/ImagexxReadImage.h"
 #include "imaging/ImagexxRowSink.h"
 #include "imaging/ImagexxSource.h"
 
@@ -78,13 +79,7 @@ imagexx::raster_details ReadJpegImage(imagexx::iterator_source::iterator begin, 
                                       OutputIterator out, std::size_t bufferSize)
 {
     loader decoder(bufferSize);
-    imagexx::iterator_source::iterator position = begin;
-    imagexx::iterator_source headerSource(position, end);
-    decoder.read_header(headerSource);
-    const imagexx::raster_details details = decoder.details();
-    imagexx::iterator_source rasterSource(position, end);
-    decoder.read_raster(rasterSource, out);
-    return details;
+    return imagexx::read_image(decoder, begin, end, out);
 }
 
 } // namespace jpegxx

@@ -7,6 +7,7 @@
 
 #include "imaging/ImagexxExceptions.h"
 #include "imaging/ImagexxRasterDetails.h"
+#include "imaging/ImagexxReadImage.h"
 #include "imaging/ImagexxRowSink.h"
 #include "imaging/ImagexxSource.h"
 
@@ -64,13 +65,7 @@ imagexx::raster_details ReadPngImage(imagexx::iterator_source::iterator begin, i
                                      OutputIterator out)
 {
     loader decoder;
-    imagexx::iterator_source::iterator position = begin;
-    imagexx::iterator_source headerSource(position, end);
-    decoder.read_header(headerSource);
-    const imagexx::raster_details details = decoder.details();
-    imagexx::iterator_source rasterSource(position, end);
-    decoder.read_raster(rasterSource, out);
-    return details;
+    return imagexx::read_image(decoder, begin, end, out);
 }
 
 } // namespace pngxx

@@ -3,10 +3,13 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 
 #include "core/CLogging.h"
 #include "render/CRenderSupport.h"
+#include "render/CTextureBase.h"
 
 namespace OrvalisSDK {
 
@@ -18,18 +21,29 @@ CRenderFBO::CRenderFBO(CRenderSupport* support, int32_t width, int32_t height, i
     Generate();
 }
 
-CRenderFBO::CRenderFBO(CRenderSupport* support, const CFramebufferTexture& colour, unsigned depthRenderbuffer)
-    : m_support(support), m_colourTexture(colour), m_width(colour.width), m_height(colour.height),
-      m_channels(colour.channels), m_depthRenderbuffer(depthRenderbuffer)
+CRenderFBO::CRenderFBO(CRenderSupport* support, CTextureBase* colour, unsigned depthRenderbuffer)
+    : m_support(support), m_colourTexture(colour), m_depthRenderbuffer(depthRenderbuffer)
 {
+    TakeSizeFrom(colour);
     Generate();
 }
 
-CRenderFBO::CRenderFBO(CRenderSupport* support, const CFramebufferTexture& texture, bool colour)
-    : m_support(support), m_width(texture.width), m_height(texture.height), m_channels(texture.channels)
+CRenderFBO::CRenderFBO(CRenderSupport* support, CTextureBase* texture, bool colour)
+    : m_support(support)
 {
     (colour ? m_colourTexture : m_depthTexture) = texture;
+    TakeSizeFrom(texture);
     Generate();
+}
+
+void CRenderFBO::TakeSizeFrom(const CTextureBase* texture)
+{
+    if (texture == nullptr)
+        return;
+    auto toInt = [](unsigned v) { return static_cast<int32_t>(std::min<unsigned>(v, INT32_MAX)); };
+    m_width = toInt(texture->Width());
+    m_height = toInt(texture->Height());
+    m_channels = toInt(texture->Channels());
 }
 
 CRenderFBO::~CRenderFBO()
@@ -53,21 +67,21 @@ int32_t CRenderFBO::Attach()
     if (m_support == nullptr || !m_support->FRAMEBUFFER_OBJECT)
         return RENDER_FRAMEBUFFER_FAILED;
     CRenderSupport& s = *m_support;
-    const bool any = m_colourTexture.id != 0 || m_depthTexture.id != 0 || m_colourRenderbuffer != 0 ||
+    const bool any = m_colourTexture != nullptr || m_depthTexture != nullptr || m_colourRenderbuffer != 0 ||
         m_depthRenderbuffer != 0;
     if (!any)
         return RENDER_OK;
     s.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_framebuffer);
-    if (m_colourTexture.id != 0) {
-        glBindTexture(m_colourTexture.target, m_colourTexture.id);
-        s.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, m_colourTexture.target,
-                                    m_colourTexture.id, 0);
-    }
-    if (m_depthTexture.id != 0) {
-        glBindTexture(m_depthTexture.target, m_depthTexture.id);
-        s.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, m_depthTexture.target,
-                                    m_depthTexture.id, 0);
-    }
+    // Binding uploads a texture that has no storage yet; one whose name could
+    // not be made has id 0 and leaves the framebuffer incomplete.
+    auto attachTexture = [&s](CTextureBase* texture, GLenum attachment) {
+        texture->Bind();
+        s.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, attachment, texture->Target(), texture->Id(), 0);
+    };
+    if (m_colourTexture != nullptr)
+        attachTexture(m_colourTexture, GL_COLOR_ATTACHMENT0_EXT);
+    if (m_depthTexture != nullptr)
+        attachTexture(m_depthTexture, GL_DEPTH_ATTACHMENT_EXT);
     if (m_depthRenderbuffer != 0) {
         s.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
                                        m_depthRenderbuffer);
@@ -137,7 +151,7 @@ int32_t CRenderFBO::Present(bool finish)
 CCanvasU8* CRenderFBO::ReadPixels(int32_t x, int32_t y, int32_t w, int32_t h)
 {
     CheckReadRegion(x, y, w, h, Width(), Height());
-    if (m_colourTexture.id == 0 && m_colourRenderbuffer == 0)
+    if (m_colourTexture == nullptr && m_colourRenderbuffer == 0)
         return nullptr;
     if (!IsValid())
         return nullptr;  // an incomplete framebuffer has nothing to read

@@ -10,15 +10,7 @@
 
 namespace OrvalisSDK {
 
-// A texture as a framebuffer attachment: its GL target and name, size and
-// channel count. The texture must exist (be uploaded) before it is attached.
-struct CFramebufferTexture {
-    unsigned target = 0;
-    unsigned id = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t channels = 0;
-};
+class CTextureBase;
 
 class CRenderFBO : public CRenderTarget {
 public:
@@ -27,9 +19,12 @@ public:
     CRenderFBO(CRenderSupport* support, int32_t width, int32_t height, int32_t channels,
                unsigned colourRenderbuffer, unsigned depthRenderbuffer);
     // A colour texture (size and channels from it) and a depth renderbuffer.
-    CRenderFBO(CRenderSupport* support, const CFramebufferTexture& colour, unsigned depthRenderbuffer);
-    // One texture, as the colour attachment when colour is true, else as depth.
-    CRenderFBO(CRenderSupport* support, const CFramebufferTexture& texture, bool colour);
+    // Attaching binds the texture, which gives it its GL storage when it has
+    // none yet. The texture must outlive this framebuffer.
+    CRenderFBO(CRenderSupport* support, CTextureBase* colour, unsigned depthRenderbuffer);
+    // One texture (size and channels from it), as the colour attachment when
+    // colour is true, else as the depth attachment.
+    CRenderFBO(CRenderSupport* support, CTextureBase* texture, bool colour);
     ~CRenderFBO() override;
 
     // Completeness: binds the framebuffer (it stays bound) and logs
@@ -54,13 +49,17 @@ public:
 
     // The result of the constructor's Attach.
     int32_t AttachResult() const { return m_attachResult; }
+    // Forgets the framebuffer name without a GL call (its context is gone or
+    // cannot be made current); the destructor then deletes nothing.
+    void Abandon() { m_framebuffer = 0; }
 
 private:
     void Generate();
+    void TakeSizeFrom(const CTextureBase* texture);
 
     CRenderSupport* m_support;
-    CFramebufferTexture m_colourTexture;
-    CFramebufferTexture m_depthTexture;
+    CTextureBase* m_colourTexture = nullptr;
+    CTextureBase* m_depthTexture = nullptr;
     int32_t m_width = 0;
     int32_t m_height = 0;
     int32_t m_channels = 0;

@@ -7,9 +7,12 @@
 
 #include "core/CLogging.h"
 #include "platform/GLContextHelper.h"
+#include "render/CGLResourceManager.h"
+#include "render/CRenderFBO.h"
 #include "render/CRenderInitOptions.h"
 #include "render/CRenderSupport.h"
 #include "render/CRenderTestResults.h"
+#include "render/CTexture.h"
 #include "scene/CGfxOverrides.h"
 
 namespace OrvalisSDK {
@@ -24,7 +27,7 @@ public:
 
     ~CImpl()
     {
-        DestroyFramebuffers();
+        ReleaseContextResources();
         if (m_context != nullptr && m_ownsContext) {
             Platform::DeletePlatformGLContext(m_context);  // released from this thread first
         }
@@ -60,7 +63,9 @@ public:
         if (handle == m_context)
             return RENDER_OK;
         if (handle != nullptr) {
-            DestroyFramebuffers();
+            // The filed textures, programs and buffers name objects of the old
+            // context: deleted there, so the new one does not bind stale names.
+            ReleaseContextResources();
             if (m_ownsContext && m_context != nullptr)
                 Platform::DeletePlatformGLContext(m_context);
             m_context = handle;
@@ -70,9 +75,9 @@ public:
         return CreateFramebuffers() ? RENDER_OK : RENDER_FRAMEBUFFER_FAILED;
     }
 
-    void DeleteRenderbuffer(unsigned& name)
+    void DeleteRenderbuffer(unsigned& name, bool current)
     {
-        if (name != 0 && m_support && m_support->FRAMEBUFFER_OBJECT)
+        if (name != 0 && current && m_support && m_support->FRAMEBUFFER_OBJECT)
             m_support->glDeleteRenderbuffersEXT(1, &name);
         name = 0;
     }
@@ -104,66 +109,70 @@ public:
             return false;
         if (!m_support)
             m_support.Reset(new CRenderSupport(m_initOptions, m_overrides, m_testResults));
+        if (!m_manager)
+            m_manager.Reset(new CGLResourceManager(m_support.Get()));
         if (!m_support->FRAMEBUFFER_OBJECT || m_width <= 0 || m_height <= 0)
             return false;
         CRenderSupport& s = *m_support;
 
-        delete m_renderFbo;
-        m_renderFbo = nullptr;
-        DeleteColourTexture();
-        GLuint texture = 0;
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
-        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGB8, m_width, m_height, 0, GL_RGB, GL_UNSIGNED_BYTE,
-                     nullptr);
-        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
-        m_colourTexture = CFramebufferTexture{GL_TEXTURE_RECTANGLE_ARB, texture, m_width, m_height, 3};
+        // The resolve framebuffer names the colour texture: it goes first.
+        DeleteFramebufferObjects(true);
+        m_colourTexture = new CTexture(m_manager.Get(), unsigned(m_width), unsigned(m_height), 3, nullptr, 0,
+                                       CDirtyStamp(), TEXTURE_RECTANGLE);
 
-        DeleteRenderbuffer(m_depthRenderbuffer);
         m_depthRenderbuffer = MakeRenderbuffer(GL_DEPTH24_STENCIL8_EXT);
+        bool complete = false;
         if (!m_multisample) {
             m_renderFbo = new CRenderFBO(&s, m_colourTexture, m_depthRenderbuffer);
-            return m_renderFbo->AttachResult() == RENDER_OK;
+            complete = m_renderFbo->AttachResult() == RENDER_OK;
+        } else {
+            m_colourRenderbuffer = MakeRenderbuffer(GL_RGBA8);
+            m_renderFbo = new CRenderFBO(&s, m_width, m_height, 4, m_colourRenderbuffer, m_depthRenderbuffer);
+            m_resolveFbo = new CRenderFBO(&s, m_colourTexture, true);
+            complete = m_renderFbo->AttachResult() == RENDER_OK && m_resolveFbo->AttachResult() == RENDER_OK;
         }
-        DeleteRenderbuffer(m_colourRenderbuffer);
-        m_colourRenderbuffer = MakeRenderbuffer(GL_RGBA8);
-        m_renderFbo = new CRenderFBO(&s, m_width, m_height, 4, m_colourRenderbuffer, m_depthRenderbuffer);
-        delete m_resolveFbo;
-        m_resolveFbo = new CRenderFBO(&s, m_colourTexture, true);
-        return m_renderFbo->AttachResult() == RENDER_OK && m_resolveFbo->AttachResult() == RENDER_OK;
+        // Attaching bound the texture; frames must not find it bound while
+        // they draw into it.
+        glBindTexture(m_colourTexture->Target(), 0);
+        return complete;
     }
 
-    void DeleteColourTexture()
+    // Deletes the framebuffers, the colour texture and the renderbuffers.
+    // Without the context current their GL names are only forgotten: they
+    // go with their context.
+    void DeleteFramebufferObjects(bool current)
     {
-        if (m_colourTexture.id != 0) {
-            GLuint id = m_colourTexture.id;
-            glDeleteTextures(1, &id);
+        if (!current) {
+            for (CRenderFBO* fbo : {m_renderFbo, m_resolveFbo})
+                if (fbo != nullptr)
+                    fbo->Abandon();
         }
-        m_colourTexture = CFramebufferTexture();
+        delete m_renderFbo;
+        delete m_resolveFbo;
+        m_renderFbo = nullptr;
+        m_resolveFbo = nullptr;
+        if (m_colourTexture != nullptr && !current)
+            m_colourTexture->Abandon();
+        delete m_colourTexture;  // unlists itself from the manager
+        m_colourTexture = nullptr;
+        DeleteRenderbuffer(m_depthRenderbuffer, current);
+        DeleteRenderbuffer(m_colourRenderbuffer, current);
     }
 
-    void DestroyFramebuffers()
+    // Everything this target made or had filed in its current context goes,
+    // inside that context, which is then released from this thread. The
+    // framebuffer objects first: the colour texture is listed with the
+    // manager and must be gone before ReleaseAll checks for such textures.
+    void ReleaseContextResources()
     {
         const bool current = MakeCurrent();
         if (current && m_support && m_support->FRAMEBUFFER_OBJECT)
             m_support->glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-        if (current) {
-            delete m_renderFbo;
-            delete m_resolveFbo;
-            DeleteColourTexture();
-            DeleteRenderbuffer(m_depthRenderbuffer);
-            DeleteRenderbuffer(m_colourRenderbuffer);
-        } else {
-            // No context to delete GL names in: they went with their context.
-            delete m_renderFbo;
-            delete m_resolveFbo;
-            m_colourTexture = CFramebufferTexture();
-            m_depthRenderbuffer = m_colourRenderbuffer = 0;
-        }
-        m_renderFbo = nullptr;
-        m_resolveFbo = nullptr;
+        DeleteFramebufferObjects(current);
+        // Without the context nothing can be deleted here; the manager's
+        // destructor forgets what is left without a GL call.
+        if (current && m_manager)
+            m_manager->ReleaseAll();
         if (m_context != nullptr)
             Platform::ReleaseCurrentContext(m_context);
     }
@@ -174,11 +183,13 @@ public:
     int32_t m_width;
     int32_t m_height;
     CRenderFBO* m_renderFbo = nullptr;
-    CFramebufferTexture m_colourTexture;
+    CTexture* m_colourTexture = nullptr;
     unsigned m_depthRenderbuffer = 0;
     unsigned m_colourRenderbuffer = 0;
     CRenderFBO* m_resolveFbo = nullptr;
     CPtr<CRenderSupport> m_support;
+    // After the support: released first, as it points at the support.
+    CPtr<CGLResourceManager> m_manager;
     CRenderInitOptions m_initOptions;
     CGfxOverrides m_overrides;
     CRenderTestResults m_testResults;
@@ -291,12 +302,13 @@ int32_t CRenderOffscreen::Present(bool finish)
                                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
         } else {
             s.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(d.m_renderFbo->NativeHandle()));
-            glEnable(GL_TEXTURE_RECTANGLE_ARB);
-            glBindTexture(GL_TEXTURE_RECTANGLE_ARB, d.m_colourTexture.id);
+            const GLenum target = d.m_colourTexture->Target();
+            glEnable(target);
+            d.m_colourTexture->Bind();
             glFlush();
-            glCopyTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, 0, 0, d.m_width, d.m_height);
-            glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
-            glDisable(GL_TEXTURE_RECTANGLE_ARB);
+            glCopyTexSubImage2D(target, 0, 0, 0, 0, 0, d.m_width, d.m_height);
+            glBindTexture(target, 0);
+            glDisable(target);
         }
         s.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     }
@@ -329,7 +341,7 @@ CCanvasU8* CRenderOffscreen::ReadPixels(int32_t x, int32_t y, int32_t w, int32_t
     return source->ReadPixels(x, y, w, h);
 }
 
-CFramebufferTexture CRenderOffscreen::ColourTexture()
+CTextureBase* CRenderOffscreen::ColourTexture()
 {
     return m_impl->m_colourTexture;
 }
@@ -337,6 +349,11 @@ CFramebufferTexture CRenderOffscreen::ColourTexture()
 CPtr<CRenderSupport> CRenderOffscreen::Support()
 {
     return m_impl->m_support;
+}
+
+CPtr<CGLResourceManager> CRenderOffscreen::ResourceManager()
+{
+    return m_impl->m_manager;
 }
 
 }  // namespace OrvalisSDK

@@ -1,13 +1,14 @@
 #pragma once
 // A render target that draws into framebuffer objects instead of a window:
 // its own GL context (an offscreen one needing no window system) or one
-// adopted from the embedding code, its own capability record, and a
-// framebuffer with a rectangle colour texture. With multisampling, frames go
-// into multisampled renderbuffers and Present resolves them into the texture.
-// Depth and stencil share one combined renderbuffer.
+// adopted from the embedding code, its own capability record and resource
+// manager, and a framebuffer with a rectangle colour texture. With
+// multisampling, frames go into multisampled renderbuffers and Present
+// resolves them into the texture. Depth and stencil share one combined
+// renderbuffer. Everything filed with the manager is released inside this
+// target's context when the context goes (teardown or adopting another).
 
 #include "core/CPtr.h"
-#include "render/CRenderFBO.h"
 #include "render/CRenderTarget.h"
 
 namespace OrvalisSDK {
@@ -16,7 +17,9 @@ namespace Platform {
 struct PlatformGLContext;
 }
 
+class CGLResourceManager;
 class CRenderSupport;
+class CTextureBase;
 
 class CRenderOffscreen : public CRenderTarget {
 public:
@@ -43,15 +46,21 @@ public:
     CCanvasU8* ReadPixels(int32_t x, int32_t y, int32_t w, int32_t h) override;
     uintptr_t NativeHandle() override;
 
-    // The rectangle texture frames end up in (3 channels); valid until the
-    // next resize. All zero before the first framebuffer creation.
-    virtual CFramebufferTexture ColourTexture();
+    // The rectangle texture frames end up in (3 channels, no owner: listed
+    // with ResourceManager() as a naked texture). The target owns it; it is
+    // replaced by a resize that changes the size. Null before the first
+    // framebuffer creation and without framebuffer objects.
+    virtual CTextureBase* ColourTexture();
     // A size of 0 (or below) is refused with an assertion report and changes
     // nothing; a new size rebuilds the framebuffers. The render framebuffer
     // is bound afterwards.
     virtual void Resize(int32_t width, int32_t height);
     // Made with the first framebuffer creation; empty before.
     virtual CPtr<CRenderSupport> Support();
+    // Made with the first framebuffer creation over Support(); empty before.
+    // A renderer on this target shares it. Whatever is filed in it is
+    // deleted (ReleaseAll) inside this target's context at teardown.
+    virtual CPtr<CGLResourceManager> ResourceManager();
 
     // Adopts handle (see the constructor) or, with null, attaches a context
     // of its own when there is none; then builds the framebuffers. 0, or the

@@ -5,32 +5,19 @@
 #include "core/CTgxEncryptedArchive.h"
 #include "core/EncryptedArchiveFactory.h"
 
+#include "ArchiveTestSupport.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace OrvalisSDK;
+using namespace ArchiveTest;
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-template <class F>
-std::string ThrownText(F f)
-{
-    try {
-        f();
-    } catch (const char* text) {
-        return text;
-    }
-    return "";
-}
 
 struct Member
 {
@@ -251,11 +238,9 @@ TEST(FileCollection, GarbageAndWrongKeysFailOnTheHeader)
 
 TEST(FileCollection, ExtractsFromAnEncipheredFile)
 {
-    char name[] = "/tmp/quen-collection-XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    const std::wstring path(name, name + std::strlen(name));
+    const TempFile file("quen-collection");
+    ASSERT_TRUE(file.Made());
+    const std::wstring path = file.Wide();
     Bytes image(70000);
     for (std::size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<unsigned char>((i * i) >> 7);
@@ -269,7 +254,6 @@ TEST(FileCollection, ExtractsFromAnEncipheredFile)
     EXPECT_EQ(out, image);
     ASSERT_TRUE(collection.Extract(L"lights.txt", out));
     EXPECT_EQ(out, Text("1 2 3"));
-    std::remove(name);
 }
 
 TEST(FileCollection, NullSourceExtractsNothing)

@@ -2,30 +2,18 @@
 
 #include "core/Colour.h"
 
+#include "ArchiveTestSupport.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace OrvalisSDK;
+using namespace ArchiveTest;
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-template <class F>
-std::string ThrownText(F f)
-{
-    try {
-        f();
-    } catch (const char* text) {
-        return text;
-    }
-    return "";
-}
 
 // A device over a byte vector that counts its calls: shows that a subclass replacing the
 // two device calls keeps the typed encoding, and how many calls each value costs.
@@ -50,33 +38,6 @@ public:
         std::memcpy(buffer, bytes.data() + position, length);
         position += length;
     }
-};
-
-class TempFile
-{
-public:
-    TempFile()
-    {
-        char name[] = "/tmp/quen-archive-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        path = name;
-    }
-    ~TempFile() { std::remove(path.c_str()); }
-    std::wstring Wide() const { return std::wstring(path.begin(), path.end()); }
-    Bytes Contents() const
-    {
-        Bytes out;
-        if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-            int c;
-            while ((c = std::fgetc(f)) != EOF)
-                out.push_back(static_cast<unsigned char>(c));
-            std::fclose(f);
-        }
-        return out;
-    }
-    std::string path;
 };
 
 } // namespace

@@ -2,32 +2,19 @@
 #include "core/CTgxEncryptedArchive.h"
 #include "core/EncryptedArchiveFactory.h"
 
+#include "ArchiveTestSupport.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace OrvalisSDK;
+using namespace ArchiveTest;
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-template <class F>
-std::string ThrownText(F f)
-{
-    try {
-        f();
-    } catch (const char* text) {
-        return text;
-    }
-    return "";
-}
 
 const Bytes kDefaultKey = {0x3c, 0x91, 0xe4, 0x0b, 0x77, 0xd2, 0x5a, 0x18};
 
@@ -138,16 +125,13 @@ TEST(EncryptedArchive, LengthsNearFourGigabytesAreRefusedUpFront)
         EXPECT_EQ(memory->Tell(), 0);
     }
 
-    char name[] = "/tmp/quen-enc-XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    const TempFile temp("quen-enc");
+    ASSERT_TRUE(temp.Made());
     {
-        CTgxEncryptedArchive file(std::wstring(name, name + std::strlen(name)), false, kDefaultKey.data(), 8);
+        CTgxEncryptedArchive file(temp.Wide(), false, kDefaultKey.data(), 8);
         EXPECT_EQ(ThrownText([&] { file.DeviceRead(small, 0xFFFFFFF9u); }), kArchiveReadingError);
         EXPECT_EQ(ThrownText([&] { file.DeviceWrite(small, 0xFFFFFFFFu); }), kArchiveWritingError);
     }
-    std::remove(name);
 }
 
 TEST(EncryptedArchive, LongRawBlocksReadLikeAlignedSlices)
@@ -177,11 +161,9 @@ TEST(EncryptedArchive, LongRawBlocksReadLikeAlignedSlices)
 
 TEST(EncryptedArchive, FileAndMemoryDevicesStoreTheSameBytes)
 {
-    char name[] = "/tmp/quen-enc-XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    const std::wstring path(name, name + std::strlen(name));
+    const TempFile file("quen-enc");
+    ASSERT_TRUE(file.Made());
+    const std::wstring path = file.Wide();
     Bytes payload(2500, 0x5A);
     auto writeAll = [&](CTgxArchive& ar) {
         ar.WriteString("Vendrik Crypt");
@@ -200,14 +182,7 @@ TEST(EncryptedArchive, FileAndMemoryDevicesStoreTheSameBytes)
         std::unique_ptr<CArrayEncryptedArchive> memory(CreateEncryptedMemoryArchive(&memoryBytes, true));
         writeAll(*memory);
     }
-    Bytes fileBytes;
-    if (std::FILE* f = std::fopen(name, "rb")) {
-        int c;
-        while ((c = std::fgetc(f)) != EOF)
-            fileBytes.push_back(static_cast<unsigned char>(c));
-        std::fclose(f);
-    }
-    EXPECT_EQ(fileBytes, memoryBytes);
+    EXPECT_EQ(file.Contents(), memoryBytes);
 
     std::unique_ptr<CTgxEncryptedArchive> in(CreateEncryptedFileArchive(path, false));
     std::string text;
@@ -224,7 +199,6 @@ TEST(EncryptedArchive, FileAndMemoryDevicesStoreTheSameBytes)
     EXPECT_TRUE(flag);
     EXPECT_EQ(ThrownText([&] { in->ReadBool(flag); }), kArchiveReadingError);
     in.reset();
-    std::remove(name);
 
     EXPECT_EQ(ThrownText([] { delete CreateEncryptedFileArchive(L"/nonexistent-folder/package.env", false); }),
               kArchiveError);

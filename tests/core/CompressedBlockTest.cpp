@@ -1,5 +1,7 @@
 #include "core/CompressedBlock.h"
 
+#include "ArchiveTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -9,23 +11,11 @@
 #include <vector>
 
 using namespace OrvalisSDK;
+using namespace ArchiveTest;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
 // Runs f and returns the text it threw, or "" when it did not throw.
-template <class F>
-std::string ThrownText(F f)
-{
-    try {
-        f();
-    } catch (const char* text) {
-        return text;
-    }
-    return "";
-}
-
 Bytes MixedBytes(std::size_t n, unsigned seed)
 {
     std::mt19937 random(seed);

@@ -7,9 +7,10 @@
 
 #include <memory>
 
+#include "GLResourceTestSupport.h"
 #include "RenderTestSupport.h"
-#include "render/CDummyGLContext.h"
 #include "render/CRenderSupport.h"
+#include "render/CTexture.h"
 #include "scene/CGfxOverrides.h"
 
 namespace OrvalisSDK {
@@ -17,42 +18,61 @@ namespace {
 
 using RenderTest::LogRecorder;
 
-class RenderFBO : public ::testing::Test {
+// A depth texture: no class of the engine makes one, but a framebuffer may
+// take any texture as its depth attachment.
+class DepthTexture : public CTextureBase {
+public:
+    explicit DepthTexture(CGLResourceManager* manager) : CTextureBase(manager, nullptr, 0, CDirtyStamp(), 0)
+    {
+        Register();
+    }
+    void SetLinearFiltering() override {}
+    unsigned Width() const override { return 4; }
+    unsigned Height() const override { return 4; }
+    unsigned Channels() const override { return 1; }
+
+protected:
+    unsigned UploadLevels() override
+    {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 4, 4, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        return 4 * 4 * 4;
+    }
+    void FreeLevels() override {}
+};
+
+class RenderFBO : public GLResourceTest::GLFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_context.IsValid());
-        m_support.reset(new CRenderSupport(CRenderInitOptions(), CGfxOverrides(), CRenderTestResults()));
+        GLFixture::SetUp();
         ASSERT_TRUE(m_support->FRAMEBUFFER_OBJECT);
     }
-
-    CFramebufferTexture MakeTexture(GLenum internalFormat, GLenum format, GLenum type, int32_t channels)
-    {
-        GLuint id = 0;
-        glGenTextures(1, &id);
-        glBindTexture(GL_TEXTURE_2D, id);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat), 4, 4, 0, format, type, nullptr);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        m_textures.push_back(id);
-        return CFramebufferTexture{GL_TEXTURE_2D, id, 4, 4, channels};
-    }
-
     void TearDown() override
     {
-        if (!m_textures.empty())
-            glDeleteTextures(GLsizei(m_textures.size()), m_textures.data());
+        m_textures.clear();  // before the manager's release: they are naked
+        GLFixture::TearDown();
     }
 
-    CDummyGLContext m_context;
-    std::unique_ptr<CRenderSupport> m_support;
-    std::vector<GLuint> m_textures;
+    // A texture without data; it gets its storage when a framebuffer binds it.
+    CTexture* MakeTexture(unsigned width, unsigned height, unsigned channels, unsigned flags = 0)
+    {
+        m_textures.emplace_back(
+            new CTexture(m_manager.get(), width, height, channels, nullptr, 0, CDirtyStamp(), flags));
+        return static_cast<CTexture*>(m_textures.back().get());
+    }
+
+    std::vector<std::unique_ptr<CTextureBase>> m_textures;
 };
 
 TEST_F(RenderFBO, OneChannelTextureReadsAsLuminance)
 {
-    CRenderFBO fbo(m_support.get(), MakeTexture(GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1), true);
+    CTexture* texture = MakeTexture(4, 4, 1, TEXTURE_LUMINANCE);
+    ASSERT_FALSE(texture->IsUploaded());
+    CRenderFBO fbo(m_support.get(), texture, true);
     EXPECT_EQ(RENDER_OK, fbo.AttachResult());
+    EXPECT_TRUE(texture->IsUploaded());  // attaching gave it its storage
+    EXPECT_EQ(4u, fbo.Width());
+    EXPECT_EQ(4u, fbo.Height());
     ASSERT_EQ(RENDER_OK, fbo.Activate());
     EXPECT_NE(0u, fbo.NativeHandle());
     EXPECT_EQ(1, fbo.NumSamples());
@@ -70,19 +90,18 @@ TEST_F(RenderFBO, OneChannelTextureReadsAsLuminance)
 
 TEST_F(RenderFBO, DepthOnlyFramebufferHasNothingToRead)
 {
-    CRenderFBO fbo(m_support.get(),
-                   MakeTexture(GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 1), false);
+    DepthTexture depth(m_manager.get());
+    CRenderFBO fbo(m_support.get(), &depth, false);
+    EXPECT_TRUE(depth.IsUploaded());
+    EXPECT_EQ(4u, fbo.Width());
     EXPECT_EQ(nullptr, fbo.ReadPixels(0, 0, 4, 4));
 }
 
 TEST_F(RenderFBO, IncompleteFramebufferIsReportedAndLogged)
 {
-    // A colour texture without storage cannot be attached completely.
-    GLuint empty = 0;
-    glGenTextures(1, &empty);
-    m_textures.push_back(empty);
+    // A colour texture of no size cannot be attached completely.
     LogRecorder log;
-    CRenderFBO fbo(m_support.get(), CFramebufferTexture{GL_TEXTURE_2D, empty, 4, 4, 4}, true);
+    CRenderFBO fbo(m_support.get(), MakeTexture(0, 0, 4), true);
     EXPECT_EQ(RENDER_FRAMEBUFFER_FAILED, fbo.AttachResult());
     EXPECT_EQ(RENDER_FRAMEBUFFER_FAILED, fbo.Activate());
     EXPECT_EQ(nullptr, fbo.ReadPixels(0, 0, 4, 4));
@@ -120,7 +139,7 @@ TEST_F(RenderFBO, WithoutFramebufferObjectsNothingWorks)
     CGfxOverrides overrides;
     overrides.SetValue("FRAMEBUFFER_OBJECT", 0.0);
     CRenderSupport noFbo(CRenderInitOptions(), overrides, CRenderTestResults());
-    CRenderFBO fbo(&noFbo, MakeTexture(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4), true);
+    CRenderFBO fbo(&noFbo, MakeTexture(4, 4, 4), true);
     EXPECT_EQ(RENDER_FRAMEBUFFER_FAILED, fbo.AttachResult());
     EXPECT_EQ(RENDER_FRAMEBUFFER_FAILED, fbo.Activate());
     EXPECT_FALSE(fbo.IsValid());

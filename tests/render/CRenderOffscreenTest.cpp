@@ -7,9 +7,14 @@
 
 #include <memory>
 
+#include "GLResourceTestSupport.h"
 #include "RenderTestSupport.h"
+#include "imaging/CCanvasU8.h"
 #include "platform/GLContextHelper.h"
+#include "render/CGLResourceManager.h"
+#include "render/CRenderFBO.h"
 #include "render/CRenderSupport.h"
+#include "render/CTexture.h"
 
 namespace OrvalisSDK {
 namespace {
@@ -48,10 +53,16 @@ TEST_P(RenderOffscreenClear, ClearedColourReadsBackTopRowFirst)
     EXPECT_EQ(16u, target.Width());
     EXPECT_EQ(8u, target.Height());
     ASSERT_TRUE(target.Support());
-    const CFramebufferTexture colour = target.ColourTexture();
-    EXPECT_EQ(GLenum(GL_TEXTURE_RECTANGLE_ARB), colour.target);
-    EXPECT_NE(0u, colour.id);
-    EXPECT_EQ(3, colour.channels);
+    ASSERT_TRUE(target.ResourceManager());
+    const CTextureBase* colour = target.ColourTexture();
+    ASSERT_NE(nullptr, colour);
+    EXPECT_EQ(GLenum(GL_TEXTURE_RECTANGLE_ARB), colour->Target());
+    EXPECT_NE(0u, colour->Id());
+    EXPECT_EQ(3u, colour->Channels());
+    EXPECT_EQ(16u, colour->Width());
+    // The colour texture is the target's own, listed with its manager.
+    EXPECT_EQ(target.ResourceManager().Get(), colour->Manager());
+    EXPECT_EQ(1u, target.ResourceManager()->NakedTextureCount());
 
     ClearBlueWithRedBottom(target);
     // Depth and stencil share one buffer: the mirror pass needs the stencil.
@@ -84,6 +95,69 @@ TEST_P(RenderOffscreenClear, ClearedColourReadsBackTopRowFirst)
     }
 }
 
+// Draws source over the whole of destination with fixed-function texturing,
+// one texel per pixel.
+void DrawTexture(CTextureBase& source, CRenderFBO& destination)
+{
+    ASSERT_EQ(RENDER_OK, destination.Activate());
+    const float w = float(destination.Width()), h = float(destination.Height());
+    glViewport(0, 0, GLsizei(w), GLsizei(h));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const GLenum target = source.Target();
+    glEnable(target);
+    source.Bind();
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glBegin(GL_QUADS);  // rectangle textures take texel coordinates
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(w, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(w, h);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, h);
+    glVertex2f(-1, 1);
+    glEnd();
+    glBindTexture(target, 0);
+    glDisable(target);
+}
+
+TEST_P(RenderOffscreenClear, ColourTextureSamplesWhatWasDrawn)
+{
+    const Rgb kGreen{0, 255, 0};
+    CRenderOffscreen target(4, 16, 8, GetParam());
+    ASSERT_NE(nullptr, target.ColourTexture());
+    ClearBlueWithRedBottom(target);
+    glEnable(GL_SCISSOR_TEST);  // and the left column green, to see both axes
+    glScissor(0, 0, 1, 8);
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    ASSERT_EQ(RENDER_OK, target.Present(true));
+
+    // Sampled into a framebuffer of a texture made the way a renderer on
+    // this target makes its own.
+    CTexture copy(target.ResourceManager().Get(), 16, 8, 4, nullptr, 0, CDirtyStamp(), TEXTURE_RECTANGLE);
+    CRenderFBO destination(target.Support().Get(), &copy, true);
+    ASSERT_EQ(RENDER_OK, destination.AttachResult());
+    DrawTexture(*target.ColourTexture(), destination);
+    std::unique_ptr<CCanvasU8> canvas(destination.ReadPixels(0, 0, 16, 8));
+    ASSERT_TRUE(canvas);
+    EXPECT_EQ(4u, canvas->Channels());
+    EXPECT_EQ(kGreen, PixelAt(*canvas, 0, 0));
+    EXPECT_EQ(kGreen, PixelAt(*canvas, 0, 7));
+    EXPECT_EQ(kBlue, PixelAt(*canvas, 15, 0));
+    EXPECT_EQ(kBlue, PixelAt(*canvas, 1, 5));
+    EXPECT_EQ(kRed, PixelAt(*canvas, 1, 6));
+    EXPECT_EQ(kRed, PixelAt(*canvas, 15, 7));
+}
+
 INSTANTIATE_TEST_SUITE_P(SingleAndMultisampled, RenderOffscreenClear, ::testing::Bool());
 
 TEST(RenderOffscreen, ResizeRebuildsOnlyOnChangeAndRefusesZero)
@@ -91,12 +165,14 @@ TEST(RenderOffscreen, ResizeRebuildsOnlyOnChangeAndRefusesZero)
     CRenderOffscreen target(0, 16, 8, false);
     ASSERT_TRUE(target.IsValid());
     CRenderSupport& support = *target.Support();
-    const unsigned texture = target.ColourTexture().id;
+    const CTextureBase* texture = target.ColourTexture();
+    const unsigned textureId = texture->Id();
 
     // Same size: nothing re-created, the render framebuffer bound again.
     support.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     target.Resize(16, 8);
-    EXPECT_EQ(texture, target.ColourTexture().id);
+    EXPECT_EQ(texture, target.ColourTexture());
+    EXPECT_EQ(textureId, target.ColourTexture()->Id());
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
     EXPECT_NE(0, bound);
@@ -112,12 +188,14 @@ TEST(RenderOffscreen, ResizeRebuildsOnlyOnChangeAndRefusesZero)
     }
     EXPECT_EQ(16u, target.Width());
     EXPECT_EQ(8u, target.Height());
-    EXPECT_EQ(16, target.ColourTexture().width);
+    EXPECT_EQ(16u, target.ColourTexture()->Width());
 
     target.Resize(32, 4);
     EXPECT_EQ(32u, target.Width());
-    EXPECT_EQ(32, target.ColourTexture().width);
-    EXPECT_EQ(4, target.ColourTexture().height);
+    EXPECT_EQ(32u, target.ColourTexture()->Width());
+    EXPECT_EQ(4u, target.ColourTexture()->Height());
+    // The old texture went; only the new one is listed.
+    EXPECT_EQ(1u, target.ResourceManager()->NakedTextureCount());
     ClearBlueWithRedBottom(target);
     EXPECT_EQ(RENDER_OK, target.Present(false));
     std::unique_ptr<CCanvasU8> canvas(target.ReadPixels(0, 0, 32, 4));
@@ -157,6 +235,86 @@ TEST(RenderOffscreen, AdoptedContextIsNeverDeleted)
     ASSERT_TRUE(Platform::MakeContextCurrent(external));
     EXPECT_NE(nullptr, glGetString(GL_VERSION));
     Platform::DeletePlatformGLContext(external);
+}
+
+// GL names of a texture and a vertex buffer filed with the target's manager.
+struct FiledNames {
+    GLuint texture = 0;
+    GLuint buffer = 0;
+};
+
+FiledNames FileResources(CRenderOffscreen& target)
+{
+    FiledNames names;
+    EXPECT_EQ(RENDER_OK, target.Activate());
+    CRenderSupport& support = *target.Support();
+    CGLResourceManager& manager = *target.ResourceManager();
+    CCanvasU8 canvas(2, 2, 3, 0);
+    CTexture* texture = new CTexture(&manager, GLResourceTest::Owner(1), 1, CDirtyStamp(), &canvas,
+                                     CNV_INTERP_NEAREST, 64, 0);  // the manager deletes it
+    texture->Bind();
+    names.texture = texture->Id();
+    bool filled = true;
+    CPtr<CVertexBufferObject> buffer = manager.CachedBuffer(CVertexBufferKey{{7}, false}, filled);
+    EXPECT_TRUE(buffer);
+    if (!buffer)
+        return names;
+    buffer->Generate(support);
+    const float vertices[4] = {0, 0, 0, 0};
+    support.glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer->m_VBOID);
+    support.glBufferDataARB(GL_ARRAY_BUFFER_ARB, sizeof vertices, vertices, GL_STATIC_DRAW_ARB);
+    support.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    names.buffer = buffer->m_VBOID;
+    return names;
+}
+
+// How many of the names still exist in context.
+int LiveNames(Platform::PlatformGLContext* context, const CRenderSupport& support, const FiledNames& names)
+{
+    EXPECT_TRUE(Platform::MakeContextCurrent(context));
+    return int(glIsTexture(names.texture) == GL_TRUE) + int(support.glIsBufferARB(names.buffer) == GL_TRUE);
+}
+
+TEST(RenderOffscreen, FiledResourcesAreReleasedInTheirContext)
+{
+    Platform::PlatformGLContext* first =
+        Platform::CreatePlatformGLContext(Platform::ChooseDefaultPixelFormat(), nullptr);
+    Platform::PlatformGLContext* second =
+        Platform::CreatePlatformGLContext(Platform::ChooseDefaultPixelFormat(), nullptr);
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    LogRecorder log;
+    CPtr<CRenderSupport> support;
+    CPtr<CGLResourceManager> manager;  // outlives the target, as a renderer's would
+    FiledNames inSecond;
+    {
+        CRenderOffscreen target(0, 8, 8, false, first);
+        support = target.Support();
+        manager = target.ResourceManager();
+        ASSERT_TRUE(manager);
+        const FiledNames inFirst = FileResources(target);
+        EXPECT_EQ(2, LiveNames(first, *support, inFirst));
+
+        // Adopting another context releases what was filed in the first, there.
+        ASSERT_EQ(RENDER_OK, target.SetContext(second));
+        EXPECT_EQ(manager.Get(), target.ResourceManager().Get());
+        EXPECT_EQ(0u, manager->TextureOwnerCount());
+        EXPECT_EQ(0u, manager->CachedBufferCount() + manager->FreeBufferCount());
+        EXPECT_EQ(0, LiveNames(first, *support, inFirst));
+        ASSERT_NE(nullptr, target.ColourTexture());  // rebuilt in the new context
+        EXPECT_EQ(1u, manager->NakedTextureCount());
+
+        inSecond = FileResources(target);
+        EXPECT_EQ(2, LiveNames(second, *support, inSecond));
+    }
+    EXPECT_EQ(0u, manager->TextureOwnerCount());
+    EXPECT_EQ(0u, manager->NakedTextureCount());
+    EXPECT_EQ(0u, manager->CachedBufferCount() + manager->FreeBufferCount());
+    EXPECT_EQ(0, LiveNames(second, *support, inSecond));
+    EXPECT_TRUE(log.assertions.empty()) << log.assertions.front();
+    manager.Reset(nullptr);
+    Platform::DeletePlatformGLContext(first);
+    Platform::DeletePlatformGLContext(second);
 }
 
 TEST(RenderOffscreen, DeactivateReleasesTheContext)
