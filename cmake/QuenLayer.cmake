@@ -23,6 +23,15 @@ function(quen_layer_tests NAME)
   endif()
   add_executable(test_${NAME} ${srcs})
   target_link_libraries(test_${NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Test code runs on small inputs: in optimised trees compile it quickly (the code under
+  # test keeps the tree's optimisation); sanitizer trees keep their own flags.
+  if(NOT QUEN_SANITIZE AND CMAKE_BUILD_TYPE MATCHES "Rel")
+    target_compile_options(test_${NAME} PRIVATE -O0 -g0)
+  endif()
+  # GoogleTest's headers dominate the compile time of every test file: parse them once.
+  target_precompile_headers(test_${NAME} PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h> <algorithm> <atomic> <cmath> <cstdint> <cstring>
+    <functional> <limits> <memory> <string> <thread> <vector>)
   target_compile_definitions(test_${NAME} PRIVATE
     QUEN_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     QUEN_SHARED_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata")

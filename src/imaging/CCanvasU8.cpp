@@ -458,9 +458,12 @@ void CCanvasU8::AlphaComp(const CCanvas& other, float alphaA, float alphaB, int 
         return;
     if (!CANVAS_CHECK(IsOperandOf<uint8_t>(other, m_channels, m_roiWidth, m_roiHeight), "other covers ROI"))
         return;
-    // Composed in place over the ROI: a narrowed region keeps the pixels around it.
+    // Composed in place over the ROI: a narrowed region keeps the pixels around it. The
+    // composite belongs to neither operand's profile, so it is untagged like every result
+    // built from a fresh image.
     KernelRow()->alphaCompConst(DataU8(0), StepOf(*this), WeightByte(alphaA), other.DataU8(0), StepOf(other),
                                 WeightByte(alphaB), DataU8(0), StepOf(*this), RoiOf(*this), type);
+    m_colourProfile = 0;
 }
 
 // ---------------------------------------------------------------- arithmetic

@@ -6,6 +6,8 @@
 
 #include "core/CLogging.h"
 #include "imaging/CCanvas.h"
+#include "render/CRenderInitOptions.h"
+#include "render/CRenderSupport.h"
 
 namespace OrvalisSDK {
 
@@ -22,7 +24,7 @@ CCubeTexture::CCubeTexture(CGLResourceManager* manager, const CShader* owner, un
     if (usable) {
         m_channels = first->Channels();
         m_format = CubeTextureFormat(m_channels);
-        m_size = NearestPowerOfTwo(first->Width());
+        m_size = std::min(NearestPowerOfTwo(first->Width()), MaxFaceSize());
         if (mipmapped)
             m_size = std::min(m_size, kMaxMipmappedSide);
         const size_t faceBytes = size_t(m_size) * m_size * m_channels;
@@ -45,6 +47,21 @@ CCubeTexture::CCubeTexture(CGLResourceManager* manager, const CShader* owner, un
 }
 
 CCubeTexture::~CCubeTexture() = default;
+
+unsigned CCubeTexture::MaxFaceSize() const
+{
+    // The faces come from image files: a wide, one-pixel-high face would
+    // otherwise ask for six squares of its width. Nothing above the texture
+    // limit could be uploaded anyway.
+    int32_t limit = CRenderInitOptions().maxTextureSize;
+    if (CRenderSupport* support = Support())
+        if (support->MaxTextureSize() > 0)
+            limit = support->MaxTextureSize();
+    unsigned side = 1;
+    while (side <= unsigned(limit) / 2)
+        side *= 2;
+    return side;
+}
 
 void CCubeTexture::SetPriority(float priority)
 {

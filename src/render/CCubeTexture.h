@@ -1,7 +1,8 @@
 #pragma once
 // An 8-bit cube map made from six canvases in the face order +X, -X, +Y, -Y,
-// +Z, -Z. The face size is the nearest power of two of face 0's width and
-// the channel count is face 0's; every face is resampled to that square.
+// +Z, -Z. The face size is the nearest power of two of face 0's width, at
+// most the largest power of two within the support's maximum texture size;
+// the channel count is face 0's. Every face is resampled to that square.
 
 #include <cstdint>
 #include <vector>
@@ -38,6 +39,8 @@ protected:
     void FreeLevels() override;
 
 private:
+    unsigned MaxFaceSize() const;
+
     unsigned m_size = 0;
     unsigned m_channels = 0;
     ByteLevels m_levelData[kFaces];

@@ -405,9 +405,11 @@ TEST(CanvasU8Blends, AlphaCompOfANarrowedRegionStaysInPlace)
     EXPECT_EQ(std::count(all.begin(), all.end(), 100), 12);
 
     auto whole = Flat(2, 1, 1, 100);
+    whole->SetColourProfile(1);
     auto top = Flat(2, 1, 1, 200);
     whole->AlphaComp(*top, 1.0f, 1.0f, 0);   // an opaque first image covers the second
     EXPECT_EQ(RoiBytes(*whole), (Bytes{100, 100}));
+    EXPECT_EQ(whole->ColourProfile(), 0);
 }
 
 TEST(CanvasU8Palette, DepalettiseChecksChannelsAndIndices)

@@ -343,6 +343,26 @@ TEST_F(TextureLive, CubeFaceThatDoesNotFitIsZeroed)
         EXPECT_EQ(std::vector<uint8_t>(12, 0), ReadTexture<uint8_t>(face, 0, GL_RGB, GL_UNSIGNED_BYTE, 12));
 }
 
+// A face size from an image file (here 100 wide, one pixel high) must not
+// turn into six squares beyond the texture limit (20: 16 is the largest
+// power of two within it).
+TEST_F(TextureLive, CubeFacesAreCappedAtTheTextureLimit)
+{
+    CRenderInitOptions options;
+    options.maxTextureSize = 20;
+    CRenderSupport support(options, m_overrides, CRenderTestResults());
+    CGLResourceManager manager(&support);
+    auto strip = PatternCanvas(100, 1, 1, 0);
+    CCanvas* faces[CCubeTexture::kFaces];
+    for (CCanvas*& face : faces)
+        face = strip.get();
+    CCubeTexture cube(&manager, Owner(0), 1, kStamp, faces, 0);
+    EXPECT_EQ(16u, cube.Width());
+    cube.Bind();
+    EXPECT_EQ(16, LevelParameter(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 0, GL_TEXTURE_WIDTH));
+    EXPECT_EQ(6u * 16 * 16, cube.GPUMemory());
+}
+
 TEST_F(TextureLive, FloatCanvasesRoundTripLogEncodedAndAsFloats)
 {
     // This driver's vendor row: log-encoded 8-bit codes up to 16 bits of
