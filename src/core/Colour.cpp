@@ -27,6 +27,34 @@ unsigned EffectiveChannels(int space, unsigned given)
     return space == CLR_NCOLOUR ? ClampChannels(given) : ChannelsForSpace(space);
 }
 
+// How a colour space travels in the 8-byte device record: 16-bit words for the
+// measured spaces, bytes for the many-ink ones.
+struct DeviceLayout {
+    bool words;
+    unsigned count;
+};
+
+DeviceLayout DeviceLayoutOf(int space, unsigned channels)
+{
+    switch (space) {
+    case CLR_GRAY:
+        return {true, 1};
+    case CLR_RGB:
+    case CLR_LAB:
+    case CLR_XYZ:
+    case CLR_YXY:
+        return {true, 3};
+    case CLR_CMYK:
+        return {true, 4};
+    case CLR_SIXCOLOUR:
+        return {false, 6};
+    case CLR_NCOLOUR:
+        return {false, channels};
+    default:
+        return {true, 0};
+    }
+}
+
 // White points of AdaptWhitePoint.
 constexpr int kWhiteD50 = 1;
 constexpr int kWhiteD65 = 2;
@@ -328,35 +356,12 @@ Colour Colour::ToRGB() const
 DeviceColour Colour::ToDeviceColour() const
 {
     DeviceColour record;
-    const auto words = [&](int count) {
-        for (int i = 0; i < count; ++i)
-            record.SetWord(i, FloatToWord(m_values[i], 0.0f, 1.0f));
-    };
-    const auto bytes = [&](unsigned count) {
-        for (unsigned i = 0; i < count; ++i)
+    const DeviceLayout layout = DeviceLayoutOf(m_colourSpace, m_channels);
+    for (unsigned i = 0; i < layout.count; ++i) {
+        if (layout.words)
+            record.SetWord(int(i), FloatToWord(m_values[i], 0.0f, 1.0f));
+        else
             record.SetByte(int(i), FloatToByte(m_values[i], 0.0f, 1.0f));
-    };
-    switch (m_colourSpace) {
-    case CLR_GRAY:
-        words(1);
-        break;
-    case CLR_RGB:
-    case CLR_LAB:
-    case CLR_XYZ:
-    case CLR_YXY:
-        words(3);
-        break;
-    case CLR_CMYK:
-        words(4);
-        break;
-    case CLR_SIXCOLOUR:
-        bytes(6);
-        break;
-    case CLR_NCOLOUR:
-        bytes(m_channels);
-        break;
-    default:
-        break;
     }
     return record;
 }
@@ -366,36 +371,10 @@ void Colour::FromDeviceColour(const DeviceColour& record, int space, unsigned ch
     m_colourSpace = space;
     m_channels = EffectiveChannels(space, channels);
     m_profile = ProfileForSpace(space, profile);
-    const auto words = [&](int count) {
-        for (int i = 0; i < count; ++i)
-            m_values[i] = WordToFloat(record.Word(i), 0.0f, 1.0f);
-    };
-    const auto bytes = [&](unsigned count) {
-        for (unsigned i = 0; i < count; ++i)
-            m_values[i] = ByteToFloat(record.Byte(int(i)), 0.0f, 1.0f);
-    };
-    switch (space) {
-    case CLR_GRAY:
-        words(1);
-        break;
-    case CLR_RGB:
-    case CLR_LAB:
-    case CLR_XYZ:
-    case CLR_YXY:
-        words(3);
-        break;
-    case CLR_CMYK:
-        words(4);
-        break;
-    case CLR_SIXCOLOUR:
-        bytes(6);
-        break;
-    case CLR_NCOLOUR:
-        bytes(m_channels);
-        break;
-    default:
-        break;
-    }
+    const DeviceLayout layout = DeviceLayoutOf(space, m_channels);
+    for (unsigned i = 0; i < layout.count; ++i)
+        m_values[i] = layout.words ? WordToFloat(record.Word(int(i)), 0.0f, 1.0f)
+                                   : ByteToFloat(record.Byte(int(i)), 0.0f, 1.0f);
 }
 
 namespace {
