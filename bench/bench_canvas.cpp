@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "imaging/CCanvasU8.h"
+#include "imaging/canvas/CCanvasU8.h"
 #include "imaging/kernels/ArithmeticKernels.h"
 #include "imaging/kernels/ImageMemory.h"
 #include "imaging/kernels/PixelKernels.h"

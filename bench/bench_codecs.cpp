@@ -19,8 +19,8 @@
 #include <jpeglib.h>
 #include <png.h>
 
-#include "imaging/JpegLoader.h"
-#include "imaging/PNGLoader.h"
+#include "imaging/codecs/JpegLoader.h"
+#include "imaging/codecs/PNGLoader.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "imaging/CCanvasU8.h"
-#include "imaging/CColourEngine.h"
-#include "imaging/CColourProfile.h"
-#include "imaging/CColourTransform.h"
-#include "imaging/EmbeddedCMYKProfile.h"
+#include "imaging/canvas/CCanvasU8.h"
+#include "imaging/colour/CColourEngine.h"
+#include "imaging/colour/CColourProfile.h"
+#include "imaging/colour/CColourTransform.h"
+#include "imaging/colour/EmbeddedCMYKProfile.h"
 #include "platform/LcmsColour.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // Core storage paths: the binary archive, its enciphered device, the cipher and compressed
 // blocks, each beside the plain library call that bounds it.
-#include "core/CArrayEncryptedArchive.h"
-#include "core/CBlowfishCipher.h"
-#include "core/CTgxBinaryArchive.h"
-#include "core/CompressedBlock.h"
-#include "core/EncryptedArchiveFactory.h"
+#include "core/archive/CArrayEncryptedArchive.h"
+#include "core/archive/CBlowfishCipher.h"
+#include "core/archive/CTgxBinaryArchive.h"
+#include "core/memory/CompressedBlock.h"
+#include "core/archive/EncryptedArchiveFactory.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

@@ -8,10 +8,10 @@
 
 #include <memory>
 
-#include "imaging/CCanvasU8.h"
+#include "imaging/canvas/CCanvasU8.h"
 #include "platform/GLContextHelper.h"
-#include "render/CRenderOffscreen.h"
-#include "render/CRenderSupport.h"
+#include "render/targets/CRenderOffscreen.h"
+#include "render/gl/CRenderSupport.h"
 
 using namespace OrvalisSDK;
 
@@ -70,11 +70,11 @@ BENCHMARK(BM_OffscreenAttachAndFirstClearRead)
 
 #include <vector>
 
-#include "render/CGLResourceManager.h"
-#include "render/CTexture.h"
-#include "render/CRenderTestResults.h"
-#include "render/TextureHelpers.h"
-#include "scene/CGfxOverrides.h"
+#include "render/gl/CGLResourceManager.h"
+#include "render/gl/CTexture.h"
+#include "render/gl/CRenderTestResults.h"
+#include "render/gl/TextureHelpers.h"
+#include "scene/shading/CGfxOverrides.h"
 
 namespace {
 

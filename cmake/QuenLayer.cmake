@@ -23,6 +23,9 @@ function(quen_layer_tests NAME)
   endif()
   add_executable(test_${NAME} ${srcs})
   target_link_libraries(test_${NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Test files sit in family folders below their layer's; its support headers at the layer's top,
+  # the helpers every layer shares under tests/support.
+  target_include_directories(test_${NAME} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   # Test code runs on small inputs: in optimised trees compile it quickly (the code under
   # test keeps the tree's optimisation); sanitizer trees keep their own flags.
   if(NOT QUEN_SANITIZE AND CMAKE_BUILD_TYPE MATCHES "Rel")

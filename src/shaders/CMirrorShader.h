@@ -6,7 +6,7 @@
 // Its owner must set "colour", "colourStrength", "normal" and "position",
 // and the renderer the four fade values, before it is first drawn.
 
-#include "scene/CShader.h"
+#include "scene/shading/CShader.h"
 
 namespace OrvalisSDK {
 

@@ -3,7 +3,7 @@
 // its "cubeface" canvas on the inside of the box, drawn before the model
 // without writing depth. The sky-box node holds one per face.
 
-#include "scene/CShader.h"
+#include "scene/shading/CShader.h"
 
 namespace OrvalisSDK {
 

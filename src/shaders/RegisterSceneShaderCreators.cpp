@@ -1,6 +1,6 @@
 #include "shaders/RegisterSceneShaderCreators.h"
 
-#include "scene/CSceneShaderCreators.h"
+#include "scene/shading/CSceneShaderCreators.h"
 #include "shaders/CMirrorShader.h"
 #include "shaders/CSkyBoxShader.h"
 

@@ -3,7 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "core/CSingleton.h"
+#include "core/memory/CSingleton.h"
 
 namespace OrvalisSDK {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/CSingleton.h"
+#include "core/memory/CSingleton.h"
 
 namespace OrvalisSDK {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Float canvases from values and the values of a float canvas, for the float canvas tests.
 
-#include "imaging/CCanvasF32.h"
+#include "imaging/canvas/CCanvasF32.h"
 
 #include <cstring>
 #include <memory>

@@ -2,8 +2,8 @@
 // Small helpers shared by the canvas tests: canvases from bytes, the bytes of a canvas,
 // and a listener that records assertion reports and traces.
 
-#include "core/CLogging.h"
-#include "imaging/CCanvasU8.h"
+#include "core/reporting/CLogging.h"
+#include "imaging/canvas/CCanvasU8.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // and libjpeg, a source that throws on demand, and helpers to patch or cut file bytes.
 // The writers abort on a codec error: a fixture that cannot be written is a broken test.
 
-#include "imaging/ImagexxSource.h"
+#include "imaging/codecs/ImagexxSource.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // Shared by the colour tests: no X server publishes a display profile while they run (so
 // the display's profile is sRGB), and a Lab profile to convert to and from.
 
-#include "imaging/CColourProfile.h"
+#include "imaging/colour/CColourProfile.h"
 #include "platform/LcmsColour.h"
 
 #include <gtest/gtest.h>

@@ -12,12 +12,12 @@
 #include <memory>
 #include <vector>
 
-#include "render/CDummyGLContext.h"
-#include "render/CGLResourceManager.h"
-#include "render/CRenderInitOptions.h"
-#include "render/CRenderSupport.h"
-#include "render/CRenderTestResults.h"
-#include "scene/CGfxOverrides.h"
+#include "render/gl/CDummyGLContext.h"
+#include "render/gl/CGLResourceManager.h"
+#include "render/gl/CRenderInitOptions.h"
+#include "render/gl/CRenderSupport.h"
+#include "render/gl/CRenderTestResults.h"
+#include "scene/shading/CGfxOverrides.h"
 
 namespace OrvalisSDK {
 namespace GLResourceTest {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/CLogging.h"
-#include "imaging/CCanvasU8.h"
+#include "core/reporting/CLogging.h"
+#include "imaging/canvas/CCanvasU8.h"
 
 namespace OrvalisSDK {
 namespace RenderTest {

@@ -1,15 +1,15 @@
 #pragma once
 // Fixtures shared by the view and camera controller tests.
 
-#include "core/CPtr.h"
-#include "core/CTgxArchive.h"
-#include "core/CTgxBinaryArchive.h"
-#include "scene/CMatrix.h"
-#include "scene/CModel.h"
-#include "scene/CModelEditor.h"
-#include "scene/CSceneNode.h"
-#include "scene/CVector.h"
-#include "scene/CViewDesc.h"
+#include "core/memory/CPtr.h"
+#include "core/archive/CTgxArchive.h"
+#include "core/archive/CTgxBinaryArchive.h"
+#include "scene/maths/CMatrix.h"
+#include "scene/model/CModel.h"
+#include "scene/model/CModelEditor.h"
+#include "scene/graph/CSceneNode.h"
+#include "scene/maths/CVector.h"
+#include "scene/camera/CViewDesc.h"
 
 #include <gtest/gtest.h>
 

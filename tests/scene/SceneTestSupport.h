@@ -1,10 +1,10 @@
 #pragma once
 // Small helpers shared by the scene tests.
 
-#include "core/CLogging.h"
-#include "scene/CMatrix.h"
-#include "scene/CSurface.h"
-#include "scene/CVector.h"
+#include "core/reporting/CLogging.h"
+#include "scene/maths/CMatrix.h"
+#include "scene/model/CSurface.h"
+#include "scene/maths/CVector.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // names the mirror node sets), counts ListParameterNames calls per kind and
 // draws nothing.
 
-#include "scene/CShader.h"
+#include "scene/shading/CShader.h"
 
 #include <atomic>
 

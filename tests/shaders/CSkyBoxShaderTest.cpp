@@ -1,6 +1,6 @@
 #include "shaders/CSkyBoxShader.h"
 
-#include "imaging/CCanvasU8.h"
+#include "imaging/canvas/CCanvasU8.h"
 
 #include <gtest/gtest.h>
 

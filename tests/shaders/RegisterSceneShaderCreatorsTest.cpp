@@ -1,7 +1,7 @@
 #include "shaders/RegisterSceneShaderCreators.h"
 
-#include "scene/CMirrorNode.h"
-#include "scene/CSceneShaderCreators.h"
+#include "scene/graph/CMirrorNode.h"
+#include "scene/shading/CSceneShaderCreators.h"
 #include "shaders/CMirrorShader.h"
 #include "shaders/CSkyBoxShader.h"
 

@@ -1,6 +1,6 @@
 #include "viewer/FreeTypeLibrary.h"
 
-#include "core/CleanupRegistry.h"
+#include "core/memory/CleanupRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Loading the deliverable must run no engine code: no thread, no singleton.
 // Unloading after canvases existed must stop the data manager's thread cleanly.
-#include "imaging/CCanvasU8.h"
+#include "imaging/canvas/CCanvasU8.h"
 
 #include <gtest/gtest.h>
 

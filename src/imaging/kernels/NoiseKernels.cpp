@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "imaging/PerlinNoise.h"
+#include "imaging/canvas/PerlinNoise.h"
 #include "imaging/kernels/ArithmeticKernels.h"
 #include "imaging/kernels/KernelMath.h"
 

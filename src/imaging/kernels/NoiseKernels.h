@@ -22,7 +22,7 @@ void AddUniformNoise(T* dst, int step, KSize roi, T low, T high, std::uint32_t* 
 template <typename T, int N>
 void AddGaussianNoise(T* dst, int step, KSize roi, T mean, T deviation, std::uint32_t* seed);
 
-// Fractal noise parameters of FractalPerlinNoise (see imaging/PerlinNoise.h).
+// Fractal noise parameters of FractalPerlinNoise (see imaging/canvas/PerlinNoise.h).
 struct SFractalNoise {
     float persistence = 0.5f;
     float wavelength = 1.0f;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "KernelTestImage.h"
-#include "imaging/PerlinNoise.h"
+#include "imaging/canvas/PerlinNoise.h"
 
 namespace OrvalisSDK {
 namespace {

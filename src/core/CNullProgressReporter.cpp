@@ -1,7 +1,0 @@
-#include "core/CNullProgressReporter.h"
-
-namespace OrvalisSDK {
-
-CNullProgressReporter DefaultProgressReporter(10000);
-
-}  // namespace OrvalisSDK

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/memory/CSingleton.h"
+
+namespace OrvalisSDK {
+
+struct CLoggingEnums {};
+
+// Receives the reports broadcast by CLogging. Listeners run on the thread that
+// logged, with the logging mutex held.
+class CLogListener {
+public:
+    virtual ~CLogListener() = default;
+    virtual void OnAssertion(const std::string& condition, const std::string& sourcePath, int line) = 0;
+    virtual void OnMessage(const std::string& text) = 0;
+    virtual void OnTrace(const std::string& text) = 0;
+};
+
+// Carries assertion reports, messages and traces to listeners. The library
+// registers no listener itself, so by default every report is dropped. All
+// broadcasts are serialised by the singleton's creation mutex. A report made
+// from inside a listener on the same thread is dropped rather than deadlocking.
+class CLogging : public CLoggingEnums, public CSingleton<CLogging> {
+public:
+    void ReportAssertion(const std::string& condition, const std::string& sourcePath, int line);
+    void Message(const std::string& text);
+    void Trace(const std::string& text);
+
+    // The list does not own its listeners; a listener must be removed before it
+    // dies. Adding the same listener twice makes it hear every report twice.
+    void AddListener(CLogListener* listener);
+    // Removes every entry of listener; an unknown listener is ignored.
+    void RemoveListener(CLogListener* listener);
+
+    // Empties the listener list.
+    void Cleanup() override;
+
+protected:
+    CLogging();
+    ~CLogging() override;
+
+private:
+    template <class Call>
+    void Broadcast(const Call& call);
+
+    std::vector<CLogListener*> m_listeners;
+};
+
+// The system's assertion report: the condition's source text, the source path
+// relative to the source tree and the line. Only broadcast; the caller goes on
+// with its own failure path. Safe during unload (dropped once logging is gone).
+void AssertionFailed(const std::string& condition, const std::string& sourcePath, int line);
+void LogMessage(const std::string& text);
+void LogTrace(const std::string& text);
+
+// Reports a false condition through AssertionFailed with the path made
+// relative to src/, and returns the condition. Used through QUEN_ASSERT.
+bool CheckAssertion(bool condition, const char* conditionText, const char* file, int line);
+
+// "src/core/CPtr.cpp" (any prefix) -> "core/CPtr"; other paths lose only
+// their extension.
+std::string SourcePathForReport(const char* file);
+
+} // namespace OrvalisSDK
+
+// if (!QUEN_ASSERT(list != NULL)) return false;
+#define QUEN_ASSERT(cond) ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), #cond, __FILE__, __LINE__)

@@ -1,0 +1,7 @@
+#include "core/reporting/CNullProgressReporter.h"
+
+namespace OrvalisSDK {
+
+CNullProgressReporter DefaultProgressReporter(10000);
+
+}  // namespace OrvalisSDK

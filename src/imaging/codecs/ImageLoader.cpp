@@ -1,0 +1,69 @@
+#include "imaging/codecs/ImageLoader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace OrvalisSDK {
+
+namespace {
+constexpr int kProfileNone = 0;
+constexpr int kProfileSRGB = 1;
+} // namespace
+
+static_assert(imagexx::raster_details::max_side <= CCanvas::kMaxDimension &&
+                  imagexx::raster_details::max_bytes <= CCanvas::kMaxBytes,
+              "every raster a codec accepts must fit a canvas");
+
+ImageLoader::~ImageLoader() = default;
+
+ImageLoader::CanvasWriter::CanvasWriter(const imagexx::raster_details& details)
+    : m_rowBytes(details.row_bytes()), m_height(details.height)
+{
+    // The codecs refuse rasters beyond the canvas limits, so the sizes fit 32 bits.
+    CPtr<CCanvasU8> canvas(new CCanvasU8(static_cast<uint32_t>(details.width), static_cast<uint32_t>(details.height),
+                                         static_cast<uint32_t>(details.channels()), kProfileNone));
+    if (!canvas->HasPixels())
+        throw std::bad_alloc();
+    m_access = canvas->WriteAccessor();
+    m_canvas = canvas;
+}
+
+unsigned char* ImageLoader::CanvasWriter::row_target(std::size_t n)
+{
+    if (m_column != 0 || m_row >= m_height || n != m_rowBytes)
+        return nullptr;
+    return m_canvas->PixelU8(0, static_cast<uint32_t>(m_row), 0);
+}
+
+void ImageLoader::CanvasWriter::append(const unsigned char* bytes, std::size_t n)
+{
+    while (n != 0) {
+        if (m_row >= m_height) {
+            m_overflow = true;
+            return;
+        }
+        const std::size_t take = std::min(n, m_rowBytes - m_column);
+        uint8_t* target = m_canvas->PixelU8(0, static_cast<uint32_t>(m_row), 0) + m_column;
+        if (target != bytes) // else the row was decoded in place
+            std::memcpy(target, bytes, take);
+        bytes += take;
+        n -= take;
+        m_column += take;
+        if (m_column == m_rowBytes) {
+            m_column = 0;
+            ++m_row;
+        }
+    }
+}
+
+CPtr<CCanvasU8> ImageLoader::CanvasWriter::Finish()
+{
+    m_access.ResetNull();
+    if (m_overflow || m_row != m_height || m_column != 0)
+        return CPtr<CCanvasU8>();
+    m_canvas->SetColourProfile(kProfileSRGB);
+    return m_canvas;
+}
+
+} // namespace OrvalisSDK

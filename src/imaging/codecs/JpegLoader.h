@@ -1,0 +1,13 @@
+#pragma once
+// JpegLoader: ImageLoader for JPEG files (grey or colour; CMYK files give an empty result).
+
+#include "imaging/codecs/ImageLoader.h"
+
+namespace OrvalisSDK {
+
+class JpegLoader : public ImageLoader {
+public:
+    CPtr<CCanvasU8> Load(const std::vector<uint8_t>& bytes) override;
+};
+
+} // namespace OrvalisSDK

@@ -1,0 +1,285 @@
+#include "imaging/codecs/JpegxxLoader.h"
+
+#include "imaging/codecs/ImagexxExceptionStore.h"
+#include "imaging/codecs/ImagexxGuardedCall.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio> // jpeglib.h needs FILE and size_t first
+#include <string>
+#include <vector>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace OrvalisSDK {
+namespace jpegxx {
+
+exception::~exception() = default;
+
+decompression_failure::decompression_failure(const std::string& details)
+    : decompression_failure("The JPEG codec failed to decompress the encoded raster data", details)
+{
+}
+
+decompression_failure::decompression_failure(const char* message, const std::string& details)
+    : auto_exception_impl(message, details)
+{
+}
+
+cmyk_colorspace_limitation::cmyk_colorspace_limitation()
+    : auto_exception_impl("CMYK JPEG images are not supported.",
+                          "The jpegxx library does not support CMYK JPEG images.")
+{
+}
+
+namespace {
+
+const char* const kUnknownError = "An unknown decompression error occurred";
+
+[[noreturn]] void throw_unknown_error()
+{
+    throw decompression_failure(kUnknownError);
+}
+
+} // namespace
+
+// Everything libjpeg sees of a loader. The callbacks find it through client_data.
+struct loader::decoder_state {
+    explicit decoder_state(std::size_t bufferSize);
+    ~decoder_state() { jpeg_destroy_decompress(&cinfo); } // safe on a never-created object
+    decoder_state(const decoder_state&) = delete;
+    decoder_state& operator=(const decoder_state&) = delete;
+
+    template <class Call>
+    void guarded(const Call& call)
+    {
+        imagexx::guarded_call(jump, store, call);
+    }
+
+    imagexx::basic_exception_store store;
+    std::jmp_buf jump;
+    std::vector<JOCTET> buffer;
+    imagexx::source* source = nullptr;
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    jpeg_source_mgr input{};
+};
+
+namespace {
+
+loader::decoder_state& state_of(j_common_ptr cinfo)
+{
+    return *static_cast<loader::decoder_state*>(cinfo->client_data);
+}
+
+loader::decoder_state& state_of(j_decompress_ptr cinfo)
+{
+    return *static_cast<loader::decoder_state*>(cinfo->client_data);
+}
+
+// Stores the codec's error. Every C++ object made here is gone before error_exit jumps.
+void record_codec_error(j_common_ptr cinfo) noexcept
+{
+    loader::decoder_state& state = state_of(cinfo);
+    if (cinfo->err->msg_code == JERR_OUT_OF_MEMORY) {
+        state.store.set_bad_alloc();
+        return;
+    }
+    char text[JMSG_LENGTH_MAX] = {};
+    (*cinfo->err->format_message)(cinfo, text);
+    state.store.store_new<decompression_failure>(text);
+}
+
+[[noreturn]] void error_exit(j_common_ptr cinfo)
+{
+    record_codec_error(cinfo);
+    std::longjmp(state_of(cinfo).jump, 1);
+}
+
+// Warnings are dropped.
+void output_message(j_common_ptr) {}
+
+void init_source(j_decompress_ptr cinfo)
+{
+    jpeg_source_mgr& input = state_of(cinfo).input;
+    input.next_input_byte = nullptr;
+    input.bytes_in_buffer = 0;
+}
+
+// FALSE makes the libjpeg call return without data; the guarded call then throws what the
+// store holds.
+boolean fill_input_buffer(j_decompress_ptr cinfo)
+{
+    loader::decoder_state& state = state_of(cinfo);
+    if (state.store.has_stored())
+        return FALSE;
+    std::size_t n = 0;
+    try {
+        n = state.source->read(reinterpret_cast<char*>(state.buffer.data()), state.buffer.size());
+    } catch (...) {
+        state.store.store_current();
+        return FALSE;
+    }
+    if (n == 0) {
+        state.store.store_new<imagexx::iterator_range_depleted>();
+        return FALSE;
+    }
+    state.input.next_input_byte = state.buffer.data();
+    state.input.bytes_in_buffer = std::min(n, state.buffer.size());
+    return TRUE;
+}
+
+// A short skip is not reported here: the next read runs dry instead.
+void skip_input_data(j_decompress_ptr cinfo, long count)
+{
+    if (count <= 0)
+        return;
+    loader::decoder_state& state = state_of(cinfo);
+    jpeg_source_mgr& input = state.input;
+    const std::size_t n = static_cast<std::size_t>(count);
+    if (state.store.has_stored()) {
+        input.bytes_in_buffer = 0;
+        return;
+    }
+    if (n < input.bytes_in_buffer) {
+        input.next_input_byte += n;
+        input.bytes_in_buffer -= n;
+        return;
+    }
+    const std::size_t remainder = n - input.bytes_in_buffer;
+    input.bytes_in_buffer = 0;
+    try {
+        state.source->skip(remainder);
+    } catch (...) {
+        state.store.store_current();
+    }
+}
+
+void term_source(j_decompress_ptr) {}
+
+double millimetres_per_unit(int densityUnit)
+{
+    switch (densityUnit) {
+    case 1: // dots per inch
+        return 25.4;
+    case 2: // dots per centimetre
+        return 10.0;
+    default:
+        return 0.0;
+    }
+}
+
+double physical_size(JDIMENSION pixels, unsigned density, double mmPerUnit)
+{
+    return density == 0 ? 0.0 : double(pixels) / double(density) * mmPerUnit;
+}
+
+} // namespace
+
+loader::decoder_state::decoder_state(std::size_t bufferSize)
+    : store(imagexx::exception_store::hold(decompression_failure(kUnknownError))),
+      buffer(std::max<std::size_t>(bufferSize, 1))
+{
+    cinfo.err = jpeg_std_error(&errors);
+    errors.error_exit = error_exit;
+    errors.output_message = output_message;
+    cinfo.client_data = this; // kept by jpeg_create_decompress
+    input.init_source = init_source;
+    input.fill_input_buffer = fill_input_buffer;
+    input.skip_input_data = skip_input_data;
+    input.resync_to_restart = jpeg_resync_to_restart;
+    input.term_source = term_source;
+}
+
+loader::loader(std::size_t bufferSize) : m_bufferSize(std::max<std::size_t>(bufferSize, 1)) {}
+
+loader::~loader() = default;
+
+void loader::read_header(imagexx::source& src)
+{
+    if (m_state)
+        throw imagexx::load_order_error();
+    // Held locally until the header is good: any failure releases it.
+    std::unique_ptr<decoder_state> state = std::make_unique<decoder_state>(m_bufferSize);
+    decoder_state& s = *state;
+    s.source = &src;
+    s.guarded([&s] { jpeg_create_decompress(&s.cinfo); });
+    s.cinfo.src = &s.input;
+    // Whole-image coefficient buffers (progressive files) stay within the raster limit.
+    s.cinfo.mem->max_memory_to_use = static_cast<long>(imagexx::raster_details::max_bytes);
+
+    int result = JPEG_SUSPENDED;
+    s.guarded([&s, &result] {
+        result = jpeg_read_header(&s.cinfo, TRUE);
+        if (result == JPEG_HEADER_OK)
+            jpeg_calc_output_dimensions(&s.cinfo);
+    });
+    if (result != JPEG_HEADER_OK)
+        throw_unknown_error();
+
+    const int components = s.cinfo.output_components;
+    if (components == 4)
+        throw cmyk_colorspace_limitation();
+    // Rows are sized from the format: only 1 and 3 components fit one.
+    if (components != 1 && components != 3)
+        throw decompression_failure("Unsupported number of colour components: " + std::to_string(components));
+
+    imagexx::raster_details details;
+    details.format = components == 3 ? imagexx::raster_details::rgb : imagexx::raster_details::grey;
+    details.width = s.cinfo.output_width;
+    details.height = s.cinfo.output_height;
+    const double mmPerUnit = millimetres_per_unit(s.cinfo.density_unit);
+    details.physical_width = physical_size(s.cinfo.output_width, s.cinfo.X_density, mmPerUnit);
+    details.physical_height = physical_size(s.cinfo.output_height, s.cinfo.Y_density, mmPerUnit);
+    if (!details.within_limits())
+        throw decompression_failure("The image is larger than the decoder accepts");
+
+    m_details = details;
+    m_state = std::move(state);
+}
+
+const imagexx::raster_details& loader::details() const
+{
+    if (!m_state)
+        throw imagexx::load_order_error();
+    return m_details;
+}
+
+void loader::read_rows(imagexx::source& src, imagexx::row_sink& sink)
+{
+    if (!m_state)
+        throw imagexx::load_order_error();
+    // Released on every way out, also when decoding fails.
+    const std::unique_ptr<decoder_state> state = std::move(m_state);
+    decoder_state& s = *state;
+    s.source = &src;
+
+    boolean started = FALSE;
+    s.guarded([&s, &started] { started = jpeg_start_decompress(&s.cinfo); });
+    const std::size_t rowBytes = m_details.row_bytes();
+    if (!started || s.cinfo.output_width != m_details.width ||
+        std::size_t(s.cinfo.output_components) != m_details.channels())
+        throw_unknown_error();
+
+    sink.expect(rowBytes * m_details.height);
+    std::vector<JSAMPLE> row(rowBytes);
+    for (std::size_t y = 0; y < m_details.height; ++y) {
+        JSAMPROW rowPointer = sink.row_target(rowBytes);
+        if (!rowPointer)
+            rowPointer = row.data();
+        JDIMENSION rows = 0;
+        s.guarded([&s, &rows, &rowPointer] { rows = jpeg_read_scanlines(&s.cinfo, &rowPointer, 1); });
+        if (rows != 1)
+            throw_unknown_error();
+        sink.append(rowPointer, rowBytes);
+    }
+
+    boolean finished = FALSE;
+    s.guarded([&s, &finished] { finished = jpeg_finish_decompress(&s.cinfo); });
+    if (!finished)
+        throw_unknown_error();
+}
+
+} // namespace jpegxx
+} // namespace OrvalisSDK

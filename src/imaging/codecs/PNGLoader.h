@@ -1,0 +1,14 @@
+#pragma once
+// PNGLoader: ImageLoader for PNG files (every colour type and bit depth, as 8-bit samples;
+// transparency becomes an alpha channel).
+
+#include "imaging/codecs/ImageLoader.h"
+
+namespace OrvalisSDK {
+
+class PNGLoader : public ImageLoader {
+public:
+    CPtr<CCanvasU8> Load(const std::vector<uint8_t>& bytes) override;
+};
+
+} // namespace OrvalisSDK

@@ -1,0 +1,174 @@
+#include "render/gl/CGPUProgram.h"
+
+#include <algorithm>
+
+#include "core/reporting/CLogging.h"
+#include "core/text/Strings.h"
+#include "render/gl/CGLResourceManager.h"
+#include "render/gl/CRenderSupport.h"
+
+namespace OrvalisSDK {
+
+namespace {
+
+// Discards pending GL errors; bounded, since some states report one forever.
+void ClearGLErrors()
+{
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
+struct StatisticsRow {
+    const char* label;
+    GLenum count;
+    GLenum limit;
+};
+
+const StatisticsRow kStatistics[] = {
+    {"Total instructions = ", GL_PROGRAM_INSTRUCTIONS_ARB, GL_MAX_PROGRAM_INSTRUCTIONS_ARB},
+    {"Total native instructions = ", GL_PROGRAM_NATIVE_INSTRUCTIONS_ARB, GL_MAX_PROGRAM_NATIVE_INSTRUCTIONS_ARB},
+    {"Total ALU instructions = ", GL_PROGRAM_ALU_INSTRUCTIONS_ARB, GL_MAX_PROGRAM_ALU_INSTRUCTIONS_ARB},
+    {"Total native ALU instructions = ", GL_PROGRAM_NATIVE_ALU_INSTRUCTIONS_ARB,
+     GL_MAX_PROGRAM_NATIVE_ALU_INSTRUCTIONS_ARB},
+    {"Total TEX instructions = ", GL_PROGRAM_TEX_INSTRUCTIONS_ARB, GL_MAX_PROGRAM_TEX_INSTRUCTIONS_ARB},
+    {"Total native TEX instructions = ", GL_PROGRAM_NATIVE_TEX_INSTRUCTIONS_ARB,
+     GL_MAX_PROGRAM_NATIVE_TEX_INSTRUCTIONS_ARB},
+    {"Total tex indirections = ", GL_PROGRAM_TEX_INDIRECTIONS_ARB, GL_MAX_PROGRAM_TEX_INDIRECTIONS_ARB},
+    {"Total native tex indirections = ", GL_PROGRAM_NATIVE_TEX_INDIRECTIONS_ARB,
+     GL_MAX_PROGRAM_NATIVE_TEX_INDIRECTIONS_ARB},
+    {"Total temporaries = ", GL_PROGRAM_TEMPORARIES_ARB, GL_MAX_PROGRAM_TEMPORARIES_ARB},
+    {"Total native temporaries = ", GL_PROGRAM_NATIVE_TEMPORARIES_ARB, GL_MAX_PROGRAM_NATIVE_TEMPORARIES_ARB},
+    {"Total parameters = ", GL_PROGRAM_PARAMETERS_ARB, GL_MAX_PROGRAM_PARAMETERS_ARB},
+    {"Total native parameters = ", GL_PROGRAM_NATIVE_PARAMETERS_ARB, GL_MAX_PROGRAM_NATIVE_PARAMETERS_ARB},
+    {"Total attribs = ", GL_PROGRAM_ATTRIBS_ARB, GL_MAX_PROGRAM_ATTRIBS_ARB},
+    {"Total native attribs = ", GL_PROGRAM_NATIVE_ATTRIBS_ARB, GL_MAX_PROGRAM_NATIVE_ATTRIBS_ARB},
+};
+
+}  // namespace
+
+CGPUProgram::CGPUProgram(CGLResourceManager* manager, const CShader* owner, int index,
+                         const CDirtyStamp* sourceStamp, GLenum target)
+    : m_manager(manager), m_target(target), m_owner(owner), m_index(index)
+{
+    if (sourceStamp != nullptr)
+        m_sourceStamp = *sourceStamp;
+    if (m_owner != nullptr && m_manager != nullptr) {
+        m_manager->RegisterProgram(m_owner, static_cast<unsigned>(m_index), this);
+        m_registered = true;
+    }
+}
+
+CGPUProgram::~CGPUProgram()
+{
+    CRenderSupport* support = Support();
+    if (m_name != 0 && support != nullptr && support->glDeleteProgramsARB != nullptr)
+        support->glDeleteProgramsARB(1, &m_name);
+    m_name = 0;
+    if (m_registered && m_manager != nullptr)
+        m_manager->UnregisterProgram(m_owner, static_cast<unsigned>(m_index), this);
+}
+
+CRenderSupport* CGPUProgram::Support() const
+{
+    return m_manager != nullptr ? m_manager->Support() : nullptr;
+}
+
+void CGPUProgram::Create(const std::wstring& text)
+{
+    QUEN_ASSERT(m_manager != nullptr);
+    CRenderSupport* support = Support();
+    if (support != nullptr && support->glGenProgramsARB != nullptr)
+        support->glGenProgramsARB(1, &m_name);
+    std::string utf8;
+    try {
+        utf8 = WideToUtf8(text);
+    } catch (...) {
+        QUEN_ASSERT(!"program text is not valid Unicode");
+    }
+    SetProgram(utf8);
+}
+
+bool CGPUProgram::SetProgram(const std::string& text)
+{
+    CRenderSupport* support = Support();
+    m_source = text;
+    if (support == nullptr || support->glProgramStringARB == nullptr || support->glBindProgramARB == nullptr) {
+        m_valid = false;
+        m_errorString.clear();
+        m_errorPosition = -1;
+        return false;
+    }
+    ClearGLErrors();
+    Bind();
+    support->glProgramStringARB(m_target, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
+                                text.data());
+    const GLenum error = glGetError();
+    m_valid = error == GL_NO_ERROR;
+    GLint position = -1;
+    glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
+    m_errorPosition = position;
+    const GLubyte* errorText = glGetString(GL_PROGRAM_ERROR_STRING_ARB);
+    m_errorString = errorText != nullptr ? reinterpret_cast<const char*>(errorText) : "";
+    if (!m_valid)
+        LogMessage("GPUProgram::SetProgram error : glError() = " + UIntToString(error));
+    if (support->InitOptions().logProgramStats)
+        LogStatistics(*support);
+    return m_valid;
+}
+
+void CGPUProgram::LogStatistics(CRenderSupport& support)
+{
+    LogMessage("******* Start GPU program stats");
+    // One pair of outputs for every row: a query the GL rejects for this
+    // target leaves the previous row's values.
+    GLint count = 0, limit = 0;
+    for (const StatisticsRow& row : kStatistics) {
+        if (support.glGetProgramivARB != nullptr) {
+            support.glGetProgramivARB(m_target, row.count, &count);
+            support.glGetProgramivARB(m_target, row.limit, &limit);
+        }
+        LogMessage(row.label + IntToString(count) + " of " + IntToString(limit));
+    }
+    LogMessage("******* End GPU program stats");
+    ClearGLErrors();  // the rejected queries must not reach the next error check
+}
+
+void CGPUProgram::Bind()
+{
+    CRenderSupport* support = Support();
+    if (support == nullptr || support->glBindProgramARB == nullptr)
+        return;
+    support->glBindProgramARB(m_target, m_name);
+    if (support->glProgramLocalParameter4fARB == nullptr)
+        return;
+    for (int i = 0; i <= m_highestLocal; ++i)
+        support->glProgramLocalParameter4fARB(m_target, static_cast<GLuint>(i), m_locals[i][0], m_locals[i][1],
+                                              m_locals[i][2], m_locals[i][3]);
+}
+
+void CGPUProgram::SetLocalParameter(unsigned indx, float x, float y, float z, float w)
+{
+    if (!QUEN_ASSERT(indx < 16))
+        return;
+    m_highestLocal = std::max(m_highestLocal, static_cast<int>(indx));
+    m_locals[indx][0] = x;
+    m_locals[indx][1] = y;
+    m_locals[indx][2] = z;
+    m_locals[indx][3] = w;
+}
+
+CGPUVertexProgram::CGPUVertexProgram(CGLResourceManager* manager, const CShader* owner, int index,
+                                     const CDirtyStamp* sourceStamp, const std::wstring& text)
+    : CGPUProgram(manager, owner, index, sourceStamp, GL_VERTEX_PROGRAM_ARB)
+{
+    Create(text);
+}
+
+CGPUFragmentProgram::CGPUFragmentProgram(CGLResourceManager* manager, const CShader* owner, int index,
+                                         const CDirtyStamp* sourceStamp, const std::wstring& text)
+    : CGPUProgram(manager, owner, index, sourceStamp, GL_FRAGMENT_PROGRAM_ARB)
+{
+    Create(text);
+}
+
+}  // namespace OrvalisSDK

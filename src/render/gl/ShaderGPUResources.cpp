@@ -1,0 +1,53 @@
+#include "render/gl/ShaderGPUResources.h"
+
+#include "core/reporting/CLogging.h"
+#include "core/text/Strings.h"
+#include "render/gl/CGLResourceManager.h"
+#include "render/gl/CGPUProgram.h"
+#include "render/gl/CTextureBase.h"
+#include "render/gl/TextureHelpers.h"
+
+namespace OrvalisSDK {
+
+namespace {
+
+std::wstring ProgramTextAsWide(const std::string& text)
+{
+    try {
+        return Utf8ToWide(text);
+    } catch (...) {
+        // Program texts are ASCII; anything else cannot compile anyway.
+        return std::wstring(text.begin(), text.end());
+    }
+}
+
+}  // namespace
+
+CTextureBase* ShaderCanvasTexture(CGLResourceManager& manager, const CShader* shader, unsigned index,
+                                  const CPtr<CCanvas>& canvas, const CDirtyStamp& stamp, int interpolation,
+                                  unsigned maxSize, unsigned flags)
+{
+    CTextureBase* texture = manager.FindTexture(shader, index);
+    if (texture != nullptr && texture->Stamp() == stamp)
+        return texture;
+    delete texture;
+    return CreateCanvasTexture(&manager, shader, index, stamp, canvas.Get(), interpolation, maxSize, flags);
+}
+
+CGPUProgram* ShaderFragmentProgram(CGLResourceManager& manager, const CShader* shader, unsigned index,
+                                   const std::string& text, const CDirtyStamp& stamp,
+                                   const CProgramErrorReport& report)
+{
+    CGPUProgram* program = manager.FindProgram(shader, index);
+    if (program != nullptr && *program->SourceStamp() == stamp)
+        return program;
+    delete program;
+    program = new CGPUFragmentProgram(&manager, shader, static_cast<int>(index), &stamp, ProgramTextAsWide(text));
+    if (!program->IsValid()) {
+        LogMessage(report.prefix + " line " + IntToString(program->ErrorPosition()) + " : " + program->ErrorString());
+        AssertionFailed("0", report.sourcePath, report.line);
+    }
+    return program;
+}
+
+}  // namespace OrvalisSDK

@@ -1,0 +1,94 @@
+#include "scene/model/CModel.h"
+
+#include "core/reporting/CLogging.h"
+
+#include <functional>
+
+namespace OrvalisSDK {
+
+namespace {
+const CCoincidentGroup& EmptyGroup() {
+    static const CCoincidentGroup empty;
+    return empty;
+}
+}  // namespace
+
+CModel::CModel()
+    : m_vertices(new CVertexList),
+      m_surfaces(new CSurfaceList),
+      m_boundingSphere(new CSphere(0.0F)),
+      m_coincidentGroups(new std::vector<CCoincidentGroup>),
+      m_lock(new CReadWriteMutex),
+      m_tags(new CTagSet),
+      m_name(new std::string),
+      m_extras(new std::string) {}
+
+const CCoincidentGroup& CModel::CoincidentGroup(std::size_t id) const {
+    if (!QUEN_ASSERT(id < m_coincidentGroups->size())) return EmptyGroup();
+    return (*m_coincidentGroups)[id];
+}
+
+CModel::GroupSurfaceIterator CModel::GroupSurfacesBegin(std::size_t groupIdx) const {
+    if (!QUEN_ASSERT(groupIdx < NumCoincidentGroups())) return GroupSurfaceIterator(m_surfaces.Get(), EmptyGroup().End());
+    return GroupSurfaceIterator(m_surfaces.Get(), (*m_coincidentGroups)[groupIdx].Begin());
+}
+
+CModel::GroupSurfaceIterator CModel::GroupSurfacesEnd(std::size_t groupIdx) const {
+    if (!QUEN_ASSERT(groupIdx < NumCoincidentGroups())) return GroupSurfaceIterator(m_surfaces.Get(), EmptyGroup().End());
+    return GroupSurfaceIterator(m_surfaces.Get(), (*m_coincidentGroups)[groupIdx].End());
+}
+
+bool CModel::GroupSurfaceIterator::operator!=(const GroupSurfaceIterator& rhs) const {
+    QUEN_ASSERT(m_model == rhs.m_model);
+    return m_position != rhs.m_position;
+}
+
+bool CModel::operator<(const CModel& rhs) const {
+    return std::less<const CVertexList*>()(m_vertices.Get(), rhs.m_vertices.Get());
+}
+
+void CModel::AddSurface(const CSurface& surface, std::uint32_t indexOffset) {
+    m_surfaces->push_back(surface);
+    CSurface& copy = m_surfaces->back();
+    const auto newIndex = static_cast<std::int32_t>(m_surfaces->size() - 1);
+    for (CTriangle& t : copy.Triangles()) {
+        if (indexOffset != 0)
+            for (int k = 0; k < 3; ++k) t.Corner(k).m_positionIndex += indexOffset;
+        // A surface taken from another model must not keep references into
+        // that model's parts: they would dangle once it is gone.
+        if (t.VertexList()) t.SetVertexList(m_vertices.Get());
+        if (t.SurfaceList()) t.Link(m_surfaces.Get(), newIndex);
+    }
+    copy.MarkSharedEdges();
+}
+
+void CModel::AppendVertices(const CVector3* positions, std::size_t n) {
+    if (n == 0 || !positions) return;
+    CVertexList& list = *m_vertices;
+    const std::less<const CVector3*> before;
+    const bool inside = !list.empty() && !before(positions, list.data()) && before(positions, list.data() + list.size());
+    if (inside) {
+        // Growing the list would move the source under our feet.
+        const CVertexList copy(positions, positions + n);
+        list.insert(list.end(), copy.begin(), copy.end());
+    } else {
+        list.insert(list.end(), positions, positions + n);
+    }
+}
+
+std::int32_t CModel::AssignCoincidentGroup(std::uint32_t sfcIdx, const CVector3& surfaceNormal) {
+    std::vector<CCoincidentGroup>& groups = *m_coincidentGroups;
+    CSurface& surface = (*m_surfaces)[sfcIdx];
+    for (std::size_t id = 0; id < groups.size(); ++id) {
+        if (groups[id].TryAddSurface(*this, sfcIdx, surfaceNormal)) {
+            surface.SetCoincidentGroup(static_cast<std::int32_t>(id));
+            return static_cast<std::int32_t>(id);
+        }
+    }
+    groups.emplace_back(surface.Area(), CPlane(surface.FirstCornerPosition(), surfaceNormal, true), sfcIdx);
+    const auto id = static_cast<std::int32_t>(groups.size() - 1);
+    surface.SetCoincidentGroup(id);
+    return id;
+}
+
+}  // namespace OrvalisSDK

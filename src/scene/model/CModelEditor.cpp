@@ -1,0 +1,400 @@
+#include "scene/model/CModelEditor.h"
+
+#include "core/reporting/CLogging.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+namespace OrvalisSDK {
+
+namespace {
+
+// A corner normal or tangent counts as a direction only above this.
+constexpr float kDirectionEpsilon = 1e-4F;
+// Below this the texture mapping of a triangle has no usable gradient.
+constexpr float kMinTexArea = 7e-8F;
+// Ordering tolerance of a group's surfaces, as a share of the model radius.
+constexpr float kOrderShare = 0.001F;
+
+bool AnyAbove(const CVector3& v, float limit) {
+    return std::fabs(v[0]) > limit || std::fabs(v[1]) > limit || std::fabs(v[2]) > limit;
+}
+
+// A planar surface of the automatic grouping with its offset from the plane
+// of its group: the middle of its corners' signed distances.
+struct SurfacePlaneOffset {
+    SurfacePlaneOffset(CSurface& s, const CPlane& p) : surface(&s), plane(p) {
+        double largest = -FLT_MAX;
+        double smallest = FLT_MAX;
+        for (const CTriangle& t : s.Triangles())
+            for (int k = 0; k < 3; ++k) {
+                const double d = plane.Distance(t.Position(k));
+                if (d > largest) largest = d;
+                if (d < smallest) smallest = d;
+            }
+        mid = (largest + smallest) / 2.0;
+    }
+    bool Faces() const {
+        return !surface->Triangles().empty() && Dot(surface->Triangles().front().Normal(), plane.Normal()) > 0.0F;
+    }
+
+    CSurface* surface;
+    CPlane plane;
+    double mid = 0.0;
+};
+
+// Facing surfaces first, farthest along the normal first; then the others,
+// also farthest first. Offsets within tol count as equal and put the larger
+// area first, else keep input order.
+void OrderCoincidentSurfaces(std::vector<SurfacePlaneOffset>& surfs, double tol) {
+    std::vector<SurfacePlaneOffset> result;
+    result.reserve(surfs.size());
+    for (const SurfacePlaneOffset& p : surfs) {
+        const double area = p.surface->Area();
+        auto sameButLarger = [&](const SurfacePlaneOffset& b) {
+            return std::fabs(p.mid - b.mid) < tol && area > b.surface->Area();
+        };
+        if (p.Faces()) {
+            auto it = result.begin();
+            for (; it != result.end(); ++it)
+                if (!it->Faces() || p.mid - it->mid > tol || sameButLarger(*it)) break;
+            result.insert(it, p);
+        } else {
+            std::size_t at = 0;  // front when nothing stops the walk
+            for (std::size_t k = result.size(); k-- > 0;) {
+                const SurfacePlaneOffset& b = result[k];
+                if (b.Faces() || p.mid - b.mid < tol || sameButLarger(b)) {
+                    at = k + 1;
+                    break;
+                }
+            }
+            result.insert(result.begin() + static_cast<std::ptrdiff_t>(at), p);
+        }
+    }
+    surfs.swap(result);
+}
+
+}  // namespace
+
+CModelEditor::CModelEditor(const CModel& model, unsigned flags) : m_model(model), m_flags(flags) {
+    m_model.Mutex().Lock();
+}
+
+CModelEditor::~CModelEditor() {
+    try {
+        Finish();
+    } catch (...) {
+        // Out of memory in a pass: the model keeps what was done; the lock
+        // must still go.
+        LogMessage("CModelEditor: finishing the model failed");
+    }
+    m_modified.clear();
+    m_model.Mutex().Unlock();
+}
+
+void CModelEditor::SetFlag(unsigned bits, bool on) {
+    if (on)
+        m_flags |= bits;
+    else
+        m_flags &= ~bits;
+}
+
+CVector3* CModelEditor::Vertices() {
+    CVertexList& list = *m_model.m_vertices;
+    return list.empty() ? nullptr : list.data();
+}
+
+void CModelEditor::AddVertices(const CVector3* positions, std::size_t n) { m_model.AppendVertices(positions, n); }
+
+CSurface& CModelEditor::Surface(std::size_t i) {
+    m_modified.insert(i);
+    return (*m_model.m_surfaces)[i];
+}
+
+void CModelEditor::AddSurface(const CSurface& surface, std::uint32_t indexOffset) {
+    m_modified.insert(m_model.NumSurfaces());
+    m_model.AddSurface(surface, indexOffset);
+}
+
+void CModelEditor::MarkAllSurfacesModified() {
+    for (std::size_t i = 0; i < m_model.NumSurfaces(); ++i) m_modified.insert(i);
+}
+
+CCoincidentGroup& CModelEditor::AddCoincidentGroup(const std::uint32_t* indices, std::size_t n) {
+    std::vector<CCoincidentGroup>& groups = *m_model.m_coincidentGroups;
+    groups.emplace_back();
+    CCoincidentGroup& group = groups.back();
+    for (std::size_t k = 0; k < n; ++k) {
+        // The renderer reads members without a range check.
+        const std::uint32_t index = indices[k];
+        if (!QUEN_ASSERT(index < NumSurfaces())) continue;
+        group.AddSurface(index);
+    }
+    return group;
+}
+
+void CModelEditor::Finish() {
+    CVertexList& vertices = *m_model.m_vertices;
+    CSurfaceList& surfaces = *m_model.m_surfaces;
+
+    std::vector<CSurface*> modified;
+    std::vector<std::int32_t> modifiedIndex;
+    for (std::size_t i : m_modified) {
+        if (i >= surfaces.size()) continue;
+        modified.push_back(&surfaces[i]);
+        modifiedIndex.push_back(static_cast<std::int32_t>(i));
+    }
+
+    // Every later reader (these passes, bucket building) indexes positions
+    // without a check, so corners outside the list never stay in a model.
+    for (CSurface* s : modified) DropTrianglesOutsideVertexList(*s);
+
+    if (m_flags & ME_UPDATE_BOUNDS) *m_model.m_boundingSphere = CSphere::FromPoints(vertices.data(), vertices.size());
+
+    if (m_flags & ME_DROP_DEGENERATE)
+        for (CSurface* s : modified) {
+            // Compacts in place, keeping the order of the survivors.
+            std::vector<CTriangle>& tris = s->Triangles();
+            std::size_t kept = 0;
+            for (std::size_t k = 0; k < tris.size(); ++k) {
+                if (!tris[k].Update(vertices, true, true)) continue;
+                if (kept != k) tris[kept] = tris[k];
+                ++kept;
+            }
+            tris.erase(tris.begin() + static_cast<std::ptrdiff_t>(kept), tris.end());
+        }
+
+    if (m_flags & ME_LINK_TRIANGLES)
+        for (std::size_t k = 0; k < modified.size(); ++k)
+            for (CTriangle& t : modified[k]->Triangles()) t.Link(&surfaces, modifiedIndex[k]);
+
+    if (m_flags & ME_SMOOTH_NORMALS)
+        for (CSurface* s : modified) SmoothNormals(*s);
+    if (m_flags & ME_PLANAR_TEXCOORDS)
+        for (CSurface* s : modified) PlanarTexCoords(*s, false);
+    if (m_flags & ME_PLANAR_VERTEX_TEXCOORD)
+        for (CSurface* s : modified) PlanarTexCoords(*s, true);
+    if (m_flags & (ME_FLIP_V | ME_NEGATE_V))
+        for (CSurface* s : modified) FlipV(*s);
+    if (m_flags & ME_TANGENT_FRAMES)
+        for (CSurface* s : modified) TangentFrames(*s);
+
+    if (m_flags & ME_AUTO_COINCIDENT_GROUPS) BuildCoincidentGroups();
+}
+
+void CModelEditor::DropTrianglesOutsideVertexList(CSurface& surface) {
+    const std::size_t count = NumVertices();
+    std::vector<CTriangle>& tris = surface.Triangles();
+    const auto kept = std::remove_if(tris.begin(), tris.end(),
+                                     [count](const CTriangle& t) { return !t.CornersBelow(count); });
+    const bool inside = kept == tris.end();
+    if (!CheckAssertion(inside, "corner position index < NumVertices()", __FILE__, __LINE__))
+        tris.erase(kept, tris.end());
+}
+
+void CModelEditor::SmoothNormals(CSurface& surface) {
+    std::vector<CTriangle>& tris = surface.Triangles();
+    // Corners grouped by position index; within a group, by triangle, then
+    // corner. A corner's neighbours are all triangles of the surface with a
+    // corner at the same position, in triangle order: earlier triangles once
+    // per matching corner (only seen from the triangle's first corner at that
+    // position), the own triangle once, later triangles once.
+    struct CornerRef {
+        std::uint32_t position;
+        std::uint32_t triangle;
+        int corner;
+    };
+    std::vector<CornerRef> corners;
+    corners.reserve(tris.size() * 3);
+    for (std::size_t t = 0; t < tris.size(); ++t)
+        for (int k = 0; k < 3; ++k)
+            corners.push_back({tris[t].Corner(k).m_positionIndex, static_cast<std::uint32_t>(t), k});
+    std::stable_sort(corners.begin(), corners.end(),
+                     [](const CornerRef& a, const CornerRef& b) { return a.position < b.position; });
+
+    std::vector<CVector3> newNormals(corners.size());
+    struct Sharer {
+        std::uint32_t triangle;
+        std::size_t corners;   // corners of this triangle at the position
+        CVector3 before;       // sum over earlier sharers, each once per corner
+        std::size_t beforeN;
+        CVector3 after;        // sum over later sharers, once each
+        std::size_t afterN;
+    };
+    std::vector<Sharer> sharers;
+    for (std::size_t g0 = 0; g0 < corners.size();) {
+        std::size_t g1 = g0;
+        while (g1 < corners.size() && corners[g1].position == corners[g0].position) ++g1;
+
+        sharers.clear();
+        for (std::size_t e = g0; e < g1; ++e) {
+            if (sharers.empty() || sharers.back().triangle != corners[e].triangle)
+                sharers.push_back({corners[e].triangle, 0, CVector3(), 0, CVector3(), 0});
+            ++sharers.back().corners;
+        }
+        CVector3 sum;
+        std::size_t n = 0;
+        for (Sharer& s : sharers) {
+            s.before = sum;
+            s.beforeN = n;
+            sum += tris[s.triangle].Normal() * static_cast<float>(s.corners);
+            n += s.corners;
+        }
+        sum = CVector3();
+        n = 0;
+        for (std::size_t k = sharers.size(); k-- > 0;) {
+            sharers[k].after = sum;
+            sharers[k].afterN = n;
+            sum += tris[sharers[k].triangle].Normal();
+            ++n;
+        }
+
+        std::size_t e = g0;
+        for (const Sharer& s : sharers) {
+            const CVector3& own = tris[s.triangle].Normal();
+            for (std::size_t c = 0; c < s.corners; ++c, ++e) {
+                const bool firstAtPosition = c == 0;
+                CVector3 total = own + s.after;
+                std::size_t nt = 1 + s.afterN;
+                std::uint32_t firstTriangle = s.triangle;
+                if (firstAtPosition && s.beforeN > 0) {
+                    total += s.before;
+                    nt += s.beforeN;
+                    firstTriangle = sharers.front().triangle;
+                }
+                if (!QUEN_ASSERT(nt != 0)) continue;
+                const CVector3 mean = total / static_cast<float>(nt);
+                const CornerRef& ref = corners[e];
+                newNormals[ref.triangle * 3 + static_cast<std::size_t>(ref.corner)] =
+                    AnyAbove(mean, kDirectionEpsilon) ? mean.Normalised() : tris[firstTriangle].Normal();
+            }
+        }
+        g0 = g1;
+    }
+    for (std::size_t t = 0; t < tris.size(); ++t)
+        for (int k = 0; k < 3; ++k) tris[t].Corner(k).m_normal = newNormals[t * 3 + static_cast<std::size_t>(k)];
+}
+
+void CModelEditor::PlanarTexCoords(CSurface& surface, bool ownField) {
+    // The mapping divides by the model's diameter; a model without extent
+    // has no mapping (rather than infinite coordinates).
+    const float diameter = 2.0F * m_model.BoundingSphere().Radius();
+    if (!(diameter > 0.0F) || !std::isfinite(diameter)) return;
+    for (CTriangle& t : surface.Triangles()) {
+        if (!t.HasPositions()) continue;
+        const CVector3& n = t.Normal();
+        const float ax = std::fabs(n[0]);
+        const float ay = std::fabs(n[1]);
+        const float az = std::fabs(n[2]);
+        int uAxis = 0;
+        int vAxis = 1;
+        if (ax > ay && ax > az) {
+            uAxis = 2;
+            vAxis = 1;
+        } else if (ay > ax && ay > az) {
+            uAxis = 0;
+            vAxis = 2;
+        }
+        for (int k = 0; k < 3; ++k) {
+            const CVector3 p = t.Position(k);
+            const CVector2 uv(p[uAxis] / diameter, p[vAxis] / diameter);
+            CTriangleVertex& c = t.Corner(k);
+            if (ownField) {
+                c.m_texCoord = uv;
+            } else {
+                if (c.m_texCoords.empty()) c.m_texCoords.resize(1);
+                c.m_texCoords[0] = uv;
+            }
+        }
+    }
+}
+
+void CModelEditor::FlipV(CSurface& surface) {
+    const bool flip = (m_flags & ME_FLIP_V) != 0;
+    const bool negate = (m_flags & ME_NEGATE_V) != 0;
+    for (CTriangle& t : surface.Triangles())
+        for (int k = 0; k < 3; ++k) {
+            std::vector<CVector2>& tc = t.Corner(k).m_texCoords;
+            if (tc.empty()) tc.resize(1);
+            if (flip) tc[0][1] = 1.0F - tc[0][1];
+            if (negate) tc[0][1] = -tc[0][1];
+        }
+}
+
+void CModelEditor::TangentFrames(CSurface& surface) {
+    for (CTriangle& t : surface.Triangles()) {
+        if (!t.HasPositions()) continue;
+        for (int k = 0; k < 3; ++k)
+            if (t.Corner(k).m_texCoords.empty()) t.Corner(k).m_texCoords.resize(1);
+
+        const CVector3 p0 = t.Position(0);
+        const CVector3 e1 = t.Position(1) - p0;
+        const CVector3 e2 = t.Position(2) - p0;
+        const CVector2& t0 = t.Corner(0).m_texCoords[0];
+        const CVector2 d1 = t.Corner(1).m_texCoords[0] - t0;
+        const CVector2 d2 = t.Corner(2).m_texCoords[0] - t0;
+        const float h = d1[0] * d2[1] - d1[1] * d2[0];
+        CVector3 tangent = e1;
+        CVector3 binormal = e2;
+        if (!(std::fabs(h) < kMinTexArea)) {
+            tangent = (e1 * d2[1] - e2 * d1[1]) / h;
+            binormal = (e2 * d1[0] - e1 * d2[0]) / h;
+        }
+
+        for (int k = 0; k < 3; ++k) {
+            CTriangleVertex& c = t.Corner(k);
+            const CVector3& n = c.m_normal;
+            const float nn = Dot(n, n);
+            // Onto the corner's tangent plane; a corner without a normal has
+            // no plane and keeps the raw direction (instead of NaNs).
+            auto project = [&](const CVector3& v) {
+                CVector3 r = nn > 0.0F ? v - n * (Dot(n, v) / nn) : v;
+                if (AnyAbove(r, kDirectionEpsilon)) r.Normalise();
+                return r;
+            };
+            c.m_tangent = project(tangent);
+            c.m_binormal = project(binormal);
+        }
+    }
+}
+
+void CModelEditor::BuildCoincidentGroups() {
+    std::vector<CCoincidentGroup>& groups = *m_model.m_coincidentGroups;
+    CSurfaceList& surfaces = *m_model.m_surfaces;
+    groups.clear();
+    // Ids of the old list mean nothing now; only planar surfaces get new ones.
+    for (CSurface& s : surfaces) s.SetCoincidentGroup(-1);
+
+    std::vector<std::uint32_t> planar;
+    for (std::size_t i = 0; i < surfaces.size(); ++i) {
+        CVector3 n;
+        if (surfaces[i].IsPlanar(n)) {
+            planar.push_back(static_cast<std::uint32_t>(i));
+            m_model.AssignCoincidentGroup(static_cast<std::uint32_t>(i), n);
+        }
+    }
+
+    std::vector<std::vector<SurfacePlaneOffset>> lists(groups.size());
+    for (std::uint32_t i : planar) {
+        const std::int32_t id = surfaces[i].CoincidentGroup();
+        if (id < 0 || static_cast<std::size_t>(id) >= groups.size()) continue;
+        lists[static_cast<std::size_t>(id)].emplace_back(surfaces[i], groups[static_cast<std::size_t>(id)].Plane());
+    }
+
+    const double tol = static_cast<double>(kOrderShare) * m_model.BoundingSphere().Radius();
+    for (std::size_t id = 0; id < lists.size(); ++id) {
+        std::vector<SurfacePlaneOffset>& list = lists[id];
+        OrderCoincidentSurfaces(list, tol);
+        float w = static_cast<float>(list.size());
+        for (const SurfacePlaneOffset& e : list) {
+            e.surface->SetCoincidentPriority(e.Faces() ? w : -w);
+            w -= 1.0F;
+        }
+    }
+
+    for (CCoincidentGroup& g : groups) g.Tags().AddTag(L"planar");
+}
+
+}  // namespace OrvalisSDK

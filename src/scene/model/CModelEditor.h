@@ -1,0 +1,86 @@
+#pragma once
+// One edit of a model. The editor holds the model's lock exclusively for its
+// whole life (construction blocks until readers and writers are gone); when
+// it is destroyed it finishes the surfaces it touched with the passes its
+// flag bits select, then unlocks. Importers hold it through a CPtr and
+// release it when the object is complete.
+
+#include "core/memory/CNonCopyable.h"
+#include "scene/model/CModel.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace OrvalisSDK {
+
+// Finishing passes. They run in a fixed order (bounds, degenerate removal,
+// linking, smoothing, planar mappings, v flips, tangent frames, coincident
+// groups), not in bit order.
+enum ModelEditorFlag : unsigned {
+    ME_UPDATE_BOUNDS = 0x001,           // bounding sphere of all vertices
+    ME_TANGENT_FRAMES = 0x002,          // per-corner tangent and binormal
+    ME_DROP_DEGENERATE = 0x004,         // update triangles, drop those of area <= 1e-9
+    ME_LINK_TRIANGLES = 0x008,          // triangles learn their surface
+    ME_SMOOTH_NORMALS = 0x010,          // corner normals from the face normals around them
+    ME_PLANAR_TEXCOORDS = 0x020,        // planar coordinates into set 0
+    ME_PLANAR_VERTEX_TEXCOORD = 0x040,  // planar coordinates into the corner's own field
+    ME_FLIP_V = 0x080,                  // v := 1 - v in set 0
+    ME_AUTO_COINCIDENT_GROUPS = 0x100,  // rebuild every coincident group of the model
+    ME_NEGATE_V = 0x200,                // v := -v in set 0
+};
+
+class CModelEditor : private CNonCopyable {
+public:
+    // Takes the model's exclusive lock, blocking until it is free.
+    CModelEditor(const CModel& model, unsigned flags);
+    // Runs the selected passes over the modified surfaces, then unlocks.
+    ~CModelEditor();
+
+    void SetFlag(unsigned bits, bool on);
+    unsigned Flags() const { return m_flags; }
+
+    std::size_t NumVertices() const { return m_model.NumVertices(); }
+    std::size_t NumSurfaces() const { return m_model.NumSurfaces(); }
+    // Writable positions; null when there are none.
+    CVector3* Vertices();
+    void AddVertices(const CVector3* positions, std::size_t n);
+
+    // Marks surface i modified and returns it (no range check).
+    CSurface& Surface(std::size_t i);
+    // Appends a copy (its corners moved by indexOffset) and marks it modified.
+    void AddSurface(const CSurface& surface, std::uint32_t indexOffset);
+    void MarkAllSurfacesModified();
+
+    // Appends a group over the given surfaces, leaving the surfaces' group
+    // ids alone. An index that names no surface is reported and left out.
+    // The reference is valid until the next group is added.
+    CCoincidentGroup& AddCoincidentGroup(const std::uint32_t* indices, std::size_t n);
+    CCoincidentGroup& AddCoincidentGroup(const std::vector<std::uint32_t>& indices) {
+        return AddCoincidentGroup(indices.data(), indices.size());
+    }
+    // The automatic grouping of planar surfaces (whole model).
+    void BuildCoincidentGroups();
+
+    void SetName(const std::string& utf8) { *m_model.m_name = utf8; }
+    void SetExtras(const std::string& utf8) { *m_model.m_extras = utf8; }
+    CTagSet& Tags() { return *m_model.m_tags; }
+
+    const CModel& Model() const { return m_model; }
+
+private:
+    void Finish();
+    void DropTrianglesOutsideVertexList(CSurface& surface);
+    void SmoothNormals(CSurface& surface);
+    void PlanarTexCoords(CSurface& surface, bool ownField);
+    void FlipV(CSurface& surface);
+    void TangentFrames(CSurface& surface);
+
+    CModel m_model;
+    unsigned m_flags;
+    std::set<std::size_t> m_modified;
+};
+
+}  // namespace OrvalisSDK

@@ -1,0 +1,91 @@
+#include "core/threads/KvSemaphore.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+using namespace OrvalisSDK;
+
+TEST(KvSemaphore, CountKeepsPostsMadeBeforeWaits)
+{
+    KvSemaphore zero(0);
+    zero.Post();
+    zero.Post();
+    zero.Wait();
+    zero.Wait();  // two posts, two waits, no blocking
+
+    KvSemaphore one(1);
+    one.Wait();  // the initial count lets the first wait through
+    one.Post();
+    one.Wait();
+}
+
+TEST(KvSemaphoreThreads, SecondWaitBlocksUntilPost)
+{
+    KvSemaphore sem(1);
+    sem.Wait();
+    std::atomic<bool> passed{false};
+    std::thread waiter([&] {
+        sem.Wait();
+        passed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(passed);
+    sem.Post();
+    waiter.join();
+    EXPECT_TRUE(passed);
+}
+
+TEST(KvSemaphoreThreads, CountOneServesAsALock)
+{
+    KvSemaphore guard(1);
+    int inside = 0;
+    bool overlap = false;
+    long long total = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 500; ++i) {
+                guard.Wait();
+                if (++inside != 1)
+                    overlap = true;
+                ++total;
+                --inside;
+                guard.Post();
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_FALSE(overlap);
+    EXPECT_EQ(total, 2000);
+}
+
+TEST(KvSemaphoreThreads, EveryPostReleasesExactlyOneWait)
+{
+    // Completion signalling as the engine's command queue uses it: many posts
+    // from one side, as many waits on the other.
+    KvSemaphore done(0);
+    constexpr int kPosts = 1000;
+    std::thread poster([&] {
+        for (int i = 0; i < kPosts; ++i)
+            done.Post();
+    });
+    std::atomic<int> waited{0};
+    std::vector<std::thread> waiters;
+    for (int t = 0; t < 4; ++t) {
+        waiters.emplace_back([&] {
+            for (int i = 0; i < kPosts / 4; ++i) {
+                done.Wait();
+                ++waited;
+            }
+        });
+    }
+    poster.join();
+    for (std::thread& t : waiters)
+        t.join();
+    EXPECT_EQ(waited, kPosts);
+}

@@ -1,0 +1,111 @@
+#include "imaging/codecs/JpegLoader.h"
+
+#include "CanvasTestSupport.h"
+#include "CodecTestSupport.h"
+#include "imaging/codecs/JpegxxLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+using namespace OrvalisSDK;
+using namespace CodecTest;
+
+namespace {
+
+Bytes JpegOf(uint32_t width, uint32_t height, int components, int densityUnit = 0, int density = 1)
+{
+    JpegSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.components = components;
+    spec.inSpace = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
+    spec.pixels = Gradient(width, height, uint32_t(components));
+    spec.densityUnit = densityUnit;
+    spec.xDensity = density;
+    spec.yDensity = density;
+    return EncodeJpeg(spec);
+}
+
+Bytes ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+TEST(JpegLoader, GreyAndColourCanvasesTaggedSRGB)
+{
+    for (int components : {1, 3}) {
+        SCOPED_TRACE(components);
+        const Bytes file = JpegOf(21, 13, components);
+        JpegLoader loader;
+        const CPtr<CCanvasU8> canvas = loader.Load(file);
+        ASSERT_TRUE(canvas);
+        EXPECT_EQ(canvas->Width(), 21u);
+        EXPECT_EQ(canvas->Height(), 13u);
+        EXPECT_EQ(canvas->Channels(), uint32_t(components));
+        EXPECT_EQ(canvas->ColourProfile(), 1);
+        Bytes raster;
+        jpegxx::ReadJpegImage(file.begin(), file.end(), std::back_inserter(raster), 8192);
+        EXPECT_EQ(CanvasTest::RoiBytes(*canvas), raster); // top row first, no padding lost
+    }
+}
+
+TEST(JpegLoader, FailuresGiveAnEmptyPointer)
+{
+    const Bytes good = JpegOf(16, 16, 3);
+    Bytes oversized = good;
+    PatchJpegSize(oversized, 65000, 65000);
+    PngSpec png;
+    png.rows = {1, 2, 3};
+    const std::pair<const char*, Bytes> cases[] = {
+        {"empty", Bytes()},
+        {"CMYK", JpegOf(8, 8, 4)},
+        {"truncated", Cut(good, good.size() / 2)},
+        {"oversized header", oversized},
+        {"a PNG", EncodePng(png)},
+    };
+    JpegLoader loader;
+    for (const auto& c : cases)
+        EXPECT_FALSE(loader.Load(c.second)) << c.first;
+}
+
+// The file's density is decoded but the canvas keeps its own default physical size.
+TEST(JpegLoader, DensityDoesNotReachTheCanvas)
+{
+    JpegLoader loader;
+    const CPtr<CCanvasU8> dense = loader.Load(JpegOf(600, 8, 1, 1, 300));
+    const CPtr<CCanvasU8> plain = loader.Load(JpegOf(600, 8, 1));
+    ASSERT_TRUE(dense && plain);
+    EXPECT_EQ(dense->PhysicalWidth(), plain->PhysicalWidth());
+    EXPECT_EQ(dense->PhysicalHeight(), plain->PhysicalHeight());
+}
+
+TEST(JpegLoader, LoadsRealWorldTextures)
+{
+    const std::string root = QUEN_SHARED_TESTDATA_DIR "/models/";
+    const struct {
+        const char* path;
+        uint32_t width;
+        uint32_t height;
+    } files[] = {
+        {"Collada/sphere_sample.jpg", 640, 480}, {"Collada/duck_sample.jpg", 640, 480},
+        {"OBJ/wal67ar_small.jpg", 250, 250},     {"OBJ/wal69ar_small.jpg", 250, 250},
+        {"OBJ/engineflare1.jpg", 128, 128},      {"OBJ/SpiderTex.jpg", 249, 250},
+        {"OBJ/drkwood2.jpg", 768, 768},
+    };
+    JpegLoader loader;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.path);
+        const Bytes bytes = ReadFile(root + f.path);
+        ASSERT_FALSE(bytes.empty());
+        const CPtr<CCanvasU8> canvas = loader.Load(bytes);
+        ASSERT_TRUE(canvas);
+        EXPECT_EQ(canvas->Width(), f.width);
+        EXPECT_EQ(canvas->Height(), f.height);
+        EXPECT_EQ(canvas->Channels(), 3u);
+    }
+}
