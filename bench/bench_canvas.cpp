@@ -24,10 +24,14 @@ namespace K = OrvalisSDK::Kernels;
 
 constexpr int kSide = 4096;
 
-std::size_t CanvasBytes(int channels) { return static_cast<std::size_t>(kSide) * kSide * channels; }
+std::size_t CanvasBytes(int channels)
+{
+    return static_cast<std::size_t>(kSide) * kSide * channels;
+}
 
 // memcpy bandwidth over a block of the given size, measured once per size in this process.
-double MemcpyGBps(std::size_t bytes) {
+double MemcpyGBps(std::size_t bytes)
+{
     static std::map<std::size_t, double> cache;
     auto it = cache.find(bytes);
     if (it != cache.end())
@@ -53,7 +57,8 @@ double MemcpyGBps(std::size_t bytes) {
 // One untimed call first: the figures are steady state, after the operation's temporaries have
 // been faulted in once (a first call on fresh memory also pays a page fault per 4 KiB page).
 template <typename Op>
-void Timed(benchmark::State& state, double bytesTouched, std::size_t canvasBytes, Op&& op) {
+void Timed(benchmark::State& state, double bytesTouched, std::size_t canvasBytes, Op&& op)
+{
     op();
     double total = 0;
     for (auto _ : state) {
@@ -73,7 +78,8 @@ void Timed(benchmark::State& state, double bytesTouched, std::size_t canvasBytes
     state.counters["x_memcpy"] = gbps / memcpyGbps;
 }
 
-std::unique_ptr<CCanvasU8> MakeCanvas(int channels, float level) {
+std::unique_ptr<CCanvasU8> MakeCanvas(int channels, float level)
+{
     auto c = std::make_unique<CCanvasU8>(kSide, kSide, channels, 0);
     c->SetWholeColour(CCanvasColour(level, level * 0.5f, level * 0.25f, 0.75f));
     return c;
@@ -81,7 +87,8 @@ std::unique_ptr<CCanvasU8> MakeCanvas(int channels, float level) {
 
 // ---- baseline
 
-void BM_Memcpy(benchmark::State& state) {
+void BM_Memcpy(benchmark::State& state)
+{
     const std::size_t bytes = CanvasBytes(static_cast<int>(state.range(0)));
     std::vector<unsigned char> a(bytes, 1), b(bytes, 2);
     Timed(state, 2.0 * bytes, bytes, [&] { std::memcpy(b.data(), a.data(), bytes); });
@@ -89,56 +96,65 @@ void BM_Memcpy(benchmark::State& state) {
 
 // ---- through the canvas
 
-void BM_CanvasFill(benchmark::State& state) {
+void BM_CanvasFill(benchmark::State& state)
+{
     const int n = static_cast<int>(state.range(0));
     auto c = MakeCanvas(n, 0.5f);
     const CCanvasColour colour(0.2f, 0.4f, 0.6f, 0.8f);
     Timed(state, CanvasBytes(n), CanvasBytes(n), [&] { c->SetWholeColour(colour); });
 }
 
-void BM_CanvasCopy(benchmark::State& state) {
+void BM_CanvasCopy(benchmark::State& state)
+{
     const int n = static_cast<int>(state.range(0));
     auto a = MakeCanvas(n, 0.5f), b = MakeCanvas(n, 0.1f);
     Timed(state, 2.0 * CanvasBytes(n), CanvasBytes(n), [&] { b->Copy(*a); });
 }
 
-void BM_CanvasAdd(benchmark::State& state) {
+void BM_CanvasAdd(benchmark::State& state)
+{
     const int n = static_cast<int>(state.range(0));
     auto a = MakeCanvas(n, 0.5f), b = MakeCanvas(n, 0.01f);
     Timed(state, 3.0 * CanvasBytes(n), CanvasBytes(n), [&] { a->AddCanvas(*b); });
 }
 
-void BM_CanvasAlphaCompOver(benchmark::State& state) {
+void BM_CanvasAlphaCompOver(benchmark::State& state)
+{
     const int n = static_cast<int>(state.range(0));
     auto a = MakeCanvas(n, 0.5f), b = MakeCanvas(n, 0.9f);
     Timed(state, 3.0 * CanvasBytes(n), CanvasBytes(n), [&] { a->AlphaComp(*b, 0.6f, 0.8f, 0); });
 }
 
-void BM_CanvasMultiply(benchmark::State& state) {
+void BM_CanvasMultiply(benchmark::State& state)
+{
     const int n = static_cast<int>(state.range(0));
     auto a = MakeCanvas(n, 0.5f), b = MakeCanvas(n, 0.99f);
     Timed(state, 3.0 * CanvasBytes(n), CanvasBytes(n), [&] { a->MultiplyCanvas(*b); });
 }
 
-void BM_CanvasBox5x5(benchmark::State& state) {
+void BM_CanvasBox5x5(benchmark::State& state)
+{
     const int n = static_cast<int>(state.range(0));
     auto a = MakeCanvas(n, 0.5f);
     Timed(state, 2.0 * CanvasBytes(n), CanvasBytes(n), [&] { a->BoxFilter(5, 5); });
 }
 
-void BM_CanvasGauss3x3(benchmark::State& state) {
+void BM_CanvasGauss3x3(benchmark::State& state)
+{
     const int n = static_cast<int>(state.range(0));
     auto a = MakeCanvas(n, 0.5f);
     Timed(state, 2.0 * CanvasBytes(n), CanvasBytes(n), [&] { a->GaussianFilter(33); });
 }
 
-void BM_CanvasGauss5x5(benchmark::State& state) {
+void BM_CanvasGauss5x5(benchmark::State& state)
+{
     const int n = static_cast<int>(state.range(0));
     auto a = MakeCanvas(n, 0.5f);
     Timed(state, 2.0 * CanvasBytes(n), CanvasBytes(n), [&] { a->GaussianFilter(55); });
 }
 
-void ResizeBench(benchmark::State& state, int side) {
+void ResizeBench(benchmark::State& state, int side)
+{
     const int n = static_cast<int>(state.range(0));
     auto a = MakeCanvas(n, 0.5f);
     const double out = static_cast<double>(side) * side * n;
@@ -149,10 +165,17 @@ void ResizeBench(benchmark::State& state, int side) {
     });
 }
 
-void BM_CanvasResizeHalfLinear(benchmark::State& state) { ResizeBench(state, kSide / 2); }
-void BM_CanvasResize1_5xLinear(benchmark::State& state) { ResizeBench(state, kSide * 3 / 2); }
+void BM_CanvasResizeHalfLinear(benchmark::State& state)
+{
+    ResizeBench(state, kSide / 2);
+}
+void BM_CanvasResize1_5xLinear(benchmark::State& state)
+{
+    ResizeBench(state, kSide * 3 / 2);
+}
 
-void BM_CanvasRotate90(benchmark::State& state) {
+void BM_CanvasRotate90(benchmark::State& state)
+{
     const int n = static_cast<int>(state.range(0));
     auto a = MakeCanvas(n, 0.5f);
     Timed(state, 2.0 * CanvasBytes(n), CanvasBytes(n), [&] { a->Rotate90(); });
@@ -161,7 +184,8 @@ void BM_CanvasRotate90(benchmark::State& state) {
 // ---- the streaming kernels alone (no canvas, no temporaries)
 
 struct Buffer {
-    explicit Buffer(int channels) {
+    explicit Buffer(int channels)
+    {
         data = K::AllocateImageU8(kSide, kSide, channels, &step);
         std::memset(data, 77, static_cast<std::size_t>(step) * kSide);
     }
@@ -171,56 +195,80 @@ struct Buffer {
 };
 
 template <template <int> class Call>
-void KernelBench(benchmark::State& state, double touchedPerByte) {
+void KernelBench(benchmark::State& state, double touchedPerByte)
+{
     const int n = static_cast<int>(state.range(0));
     Buffer a(n), b(n), d(n);
     const K::KSize roi{kSide, kSide};
     Timed(state, touchedPerByte * CanvasBytes(n), CanvasBytes(n), [&] {
         switch (n) {
-            case 1: Call<1>::Run(a, b, d, roi); break;
-            case 3: Call<3>::Run(a, b, d, roi); break;
-            default: Call<4>::Run(a, b, d, roi); break;
+        case 1: Call<1>::Run(a, b, d, roi); break;
+        case 3: Call<3>::Run(a, b, d, roi); break;
+        default: Call<4>::Run(a, b, d, roi); break;
         }
     });
 }
 
 template <int N>
 struct FillCall {
-    static void Run(Buffer& a, Buffer&, Buffer&, K::KSize roi) {
+    static void Run(Buffer& a, Buffer&, Buffer&, K::KSize roi)
+    {
         const std::uint8_t v[4] = {1, 2, 3, 4};
         K::SetColour<std::uint8_t, N>(v, a.data, a.step, roi);
     }
 };
 template <int N>
 struct CopyCall {
-    static void Run(Buffer& a, Buffer& b, Buffer&, K::KSize roi) { K::Copy<std::uint8_t, N>(a.data, a.step, b.data, b.step, roi); }
+    static void Run(Buffer& a, Buffer& b, Buffer&, K::KSize roi)
+    {
+        K::Copy<std::uint8_t, N>(a.data, a.step, b.data, b.step, roi);
+    }
 };
 template <int N>
 struct AddCall {
-    static void Run(Buffer& a, Buffer& b, Buffer&, K::KSize roi) {
+    static void Run(Buffer& a, Buffer& b, Buffer&, K::KSize roi)
+    {
         K::AddInPlace<std::uint8_t, N>(b.data, b.step, a.data, a.step, roi, 0);
     }
 };
 template <int N>
 struct AlphaCall {
-    static void Run(Buffer& a, Buffer& b, Buffer& d, K::KSize roi) {
+    static void Run(Buffer& a, Buffer& b, Buffer& d, K::KSize roi)
+    {
         K::AlphaCompConst<N>(a.data, a.step, 153, b.data, b.step, 204, d.data, d.step, roi, K::kAlphaOver);
     }
 };
 template <int N>
 struct MulCall {
-    static void Run(Buffer& a, Buffer& b, Buffer&, K::KSize roi) {
+    static void Run(Buffer& a, Buffer& b, Buffer&, K::KSize roi)
+    {
         K::MulScaleInPlace<N>(b.data, b.step, a.data, a.step, roi);
     }
 };
 
-void BM_KernelFill(benchmark::State& state) { KernelBench<FillCall>(state, 1.0); }
-void BM_KernelCopy(benchmark::State& state) { KernelBench<CopyCall>(state, 2.0); }
-void BM_KernelAdd(benchmark::State& state) { KernelBench<AddCall>(state, 3.0); }
-void BM_KernelAlphaCompOver(benchmark::State& state) { KernelBench<AlphaCall>(state, 3.0); }
-void BM_KernelMultiply(benchmark::State& state) { KernelBench<MulCall>(state, 3.0); }
+void BM_KernelFill(benchmark::State& state)
+{
+    KernelBench<FillCall>(state, 1.0);
+}
+void BM_KernelCopy(benchmark::State& state)
+{
+    KernelBench<CopyCall>(state, 2.0);
+}
+void BM_KernelAdd(benchmark::State& state)
+{
+    KernelBench<AddCall>(state, 3.0);
+}
+void BM_KernelAlphaCompOver(benchmark::State& state)
+{
+    KernelBench<AlphaCall>(state, 3.0);
+}
+void BM_KernelMultiply(benchmark::State& state)
+{
+    KernelBench<MulCall>(state, 3.0);
+}
 
-#define QUEN_CANVAS_BENCH(fn) BENCHMARK(fn)->Arg(1)->Arg(3)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)
+#define QUEN_CANVAS_BENCH(fn) \
+    BENCHMARK(fn)->Arg(1)->Arg(3)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 QUEN_CANVAS_BENCH(BM_Memcpy);
 QUEN_CANVAS_BENCH(BM_CanvasFill);

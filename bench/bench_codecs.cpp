@@ -55,8 +55,14 @@ void Die(const char* what)
     std::exit(1);
 }
 
-void JpegDie(j_common_ptr) { Die("libjpeg error"); }
-void PngDie(png_structp, png_const_charp message) { Die(message); }
+void JpegDie(j_common_ptr)
+{
+    Die("libjpeg error");
+}
+void PngDie(png_structp, png_const_charp message)
+{
+    Die(message);
+}
 
 const Bytes& JpegFile()
 {
@@ -77,7 +83,8 @@ const Bytes& JpegFile()
         jpeg_set_quality(&cinfo, 90, TRUE);
         jpeg_start_compress(&cinfo, TRUE);
         while (cinfo.next_scanline < cinfo.image_height) {
-            JSAMPROW row = const_cast<JSAMPROW>(Picture().data() + std::size_t(cinfo.next_scanline) * kSide * 3);
+            JSAMPROW row =
+                const_cast<JSAMPROW>(Picture().data() + std::size_t(cinfo.next_scanline) * kSide * 3);
             jpeg_write_scanlines(&cinfo, &row, 1);
         }
         jpeg_finish_compress(&cinfo);
@@ -104,8 +111,8 @@ const Bytes& PngFile()
         png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngDie, nullptr);
         png_infop info = png_create_info_struct(png);
         png_set_write_fn(png, &out, PngAppend, PngFlush);
-        png_set_IHDR(png, info, kSide, kSide, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
+        png_set_IHDR(png, info, kSide, kSide, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
         for (uint32_t y = 0; y < kSide; ++y)
             png_write_row(png, Picture().data() + std::size_t(y) * kSide * 3);
@@ -216,16 +223,18 @@ void Compare(benchmark::State& state, const Bytes& file, LoaderCall loaderCall, 
 void BM_JpegLoad(benchmark::State& state)
 {
     JpegLoader loader;
-    Compare(state, JpegFile(), [&loader](const Bytes& f) { return loader.Load(f); }, RawJpeg);
+    Compare(
+        state, JpegFile(), [&loader](const Bytes& f) { return loader.Load(f); }, RawJpeg);
 }
 
 void BM_PngLoad(benchmark::State& state)
 {
     PNGLoader loader;
-    Compare(state, PngFile(), [&loader](const Bytes& f) { return loader.Load(f); }, RawPng);
+    Compare(
+        state, PngFile(), [&loader](const Bytes& f) { return loader.Load(f); }, RawPng);
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_JpegLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PngLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

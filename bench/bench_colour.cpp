@@ -9,9 +9,9 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
-#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -69,8 +69,9 @@ public:
         : m_cmykBytes(CopyEmbeddedCMYKProfile()), m_dst(std::size_t(kPixels) * (target == kLab ? 3 : 4))
     {
         m_srgb = cmsCreate_sRGBProfile();
-        m_out = target == kLab ? cmsCreateLab4Profile(nullptr)
-                               : cmsOpenProfileFromMem(m_cmykBytes.data(), cmsUInt32Number(m_cmykBytes.size()));
+        m_out = target == kLab
+                    ? cmsCreateLab4Profile(nullptr)
+                    : cmsOpenProfileFromMem(m_cmykBytes.data(), cmsUInt32Number(m_cmykBytes.size()));
         m_transform = cmsCreateTransform(m_srgb, TYPE_RGB_8, m_out, target == kLab ? TYPE_Lab_8 : TYPE_CMYK_8,
                                          INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_HIGHRESPRECALC);
     }
@@ -127,6 +128,11 @@ void BM_SRGBConversion(benchmark::State& state)
     state.SetLabel(target == kLab ? "sRGB->Lab" : "sRGB->CMYK");
 }
 
-BENCHMARK(BM_SRGBConversion)->Arg(kLab)->Arg(kCmyk)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SRGBConversion)
+    ->Arg(kLab)
+    ->Arg(kCmyk)
+    ->UseManualTime()
+    ->Iterations(6)
+    ->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

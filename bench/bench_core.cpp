@@ -3,8 +3,8 @@
 #include "core/archive/CArrayEncryptedArchive.h"
 #include "core/archive/CBlowfishCipher.h"
 #include "core/archive/CTgxBinaryArchive.h"
-#include "core/memory/CompressedBlock.h"
 #include "core/archive/EncryptedArchiveFactory.h"
+#include "core/memory/CompressedBlock.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -23,7 +23,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-constexpr std::size_t kArchiveBytes = 100u << 20; // payload of one archive pass
+constexpr std::size_t kArchiveBytes = 100u << 20;  // payload of one archive pass
 constexpr std::size_t kRawPerRecord = 1000;
 constexpr std::size_t kBlockBytes = 16u << 20;
 
@@ -236,7 +236,7 @@ void BM_DecompressBaseline_uncompress(benchmark::State& state)
     state.counters["ratio"] = double(kBlockBytes) / double(packedSize);
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_ArchiveFileWriteRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ArchiveFileBaseline_stdio)->Unit(benchmark::kMillisecond)->Iterations(3);

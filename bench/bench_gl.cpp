@@ -10,8 +10,8 @@
 
 #include "imaging/canvas/CCanvasU8.h"
 #include "platform/GLContextHelper.h"
-#include "render/targets/CRenderOffscreen.h"
 #include "render/gl/CRenderSupport.h"
+#include "render/targets/CRenderOffscreen.h"
 
 using namespace OrvalisSDK;
 
@@ -55,7 +55,10 @@ void BM_OffscreenAttachAndFirstClearRead(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_RawContextCreateAndClearRead)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RawContextCreateAndClearRead)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 // The engine's probe target is 250 x 250; a multisampled one adds the resolve.
 BENCHMARK(BM_OffscreenAttachAndFirstClearRead)
     ->Args({250, 0})
@@ -71,8 +74,8 @@ BENCHMARK(BM_OffscreenAttachAndFirstClearRead)
 #include <vector>
 
 #include "render/gl/CGLResourceManager.h"
-#include "render/gl/CTexture.h"
 #include "render/gl/CRenderTestResults.h"
+#include "render/gl/CTexture.h"
 #include "render/gl/TextureHelpers.h"
 #include "scene/shading/CGfxOverrides.h"
 
@@ -148,5 +151,11 @@ void BM_TextureUploadFromCanvas(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_TextureUploadRawTexImage)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_TextureUploadFromCanvas)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TextureUploadRawTexImage)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_TextureUploadFromCanvas)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);

@@ -1,7 +1,7 @@
 // Loads the built engine library the way the host does (dlopen) and reports what it holds.
+#include <cstdio>
 #include <dlfcn.h>
 #include <sys/stat.h>
-#include <cstdio>
 
 int main(int argc, char** argv)
 {

@@ -25,11 +25,12 @@ EGLDisplay SurfacelessDisplay()
     static const EGLDisplay display = [] {
         EGLDisplay d = EGL_NO_DISPLAY;
         const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-        const bool hasSurfaceless = clientExtensions != nullptr &&
+        const bool hasSurfaceless =
+            clientExtensions != nullptr &&
             std::string(clientExtensions).find("EGL_MESA_platform_surfaceless") != std::string::npos;
         if (hasSurfaceless) {
-            auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYPROC>(
-                eglGetProcAddress("eglGetPlatformDisplay"));
+            auto getPlatformDisplay =
+                reinterpret_cast<PFNEGLGETPLATFORMDISPLAYPROC>(eglGetProcAddress("eglGetPlatformDisplay"));
             if (getPlatformDisplay != nullptr)
                 d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
             if (d == EGL_NO_DISPLAY) {
@@ -71,10 +72,10 @@ EGLint ConfigAttrib(EGLDisplay d, EGLConfig c, EGLint name)
 bool ChooseConfig(EGLDisplay d, int32_t samples, EGLConfig& chosen, int32_t& granted)
 {
     std::vector<EGLint> attribs = {
-        EGL_SURFACE_TYPE, 0,
-        EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-        EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8,
+        EGL_SURFACE_TYPE, 0,  EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+        EGL_RED_SIZE,     8,  EGL_GREEN_SIZE,      8,
+        EGL_BLUE_SIZE,    8,  EGL_ALPHA_SIZE,      8,
+        EGL_DEPTH_SIZE,   24, EGL_STENCIL_SIZE,    8,
     };
     if (samples >= 2) {
         attribs.insert(attribs.end(), {EGL_SAMPLE_BUFFERS, 1, EGL_SAMPLES, samples});
@@ -104,7 +105,8 @@ bool ChooseConfig(EGLDisplay d, int32_t samples, EGLConfig& chosen, int32_t& gra
 class EglSurfacelessConfig final : public PlatformGLConfig {
 public:
     EglSurfacelessConfig(EGLDisplay d, EGLConfig c, int32_t s)
-        : PlatformGLConfig(GLBackend::Surfaceless, s), m_display(d), m_config(c) {}
+        : PlatformGLConfig(GLBackend::Surfaceless, s), m_display(d), m_config(c)
+    {}
 
     PlatformGLContext* CreateContext(PlatformGLContext* share) override
     {
@@ -130,8 +132,7 @@ private:
 
 EglSurfacelessContext::EglSurfacelessContext(void* display, void* context, int32_t samples)
     : PlatformGLContext(GLBackend::Surfaceless, samples), m_display(display), m_context(context)
-{
-}
+{}
 
 EglSurfacelessContext::~EglSurfacelessContext()
 {
@@ -183,9 +184,8 @@ PlatformGLConfig* ChooseMultisamplePixelFormat(int32_t samples, int32_t& achieve
         return nullptr;
     }
     EGLConfig chosen = nullptr;
-    const bool found = ChooseWithSampleFallback(samples, achieved, [&](int32_t n, int32_t& granted) {
-        return ChooseConfig(d, n, chosen, granted);
-    });
+    const bool found = ChooseWithSampleFallback(
+        samples, achieved, [&](int32_t n, int32_t& granted) { return ChooseConfig(d, n, chosen, granted); });
     return found ? new EglSurfacelessConfig(d, chosen, achieved) : nullptr;
 }
 

@@ -52,8 +52,8 @@ PlatformGLConfig* ChooseDefaultPixelFormat();
 // a new connection to displayName (null or empty: the DISPLAY of the process).
 // Null when the display cannot be opened, the window is not readable or no
 // configuration fits; achieved is written in every case.
-PlatformGLConfig* ChooseWindowPixelFormat(const char* displayName, uint64_t window,
-                                          int32_t samples, int32_t& achieved);
+PlatformGLConfig* ChooseWindowPixelFormat(const char* displayName, uint64_t window, int32_t samples,
+                                          int32_t& achieved);
 
 // Releases a configuration that was not handed to CreatePlatformGLContext.
 void ReleasePixelFormat(PlatformGLConfig* config);

@@ -2,10 +2,10 @@
 
 #include "platform/GlxWindowContext.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <GL/glx.h>
 #include <GL/glxext.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <cstring>
@@ -82,15 +82,21 @@ bool ReadWindow(Display* display, Window window, XWindowAttributes& attributes)
 // The first double-buffered window configuration with depth 24 and stencil 8
 // and the samples asked for; a visual of the host window's depth is preferred
 // so the host's own drawing of its window keeps our pixels.
-bool ChooseFBConfig(Display* display, int screen, int depth, int32_t samples,
-                    GLXFBConfig& chosen, int32_t& granted)
+bool ChooseFBConfig(Display* display, int screen, int depth, int32_t samples, GLXFBConfig& chosen,
+                    int32_t& granted)
 {
     int attribs[32];
     int i = 0;
-    for (int pair : {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
-                     GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_X_VISUAL_TYPE, GLX_TRUE_COLOR,
-                     GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                     GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, GLX_DOUBLEBUFFER, True})
+    for (int pair : {GLX_X_RENDERABLE,  True,
+                     GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
+                     GLX_RENDER_TYPE,   GLX_RGBA_BIT,
+                     GLX_X_VISUAL_TYPE, GLX_TRUE_COLOR,
+                     GLX_RED_SIZE,      8,
+                     GLX_GREEN_SIZE,    8,
+                     GLX_BLUE_SIZE,     8,
+                     GLX_DEPTH_SIZE,    24,
+                     GLX_STENCIL_SIZE,  8,
+                     GLX_DOUBLEBUFFER,  True})
         attribs[i++] = pair;
     if (samples >= 2) {
         for (int pair : {GLX_SAMPLE_BUFFERS, 1, GLX_SAMPLES, static_cast<int>(samples)})
@@ -132,10 +138,12 @@ bool ChooseFBConfig(Display* display, int screen, int depth, int32_t samples,
 class GlxWindowConfig final : public PlatformGLConfig {
 public:
     GlxWindowConfig(Display* d, int screen, Window parent, GLXFBConfig c, int32_t s)
-        : PlatformGLConfig(GLBackend::Window, s), m_display(d), m_screen(screen), m_parent(parent),
+        : PlatformGLConfig(GLBackend::Window, s),
+          m_display(d),
+          m_screen(screen),
+          m_parent(parent),
           m_config(c)
-    {
-    }
+    {}
     ~GlxWindowConfig() override
     {
         if (m_display != nullptr)
@@ -219,9 +227,9 @@ PlatformGLContext* GlxWindowConfig::CreateContext(PlatformGLContext* share)
             set.event_mask = 0;
             const unsigned width = static_cast<unsigned>(std::max(1, parentAttributes.width));
             const unsigned height = static_cast<unsigned>(std::max(1, parentAttributes.height));
-            child = XCreateWindow(m_display, m_parent, 0, 0, width, height, 0, visual->depth,
-                                  InputOutput, visual->visual,
-                                  CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &set);
+            child =
+                XCreateWindow(m_display, m_parent, 0, 0, width, height, 0, visual->depth, InputOutput,
+                              visual->visual, CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &set);
             XMapWindow(m_display, child);
             if (trap.Failed()) {
                 if (child != 0)
@@ -246,10 +254,14 @@ PlatformGLContext* GlxWindowConfig::CreateContext(PlatformGLContext* share)
 
 }  // namespace
 
-GlxWindowContext::GlxWindowContext(void* display, uint64_t parent, uint64_t child,
-                                   uint64_t colormap, void* context, int32_t samples)
-    : PlatformGLContext(GLBackend::Window, samples), m_display(display), m_parent(parent),
-      m_child(child), m_colormap(colormap), m_context(context)
+GlxWindowContext::GlxWindowContext(void* display, uint64_t parent, uint64_t child, uint64_t colormap,
+                                   void* context, int32_t samples)
+    : PlatformGLContext(GLBackend::Window, samples),
+      m_display(display),
+      m_parent(parent),
+      m_child(child),
+      m_colormap(colormap),
+      m_context(context)
 {
     uint32_t w = 0, h = 0;
     DrawableSize(w, h);
@@ -332,8 +344,8 @@ void ReleaseWindowContextOnThread()
         glXMakeCurrent(d, None, nullptr);
 }
 
-PlatformGLConfig* ChooseWindowPixelFormat(const char* displayName, uint64_t window,
-                                          int32_t samples, int32_t& achieved)
+PlatformGLConfig* ChooseWindowPixelFormat(const char* displayName, uint64_t window, int32_t samples,
+                                          int32_t& achieved)
 {
     achieved = 0;
     if (window == 0)

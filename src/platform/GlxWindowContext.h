@@ -14,8 +14,8 @@ namespace Platform {
 class GlxWindowContext final : public PlatformGLContext {
 public:
     // Handles as the X and GLX types (Display*, Window, Colormap, GLXContext).
-    GlxWindowContext(void* display, uint64_t parent, uint64_t child, uint64_t colormap,
-                     void* context, int32_t samples);
+    GlxWindowContext(void* display, uint64_t parent, uint64_t child, uint64_t colormap, void* context,
+                     int32_t samples);
     ~GlxWindowContext() override;
 
     bool MakeCurrent() override;

@@ -49,22 +49,14 @@ cmsUInt32Number LcmsFormat(const IccPixelFormat& format)
         pixelType = PT_GRAY;
         expected = 1;
         break;
-    case IccSpace::Rgb:
-        pixelType = PT_RGB;
-        break;
+    case IccSpace::Rgb: pixelType = PT_RGB; break;
     case IccSpace::Cmyk:
         pixelType = PT_CMYK;
         expected = 4;
         break;
-    case IccSpace::Lab:
-        pixelType = PT_Lab;
-        break;
-    case IccSpace::Xyz:
-        pixelType = PT_XYZ;
-        break;
-    case IccSpace::Yxy:
-        pixelType = PT_Yxy;
-        break;
+    case IccSpace::Lab: pixelType = PT_Lab; break;
+    case IccSpace::Xyz: pixelType = PT_XYZ; break;
+    case IccSpace::Yxy: pixelType = PT_Yxy; break;
     case IccSpace::MultiChannel:
         if (format.channels < 2 || format.channels > 15)
             return 0;
@@ -77,14 +69,9 @@ cmsUInt32Number LcmsFormat(const IccPixelFormat& format)
     cmsUInt32Number type = COLORSPACE_SH(pixelType) | CHANNELS_SH(format.channels);
     switch (format.bytesPerChannel) {
     case 1:
-    case 2:
-        type |= BYTES_SH(format.bytesPerChannel);
-        break;
-    case 4:
-        type |= FLOAT_SH(1) | BYTES_SH(4);
-        break;
-    default:
-        return 0;
+    case 2: type |= BYTES_SH(format.bytesPerChannel); break;
+    case 4: type |= FLOAT_SH(1) | BYTES_SH(4); break;
+    default: return 0;
     }
     if (format.extraByte)
         type |= EXTRA_SH(1);
@@ -257,9 +244,9 @@ IccTransform* IccCreateTransform(IccProfile* source, IccProfile* destination, Ic
     const cmsUInt32Number outType = cmsFormatterForColorspaceOfProfile(destination->handle, 2, FALSE);
     if (inType == 0 || outType == 0)
         return nullptr;
-    cmsHTRANSFORM probe = cmsCreateTransform(source->handle, inType, destination->handle, outType,
-                                             static_cast<cmsUInt32Number>(intent),
-                                             cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+    cmsHTRANSFORM probe =
+        cmsCreateTransform(source->handle, inType, destination->handle, outType,
+                           static_cast<cmsUInt32Number>(intent), cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
     if (!probe)
         return nullptr;
     cmsDeleteTransform(probe);

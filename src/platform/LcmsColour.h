@@ -23,9 +23,9 @@ enum class IccSpace { Grey, Rgb, Cmyk, Lab, Xyz, Yxy, MultiChannel };
 
 struct IccPixelFormat {
     IccSpace space = IccSpace::Rgb;
-    unsigned channels = 3;        // colour channels (MultiChannel: 2 to 15)
-    unsigned bytesPerChannel = 1; // 1, 2 (native 16-bit words) or 4 (float)
-    bool extraByte = false;       // one further channel after the colour ones (alpha), copied as it is
+    unsigned channels = 3;         // colour channels (MultiChannel: 2 to 15)
+    unsigned bytesPerChannel = 1;  // 1, 2 (native 16-bit words) or 4 (float)
+    bool extraByte = false;        // one further channel after the colour ones (alpha), copied as it is
 };
 
 inline bool operator==(const IccPixelFormat& a, const IccPixelFormat& b)

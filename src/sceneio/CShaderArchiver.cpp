@@ -7,4 +7,4 @@ CShaderArchiver::~CShaderArchiver() = default;
 
 void CShaderArchiver::Cleanup() {}
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

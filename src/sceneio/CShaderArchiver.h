@@ -16,4 +16,4 @@ protected:
     ~CShaderArchiver() override;
 };
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -8,13 +8,20 @@ namespace OrvalisSDK {
 
 namespace {
 
-CPtr<CShader> NewMirrorShader() { return CPtr<CShader>(new CMirrorShader); }
+CPtr<CShader> NewMirrorShader()
+{
+    return CPtr<CShader>(new CMirrorShader);
+}
 
-CPtr<CShader> NewSkyBoxShader() { return CPtr<CShader>(new CSkyBoxShader); }
+CPtr<CShader> NewSkyBoxShader()
+{
+    return CPtr<CShader>(new CSkyBoxShader);
+}
 
 }  // namespace
 
-void RegisterSceneShaderCreators() {
+void RegisterSceneShaderCreators()
+{
     CSceneShaderCreators::SetMirrorCreator(&NewMirrorShader);
     CSceneShaderCreators::SetSkyBoxCreator(&NewSkyBoxShader);
 }

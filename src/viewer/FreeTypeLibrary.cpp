@@ -9,7 +9,10 @@ FreeTypeLibrary::FreeTypeLibrary()
         m_library = nullptr;
 }
 
-FreeTypeLibrary::~FreeTypeLibrary() { Cleanup(); }
+FreeTypeLibrary::~FreeTypeLibrary()
+{
+    Cleanup();
+}
 
 void FreeTypeLibrary::Cleanup()
 {
@@ -19,4 +22,4 @@ void FreeTypeLibrary::Cleanup()
     m_initialised = false;
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

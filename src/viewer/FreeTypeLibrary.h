@@ -28,4 +28,4 @@ private:
     bool m_initialised = false;
 };
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -7,4 +7,4 @@ TextRendererFontDB::~TextRendererFontDB() = default;
 
 void TextRendererFontDB::Cleanup() {}
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

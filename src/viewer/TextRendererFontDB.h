@@ -16,4 +16,4 @@ protected:
     ~TextRendererFontDB() override;
 };
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -25,8 +25,7 @@ std::string ThrownText(F f)
 }
 
 // An empty file made by mkstemp under /tmp (prefix names it), removed on destruction.
-class TempFile
-{
+class TempFile {
 public:
     explicit TempFile(const char* prefix = "quen-archive")
     {
@@ -64,4 +63,4 @@ private:
     bool made = false;
 };
 
-} // namespace ArchiveTest
+}  // namespace ArchiveTest

@@ -8,7 +8,10 @@ namespace {
 thread_local int t_failNext = 0;
 }
 
-void FailNextAllocations(int n) { t_failNext = n; }
+void FailNextAllocations(int n)
+{
+    t_failNext = n;
+}
 
 void* operator new(std::size_t size)
 {
@@ -30,6 +33,15 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
     }
 }
 
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}

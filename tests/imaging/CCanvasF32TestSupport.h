@@ -22,7 +22,8 @@ inline std::unique_ptr<OrvalisSDK::CCanvasF32> FromFloats(uint32_t width, uint32
     return canvas;
 }
 
-inline std::unique_ptr<OrvalisSDK::CCanvasF32> Flat(uint32_t width, uint32_t height, uint32_t channels, float value)
+inline std::unique_ptr<OrvalisSDK::CCanvasF32> Flat(uint32_t width, uint32_t height, uint32_t channels,
+                                                    float value)
 {
     return FromFloats(width, height, channels, Floats(size_t(width) * height * channels, value));
 }
@@ -48,4 +49,4 @@ inline Floats AllFloats(const OrvalisSDK::CCanvas& canvas)
     return out;
 }
 
-} // namespace CanvasF32Test
+}  // namespace CanvasF32Test

@@ -23,7 +23,8 @@ inline std::unique_ptr<OrvalisSDK::CCanvasU8> FromBytes(uint32_t width, uint32_t
     return canvas;
 }
 
-inline std::unique_ptr<OrvalisSDK::CCanvasU8> Flat(uint32_t width, uint32_t height, uint32_t channels, uint8_t value)
+inline std::unique_ptr<OrvalisSDK::CCanvasU8> Flat(uint32_t width, uint32_t height, uint32_t channels,
+                                                   uint8_t value)
 {
     return FromBytes(width, height, channels, Bytes(size_t(width) * height * channels, value));
 }
@@ -33,7 +34,8 @@ inline Bytes RoiBytes(const OrvalisSDK::CCanvas& canvas)
 {
     Bytes out(size_t(canvas.ROIWidth()) * canvas.ROIHeight() * canvas.Channels());
     if (!out.empty())
-        const_cast<OrvalisSDK::CCanvas&>(canvas).CopyRawData(out.data(), size_t(canvas.ROIWidth()) * canvas.Channels());
+        const_cast<OrvalisSDK::CCanvas&>(canvas).CopyRawData(out.data(),
+                                                             size_t(canvas.ROIWidth()) * canvas.Channels());
     return out;
 }
 
@@ -42,7 +44,10 @@ class LogRecorder : public OrvalisSDK::CLogListener {
 public:
     LogRecorder() { OrvalisSDK::CLogging::Instance()->AddListener(this); }
     ~LogRecorder() override { OrvalisSDK::CLogging::Instance()->RemoveListener(this); }
-    void OnAssertion(const std::string& condition, const std::string&, int) override { m_conditions.push_back(condition); }
+    void OnAssertion(const std::string& condition, const std::string&, int) override
+    {
+        m_conditions.push_back(condition);
+    }
     void OnMessage(const std::string&) override {}
     void OnTrace(const std::string&) override { ++m_traces; }
     bool Saw(const std::string& condition) const
@@ -54,4 +59,4 @@ public:
     int m_traces = 0;
 };
 
-} // namespace CanvasTest
+}  // namespace CanvasTest

@@ -29,12 +29,12 @@ struct PngSpec {
     int colourType = PNG_COLOR_TYPE_RGB;
     int bitDepth = 8;
     bool interlaced = false;
-    Bytes rows;                       // packed rows as PNG stores them (16-bit big-endian)
+    Bytes rows;  // packed rows as PNG stores them (16-bit big-endian)
     std::vector<png_color> palette;
-    Bytes paletteAlpha;               // tRNS of a palette image
-    bool colourKey = false;           // tRNS of a grey or RGB image
+    Bytes paletteAlpha;      // tRNS of a palette image
+    bool colourKey = false;  // tRNS of a grey or RGB image
     png_color_16 key{};
-    uint32_t pixelsPerMetreX = 0;     // pHYs in metres when non-zero
+    uint32_t pixelsPerMetreX = 0;  // pHYs in metres when non-zero
     uint32_t pixelsPerMetreY = 0;
 };
 
@@ -54,10 +54,10 @@ inline void PngFlush(png_structp) {}
 
 inline size_t PngRowBytes(const PngSpec& spec)
 {
-    const int samples = spec.colourType == PNG_COLOR_TYPE_RGB         ? 3
+    const int samples = spec.colourType == PNG_COLOR_TYPE_RGB          ? 3
                         : spec.colourType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
                         : spec.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
-                                                                        : 1;
+                                                                       : 1;
     return (size_t(spec.width) * samples * spec.bitDepth + 7) / 8;
 }
 
@@ -125,13 +125,13 @@ struct JpegSpec {
     J_COLOR_SPACE inSpace = JCS_RGB;
     J_COLOR_SPACE fileSpace = JCS_UNKNOWN;  // JCS_UNKNOWN: the library's default for inSpace
     bool setFileSpace = false;
-    Bytes pixels;                           // width x height x components
+    Bytes pixels;  // width x height x components
     int quality = 95;
     bool progressive = false;
     int densityUnit = 0;
     int xDensity = 1;
     int yDensity = 1;
-    size_t appMarkerBytes = 0;              // an APP9 marker of this size, which a decoder skips
+    size_t appMarkerBytes = 0;  // an APP9 marker of this size, which a decoder skips
 };
 
 inline void JpegAbort(j_common_ptr cinfo)
@@ -210,7 +210,8 @@ inline Bytes Gradient(uint32_t width, uint32_t height, uint32_t channels)
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x)
             for (uint32_t c = 0; c < channels; ++c)
-                out[(size_t(y) * width + x) * channels + c] = uint8_t(x * 120 / width + y * 60 / height + c * 25);
+                out[(size_t(y) * width + x) * channels + c] =
+                    uint8_t(x * 120 / width + y * 60 / height + c * 25);
     return out;
 }
 
@@ -224,8 +225,7 @@ class ThrowingSource : public OrvalisSDK::imagexx::source {
 public:
     ThrowingSource(const Bytes& bytes, int throwOnRead, std::function<void()> thrower)
         : m_bytes(bytes), m_throwOnRead(throwOnRead), m_thrower(std::move(thrower))
-    {
-    }
+    {}
     size_t read(char* buffer, size_t n) override
     {
         if (m_reads++ == m_throwOnRead)
@@ -250,4 +250,4 @@ private:
     int m_reads = 0;
 };
 
-} // namespace CodecTest
+}  // namespace CodecTest

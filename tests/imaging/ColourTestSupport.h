@@ -18,7 +18,8 @@ public:
 };
 
 // Registered once for the whole test program, before any test runs.
-inline ::testing::Environment* const kNoDisplay = ::testing::AddGlobalTestEnvironment(new NoDisplayEnvironment);
+inline ::testing::Environment* const kNoDisplay =
+    ::testing::AddGlobalTestEnvironment(new NoDisplayEnvironment);
 
 // The built-in Lab profile (D50).
 inline std::unique_ptr<OrvalisSDK::CColourProfile> LabProfile()
@@ -26,4 +27,4 @@ inline std::unique_ptr<OrvalisSDK::CColourProfile> LabProfile()
     return std::make_unique<OrvalisSDK::CColourProfile>(OrvalisSDK::Platform::IccCreateLabProfile());
 }
 
-} // namespace ColourTest
+}  // namespace ColourTest

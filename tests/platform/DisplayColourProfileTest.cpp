@@ -43,13 +43,14 @@ TEST(DisplayColourProfile, RootWindowPropertyIsReadWithinItsLimit)
     const Case cases[] = {
         {8, 1 << 20, true},
         {8, 1000, true},
-        {8, 999, false},  // longer than the caller accepts
+        {8, 999, false},       // longer than the caller accepts
         {32, 1 << 20, false},  // not byte data
     };
     for (const Case& c : cases) {
         const int items = c.format == 8 ? int(profile.size()) : int(profile.size() / 4);
         std::vector<long> words(profile.size() / 4, 0x01020304);
-        const unsigned char* data = c.format == 8 ? profile.data() : reinterpret_cast<unsigned char*>(words.data());
+        const unsigned char* data =
+            c.format == 8 ? profile.data() : reinterpret_cast<unsigned char*>(words.data());
         XChangeProperty(display, root, atom, XA_CARDINAL, c.format, PropModeReplace, data, items);
         XSync(display, False);
         const std::vector<uint8_t> bytes = DisplayIccProfileBytes(name, c.limit);

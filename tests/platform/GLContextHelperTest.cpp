@@ -20,14 +20,10 @@ TEST(GLContextHelper, SampleFallbackTriesTheDocumentedSequence)
         bool found;
     };
     const Case cases[] = {
-        {8, 4, {8, 4}, 4, true},
-        {6, 4, {6, 4}, 4, true},
-        {6, 2, {6, 4, 2}, 2, true},
-        {3, 1, {3, 1}, 1, true},
-        {8, 0, {8, 4, 2, 1}, 0, false},
-        {0, 4, {0}, 0, true},  // 0 and 1 ask once, without multisampling
-        {1, 4, {1}, 1, true},
-        {0, 0, {0}, 0, false},
+        {8, 4, {8, 4}, 4, true},        {6, 4, {6, 4}, 4, true},
+        {6, 2, {6, 4, 2}, 2, true},     {3, 1, {3, 1}, 1, true},
+        {8, 0, {8, 4, 2, 1}, 0, false}, {0, 4, {0}, 0, true},  // 0 and 1 ask once, without multisampling
+        {1, 4, {1}, 1, true},           {0, 0, {0}, 0, false},
     };
     for (const Case& c : cases) {
         std::vector<int32_t> tried;
@@ -75,7 +71,7 @@ TEST(GLContextHelper, ContextIsCurrentAfterCreationAndSharesObjects)
     EXPECT_EQ(GL_TRUE, glIsTexture(texture));
 
     EXPECT_TRUE(MakeContextCurrent(first));
-    EXPECT_TRUE(MakeContextCurrent(first));  // already current: still true
+    EXPECT_TRUE(MakeContextCurrent(first));      // already current: still true
     EXPECT_TRUE(ReleaseCurrentContext(second));  // not current: nothing to do
     EXPECT_TRUE(IsContextCurrent(first));
     EXPECT_TRUE(ReleaseCurrentContext(first));
@@ -121,7 +117,7 @@ TEST(GLContextHelper, DescriptionIsRendererBlankVersion)
     PlatformGLContext* context = CreatePlatformGLContext(ChooseDefaultPixelFormat(), nullptr);
     ASSERT_NE(nullptr, context);
     const std::string expected = std::string(reinterpret_cast<const char*>(glGetString(GL_RENDERER))) + " " +
-        reinterpret_cast<const char*>(glGetString(GL_VERSION));
+                                 reinterpret_cast<const char*>(glGetString(GL_VERSION));
     DeletePlatformGLContext(context);
 
     EXPECT_EQ(expected, QueryGLDescription());

@@ -64,7 +64,8 @@ TEST(LcmsColour, SRGBToLabMatchesTheReferenceValues)
         float out[3] = {};
         ASSERT_TRUE(IccTransformPixels(transform.get(), kRgbFloat, kLabFloat, c.rgb, 12, out, 12, 1, 1));
         for (int i = 0; i < 3; ++i)
-            EXPECT_NEAR(out[i], c.lab[i], 0.3f) << "rgb " << c.rgb[0] << c.rgb[1] << c.rgb[2] << " component " << i;
+            EXPECT_NEAR(out[i], c.lab[i], 0.3f)
+                << "rgb " << c.rgb[0] << c.rgb[1] << c.rgb[2] << " component " << i;
     }
     // The 8-bit Lab layout: L scaled to 0..255, a and b offset by 128.
     const uint8_t red[3] = {255, 0, 0};
@@ -81,8 +82,8 @@ TEST(LcmsColour, RowsFollowTheirStridesAndAlphaRidesAlong)
     TransformPtr transform(IccCreateTransform(srgb.get(), srgb.get(), IccIntent::Perceptual));
     ASSERT_TRUE(transform);
     // Two rows of two RGBA pixels, 12 bytes apart; the padding must not be touched.
-    const uint8_t src[24] = {10, 20, 30, 40, 200, 100, 50, 7, 99, 99, 99, 99,
-                             0, 0, 0, 255, 255, 255, 255, 128, 99, 99, 99, 99};
+    const uint8_t src[24] = {10, 20, 30, 40,  200, 100, 50,  7,   99, 99, 99, 99,
+                             0,  0,  0,  255, 255, 255, 255, 128, 99, 99, 99, 99};
     uint8_t dst[24];
     std::memset(dst, 0xEE, sizeof dst);
     ASSERT_TRUE(IccTransformPixels(transform.get(), kRgba8, kRgba8, src, 12, dst, 12, 2, 2));
@@ -105,8 +106,8 @@ TEST(LcmsColour, RefusedFormatsWriteNothing)
     // CMYK pixels do not fit an sRGB source; a 2-channel RGB is no layout at all.
     EXPECT_FALSE(IccTransformSupports(transform.get(), kCmyk8, kLab8));
     EXPECT_FALSE(IccTransformPixels(transform.get(), kCmyk8, kLab8, src, 4, dst, 4, 1, 1));
-    EXPECT_FALSE(IccTransformPixels(transform.get(), IccPixelFormat{IccSpace::Rgb, 2, 1, false}, kLab8, src, 4,
-                                    dst, 4, 1, 1));
+    EXPECT_FALSE(IccTransformPixels(transform.get(), IccPixelFormat{IccSpace::Rgb, 2, 1, false}, kLab8, src,
+                                    4, dst, 4, 1, 1));
     EXPECT_EQ(dst[0], 9);
     EXPECT_EQ(dst[3], 9);
     EXPECT_FALSE(IccTransformPixels(nullptr, kRgb8, kLab8, src, 4, dst, 4, 1, 1));

@@ -25,21 +25,17 @@ public:
     const StringTable& Strings() const { return m_stringParams; }
 
 protected:
-    ShaderParamNames ListParameterNames(int kind) override {
-        if (kind >= 0 && kind < kShaderParamKinds) ++m_listCalls[kind];
+    ShaderParamNames ListParameterNames(int kind) override
+    {
+        if (kind >= 0 && kind < kShaderParamKinds)
+            ++m_listCalls[kind];
         switch (kind) {
-        case PARAM_CANVAS:
-            return {"diffuse", "bump"};
-        case PARAM_COLOUR:
-            return {"colour", "tint"};
-        case PARAM_FLOAT:
-            return {"colourStrength", "gloss"};
-        case PARAM_STRING:
-            return {"name", "program"};
-        case PARAM_VECTOR:
-            return {"normal", "position"};
-        default:
-            return {};
+        case PARAM_CANVAS: return {"diffuse", "bump"};
+        case PARAM_COLOUR: return {"colour", "tint"};
+        case PARAM_FLOAT: return {"colourStrength", "gloss"};
+        case PARAM_STRING: return {"name", "program"};
+        case PARAM_VECTOR: return {"normal", "position"};
+        default: return {};
         }
     }
 

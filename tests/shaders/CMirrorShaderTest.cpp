@@ -10,7 +10,8 @@ struct MirrorProbe : CMirrorShader {
     using CShader::FindStringParam;
 };
 
-TEST(CMirrorShader, ParameterListsByKind) {
+TEST(CMirrorShader, ParameterListsByKind)
+{
     CMirrorShader shader;
     const struct {
         int kind;
@@ -19,14 +20,17 @@ TEST(CMirrorShader, ParameterListsByKind) {
         {0, {}},
         {PARAM_CANVAS, {}},
         {PARAM_COLOUR, {"colour"}},
-        {PARAM_FLOAT, {"colourStrength", "reflectionOpacity", "fadeEnabled", "fadeSize", "fadePosition", "renderCoords"}},
+        {PARAM_FLOAT,
+         {"colourStrength", "reflectionOpacity", "fadeEnabled", "fadeSize", "fadePosition", "renderCoords"}},
         {PARAM_STRING, {"name", "fadeProg", "fadelessProg"}},
         {PARAM_VECTOR, {"normal", "position"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(shader.ParameterNames(c.kind), c.names) << "kind " << c.kind;
+    for (const auto& c : cases)
+        EXPECT_EQ(shader.ParameterNames(c.kind), c.names) << "kind " << c.kind;
 }
 
-TEST(CMirrorShader, StartsWithOnlyItsProgramTexts) {
+TEST(CMirrorShader, StartsWithOnlyItsProgramTexts)
+{
     MirrorProbe shader;
     const auto* fade = shader.FindStringParam("fadeProg");
     const auto* fadeless = shader.FindStringParam("fadelessProg");

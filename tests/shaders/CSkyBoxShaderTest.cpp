@@ -7,7 +7,8 @@
 namespace OrvalisSDK {
 namespace {
 
-TEST(CSkyBoxShader, ParameterListsAndDefaults) {
+TEST(CSkyBoxShader, ParameterListsAndDefaults)
+{
     CSkyBoxShader shader;
     const struct {
         int kind;
@@ -20,7 +21,8 @@ TEST(CSkyBoxShader, ParameterListsAndDefaults) {
         {PARAM_STRING, {"name"}},
         {PARAM_VECTOR, {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(shader.ParameterNames(c.kind), c.names) << "kind " << c.kind;
+    for (const auto& c : cases)
+        EXPECT_EQ(shader.ParameterNames(c.kind), c.names) << "kind " << c.kind;
 
     float resolution = 0.0F;
     ASSERT_TRUE(shader.GetFloat("max_skybox_resolution", resolution));

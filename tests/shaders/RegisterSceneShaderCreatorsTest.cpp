@@ -10,7 +10,8 @@
 namespace OrvalisSDK {
 namespace {
 
-TEST(RegisterSceneShaderCreators, FixedNodesGetTheRealShaders) {
+TEST(RegisterSceneShaderCreators, FixedNodesGetTheRealShaders)
+{
     RegisterSceneShaderCreators();
     const CPtr<CShader> sky = CSceneShaderCreators::CreateSkyBoxShader();
     const CPtr<CShader> other = CSceneShaderCreators::CreateSkyBoxShader();

@@ -20,6 +20,6 @@ TEST(FreeTypeLibrary, CleanupReleasesTheHandleOnce)
     library->Cleanup();
     EXPECT_FALSE(library->IsInitialised());
     EXPECT_EQ(library->Library(), nullptr);
-    library->Cleanup();  // a second release would free the handle twice
+    library->Cleanup();                               // a second release would free the handle twice
     EXPECT_EQ(FreeTypeLibrary::Instance(), library);  // the object stays valid
 }

@@ -23,7 +23,7 @@ int CountThreads()
     return n;
 }
 
-} // namespace
+}  // namespace
 
 TEST(LibraryLoad, LoadAndUnloadStartsNoThread)
 {

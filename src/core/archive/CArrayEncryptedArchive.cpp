@@ -52,4 +52,4 @@ void CArrayEncryptedArchive::DeviceRead(void* buffer, unsigned length)
     m_position = static_cast<int>(end);
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

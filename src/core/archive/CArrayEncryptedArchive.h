@@ -10,8 +10,7 @@ namespace OrvalisSDK {
 // Enciphered device over a caller-owned byte vector (which must outlive the archive),
 // with the same stored layout as CTgxEncryptedArchive. Writing enlarges the vector as
 // needed; reading never passes its end.
-class CArrayEncryptedArchive : public CTgxBinaryArchive
-{
+class CArrayEncryptedArchive : public CTgxBinaryArchive {
 public:
     CArrayEncryptedArchive(std::vector<unsigned char>* data, bool write, const unsigned char* key,
                            unsigned keyLength);
@@ -29,9 +28,9 @@ public:
 
 private:
     std::vector<unsigned char>* m_data;
-    bool m_write; // recorded only; reading and writing are both allowed
+    bool m_write;  // recorded only; reading and writing are both allowed
     CBlowfishCipher m_cipher;
     int m_position = 0;
 };
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -11,8 +11,7 @@ namespace OrvalisSDK {
 // right = bytes 4..7); Encode/Decode work block by block (ECB) with zero padding.
 // The cipher owns its key tables; they are read-only once keyed, so one keyed cipher
 // may serve several threads.
-class CBlowfishCipher
-{
+class CBlowfishCipher {
 public:
     CBlowfishCipher();
     ~CBlowfishCipher();
@@ -47,4 +46,4 @@ private:
     std::unique_ptr<Tables> m_tables;
 };
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -1,7 +1,7 @@
 #include "core/archive/CFileCollection.h"
 
-#include "core/reporting/CLogging.h"
 #include "core/memory/CompressedBlock.h"
+#include "core/reporting/CLogging.h"
 #include "core/text/Strings.h"
 
 #include <exception>
@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::int32_t kNewestCollectionVersion = 2;
 
-} // namespace
+}  // namespace
 
 CFileCollection::CFileCollection(CTgxBinaryArchive* source) : m_source(source), m_creating(false)
 {
@@ -34,7 +34,7 @@ void CFileCollection::ReadHeader(CTgxBinaryArchive& archive)
     try {
         wideSignature = Utf8ToWide(signature);
     } catch (const std::exception&) {
-        throw kCryptNotACryptFile; // not even text: not ours
+        throw kCryptNotACryptFile;  // not even text: not ours
     }
     if (wideSignature != kCryptSignature)
         throw kCryptNotACryptFile;
@@ -103,7 +103,8 @@ bool CFileCollection::Extract(const std::wstring& name, std::vector<unsigned cha
     if (sourceSize < 0 ||
         std::uint64_t(found->offset) + m_source->DeviceSpan(found->storedSize) > std::uint64_t(sourceSize))
         return false;
-    if (found->offset > static_cast<std::uint32_t>(INT32_MAX) || !m_source->Seek(static_cast<int>(found->offset)))
+    if (found->offset > static_cast<std::uint32_t>(INT32_MAX) ||
+        !m_source->Seek(static_cast<int>(found->offset)))
         return false;
 
     if (found->compressed) {
@@ -118,4 +119,4 @@ bool CFileCollection::Extract(const std::wstring& name, std::vector<unsigned cha
     return true;
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

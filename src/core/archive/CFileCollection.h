@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/memory/CPtr.h"
 #include "core/archive/CTgxBinaryArchive.h"
+#include "core/memory/CPtr.h"
 
 #include <cstdint>
 #include <string>
@@ -10,9 +10,9 @@
 namespace OrvalisSDK {
 
 // Failures of the directory, thrown as the message text itself (const char*).
-extern const char* const kCryptNotACryptFile;    // "Not a crypt file"
-extern const char* const kCryptInvalidVersion;   // "Invalid crypt version"
-extern const char* const kCryptHeaderError;      // "Header error"
+extern const char* const kCryptNotACryptFile;   // "Not a crypt file"
+extern const char* const kCryptInvalidVersion;  // "Invalid crypt version"
+extern const char* const kCryptHeaderError;     // "Header error"
 
 // The signature the collection starts with.
 inline constexpr wchar_t kCryptSignature[] = L"Vendrik Crypt";
@@ -20,8 +20,7 @@ inline constexpr wchar_t kCryptSignature[] = L"Vendrik Crypt";
 // One member of the directory. offset is a device position of the source archive;
 // storedSize counts the bytes handed to one raw write; size is the member's own length
 // (equal to storedSize unless the member is a compressed block).
-struct CFileCollectionEntry
-{
+struct CFileCollectionEntry {
     std::wstring name;
     std::uint32_t offset = 0;
     std::uint32_t storedSize = 0;
@@ -32,8 +31,7 @@ struct CFileCollectionEntry
 // A crypt file collection: named files packed into one archive stream (an environment
 // package). The directory is read when the collection is built; members are extracted by
 // name on request. The collection owns its source archive.
-class CFileCollection
-{
+class CFileCollection {
 public:
     // Takes ownership of source and reads the directory from its current position;
     // directory failures propagate as exceptions (the archive is then released).
@@ -54,8 +52,8 @@ private:
     void ReadHeader(CTgxBinaryArchive& archive);
 
     CPtr<CTgxBinaryArchive> m_source;
-    bool m_creating; // writing collections is not supported; always false
+    bool m_creating;  // writing collections is not supported; always false
     std::vector<CFileCollectionEntry> m_entries;
 };
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -24,16 +24,32 @@ int HostOrder()
     return first == 1 ? 1 : 0;
 }
 
-} // namespace
+}  // namespace
 
 CTgxArchive::CTgxArchive() : m_hostOrder(HostOrder()), m_archiveOrder(1) {}
 
 CTgxArchive::~CTgxArchive() = default;
 
-CTgxArchive& CTgxArchive::operator<<(bool value) { WriteBool(value); return *this; }
-CTgxArchive& CTgxArchive::operator<<(std::int32_t value) { WriteInt(value); return *this; }
-CTgxArchive& CTgxArchive::operator<<(std::uint32_t value) { WriteUInt(value); return *this; }
-CTgxArchive& CTgxArchive::operator<<(float value) { WriteFloat(value); return *this; }
+CTgxArchive& CTgxArchive::operator<<(bool value)
+{
+    WriteBool(value);
+    return *this;
+}
+CTgxArchive& CTgxArchive::operator<<(std::int32_t value)
+{
+    WriteInt(value);
+    return *this;
+}
+CTgxArchive& CTgxArchive::operator<<(std::uint32_t value)
+{
+    WriteUInt(value);
+    return *this;
+}
+CTgxArchive& CTgxArchive::operator<<(float value)
+{
+    WriteFloat(value);
+    return *this;
+}
 
 CTgxArchive& CTgxArchive::operator<<(const std::wstring& text)
 {
@@ -41,10 +57,26 @@ CTgxArchive& CTgxArchive::operator<<(const std::wstring& text)
     return *this;
 }
 
-CTgxArchive& CTgxArchive::operator>>(bool& value) { ReadBool(value); return *this; }
-CTgxArchive& CTgxArchive::operator>>(std::int32_t& value) { ReadInt(value); return *this; }
-CTgxArchive& CTgxArchive::operator>>(std::uint32_t& value) { ReadUInt(value); return *this; }
-CTgxArchive& CTgxArchive::operator>>(float& value) { ReadFloat(value); return *this; }
+CTgxArchive& CTgxArchive::operator>>(bool& value)
+{
+    ReadBool(value);
+    return *this;
+}
+CTgxArchive& CTgxArchive::operator>>(std::int32_t& value)
+{
+    ReadInt(value);
+    return *this;
+}
+CTgxArchive& CTgxArchive::operator>>(std::uint32_t& value)
+{
+    ReadUInt(value);
+    return *this;
+}
+CTgxArchive& CTgxArchive::operator>>(float& value)
+{
+    ReadFloat(value);
+    return *this;
+}
 
 CTgxArchive& CTgxArchive::operator>>(std::wstring& text)
 {
@@ -54,4 +86,4 @@ CTgxArchive& CTgxArchive::operator>>(std::wstring& text)
     return *this;
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

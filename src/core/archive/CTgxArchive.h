@@ -8,9 +8,9 @@ namespace OrvalisSDK {
 class Colour;
 
 // Failures of every archive are thrown as the message text itself (const char*).
-extern const char* const kArchiveReadingError; // "Reading error": short device, string count too large
-extern const char* const kArchiveWritingError; // "Writing error": the device took fewer bytes
-extern const char* const kArchiveError;        // "Archive error": bad Colour record, file not opened
+extern const char* const kArchiveReadingError;  // "Reading error": short device, string count too large
+extern const char* const kArchiveWritingError;  // "Writing error": the device took fewer bytes
+extern const char* const kArchiveError;         // "Archive error": bad Colour record, file not opened
 
 // Most bytes (8-bit form) or units (16-bit form) a stored string may claim.
 constexpr std::uint32_t kArchiveMaxStringLength = 100000;
@@ -22,8 +22,7 @@ constexpr std::uint32_t kArchiveMaxStringLength = 100000;
 //
 // Long and ULong travel as 32 bits; they are declared as 32-bit types here, so nothing
 // is cut off on a platform whose long is wider.
-class CTgxArchive
-{
+class CTgxArchive {
 public:
     CTgxArchive();
     virtual ~CTgxArchive();
@@ -70,15 +69,23 @@ public:
     CTgxArchive& operator<<(std::int32_t value);
     CTgxArchive& operator<<(std::uint32_t value);
     CTgxArchive& operator<<(float value);
-    CTgxArchive& operator<<(const std::wstring& text); // as UTF-8
+    CTgxArchive& operator<<(const std::wstring& text);  // as UTF-8
     CTgxArchive& operator>>(bool& value);
     CTgxArchive& operator>>(std::int32_t& value);
     CTgxArchive& operator>>(std::uint32_t& value);
     CTgxArchive& operator>>(float& value);
-    CTgxArchive& operator>>(std::wstring& text); // from UTF-8
+    CTgxArchive& operator>>(std::wstring& text);  // from UTF-8
 
-    CTgxArchive& Write(const void* data, unsigned length) { WriteRaw(data, length); return *this; }
-    CTgxArchive& Read(void* buffer, unsigned length) { ReadRaw(buffer, length); return *this; }
+    CTgxArchive& Write(const void* data, unsigned length)
+    {
+        WriteRaw(data, length);
+        return *this;
+    }
+    CTgxArchive& Read(void* buffer, unsigned length)
+    {
+        ReadRaw(buffer, length);
+        return *this;
+    }
 
     // The path the archive was opened on; empty for memory devices.
     const std::wstring& FileName() const { return m_fileName; }
@@ -90,4 +97,4 @@ protected:
     std::wstring m_fileName;
 };
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

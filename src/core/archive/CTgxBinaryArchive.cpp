@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::uint32_t kWideStringMark = 0xFFFFFFFFu;
 
-} // namespace
+}  // namespace
 
 CTgxBinaryArchive::CTgxBinaryArchive() = default;
 
@@ -135,7 +135,7 @@ void CTgxBinaryArchive::ReadString(std::string& text)
         try {
             text = Utf16ToUtf8(wide);
         } catch (const std::exception&) {
-            throw kArchiveReadingError; // broken surrogates: the stream is not what it claims
+            throw kArchiveReadingError;  // broken surrogates: the stream is not what it claims
         }
         return;
     }
@@ -153,17 +153,50 @@ void CTgxBinaryArchive::WriteBool(const bool& value)
     DeviceWrite(&byte, 1);
 }
 
-void CTgxBinaryArchive::WriteChar(const char& value) { DeviceWrite(&value, 1); }
-void CTgxBinaryArchive::WriteUChar(const unsigned char& value) { DeviceWrite(&value, 1); }
-void CTgxBinaryArchive::WriteShort(const std::int16_t& value) { WriteValue(value); }
-void CTgxBinaryArchive::WriteUShort(const std::uint16_t& value) { WriteValue(value); }
-void CTgxBinaryArchive::WriteInt(const std::int32_t& value) { WriteValue(value); }
-void CTgxBinaryArchive::WriteUInt(const std::uint32_t& value) { WriteValue(value); }
-void CTgxBinaryArchive::WriteLong(const std::int32_t& value) { WriteValue(value); }
-void CTgxBinaryArchive::WriteULong(const std::uint32_t& value) { WriteValue(value); }
-void CTgxBinaryArchive::WriteFloat(const float& value) { WriteValue(value); }
-void CTgxBinaryArchive::WriteDouble(const double& value) { WriteValue(value); }
-void CTgxBinaryArchive::WriteColour(const Colour& value) { value.Write(*this); }
+void CTgxBinaryArchive::WriteChar(const char& value)
+{
+    DeviceWrite(&value, 1);
+}
+void CTgxBinaryArchive::WriteUChar(const unsigned char& value)
+{
+    DeviceWrite(&value, 1);
+}
+void CTgxBinaryArchive::WriteShort(const std::int16_t& value)
+{
+    WriteValue(value);
+}
+void CTgxBinaryArchive::WriteUShort(const std::uint16_t& value)
+{
+    WriteValue(value);
+}
+void CTgxBinaryArchive::WriteInt(const std::int32_t& value)
+{
+    WriteValue(value);
+}
+void CTgxBinaryArchive::WriteUInt(const std::uint32_t& value)
+{
+    WriteValue(value);
+}
+void CTgxBinaryArchive::WriteLong(const std::int32_t& value)
+{
+    WriteValue(value);
+}
+void CTgxBinaryArchive::WriteULong(const std::uint32_t& value)
+{
+    WriteValue(value);
+}
+void CTgxBinaryArchive::WriteFloat(const float& value)
+{
+    WriteValue(value);
+}
+void CTgxBinaryArchive::WriteDouble(const double& value)
+{
+    WriteValue(value);
+}
+void CTgxBinaryArchive::WriteColour(const Colour& value)
+{
+    value.Write(*this);
+}
 
 void CTgxBinaryArchive::WriteRaw(const void* data, unsigned length)
 {
@@ -179,16 +212,46 @@ bool CTgxBinaryArchive::ReadBool(bool& value)
     return value;
 }
 
-void CTgxBinaryArchive::ReadChar(char& value) { DeviceRead(&value, 1); }
-void CTgxBinaryArchive::ReadUChar(unsigned char& value) { DeviceRead(&value, 1); }
-void CTgxBinaryArchive::ReadShort(std::int16_t& value) { ReadValue(value); }
-void CTgxBinaryArchive::ReadUShort(std::uint16_t& value) { ReadValue(value); }
-void CTgxBinaryArchive::ReadInt(std::int32_t& value) { ReadValue(value); }
-void CTgxBinaryArchive::ReadUInt(std::uint32_t& value) { ReadValue(value); }
-void CTgxBinaryArchive::ReadLong(std::int32_t& value) { ReadValue(value); }
-void CTgxBinaryArchive::ReadULong(std::uint32_t& value) { ReadValue(value); }
-void CTgxBinaryArchive::ReadFloat(float& value) { ReadValue(value); }
-void CTgxBinaryArchive::ReadDouble(double& value) { ReadValue(value); }
+void CTgxBinaryArchive::ReadChar(char& value)
+{
+    DeviceRead(&value, 1);
+}
+void CTgxBinaryArchive::ReadUChar(unsigned char& value)
+{
+    DeviceRead(&value, 1);
+}
+void CTgxBinaryArchive::ReadShort(std::int16_t& value)
+{
+    ReadValue(value);
+}
+void CTgxBinaryArchive::ReadUShort(std::uint16_t& value)
+{
+    ReadValue(value);
+}
+void CTgxBinaryArchive::ReadInt(std::int32_t& value)
+{
+    ReadValue(value);
+}
+void CTgxBinaryArchive::ReadUInt(std::uint32_t& value)
+{
+    ReadValue(value);
+}
+void CTgxBinaryArchive::ReadLong(std::int32_t& value)
+{
+    ReadValue(value);
+}
+void CTgxBinaryArchive::ReadULong(std::uint32_t& value)
+{
+    ReadValue(value);
+}
+void CTgxBinaryArchive::ReadFloat(float& value)
+{
+    ReadValue(value);
+}
+void CTgxBinaryArchive::ReadDouble(double& value)
+{
+    ReadValue(value);
+}
 
 void CTgxBinaryArchive::ReadColour(Colour& value)
 {
@@ -202,4 +265,4 @@ void CTgxBinaryArchive::ReadRaw(void* buffer, unsigned length)
         DeviceRead(buffer, length);
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -12,8 +12,7 @@ namespace OrvalisSDK {
 // its own device. Every typed value is exactly one device call (a string: one for its
 // count and one per byte); the enciphered devices pad each call on its own, so the typed
 // layer must never batch calls. The archive owns its file and closes it when destroyed.
-class CTgxBinaryArchive : public CTgxArchive
-{
+class CTgxBinaryArchive : public CTgxArchive {
 public:
     // No device: Tell is -1, Seek fails and every transfer throws.
     CTgxBinaryArchive();
@@ -80,4 +79,4 @@ private:
     void ReadValue(T& value);
 };
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

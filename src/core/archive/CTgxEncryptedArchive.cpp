@@ -53,4 +53,4 @@ void CTgxEncryptedArchive::DeviceRead(void* buffer, unsigned length)
     }
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -10,8 +10,7 @@ namespace OrvalisSDK {
 // Enciphered file device: every device call of L bytes is zero-padded to P (L rounded up
 // to 8) and stored as P bytes of Blowfish ECB ciphertext, so positions count stored bytes
 // and stay multiples of 8. Tell and Seek are the file's, as in the base.
-class CTgxEncryptedArchive : public CTgxBinaryArchive
-{
+class CTgxEncryptedArchive : public CTgxBinaryArchive {
 public:
     // Opens path for binary writing or reading (kArchiveError on failure) and keys the
     // cipher with keyLength bytes of key.
@@ -29,4 +28,4 @@ private:
     unsigned char m_block[1024];
 };
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

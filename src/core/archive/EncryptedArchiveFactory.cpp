@@ -1,8 +1,8 @@
 #include "core/archive/EncryptedArchiveFactory.h"
 
 #include "core/archive/CArrayEncryptedArchive.h"
-#include "core/reporting/CLogging.h"
 #include "core/archive/CTgxEncryptedArchive.h"
+#include "core/reporting/CLogging.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -16,10 +16,10 @@ constexpr std::size_t kMaxKeyBytes = 56;
 
 constexpr int HexValue(char c)
 {
-    return (c >= '0' && c <= '9') ? c - '0'
-         : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-         : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                  : -1;
+    return (c >= '0' && c <= '9')   ? c - '0'
+           : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+           : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                    : -1;
 }
 
 constexpr bool IsKeyText(const char* text)
@@ -39,7 +39,7 @@ constexpr const char* kBuildKeyText = QUEN_ARCHIVE_KEY_OVERRIDE;
 constexpr const char* kBuildKeyText = kDefaultArchiveKeyText;
 #endif
 
-} // namespace
+}  // namespace
 
 bool ParseArchiveKey(const std::string& text, std::vector<unsigned char>& key)
 {
@@ -84,4 +84,4 @@ CArrayEncryptedArchive* CreateEncryptedMemoryArchive(std::vector<unsigned char>*
     return new CArrayEncryptedArchive(data, write, key.data(), static_cast<unsigned>(key.size()));
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -31,4 +31,4 @@ std::vector<unsigned char> ArchiveKey();
 CTgxEncryptedArchive* CreateEncryptedFileArchive(const std::wstring& path, bool write);
 CArrayEncryptedArchive* CreateEncryptedMemoryArchive(std::vector<unsigned char>* data, bool write);
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

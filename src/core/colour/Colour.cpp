@@ -1,7 +1,7 @@
 #include "core/colour/Colour.h"
 
-#include "core/reporting/CLogging.h"
 #include "core/archive/CTgxArchive.h"
+#include "core/reporting/CLogging.h"
 #include "core/text/Strings.h"
 
 #include <algorithm>
@@ -37,21 +37,15 @@ struct DeviceLayout {
 DeviceLayout DeviceLayoutOf(int space, unsigned channels)
 {
     switch (space) {
-    case CLR_GRAY:
-        return {true, 1};
+    case CLR_GRAY: return {true, 1};
     case CLR_RGB:
     case CLR_LAB:
     case CLR_XYZ:
-    case CLR_YXY:
-        return {true, 3};
-    case CLR_CMYK:
-        return {true, 4};
-    case CLR_SIXCOLOUR:
-        return {false, 6};
-    case CLR_NCOLOUR:
-        return {false, channels};
-    default:
-        return {true, 0};
+    case CLR_YXY: return {true, 3};
+    case CLR_CMYK: return {true, 4};
+    case CLR_SIXCOLOUR: return {false, 6};
+    case CLR_NCOLOUR: return {false, channels};
+    default: return {true, 0};
     }
 }
 
@@ -122,52 +116,35 @@ Int FloatToInt(float value, float min, float max)
 unsigned ChannelsForSpace(int space)
 {
     switch (space) {
-    case CLR_GRAY:
-        return 1;
+    case CLR_GRAY: return 1;
     case CLR_RGB:
     case CLR_LAB:
     case CLR_XYZ:
-    case CLR_YXY:
-        return 3;
-    case CLR_CMYK:
-        return 4;
-    default:
-        return 0;
+    case CLR_YXY: return 3;
+    case CLR_CMYK: return 4;
+    default: return 0;
     }
 }
 
 int ColourTypeForSpace(int space, unsigned channels)
 {
     switch (space) {
-    case CLR_GRAY:
-        return 1;
-    case CLR_RGB:
-        return 2;
-    case CLR_CMYK:
-        return 7;
-    case CLR_LAB:
-        return 5;
-    case CLR_XYZ:
-        return 3;
-    case CLR_YXY:
-        return 4;
+    case CLR_GRAY: return 1;
+    case CLR_RGB: return 2;
+    case CLR_CMYK: return 7;
+    case CLR_LAB: return 5;
+    case CLR_XYZ: return 3;
+    case CLR_YXY: return 4;
     case CLR_NCOLOUR:
         switch (channels) {
-        case 3:
-            return 6;
-        case 5:
-            return 8;
-        case 6:
-            return 9;
-        case 7:
-            return 10;
-        case 8:
-            return 11;
-        default:
-            return 0;
+        case 3: return 6;
+        case 5: return 8;
+        case 6: return 9;
+        case 7: return 10;
+        case 8: return 11;
+        default: return 0;
         }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -207,10 +184,8 @@ int ProfileFromArchive(int code)
     case 3:
     case 4:
     case 5:
-    case 10:
-        return code;
-    default:
-        return 0;
+    case 10: return code;
+    default: return 0;
     }
 }
 
@@ -239,19 +214,16 @@ Colour::Colour(int space, unsigned channels)
 
 Colour::Colour(float r, float g, float b, float alpha, int profile)
     : m_values{r, g, b}, m_alpha(alpha), m_profile(profile)
-{
-}
+{}
 
 Colour::Colour(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t alpha, int profile)
     : Colour(r / 255.0f, g / 255.0f, b / 255.0f, alpha / 255.0f, profile)
-{
-}
+{}
 
 Colour::Colour(unsigned packed, int profile)
     : Colour(std::uint8_t(packed >> 24), std::uint8_t(packed >> 16), std::uint8_t(packed >> 8),
              std::uint8_t(packed), profile)
-{
-}
+{}
 
 void Colour::Set(const float* channelData, int space, unsigned channels, float alpha, int profile)
 {
@@ -270,7 +242,8 @@ void Colour::Set(const float* channelData, int space, unsigned channels, float a
 void Colour::Get(float* channelData, float& alpha, int space, unsigned channels) const
 {
     COLOUR_CHECK(m_colourSpace == space, "m_colourSpace == space");
-    COLOUR_CHECK(m_channels == (space == CLR_NCOLOUR ? channels : ChannelsForSpace(space)), "m_channels == ch");
+    COLOUR_CHECK(m_channels == (space == CLR_NCOLOUR ? channels : ChannelsForSpace(space)),
+                 "m_channels == ch");
     if (COLOUR_CHECK(channelData != nullptr, "channelData != NULL"))
         std::copy(m_values, m_values + m_channels, channelData);
     alpha = m_alpha;
@@ -323,7 +296,8 @@ bool Colour::operator==(const Colour& other) const
         return false;
     if (m_kind == CLR_KIND_NAMED)
         return m_text1 == other.m_text1 && m_text2 == other.m_text2 && m_number == other.m_number;
-    if (m_colourSpace != other.m_colourSpace || m_channels != other.m_channels || m_profile != other.m_profile)
+    if (m_colourSpace != other.m_colourSpace || m_channels != other.m_channels ||
+        m_profile != other.m_profile)
         return false;
     if (std::fabs(m_alpha - other.m_alpha) >= 0.001f)
         return false;

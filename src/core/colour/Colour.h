@@ -76,7 +76,8 @@ public:
     Colour(float r, float g, float b, float alpha, int profile);
     // Double arguments would otherwise be ambiguous between the float and byte forms.
     Colour(double r, double g, double b, double alpha, int profile)
-        : Colour(float(r), float(g), float(b), float(alpha), profile) {}
+        : Colour(float(r), float(g), float(b), float(alpha), profile)
+    {}
     Colour(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t alpha, int profile);
     // RGB from 0xRRGGBBAA.
     Colour(unsigned packed, int profile);
@@ -138,6 +139,7 @@ private:
 // Transparent black and opaque white, profile 0. Inline variables, so every file that
 // includes this header sees them built before its own statics.
 inline const Colour kBlackColour(std::uint8_t(0), std::uint8_t(0), std::uint8_t(0), std::uint8_t(0), 0);
-inline const Colour kWhiteColour(std::uint8_t(255), std::uint8_t(255), std::uint8_t(255), std::uint8_t(255), 0);
+inline const Colour kWhiteColour(std::uint8_t(255), std::uint8_t(255), std::uint8_t(255), std::uint8_t(255),
+                                 0);
 
 }  // namespace OrvalisSDK

@@ -11,4 +11,4 @@ public:
     virtual void Cleanup() = 0;
 };
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -149,7 +149,7 @@ CDataProxy* CDataManager::FindCandidate()
     CDataProxy* candidate = nullptr;
     for (CDataProxy* proxy : m_proxies) {
         if (!proxy->TryLock())
-            continue; // in use: never wait for a proxy here
+            continue;  // in use: never wait for a proxy here
         const bool resident = proxy->State() == CDataProxy::kResident;
         if (!resident)
             ++m_scan.notResident;
@@ -167,4 +167,4 @@ CDataProxy* CDataManager::FindCandidate()
     return nullptr;
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/threads/CPeriodicFunctionThread.h"
 #include "core/memory/CSingleton.h"
+#include "core/threads/CPeriodicFunctionThread.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,18 +25,16 @@ class CDataProxy;
 //
 // Lock order: the manager lock, then a proxy's lock by try-lock only. Compress runs with
 // the proxy locked and the manager unlocked.
-class CDataManager : public CSingleton<CDataManager>
-{
+class CDataManager : public CSingleton<CDataManager> {
 public:
-    struct ScanResult
-    {
-        std::uint32_t notResident = 0;   // scanned proxies whose state is not resident
-        std::uint64_t dataBytes = 0;     // sum of DataSize over the scanned proxies
-        std::uint64_t memoryBytes = 0;   // sum of MemorySize over the scanned proxies
+    struct ScanResult {
+        std::uint32_t notResident = 0;  // scanned proxies whose state is not resident
+        std::uint64_t dataBytes = 0;    // sum of DataSize over the scanned proxies
+        std::uint64_t memoryBytes = 0;  // sum of MemorySize over the scanned proxies
     };
 
     static constexpr int kPeriodMs = 500;
-    static constexpr int kMemoryThresholdMB = 20; // millions of bytes
+    static constexpr int kMemoryThresholdMB = 20;  // millions of bytes
     static constexpr int kIdleThresholdSeconds = 60;
 
     // Called by every canvas constructor / destructor. Created obtains the manager
@@ -79,8 +77,7 @@ private:
     // The thread's target. A member, not a base, and nothing the thread calls on the
     // manager is virtual: the singleton's wrapper class rewrites the manager's vtable
     // pointer while it constructs and destroys it, and the thread runs during both.
-    class CStep : public CPeriodicFunctionInterface
-    {
+    class CStep : public CPeriodicFunctionInterface {
     public:
         explicit CStep(CDataManager& manager) : m_manager(manager) {}
         void Tick(int argument) override { m_manager.Tick(argument); }
@@ -97,8 +94,8 @@ private:
     int m_idleThresholdSeconds = kIdleThresholdSeconds;
     ScanResult m_scan;
     std::uint64_t m_steps = 0;
-    CPeriodicFunctionThread* m_periodic = nullptr; // owned
+    CPeriodicFunctionThread* m_periodic = nullptr;  // owned
     std::thread m_thread;
 };
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

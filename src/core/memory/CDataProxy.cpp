@@ -24,4 +24,4 @@ bool CDataProxy::LockAndTouch()
     return true;
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

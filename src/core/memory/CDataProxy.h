@@ -8,15 +8,9 @@ namespace OrvalisSDK {
 // Base of every canvas: an object whose bulk data the data manager could compress while it
 // is idle. The recursive lock serialises every use of the data; CDataProxyLocker takes it,
 // brings compressed data back and stamps the time of use.
-class CDataProxy
-{
+class CDataProxy {
 public:
-    enum EState
-    {
-        kResident = 0,
-        kCompressed = 1,
-        kNoData = 224
-    };
+    enum EState { kResident = 0, kCompressed = 1, kNoData = 224 };
 
     CDataProxy();
     virtual ~CDataProxy();
@@ -51,13 +45,12 @@ protected:
 private:
     std::recursive_mutex m_lock;
     int m_state = kNoData;
-    unsigned m_lastUse = 0; // seconds of CDataManager::Clock
+    unsigned m_lastUse = 0;  // seconds of CDataManager::Clock
 };
 
 // Holds a proxy's lock (through LockAndTouch) for its whole life; a null proxy is allowed.
 // Holders may nest on one thread.
-class CDataProxyLocker
-{
+class CDataProxyLocker {
 public:
     explicit CDataProxyLocker(CDataProxy* proxy) : m_proxy(proxy)
     {
@@ -76,4 +69,4 @@ private:
     CDataProxy* m_proxy;
 };
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -14,4 +14,4 @@ public:
     CNonCopyable& operator=(const CNonCopyable&) = delete;
 };
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

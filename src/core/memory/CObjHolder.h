@@ -13,7 +13,8 @@ namespace OrvalisSDK {
 class CObjectSliced : public std::exception {
 public:
     CObjectSliced(const char* message, const std::type_info& from, const std::type_info& to)
-        : m_message(message), m_from(&from), m_to(&to) {}
+        : m_message(message), m_from(&from), m_to(&to)
+    {}
 
     const char* what() const noexcept override { return "Copying object loses information (slicing)"; }
     const std::string& Message() const { return m_message; }

@@ -7,5 +7,5 @@ CJanitorBase::~CJanitorBase() = default;
 
 void CNullJanitor::Dispose() {}
 
-} // namespace NPtrDetails
-} // namespace OrvalisSDK
+}  // namespace NPtrDetails
+}  // namespace OrvalisSDK

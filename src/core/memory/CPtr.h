@@ -53,7 +53,7 @@ private:
     T* m_object;
 };
 
-} // namespace NPtrDetails
+}  // namespace NPtrDetails
 
 // Shared owning pointer: the object and a janitor holding the group's count.
 // Even an empty CPtr owns a janitor. The last release deletes the object, then
@@ -73,8 +73,7 @@ public:
     // propagates.
     template <class U, class = std::enable_if_t<std::is_convertible<U*, T*>::value>>
     explicit CPtr(U* p) : m_object(p), m_janitor(MakeJanitor(p))
-    {
-    }
+    {}
 
     CPtr(const CPtr& other) noexcept : m_object(other.m_object), m_janitor(other.m_janitor)
     {
@@ -216,26 +215,47 @@ private:
 };
 
 template <class T, class U>
-bool operator==(const CPtr<T>& a, const CPtr<U>& b) noexcept { return a.Get() == b.Get(); }
+bool operator==(const CPtr<T>& a, const CPtr<U>& b) noexcept
+{
+    return a.Get() == b.Get();
+}
 template <class T, class U>
-bool operator!=(const CPtr<T>& a, const CPtr<U>& b) noexcept { return a.Get() != b.Get(); }
+bool operator!=(const CPtr<T>& a, const CPtr<U>& b) noexcept
+{
+    return a.Get() != b.Get();
+}
 template <class T>
-bool operator==(const CPtr<T>& a, std::nullptr_t) noexcept { return a.Get() == nullptr; }
+bool operator==(const CPtr<T>& a, std::nullptr_t) noexcept
+{
+    return a.Get() == nullptr;
+}
 template <class T>
-bool operator==(std::nullptr_t, const CPtr<T>& a) noexcept { return a.Get() == nullptr; }
+bool operator==(std::nullptr_t, const CPtr<T>& a) noexcept
+{
+    return a.Get() == nullptr;
+}
 template <class T>
-bool operator!=(const CPtr<T>& a, std::nullptr_t) noexcept { return a.Get() != nullptr; }
+bool operator!=(const CPtr<T>& a, std::nullptr_t) noexcept
+{
+    return a.Get() != nullptr;
+}
 template <class T>
-bool operator!=(std::nullptr_t, const CPtr<T>& a) noexcept { return a.Get() != nullptr; }
+bool operator!=(std::nullptr_t, const CPtr<T>& a) noexcept
+{
+    return a.Get() != nullptr;
+}
 // Ordering by object address, for ordered containers keyed by identity.
 template <class T>
-bool operator<(const CPtr<T>& a, const CPtr<T>& b) noexcept { return std::less<T*>()(a.Get(), b.Get()); }
+bool operator<(const CPtr<T>& a, const CPtr<T>& b) noexcept
+{
+    return std::less<T*>()(a.Get(), b.Get());
+}
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK
 
 namespace std {
 template <class T>
 struct hash<OrvalisSDK::CPtr<T>> {
     size_t operator()(const OrvalisSDK::CPtr<T>& p) const noexcept { return hash<T*>()(p.Get()); }
 };
-} // namespace std
+}  // namespace std

@@ -82,4 +82,4 @@ private:
     inline static std::mutex s_creationMutex;
 };
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

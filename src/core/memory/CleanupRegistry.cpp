@@ -21,7 +21,7 @@ RegistryState& State()
     return *state;
 }
 
-} // namespace
+}  // namespace
 
 void CleanupRegistry::Register(CCleanupInterface* object)
 {
@@ -44,4 +44,4 @@ std::vector<CCleanupInterface*> CleanupRegistry::Snapshot()
     return state.entries;
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

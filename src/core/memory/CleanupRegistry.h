@@ -18,7 +18,13 @@ public:
     static std::vector<CCleanupInterface*> Snapshot();
 };
 
-inline void RegisterCleanup(CCleanupInterface* object) { CleanupRegistry::Register(object); }
-inline void UnregisterCleanup(CCleanupInterface* object) { CleanupRegistry::Unregister(object); }
+inline void RegisterCleanup(CCleanupInterface* object)
+{
+    CleanupRegistry::Register(object);
+}
+inline void UnregisterCleanup(CCleanupInterface* object)
+{
+    CleanupRegistry::Unregister(object);
+}
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -20,8 +20,7 @@ constexpr std::size_t kSlice = std::size_t(1) << 30;
 constexpr std::size_t kMaxInflateRatio = 1032;
 
 // Owns a z_stream for one direction and ends it on every exit path.
-class ZStream
-{
+class ZStream {
 public:
     explicit ZStream(bool deflating) : m_deflating(deflating) {}
     ~ZStream()
@@ -48,12 +47,12 @@ private:
     bool m_started = false;
 };
 
-} // namespace
+}  // namespace
 
 void CompressBlock(const unsigned char* data, std::size_t length, std::vector<unsigned char>& output)
 {
     output.resize(kHeaderBytes);
-    const std::uint32_t stored = static_cast<std::uint32_t>(length); // modulo 2^32 by design
+    const std::uint32_t stored = static_cast<std::uint32_t>(length);  // modulo 2^32 by design
     output[0] = static_cast<unsigned char>(stored >> 24);
     output[1] = static_cast<unsigned char>(stored >> 16);
     output[2] = static_cast<unsigned char>(stored >> 8);
@@ -125,7 +124,7 @@ void DecompressBlock(const std::vector<unsigned char>& block, std::vector<unsign
     for (;;) {
         if (written == output.size()) {
             if (output.size() >= limit)
-                break; // the stream wants more than the caller allows
+                break;  // the stream wants more than the caller allows
             output.resize(std::min(limit, output.size() + std::max<std::size_t>(output.size(), 4096)));
         }
         const std::size_t inSlice = std::min(inSize - consumed, kSlice);
@@ -144,7 +143,7 @@ void DecompressBlock(const std::vector<unsigned char>& block, std::vector<unsign
             return;
         }
         if (rc != Z_OK && rc != Z_BUF_ERROR)
-            break; // damaged data, a preset dictionary, or no memory
+            break;  // damaged data, a preset dictionary, or no memory
         // Room left over means inflate stopped for want of input: the stream is cut short
         // (or could make no progress at all).
         if (z->avail_out > 0 && (consumed == inSize || rc == Z_BUF_ERROR))
@@ -195,4 +194,4 @@ void Delta2DDecompress(const std::vector<unsigned char>& block, unsigned rows, u
     }
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -14,9 +14,9 @@ namespace OrvalisSDK {
 // truncated zlib data, for output that would pass the caller's bound, and for a 2-D delta
 // block of the wrong size.
 
-extern const char* const kBlockBadHeader;           // "badly formed header"
-extern const char* const kBlockDecompressionFailed; // "decompression failed"
-extern const char* const kBlockCompressionFailed;   // "compression failed": zlib could not start
+extern const char* const kBlockBadHeader;            // "badly formed header"
+extern const char* const kBlockDecompressionFailed;  // "decompression failed"
+extern const char* const kBlockCompressionFailed;    // "compression failed": zlib could not start
 
 // output becomes exactly the block of the given bytes (whatever it held before).
 void CompressBlock(const unsigned char* data, std::size_t length, std::vector<unsigned char>& output);
@@ -40,4 +40,4 @@ void DeltaDecompress(const std::vector<unsigned char>& block, std::vector<unsign
 void Delta2DDecompress(const std::vector<unsigned char>& block, unsigned rows, unsigned rowBytes,
                        std::vector<unsigned char>& output);
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

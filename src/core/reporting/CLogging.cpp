@@ -17,7 +17,7 @@ struct BroadcastFlag {
     ~BroadcastFlag() { t_broadcasting = false; }
 };
 
-} // namespace
+}  // namespace
 
 CLogging::CLogging() = default;
 CLogging::~CLogging() = default;
@@ -111,4 +111,4 @@ bool CheckAssertion(bool condition, const char* conditionText, const char* file,
     return condition;
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -64,7 +64,7 @@ bool CheckAssertion(bool condition, const char* conditionText, const char* file,
 // their extension.
 std::string SourcePathForReport(const char* file);
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK
 
 // if (!QUEN_ASSERT(list != NULL)) return false;
 #define QUEN_ASSERT(cond) ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), #cond, __FILE__, __LINE__)

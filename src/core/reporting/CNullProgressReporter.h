@@ -9,8 +9,7 @@ class CNullProgressReporter : public CProgressReporter {
 public:
     explicit constexpr CNullProgressReporter(int minimumIntervalMs) noexcept
         : CProgressReporter(minimumIntervalMs)
-    {
-    }
+    {}
 
     bool ShouldContinue() override { return true; }
     void OnReport(double, double) override {}

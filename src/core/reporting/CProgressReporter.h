@@ -18,8 +18,7 @@ public:
 
     explicit constexpr CProgressReporter(int minimumIntervalMs) noexcept
         : m_minimumInterval(minimumIntervalMs)
-    {
-    }
+    {}
     virtual ~CProgressReporter();
 
     // Whether the operation may go on.

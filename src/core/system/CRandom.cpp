@@ -8,7 +8,10 @@ namespace {
 std::atomic<std::uint32_t> g_state{1u};
 }
 
-void CRandom::Seed(unsigned int seed) { g_state.store(seed, std::memory_order_relaxed); }
+void CRandom::Seed(unsigned int seed)
+{
+    g_state.store(seed, std::memory_order_relaxed);
+}
 
 int CRandom::Next()
 {
@@ -22,4 +25,4 @@ int CRandom::Next()
     return result;
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -26,4 +26,4 @@ public:
     }
 };
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -3,8 +3,8 @@
 // than "or", both associate to the left, "not" applies to the one operand after it, and
 // parentheses group. Errors come back as a message and a character position.
 
-#include "core/tags/CExpression.h"
 #include "core/memory/CPtr.h"
+#include "core/tags/CExpression.h"
 
 #include <string>
 #include <vector>

@@ -10,8 +10,7 @@
 
 namespace OrvalisSDK {
 
-static_assert(sizeof(wchar_t) == sizeof(std::uint32_t),
-              "wide strings hold whole code points in this build");
+static_assert(sizeof(wchar_t) == sizeof(std::uint32_t), "wide strings hold whole code points in this build");
 
 std::wstring Utf8ToWide(const std::string& text)
 {

@@ -6,10 +6,10 @@
 
 namespace OrvalisSDK {
 
-CPeriodicFunctionThread::CPeriodicFunctionThread(CPeriodicFunctionInterface* target, int argument, int periodMs)
+CPeriodicFunctionThread::CPeriodicFunctionThread(CPeriodicFunctionInterface* target, int argument,
+                                                 int periodMs)
     : m_target(target), m_argument(argument), m_periodMs(periodMs > 0 ? periodMs : 1)
-{
-}
+{}
 
 CPeriodicFunctionThread::~CPeriodicFunctionThread() = default;
 
@@ -44,4 +44,4 @@ void CPeriodicFunctionThread::Run()
     }
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

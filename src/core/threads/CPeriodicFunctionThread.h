@@ -7,8 +7,7 @@
 namespace OrvalisSDK {
 
 // Work done by a CPeriodicFunctionThread at every period.
-class CPeriodicFunctionInterface
-{
+class CPeriodicFunctionInterface {
 public:
     virtual ~CPeriodicFunctionInterface() = default;
     virtual void Tick(int argument) = 0;
@@ -18,8 +17,7 @@ public:
 // stopped. The wait is on a deadline with the stop flag as its predicate, so a spurious
 // wake-up neither ends the loop nor shortens the period, and a stop is seen at once.
 // Tick runs without the body's mutex, so Tick may take locks that Stop's callers hold.
-class CPeriodicFunctionThread
-{
+class CPeriodicFunctionThread {
 public:
     CPeriodicFunctionThread(CPeriodicFunctionInterface* target, int argument, int periodMs);
     virtual ~CPeriodicFunctionThread();
@@ -39,13 +37,13 @@ public:
 protected:
     std::mutex m_mutex;
     std::condition_variable m_condition;
-    bool m_stop = false; // guarded by m_mutex
+    bool m_stop = false;  // guarded by m_mutex
 
 private:
     std::atomic<int> m_iterations{0};
-    CPeriodicFunctionInterface* m_target; // not owned
+    CPeriodicFunctionInterface* m_target;  // not owned
     int m_argument;
     int m_periodMs;
 };
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

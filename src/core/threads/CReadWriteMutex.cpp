@@ -50,4 +50,4 @@ int CReadWriteMutex::WaitingWriters() const
     return m_waitingWriters;
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

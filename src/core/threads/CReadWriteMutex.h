@@ -67,4 +67,4 @@ private:
     CReadWriteMutex* m_mutex;
 };
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

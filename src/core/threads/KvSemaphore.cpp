@@ -18,4 +18,4 @@ void KvSemaphore::Wait()
     --m_count;
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

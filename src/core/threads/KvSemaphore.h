@@ -28,4 +28,4 @@ private:
     std::condition_variable m_condition;
 };
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -1,8 +1,8 @@
 #include "imaging/canvas/CCanvas.h"
 
-#include "core/reporting/CLogging.h"
 #include "core/colour/Colour.h"
 #include "core/memory/CompressedBlock.h"
+#include "core/reporting/CLogging.h"
 #include "imaging/canvas/CCanvasLibrary.h"
 #include "imaging/kernels/ImageMemory.h"
 
@@ -15,7 +15,8 @@
 #include <vector>
 
 // Reports a broken condition under the text callers know it by.
-#define CANVAS_CHECK(cond, text) ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
+#define CANVAS_CHECK(cond, text) \
+    ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
 
 namespace OrvalisSDK {
 
@@ -31,14 +32,13 @@ uint32_t ToSize(float value)
     return static_cast<uint32_t>(value);
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- CCanvasColour
 
 CCanvasColour::CCanvasColour(const Colour& colour)
     : m_red(colour.Red()), m_green(colour.Green()), m_blue(colour.Blue()), m_alpha(colour.Alpha())
-{
-}
+{}
 
 CCanvasColour CCanvasColour::FromBytes(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
 {
@@ -87,8 +87,7 @@ bool CCanvasColour::operator==(const CCanvasColour& other) const
 
 CCanvasDataAccessor::CCanvasDataAccessor(CCanvas* writable, const CCanvas& canvas)
     : m_writable(writable), m_canvas(&canvas), m_lock(const_cast<CCanvas*>(&canvas))
-{
-}
+{}
 
 CCanvasDataAccessor::~CCanvasDataAccessor() = default;
 
@@ -127,8 +126,7 @@ CCanvas::CCanvas(uint32_t width, uint32_t height, uint32_t elemSize, uint32_t ch
       m_roiWidth(width),
       m_roiHeight(height),
       m_colourProfile(tag)
-{
-}
+{}
 
 CCanvas::~CCanvas() = default;
 
@@ -148,9 +146,15 @@ void CCanvas::Trace(const char* name, float a, float b, float c) const
     LogTrace(text.str());
 }
 
-void CCanvas::SetColourProfile(int tag) { m_colourProfile = tag; }
+void CCanvas::SetColourProfile(int tag)
+{
+    m_colourProfile = tag;
+}
 
-int CCanvas::ColourProfile() const { return m_colourProfile; }
+int CCanvas::ColourProfile() const
+{
+    return m_colourProfile;
+}
 
 bool CCanvas::CombineChannels(CCanvas*[], uint32_t, const CCanvas*, const CColourProfile*, int)
 {
@@ -158,7 +162,10 @@ bool CCanvas::CombineChannels(CCanvas*[], uint32_t, const CCanvas*, const CColou
     return false;
 }
 
-void CCanvas::ModulatePerlinNoise(float, float, float, float, int, float) { QUEN_ASSERT(0); }
+void CCanvas::ModulatePerlinNoise(float, float, float, float, int, float)
+{
+    QUEN_ASSERT(0);
+}
 
 void CCanvas::SetInterpolation(int code)
 {
@@ -166,9 +173,15 @@ void CCanvas::SetInterpolation(int code)
     m_interpolation = code;
 }
 
-void CCanvas::ClearInterpolation() { m_interpolationSet = false; }
+void CCanvas::ClearInterpolation()
+{
+    m_interpolationSet = false;
+}
 
-void CCanvas::Dither(int) { QUEN_ASSERT(0); }
+void CCanvas::Dither(int)
+{
+    QUEN_ASSERT(0);
+}
 
 CPtr<CCanvasDataAccessor> CCanvas::ReadAccessor() const
 {
@@ -188,18 +201,54 @@ static T* NoElements()
     return nullptr;
 }
 
-const uint8_t* CCanvas::PixelU8(uint32_t, uint32_t, uint32_t) const { return NoElements<const uint8_t>(); }
-uint8_t* CCanvas::PixelU8(uint32_t, uint32_t, uint32_t) { return NoElements<uint8_t>(); }
-const uint8_t* CCanvas::DataU8(uint32_t) const { return NoElements<const uint8_t>(); }
-uint8_t* CCanvas::DataU8(uint32_t) { return NoElements<uint8_t>(); }
-const int16_t* CCanvas::PixelS16(uint32_t, uint32_t, uint32_t) const { return NoElements<const int16_t>(); }
-int16_t* CCanvas::PixelS16(uint32_t, uint32_t, uint32_t) { return NoElements<int16_t>(); }
-const int16_t* CCanvas::DataS16(uint32_t) const { return NoElements<const int16_t>(); }
-int16_t* CCanvas::DataS16(uint32_t) { return NoElements<int16_t>(); }
-const float* CCanvas::PixelF32(uint32_t, uint32_t, uint32_t) const { return NoElements<const float>(); }
-float* CCanvas::PixelF32(uint32_t, uint32_t, uint32_t) { return NoElements<float>(); }
-const float* CCanvas::DataF32(uint32_t) const { return NoElements<const float>(); }
-float* CCanvas::DataF32(uint32_t) { return NoElements<float>(); }
+const uint8_t* CCanvas::PixelU8(uint32_t, uint32_t, uint32_t) const
+{
+    return NoElements<const uint8_t>();
+}
+uint8_t* CCanvas::PixelU8(uint32_t, uint32_t, uint32_t)
+{
+    return NoElements<uint8_t>();
+}
+const uint8_t* CCanvas::DataU8(uint32_t) const
+{
+    return NoElements<const uint8_t>();
+}
+uint8_t* CCanvas::DataU8(uint32_t)
+{
+    return NoElements<uint8_t>();
+}
+const int16_t* CCanvas::PixelS16(uint32_t, uint32_t, uint32_t) const
+{
+    return NoElements<const int16_t>();
+}
+int16_t* CCanvas::PixelS16(uint32_t, uint32_t, uint32_t)
+{
+    return NoElements<int16_t>();
+}
+const int16_t* CCanvas::DataS16(uint32_t) const
+{
+    return NoElements<const int16_t>();
+}
+int16_t* CCanvas::DataS16(uint32_t)
+{
+    return NoElements<int16_t>();
+}
+const float* CCanvas::PixelF32(uint32_t, uint32_t, uint32_t) const
+{
+    return NoElements<const float>();
+}
+float* CCanvas::PixelF32(uint32_t, uint32_t, uint32_t)
+{
+    return NoElements<float>();
+}
+const float* CCanvas::DataF32(uint32_t) const
+{
+    return NoElements<const float>();
+}
+float* CCanvas::DataF32(uint32_t)
+{
+    return NoElements<float>();
+}
 
 bool CCanvas::ROIIsWholeImage() const
 {
@@ -226,7 +275,10 @@ void CCanvas::CopyGeometry(const CCanvas& other)
     m_interpolation = other.m_interpolation;
 }
 
-void CCanvas::SetROIOrigin(int32_t x, int32_t y) { SetROI(x, y, m_roiWidth, m_roiHeight); }
+void CCanvas::SetROIOrigin(int32_t x, int32_t y)
+{
+    SetROI(x, y, m_roiWidth, m_roiHeight);
+}
 
 void CCanvas::SetROI(int32_t x, int32_t y, uint32_t width, uint32_t height)
 {
@@ -276,18 +328,16 @@ void CCanvas::FitAspect(uint32_t w0, uint32_t h0, uint32_t* width, uint32_t* hei
             *height = ToSize(float(*width) / x + 0.5f);
         break;
     }
-    case CNV_ASPECT_HEIGHT_FROM_WIDTH:
-        *height = ToSize(float(*width) / x + 0.5f);
-        break;
-    case CNV_ASPECT_WIDTH_FROM_HEIGHT:
-        *width = ToSize(float(*height) * x + 0.5f);
-        break;
-    default:
-        break;
+    case CNV_ASPECT_HEIGHT_FROM_WIDTH: *height = ToSize(float(*width) / x + 0.5f); break;
+    case CNV_ASPECT_WIDTH_FROM_HEIGHT: *width = ToSize(float(*height) * x + 0.5f); break;
+    default: break;
     }
 }
 
-void CCanvas::FreePixels(uint8_t* data) { Kernels::FreeImage(data); }
+void CCanvas::FreePixels(uint8_t* data)
+{
+    Kernels::FreeImage(data);
+}
 
 // ---------------------------------------------------------------- storage
 
@@ -296,8 +346,9 @@ bool CCanvas::AllocatePixelStorage(uint32_t width, uint32_t height, uint32_t cha
     size_t step = 0;
     size_t bytes = 0;
     const bool channelsOk = CANVAS_CHECK(kernels != nullptr, "channels >= 1 && channels <= 4");
-    const bool sizeOk = channelsOk && CANVAS_CHECK(CheckedLayout(width, height, channels, m_elemSize, step, bytes),
-                                                   "canvas size within limits");
+    const bool sizeOk =
+        channelsOk && CANVAS_CHECK(CheckedLayout(width, height, channels, m_elemSize, step, bytes),
+                                   "canvas size within limits");
     int allocatedStep = 0;
     uint8_t* data = nullptr;
     if (sizeOk && bytes != 0) {
@@ -388,7 +439,7 @@ bool CCanvas::Decompress()
     try {
         DecompressBlock(m_packed, unpacked, m_dataSize);
     } catch (...) {
-        return false;   // a damaged block leaves the canvas paged out
+        return false;  // a damaged block leaves the canvas paged out
     }
     if (unpacked.empty() || unpacked.size() != m_dataSize || !m_kernels)
         return false;
@@ -409,11 +460,20 @@ bool CCanvas::Decompress()
     return true;
 }
 
-size_t CCanvas::MemorySize() { return State() != kResident ? m_packed.size() : m_dataSize; }
+size_t CCanvas::MemorySize()
+{
+    return State() != kResident ? m_packed.size() : m_dataSize;
+}
 
-size_t CCanvas::DataSize() { return m_dataSize; }
+size_t CCanvas::DataSize()
+{
+    return m_dataSize;
+}
 
-size_t CCanvas::AllocationSize() { return size_t(m_width) * m_height * m_channels * m_elemSize + 40; }
+size_t CCanvas::AllocationSize()
+{
+    return size_t(m_width) * m_height * m_channels * m_elemSize + 40;
+}
 
 void CCanvas::FreeData()
 {
@@ -496,4 +556,4 @@ uint8_t* CCanvas::Address(uint32_t x, uint32_t y, uint32_t channel) const
            (size_t(y) + size_t(m_roiY)) * m_step;
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

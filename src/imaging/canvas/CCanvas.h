@@ -27,7 +27,8 @@ struct CCanvasColour {
 
     CCanvasColour() = default;
     CCanvasColour(float red, float green, float blue, float alpha)
-        : m_red(red), m_green(green), m_blue(blue), m_alpha(alpha) {}
+        : m_red(red), m_green(green), m_blue(blue), m_alpha(alpha)
+    {}
     explicit CCanvasColour(const Colour& colour);
 
     static CCanvasColour FromBytes(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
@@ -53,7 +54,7 @@ public:
     CCanvasDataAccessor(const CCanvasDataAccessor&) = delete;
     CCanvasDataAccessor& operator=(const CCanvasDataAccessor&) = delete;
 
-    CCanvas* m_writable;      // null for read access
+    CCanvas* m_writable;  // null for read access
     const CCanvas* m_canvas;
     CDataProxyLocker m_lock;
 };
@@ -309,7 +310,7 @@ protected:
     uint8_t* m_data = nullptr;
     size_t m_dataSize = 0;
     std::vector<uint8_t> m_packed;
-    const void* m_kernels = nullptr;   // the class's kernel row for m_channels
+    const void* m_kernels = nullptr;  // the class's kernel row for m_channels
 };
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -4,12 +4,13 @@
 
 #include "core/memory/CDataManager.h"
 #include "core/reporting/CLogging.h"
-#include "imaging/canvas/CanvasOpHelpers.h"
 #include "imaging/canvas/CCanvasF32KernelTable.h"
+#include "imaging/canvas/CanvasOpHelpers.h"
 
 #include <cstring>
 
-#define CANVAS_CHECK(cond, text) ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
+#define CANVAS_CHECK(cond, text) \
+    ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
 
 namespace OrvalisSDK {
 
@@ -149,10 +150,11 @@ void CCanvasF32::Copy(const CCanvas& source)
 void CCanvasF32::CopyImage(const CCanvas& source)
 {
     // The whole source image, whatever its ROI, so that a copy never holds undefined pixels.
-    if (!m_data || source.Channels() != m_channels || source.Width() != m_width || source.Height() != m_height ||
-        !source.HasPixels())
+    if (!m_data || source.Channels() != m_channels || source.Width() != m_width ||
+        source.Height() != m_height || !source.HasPixels())
         return;
-    CopyRegion(source, m_data, ImageOrigin(source), KSize{static_cast<int>(m_width), static_cast<int>(m_height)});
+    CopyRegion(source, m_data, ImageOrigin(source),
+               KSize{static_cast<int>(m_width), static_cast<int>(m_height)});
 }
 
 void CCanvasF32::CopyRegion(const CCanvas& source, uint8_t* dst, const uint8_t* src, KSize size)
@@ -185,8 +187,8 @@ void CCanvasF32::CopyWithBorder(const CCanvas& source, uint32_t left, uint32_t t
     if (!CANVAS_CHECK(fits, "source + border fits the canvas"))
         return;
     const KSize srcSize{static_cast<int>(source.Width()), static_cast<int>(source.Height())};
-    KernelRow()->copyReplicateBorder(reinterpret_cast<const float*>(ImageOrigin(source)), StepOf(source), srcSize,
-                                     DataF32(0), StepOf(*this), RoiOf(*this), static_cast<int>(top),
+    KernelRow()->copyReplicateBorder(reinterpret_cast<const float*>(ImageOrigin(source)), StepOf(source),
+                                     srcSize, DataF32(0), StepOf(*this), RoiOf(*this), static_cast<int>(top),
                                      static_cast<int>(left));
 }
 
@@ -209,19 +211,25 @@ float* CCanvasF32::PixelF32(uint32_t x, uint32_t y, uint32_t channel)
     return reinterpret_cast<float*>(Address(x, y, channel));
 }
 
-const float* CCanvasF32::DataF32(uint32_t channel) const { return PixelF32(0, 0, channel); }
+const float* CCanvasF32::DataF32(uint32_t channel) const
+{
+    return PixelF32(0, 0, channel);
+}
 
-float* CCanvasF32::DataF32(uint32_t channel) { return PixelF32(0, 0, channel); }
+float* CCanvasF32::DataF32(uint32_t channel)
+{
+    return PixelF32(0, 0, channel);
+}
 
 void CCanvasF32::CopyChannelToPlane(uint32_t channel, CCanvasF32& plane) const
 {
-    if (!m_data || !plane.m_data || channel >= m_channels || plane.m_channels != 1 || plane.m_width != m_width ||
-        plane.m_height != m_height)
+    if (!m_data || !plane.m_data || channel >= m_channels || plane.m_channels != 1 ||
+        plane.m_width != m_width || plane.m_height != m_height)
         return;
     const KSize whole{static_cast<int>(m_width), static_cast<int>(m_height)};
     CCanvasF32KernelTable::ChannelCopier(m_channels, 1)(reinterpret_cast<const float*>(m_data) + channel,
-                                                         StepOf(*this), reinterpret_cast<float*>(plane.m_data),
-                                                         StepOf(plane), whole);
+                                                        StepOf(*this), reinterpret_cast<float*>(plane.m_data),
+                                                        StepOf(plane), whole);
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

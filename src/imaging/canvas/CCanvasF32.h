@@ -192,4 +192,4 @@ protected:
     bool IsByteMask(const CCanvas& mask) const;
 };
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -43,9 +43,10 @@ void CCanvasF32::FilterKernel(uint32_t width, uint32_t height, const float* kern
     const CanvasKernelRowF32* row = KernelRow();
     if (!row || !row->filterFloat || !kernel || !FitsCanvasLimits(width, height))
         return;
-    RunBorderedMask(*this, width, height,
-                    [&](const float* src, int srcStep, float* dst, int dstStep, K::KSize roi, K::KSize size,
-                        K::KPoint anchor) { row->filterFloat(src, srcStep, dst, dstStep, roi, kernel, size, anchor); });
+    RunBorderedMask(
+        *this, width, height,
+        [&](const float* src, int srcStep, float* dst, int dstStep, K::KSize roi, K::KSize size,
+            K::KPoint anchor) { row->filterFloat(src, srcStep, dst, dstStep, roi, kernel, size, anchor); });
 }
 
 void CCanvasF32::FilterGivenKernel(uint32_t width, uint32_t height, const int32_t* kernel, int divisor)
@@ -108,13 +109,14 @@ void CCanvasF32::Resize(uint32_t width, uint32_t height, int interpolation, int 
     CCanvasF32 resampled(width, height, m_channels);
     if (!resampled.m_data)
         return;
-    ResampleWhole<CCanvasF32>(*row, m_channels, reinterpret_cast<const float*>(m_data), K::KSize{int(m_width), int(m_height)},
-                  int(m_step), resampled.DataF32(0), int(resampled.m_step), K::KSize{int(width), int(height)},
-                  effective);
+    ResampleWhole<CCanvasF32>(*row, m_channels, reinterpret_cast<const float*>(m_data),
+                              K::KSize{int(m_width), int(m_height)}, int(m_step), resampled.DataF32(0),
+                              int(resampled.m_step), K::KSize{int(width), int(height)}, effective);
     TakeData(resampled);
 }
 
-void CCanvasF32::ResizeInto(CCanvas** dest, uint32_t width, uint32_t height, int interpolation, int aspectMode)
+void CCanvasF32::ResizeInto(CCanvas** dest, uint32_t width, uint32_t height, int interpolation,
+                            int aspectMode)
 {
     CDataProxyLocker lock(this);
     Trace("ResizeInto", float(width), float(height), float(interpolation));
@@ -140,8 +142,9 @@ void CCanvasF32::ResizeInto(CCanvas** dest, uint32_t width, uint32_t height, int
     if (!result->HasPixels())
         return;
     result->SetPhysicalSize(m_physWidthMm, m_physHeightMm);
-    ResampleWhole<CCanvasF32>(*row, m_channels, reinterpret_cast<const float*>(m_data), K::KSize{int(m_width), int(m_height)},
-                  int(m_step), result->DataF32(0), int(result->m_step), K::KSize{int(width), int(height)}, effective);
+    ResampleWhole<CCanvasF32>(*row, m_channels, reinterpret_cast<const float*>(m_data),
+                              K::KSize{int(m_width), int(m_height)}, int(m_step), result->DataF32(0),
+                              int(result->m_step), K::KSize{int(width), int(height)}, effective);
     *dest = result.release();
 }
 
@@ -196,4 +199,4 @@ void CCanvasF32::MirrorXY()
         DirectKernels()->mirror(DataF32(0), int(m_step), RoiOf(*this), K::kMirrorBoth);
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -13,7 +13,8 @@
 #include <cstring>
 #include <memory>
 
-#define CANVAS_CHECK(cond, text) ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
+#define CANVAS_CHECK(cond, text) \
+    ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
 
 namespace OrvalisSDK {
 
@@ -29,7 +30,10 @@ uint8_t CodeByte(float code)
     return static_cast<uint8_t>(code);
 }
 
-bool AllFinite(const float* p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
+bool AllFinite(const float* p)
+{
+    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+}
 
 float LargestOfThree(const float* p)
 {
@@ -54,8 +58,8 @@ float PowerOfTwo(int n)
 
 // The two 8-bit destinations of an HDR encoding: rgb (3 channels) and one more channel, each an
 // 8-bit canvas covering the ROI of the 3-channel source.
-bool CheckHdrTargets(const CCanvas& source, const CCanvas& rgb, const CCanvas& extra, const char* extraChannels,
-                     const char* extraElem)
+bool CheckHdrTargets(const CCanvas& source, const CCanvas& rgb, const CCanvas& extra,
+                     const char* extraChannels, const char* extraElem)
 {
     const bool rgbChannels = CANVAS_CHECK(rgb.Channels() == 3, "rgb->Channels() == 3");
     const bool extraOne = CANVAS_CHECK(extra.Channels() == 1, extraChannels);
@@ -78,7 +82,7 @@ bool IsFourChannelBytes(const CCanvas& source, const char* text)
     return CANVAS_CHECK(source.Channels() == 4, text) && source.ElemSize() == 1 && source.HasPixels();
 }
 
-} // namespace
+}  // namespace
 
 void CCanvasF32::CreateRGBandE(CCanvas& rgb, CCanvas& e)
 {
@@ -231,4 +235,4 @@ CCanvasU8* CCanvasF32::EncodeToU8()
     return codes.release();
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

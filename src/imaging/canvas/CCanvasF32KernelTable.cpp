@@ -16,13 +16,15 @@ using u8 = std::uint8_t;
 namespace K = Kernels;
 
 template <int N>
-float* AllocateRow(int width, int height, int* step) {
+float* AllocateRow(int width, int height, int* step)
+{
     return K::AllocateImageF32(width, height, N, step);
 }
 
 // Entry 11 exists for 3 and 4 channels only.
 template <int N>
-constexpr auto GreyEntry() {
+constexpr auto GreyEntry()
+{
     if constexpr (N >= 3)
         return &K::ColourToGrey<float, N>;
     else
@@ -30,42 +32,45 @@ constexpr auto GreyEntry() {
 }
 
 template <int N>
-constexpr CanvasKernelRowF32 MakeRow() {
+constexpr CanvasKernelRowF32 MakeRow()
+{
     return CanvasKernelRowF32{
-        &AllocateRow<N>,                       // 0
-        &K::CopyReplicateBorder<float, N>,     // 1
-        &K::AddUniformNoise<float, N>,         // 2
-        &K::AddGaussianNoise<float, N>,        // 3
-        &K::BoxFilter<float, N>,               // 4
-        &K::GaussFilter<float, N>,             // 5
-        &K::FilterFloat<N>,                    // 6
-        &K::Resize<float, N>,                  // 7
-        &K::Shear<float, N>,                   // 8
-        &K::AddInPlace<float, N>,              // 9
-        &K::SubInPlace<float, N>,              // 10
-        GreyEntry<N>(),                        // 11
-        &K::MulInPlace<float, N>,              // 12
-        &K::Erode<float, N>,                   // 13
-        &K::Dilate<float, N>,                  // 14
-        &K::CompareImages<float, N>,           // 15
-        &K::Copy<float, N>,                    // 16
-        &K::CopyMasked<float, N>,              // 17
-        &K::CopyPlaneToChannel<float, N>,      // 18
-        &K::CopyChannelToPlane<float, N>,      // 19
-        &K::ScaleU8ToF32<N>,                   // 20
-        nullptr,                               // 21
+        &AllocateRow<N>,                    // 0
+        &K::CopyReplicateBorder<float, N>,  // 1
+        &K::AddUniformNoise<float, N>,      // 2
+        &K::AddGaussianNoise<float, N>,     // 3
+        &K::BoxFilter<float, N>,            // 4
+        &K::GaussFilter<float, N>,          // 5
+        &K::FilterFloat<N>,                 // 6
+        &K::Resize<float, N>,               // 7
+        &K::Shear<float, N>,                // 8
+        &K::AddInPlace<float, N>,           // 9
+        &K::SubInPlace<float, N>,           // 10
+        GreyEntry<N>(),                     // 11
+        &K::MulInPlace<float, N>,           // 12
+        &K::Erode<float, N>,                // 13
+        &K::Dilate<float, N>,               // 14
+        &K::CompareImages<float, N>,        // 15
+        &K::Copy<float, N>,                 // 16
+        &K::CopyMasked<float, N>,           // 17
+        &K::CopyPlaneToChannel<float, N>,   // 18
+        &K::CopyChannelToPlane<float, N>,   // 19
+        &K::ScaleU8ToF32<N>,                // 20
+        nullptr,                            // 21
     };
 }
 
 // No kernel operation works on 2-channel float canvases: their row only allocates.
-constexpr CanvasKernelRowF32 MakeAllocOnlyRow() {
+constexpr CanvasKernelRowF32 MakeAllocOnlyRow()
+{
     CanvasKernelRowF32 row{};
     row.allocate = &AllocateRow<2>;
     return row;
 }
 
 template <int N>
-constexpr auto CompareConstEntry() {
+constexpr auto CompareConstEntry()
+{
     if constexpr (N != 2)
         return &K::CompareConst<float, N>;
     else
@@ -73,7 +78,8 @@ constexpr auto CompareConstEntry() {
 }
 
 template <int N>
-constexpr CanvasDirectKernelsF32 MakeDirect() {
+constexpr CanvasDirectKernelsF32 MakeDirect()
+{
     return CanvasDirectKernelsF32{
         &K::SetColour<float, N>,
         &K::SetColourMasked<float, N>,
@@ -96,23 +102,30 @@ constexpr CanvasDirectKernelsF32 MakeDirect() {
 }
 
 constexpr CanvasKernelRowF32 kRows[4] = {MakeRow<1>(), MakeAllocOnlyRow(), MakeRow<3>(), MakeRow<4>()};
-constexpr CanvasDirectKernelsF32 kDirect[4] = {MakeDirect<1>(), MakeDirect<2>(), MakeDirect<3>(), MakeDirect<4>()};
+constexpr CanvasDirectKernelsF32 kDirect[4] = {MakeDirect<1>(), MakeDirect<2>(), MakeDirect<3>(),
+                                               MakeDirect<4>()};
 
 static_assert(sizeof(CanvasKernelRowF32) == 22 * sizeof(void (*)()), "the float kernel row has 22 entries");
 
-bool ValidCount(std::uint32_t channels) { return channels >= 1 && channels <= 4; }
+bool ValidCount(std::uint32_t channels)
+{
+    return channels >= 1 && channels <= 4;
+}
 
 }  // namespace
 
-const CanvasKernelRowF32* CCanvasF32KernelTable::Row(std::uint32_t channels) {
+const CanvasKernelRowF32* CCanvasF32KernelTable::Row(std::uint32_t channels)
+{
     return ValidCount(channels) ? &kRows[channels - 1] : nullptr;
 }
 
-const CanvasDirectKernelsF32* CCanvasF32KernelTable::Direct(std::uint32_t channels) {
+const CanvasDirectKernelsF32* CCanvasF32KernelTable::Direct(std::uint32_t channels)
+{
     return ValidCount(channels) ? &kDirect[channels - 1] : nullptr;
 }
 
-ChannelCopyF32 CCanvasF32KernelTable::ChannelCopier(std::uint32_t sourceChannels, std::uint32_t destChannels) {
+ChannelCopyF32 CCanvasF32KernelTable::ChannelCopier(std::uint32_t sourceChannels, std::uint32_t destChannels)
+{
     return CanvasOps::ChannelCopier<float>(sourceChannels, destChannels);
 }
 

@@ -28,21 +28,23 @@ struct CanvasKernelRowF32 {
     // 2: uniform noise in place (no float operation uses it: the canvas draws its own).
     void (*addUniformNoise)(float* dst, int step, KSize roi, float low, float high, std::uint32_t* seed);
     // 3: Gaussian noise (mean, deviation) added in place; *seed advanced.
-    void (*addGaussianNoise)(float* dst, int step, KSize roi, float mean, float deviation, std::uint32_t* seed);
+    void (*addGaussianNoise)(float* dst, int step, KSize roi, float mean, float deviation,
+                             std::uint32_t* seed);
     // 4: box mean over mask with anchor (reads the border around roi).
     void (*boxFilter)(const float* src, int srcStep, float* dst, int dstStep, KSize roi, KSize mask,
                       KPoint anchor);
     // 5: fixed Gaussian, mask code 33 or 55 (reads the border).
     void (*gaussFilter)(const float* src, int srcStep, float* dst, int dstStep, KSize roi, int maskCode);
     // 6: float kernel as a convolution (reads the border).
-    void (*filterFloat)(const float* src, int srcStep, float* dst, int dstStep, KSize roi, const float* kernel,
-                        KSize kernelSize, KPoint anchor);
+    void (*filterFloat)(const float* src, int srcStep, float* dst, int dstStep, KSize roi,
+                        const float* kernel, KSize kernelSize, KPoint anchor);
     // 7: resample srcRect of the src image (src at the image origin) into dstRoi.
     void (*resize)(const float* src, KSize srcSize, int srcStep, KRect srcRect, float* dst, int dstStep,
                    KSize dstRoi, double xFactor, double yFactor, int interpolation);
     // 8: shear (no float operation uses it).
     void (*shear)(const float* src, KSize srcSize, int srcStep, KRect srcRect, float* dst, int dstStep,
-                  KRect dstRect, double xShear, double yShear, double xShift, double yShift, int interpolation);
+                  KRect dstRect, double xShear, double yShear, double xShift, double yShift,
+                  int interpolation);
     // 9: dst = dst + src (scale factor 0).
     void (*add)(const float* src, int srcStep, float* dst, int dstStep, KSize roi, int scaleFactor);
     // 10: dst = dst - src (scale factor 0).
@@ -59,8 +61,8 @@ struct CanvasKernelRowF32 {
     void (*dilate)(const float* src, int srcStep, float* dst, int dstStep, KSize roi, const u8* mask,
                    KSize maskSize, KPoint anchor);
     // 15: 1-channel byte mask, 255 where src1 op src2 holds for every channel (ops 0..4), else 0.
-    void (*compare)(const float* src1, int step1, const float* src2, int step2, u8* dst, int dstStep, KSize roi,
-                    int op);
+    void (*compare)(const float* src1, int step1, const float* src2, int step2, u8* dst, int dstStep,
+                    KSize roi, int op);
     // 16: copy.
     void (*copy)(const float* src, int srcStep, float* dst, int dstStep, KSize roi);
     // 17: copy where the 1-channel byte mask is non-zero.
@@ -71,7 +73,8 @@ struct CanvasKernelRowF32 {
     // 19: one channel (src at that channel) out to a 1-channel plane.
     void (*copyChannelToPlane)(const float* src, int srcStep, float* dst, int dstStep, KSize roi);
     // 20: byte to float, lower + b * (upper - lower) / 255 (the canvas passes -1, 1).
-    void (*scaleU8ToF32)(const u8* src, int srcStep, float* dst, int dstStep, KSize roi, float lower, float upper);
+    void (*scaleU8ToF32)(const u8* src, int srcStep, float* dst, int dstStep, KSize roi, float lower,
+                         float upper);
     // 21: from 2-byte elements. No canvas class has them, so the entry stays empty.
     void (*convertU16)(const std::uint16_t* src, int srcStep, float* dst, int dstStep, KSize roi);
 };
@@ -84,7 +87,8 @@ struct CanvasDirectKernelsF32 {
     using KSize = Kernels::KSize;
 
     void (*setColour)(const float* value, float* dst, int dstStep, KSize roi);
-    void (*setColourMasked)(const float* value, float* dst, int dstStep, KSize roi, const u8* mask, int maskStep);
+    void (*setColourMasked)(const float* value, float* dst, int dstStep, KSize roi, const u8* mask,
+                            int maskStep);
     void (*addConst)(const float* value, float* dst, int step, KSize roi, int scaleFactor);
     void (*subConst)(const float* value, float* dst, int step, KSize roi, int scaleFactor);
     void (*mulConst)(const float* value, float* dst, int step, KSize roi);
@@ -98,8 +102,8 @@ struct CanvasDirectKernelsF32 {
     void (*rotate90)(const float* src, int srcStep, KSize srcSize, float* dst, int dstStep, bool clockwise);
     // d = t * s + (1 - t) * d, everywhere or where the mask byte is non-zero.
     void (*lerp)(const float* src, int srcStep, float* dst, int dstStep, KSize roi, float t);
-    void (*lerpMasked)(const float* src, int srcStep, float* dst, int dstStep, KSize roi, float t, const u8* mask,
-                       int maskStep);
+    void (*lerpMasked)(const float* src, int srcStep, float* dst, int dstStep, KSize roi, float t,
+                       const u8* mask, int maskStep);
     // d = (w * s + (255 - w) * d) / 255 with w the pixel's weight byte.
     void (*blendImageWeighted)(const float* src, int srcStep, float* dst, int dstStep, KSize roi,
                                const u8* weights, int weightStep);
@@ -110,7 +114,8 @@ struct CanvasDirectKernelsF32 {
     void (*modulateFractalNoise)(float* dst, int step, KSize roi, float xStepMm, float yStepMm, float startMm,
                                  const Kernels::SFractalNoise& params);
     // Byte to float as table entry 20, for every channel count (copies from 8-bit canvases).
-    void (*scaleU8ToF32)(const u8* src, int srcStep, float* dst, int dstStep, KSize roi, float lower, float upper);
+    void (*scaleU8ToF32)(const u8* src, int srcStep, float* dst, int dstStep, KSize roi, float lower,
+                         float upper);
 };
 
 // One channel of an NS-channel float image into one channel of an ND-channel one.

@@ -5,14 +5,15 @@
 #include "imaging/canvas/CCanvasF32.h"
 
 #include "core/reporting/CLogging.h"
-#include "imaging/canvas/CanvasOpHelpers.h"
 #include "core/system/CRandom.h"
 #include "imaging/canvas/CCanvasF32KernelTable.h"
 #include "imaging/canvas/CCanvasLibrary.h"
+#include "imaging/canvas/CanvasOpHelpers.h"
 
 #include <cstring>
 
-#define CANVAS_CHECK(cond, text) ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
+#define CANVAS_CHECK(cond, text) \
+    ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
 
 namespace OrvalisSDK {
 
@@ -28,9 +29,12 @@ struct Floats {
 };
 
 // Operations a float canvas does not have report "0" and do nothing.
-void NotAvailable() { QUEN_ASSERT(0); }
+void NotAvailable()
+{
+    QUEN_ASSERT(0);
+}
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- pixels and fills
 
@@ -64,8 +68,8 @@ void CCanvasF32::SetMaskedColour(const CCanvasColour& colour, const CCanvas& mas
         return;
     if (!CANVAS_CHECK(IsByteMask(mask), "mask is a 1-channel canvas covering the ROI"))
         return;
-    DirectKernels()->setColourMasked(Floats(colour).v, DataF32(0), StepOf(*this), RoiOf(*this), mask.DataU8(0),
-                                     StepOf(mask));
+    DirectKernels()->setColourMasked(Floats(colour).v, DataF32(0), StepOf(*this), RoiOf(*this),
+                                     mask.DataU8(0), StepOf(mask));
 }
 
 void CCanvasF32::CopyWithMask(const CCanvas& source, const CCanvas& mask)
@@ -86,9 +90,15 @@ void CCanvasF32::CopyWithMask(const CCanvas& source, const CCanvas& mask)
 
 // ---------------------------------------------------------------- channels
 
-void CCanvasF32::RepChannel(uint32_t, uint32_t) { NotAvailable(); }
+void CCanvasF32::RepChannel(uint32_t, uint32_t)
+{
+    NotAvailable();
+}
 
-void CCanvasF32::GetChannel(uint32_t) { NotAvailable(); }
+void CCanvasF32::GetChannel(uint32_t)
+{
+    NotAvailable();
+}
 
 CCanvas* CCanvasF32::ExtractChannel(uint32_t channel)
 {
@@ -118,7 +128,8 @@ bool CCanvasF32::MergeSubBlock(const CCanvas& block, int32_t x, int32_t y)
     CDataProxyLocker lock(this);
     CDataProxyLocker blockLock(Proxy(block));
     Trace("Merge a canvas into main canvas");
-    return MergeBlockInto<float>(*this, block, x, y, "CanvasF32: SubBlock canvas is larger than main canvas!");
+    return MergeBlockInto<float>(*this, block, x, y,
+                                 "CanvasF32: SubBlock canvas is larger than main canvas!");
 }
 
 // ---------------------------------------------------------------- noise
@@ -171,8 +182,8 @@ void CCanvasF32::AddGaussianNoise(const CCanvasColour& mean, const CCanvasColour
                                   seed ? seed : &localSeed);
 }
 
-void CCanvasF32::ModulatePerlinNoise(float persistence, float wavelength, float lacunarity, float scale, int octaves,
-                                     float offset)
+void CCanvasF32::ModulatePerlinNoise(float persistence, float wavelength, float lacunarity, float scale,
+                                     int octaves, float offset)
 {
     CDataProxyLocker lock(this);
     Trace("Modulate Perlin Noise");
@@ -192,13 +203,22 @@ void CCanvasF32::ModulatePerlinNoise(float persistence, float wavelength, float 
                                           params);
 }
 
-void CCanvasF32::Shear(const CCanvas&, int, int) { NotAvailable(); }
+void CCanvasF32::Shear(const CCanvas&, int, int)
+{
+    NotAvailable();
+}
 
 // ---------------------------------------------------------------- blends
 
-void CCanvasF32::LerpToColourMasked(const CCanvasColour&, float, const CCanvas&) { NotAvailable(); }
+void CCanvasF32::LerpToColourMasked(const CCanvasColour&, float, const CCanvas&)
+{
+    NotAvailable();
+}
 
-void CCanvasF32::LerpToColour(const CCanvasColour&, float) { NotAvailable(); }
+void CCanvasF32::LerpToColour(const CCanvasColour&, float)
+{
+    NotAvailable();
+}
 
 void CCanvasF32::LerpToCanvasMasked(const CCanvas& source, float t, const CCanvas& mask)
 {
@@ -254,12 +274,15 @@ bool CCanvasF32::LerpToCanvasWeighted(const CCanvas& source, const CCanvas& weig
     }
     if (!m_data || !IsF32Operand(source, m_channels) || !IsByteMask(weights))
         return false;
-    DirectKernels()->blendImageWeighted(source.DataF32(0), StepOf(source), DataF32(0), StepOf(*this), RoiOf(*this),
-                                        weights.DataU8(0), StepOf(weights));
+    DirectKernels()->blendImageWeighted(source.DataF32(0), StepOf(source), DataF32(0), StepOf(*this),
+                                        RoiOf(*this), weights.DataU8(0), StepOf(weights));
     return true;
 }
 
-void CCanvasF32::AlphaComp(const CCanvas&, float, float, int) { NotAvailable(); }
+void CCanvasF32::AlphaComp(const CCanvas&, float, float, int)
+{
+    NotAvailable();
+}
 
 // ---------------------------------------------------------------- arithmetic
 
@@ -269,13 +292,17 @@ void CCanvasF32::Mean2(const CCanvas& a, const CCanvas& b)
     CDataProxyLocker aLock(Proxy(a));
     CDataProxyLocker bLock(Proxy(b));
     Trace("Mean2");
-    if (!m_data || !CANVAS_CHECK(IsF32Operand(a, m_channels) && IsF32Operand(b, m_channels), "operands cover ROI"))
+    if (!m_data ||
+        !CANVAS_CHECK(IsF32Operand(a, m_channels) && IsF32Operand(b, m_channels), "operands cover ROI"))
         return;
     DirectKernels()->mean3(a.DataF32(0), StepOf(a), b.DataF32(0), StepOf(b), DataF32(0), StepOf(*this),
                            RoiOf(*this));
 }
 
-void CCanvasF32::Mean1(const CCanvas&) { NotAvailable(); }
+void CCanvasF32::Mean1(const CCanvas&)
+{
+    NotAvailable();
+}
 
 void CCanvasF32::Scale(float factor)
 {
@@ -370,7 +397,7 @@ bool PrepareResult(CCanvas& result, const CCanvas& canvas)
            result.ROIWidth() >= canvas.ROIWidth() && result.ROIHeight() >= canvas.ROIHeight();
 }
 
-} // namespace
+}  // namespace
 
 void CCanvasF32::CompareWithCanvas(CCanvas& result, const CCanvas& other, int op)
 {
@@ -414,9 +441,15 @@ void CCanvasF32::Threshold(const CCanvasColour& colour, int op)
         DirectKernels()->threshold(Floats(colour).v, DataF32(0), StepOf(*this), RoiOf(*this), op);
 }
 
-void CCanvasF32::Not() { NotAvailable(); }
+void CCanvasF32::Not()
+{
+    NotAvailable();
+}
 
-void CCanvasF32::And(const CCanvas&) { NotAvailable(); }
+void CCanvasF32::And(const CCanvas&)
+{
+    NotAvailable();
+}
 
 // ---------------------------------------------------------------- raw data
 
@@ -438,4 +471,4 @@ void CCanvasF32::RunCanvasOp(CCanvasOp& op)
         ApplyToRoiPixels<float>(*this, op);
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -6,17 +6,18 @@
 
 #include "imaging/canvas/CCanvasF32.h"
 
-#include "core/reporting/CLogging.h"
 #include "core/archive/CTgxBinaryArchive.h"
 #include "core/memory/CompressedBlock.h"
-#include "imaging/canvas/CanvasOpHelpers.h"
+#include "core/reporting/CLogging.h"
 #include "imaging/canvas/CCanvasU8.h"
+#include "imaging/canvas/CanvasOpHelpers.h"
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#define RECORD_CHECK(cond, text) ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
+#define RECORD_CHECK(cond, text) \
+    ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
 
 namespace OrvalisSDK {
 
@@ -31,7 +32,7 @@ constexpr uint32_t kBitsPerChannel = 32;
 // pixels than its bytes could carry at twice that ratio is not read.
 constexpr uint64_t kMaxInflation = 2048;
 
-} // namespace
+}  // namespace
 
 void CCanvasF32::Save(CTgxBinaryArchive& archive)
 {
@@ -105,8 +106,10 @@ bool CCanvasF32::Load(CTgxBinaryArchive& archive)
         size_t bytes = 0;
         const uint64_t values = uint64_t(width) * height * channels;
         if (!RECORD_CHECK(channels >= 1 && channels <= 4, "channels >= 1 && channels <= 4") ||
-            !RECORD_CHECK(CheckedLayout(width, height, channels, 4, step, bytes), "canvas size within limits") ||
-            !RECORD_CHECK(uint64_t(rowBytes) == uint64_t(width) * channels * 4, "rowBytes == width * channels * 4") ||
+            !RECORD_CHECK(CheckedLayout(width, height, channels, 4, step, bytes),
+                          "canvas size within limits") ||
+            !RECORD_CHECK(uint64_t(rowBytes) == uint64_t(width) * channels * 4,
+                          "rowBytes == width * channels * 4") ||
             !RECORD_CHECK(DeviceHolds(archive, values / kMaxInflation + uint64_t(channels) * 9),
                           "record payload present"))
             return false;
@@ -148,9 +151,11 @@ bool CCanvasF32::Load(CTgxBinaryArchive& archive)
             archive.ReadUInt(planeStep);
             archive.ReadUInt(n);
             const uint64_t planeBytes = uint64_t(planeStep) * height;
-            if (!RECORD_CHECK((uint64_t(planeStep) >= uint64_t(width) * 4 || height == 0) && planeBytes <= kMaxBytes,
+            if (!RECORD_CHECK((uint64_t(planeStep) >= uint64_t(width) * 4 || height == 0) &&
+                                  planeBytes <= kMaxBytes,
                               "channel step") ||
-                !RECORD_CHECK(n <= MaxPackedSize(planeBytes) && DeviceHolds(archive, n), "channel block size"))
+                !RECORD_CHECK(n <= MaxPackedSize(planeBytes) && DeviceHolds(archive, n),
+                              "channel block size"))
                 return false;
             std::vector<unsigned char> packed(n);
             if (n != 0)
@@ -184,4 +189,4 @@ bool CCanvasF32::Load(CTgxBinaryArchive& archive)
     }
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -5,21 +5,28 @@
 #include "imaging/canvas/CCanvasF32.h"
 
 #include "core/reporting/CLogging.h"
-#include "imaging/canvas/CanvasOpHelpers.h"
 #include "imaging/canvas/CCanvasF32KernelTable.h"
+#include "imaging/canvas/CanvasOpHelpers.h"
 
 #include <cmath>
 #include <memory>
 
-#define CANVAS_CHECK(cond, text) ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
+#define CANVAS_CHECK(cond, text) \
+    ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
 
 namespace OrvalisSDK {
 
 using namespace CanvasOps;
 
-void CCanvasF32::HistogramEven(int32_t*[], int32_t*[], int32_t[], int32_t[], int32_t[]) { QUEN_ASSERT(0); }
+void CCanvasF32::HistogramEven(int32_t*[], int32_t*[], int32_t[], int32_t[], int32_t[])
+{
+    QUEN_ASSERT(0);
+}
 
-void CCanvasF32::HistogramStretch() { QUEN_ASSERT(0); }
+void CCanvasF32::HistogramStretch()
+{
+    QUEN_ASSERT(0);
+}
 
 uint32_t CCanvasF32::StatisticalMode(CCanvasColour&, CCanvasColour&, CCanvasColour&)
 {
@@ -37,8 +44,8 @@ void CCanvasF32::MinMaxColour(CCanvasColour& min, CCanvasColour& max)
     float minima[4] = {1e10f, 1e10f, 1e10f, 1e10f};
     float maxima[4] = {-1e10f, -1e10f, -1e10f, -1e10f};
     if (HasRoiPixels(*this))
-        DirectKernels()->minMax(DataF32(0), int(m_step), Kernels::KSize{int(m_roiWidth), int(m_roiHeight)}, minima,
-                               maxima);
+        DirectKernels()->minMax(DataF32(0), int(m_step), Kernels::KSize{int(m_roiWidth), int(m_roiHeight)},
+                                minima, maxima);
     min.FromF32Pixel(minima, m_channels);
     max.FromF32Pixel(maxima, m_channels);
 }
@@ -177,4 +184,4 @@ CCanvasF32* CCanvasF32::HeightToNormalMap(int withZ)
     return result.release();
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

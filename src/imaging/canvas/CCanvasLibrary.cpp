@@ -13,9 +13,15 @@ int32_t CRandomTable::Next()
     return m_values[static_cast<size_t>(index)];
 }
 
-CCanvasLibrary::CCanvasLibrary() { FillRandomTable(); }
+CCanvasLibrary::CCanvasLibrary()
+{
+    FillRandomTable();
+}
 
-CCanvasLibrary::~CCanvasLibrary() { FreeRandomTable(); }
+CCanvasLibrary::~CCanvasLibrary()
+{
+    FreeRandomTable();
+}
 
 void CCanvasLibrary::FillRandomTable()
 {
@@ -48,4 +54,4 @@ CRandomTableLock CCanvasLibrary::LockRandomTable()
     return holder;
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

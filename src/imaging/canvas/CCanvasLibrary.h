@@ -54,4 +54,4 @@ private:
     CRandomTable m_table;
 };
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -2,15 +2,16 @@
 
 #include "core/memory/CDataManager.h"
 #include "core/reporting/CLogging.h"
-#include "imaging/canvas/CanvasOpHelpers.h"
 #include "imaging/canvas/CanvasKernelTable.h"
+#include "imaging/canvas/CanvasOpHelpers.h"
 #include "imaging/kernels/PixelKernels.h"
 
 #include <algorithm>
 #include <cstring>
 
 // Reports a broken condition under the text callers know it by.
-#define CANVAS_CHECK(cond, text) ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
+#define CANVAS_CHECK(cond, text) \
+    ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
 
 namespace OrvalisSDK {
 
@@ -26,7 +27,7 @@ uint8_t WeightByte(float t)
     return w >= 255.0f ? 255 : w > 0.0f ? static_cast<uint8_t>(w) : 0;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- construction
 
@@ -183,11 +184,20 @@ const uint8_t* CCanvasU8::PixelU8(uint32_t x, uint32_t y, uint32_t channel) cons
     return Address(x, y, channel);
 }
 
-uint8_t* CCanvasU8::PixelU8(uint32_t x, uint32_t y, uint32_t channel) { return Address(x, y, channel); }
+uint8_t* CCanvasU8::PixelU8(uint32_t x, uint32_t y, uint32_t channel)
+{
+    return Address(x, y, channel);
+}
 
-const uint8_t* CCanvasU8::DataU8(uint32_t channel) const { return Address(0, 0, channel); }
+const uint8_t* CCanvasU8::DataU8(uint32_t channel) const
+{
+    return Address(0, 0, channel);
+}
 
-uint8_t* CCanvasU8::DataU8(uint32_t channel) { return Address(0, 0, channel); }
+uint8_t* CCanvasU8::DataU8(uint32_t channel)
+{
+    return Address(0, 0, channel);
+}
 
 // ---------------------------------------------------------------- pixels and fills
 
@@ -223,7 +233,8 @@ void CCanvasU8::SetMaskedColour(const CCanvasColour& colour, const CCanvas& mask
     const CanvasDirectKernelsU8* direct = DirectKernels();
     if (!m_data || !direct || !direct->setColourMasked)
         return;
-    if (!CANVAS_CHECK(IsOperandOf<uint8_t>(mask, 1, m_roiWidth, m_roiHeight), "mask is a 1-channel canvas covering the ROI"))
+    if (!CANVAS_CHECK(IsOperandOf<uint8_t>(mask, 1, m_roiWidth, m_roiHeight),
+                      "mask is a 1-channel canvas covering the ROI"))
         return;
     uint8_t value[4] = {};
     colour.ToU8Pixel(value, m_channels);
@@ -241,8 +252,10 @@ void CCanvasU8::CopyWithMask(const CCanvas& source, const CCanvas& mask)
         Allocate(source.Width(), source.Height(), source.Channels(), source.ColourProfile());
     if (!m_data || !KernelRow()->copyMasked)
         return;
-    if (!CANVAS_CHECK(IsOperandOf<uint8_t>(source, m_channels, m_roiWidth, m_roiHeight), "source covers ROI") ||
-        !CANVAS_CHECK(IsOperandOf<uint8_t>(mask, 1, m_roiWidth, m_roiHeight), "mask is a 1-channel canvas covering the ROI"))
+    if (!CANVAS_CHECK(IsOperandOf<uint8_t>(source, m_channels, m_roiWidth, m_roiHeight),
+                      "source covers ROI") ||
+        !CANVAS_CHECK(IsOperandOf<uint8_t>(mask, 1, m_roiWidth, m_roiHeight),
+                      "mask is a 1-channel canvas covering the ROI"))
         return;
     KernelRow()->copyMasked(source.DataU8(0), StepOf(source), DataU8(0), StepOf(*this), RoiOf(*this),
                             mask.DataU8(0), StepOf(mask));
@@ -262,7 +275,8 @@ void CCanvasU8::RepChannel(uint32_t channels, uint32_t channelMask)
     const CanvasKernelRowU8* row = result.KernelRow();
     for (uint32_t c = 0; c < channels; ++c) {
         if (channelMask & (1u << c))
-            row->copyPlaneToChannel(DataU8(0), StepOf(*this), result.DataU8(c), StepOf(result), RoiOf(result));
+            row->copyPlaneToChannel(DataU8(0), StepOf(*this), result.DataU8(c), StepOf(result),
+                                    RoiOf(result));
         else
             row->setChannel(0, result.DataU8(c), StepOf(result), RoiOf(result));
     }
@@ -311,7 +325,8 @@ bool CCanvasU8::MergeSubBlock(const CCanvas& block, int32_t x, int32_t y)
     CDataProxyLocker lock(this);
     CDataProxyLocker blockLock(Proxy(block));
     Trace("Merge a canvas into main canvas");
-    return MergeBlockInto<uint8_t>(*this, block, x, y, "CanvasU8: SubBlock canvas is larger than main canvas!");
+    return MergeBlockInto<uint8_t>(*this, block, x, y,
+                                   "CanvasU8: SubBlock canvas is larger than main canvas!");
 }
 
 // ---------------------------------------------------------------- noise
@@ -344,8 +359,8 @@ void CCanvasU8::AddGaussianNoise(const CCanvasColour& mean, const CCanvasColour&
     KernelRow()->addGaussianNoise(DataU8(0), StepOf(*this), RoiOf(*this), m, d, seed ? seed : &localSeed);
 }
 
-void CCanvasU8::ModulatePerlinNoise(float persistence, float wavelength, float lacunarity, float scale, int octaves,
-                                    float offset)
+void CCanvasU8::ModulatePerlinNoise(float persistence, float wavelength, float lacunarity, float scale,
+                                    int octaves, float offset)
 {
     CDataProxyLocker lock(this);
     Trace("Modulate perlin noise");
@@ -374,12 +389,13 @@ void CCanvasU8::LerpToColourMasked(const CCanvasColour& colour, float t, const C
     Trace("Lerp to colour masked", t);
     if (!m_data || !KernelRow()->blendColourMasked)
         return;
-    if (!CANVAS_CHECK(IsOperandOf<uint8_t>(mask, 1, m_roiWidth, m_roiHeight), "mask is a 1-channel canvas covering the ROI"))
+    if (!CANVAS_CHECK(IsOperandOf<uint8_t>(mask, 1, m_roiWidth, m_roiHeight),
+                      "mask is a 1-channel canvas covering the ROI"))
         return;
     uint8_t value[4] = {};
     colour.ToU8Pixel(value, m_channels);
-    KernelRow()->blendColourMasked(value, DataU8(0), StepOf(*this), RoiOf(*this), WeightByte(t), mask.DataU8(0),
-                                   StepOf(mask));
+    KernelRow()->blendColourMasked(value, DataU8(0), StepOf(*this), RoiOf(*this), WeightByte(t),
+                                   mask.DataU8(0), StepOf(mask));
 }
 
 void CCanvasU8::LerpToCanvasMasked(const CCanvas& source, float t, const CCanvas& mask)
@@ -390,8 +406,10 @@ void CCanvasU8::LerpToCanvasMasked(const CCanvas& source, float t, const CCanvas
     Trace("Lerp to canvas masked", t);
     if (!m_data || !KernelRow()->blendImageMasked)
         return;
-    if (!CANVAS_CHECK(IsOperandOf<uint8_t>(source, m_channels, m_roiWidth, m_roiHeight), "source covers ROI") ||
-        !CANVAS_CHECK(IsOperandOf<uint8_t>(mask, 1, m_roiWidth, m_roiHeight), "mask is a 1-channel canvas covering the ROI"))
+    if (!CANVAS_CHECK(IsOperandOf<uint8_t>(source, m_channels, m_roiWidth, m_roiHeight),
+                      "source covers ROI") ||
+        !CANVAS_CHECK(IsOperandOf<uint8_t>(mask, 1, m_roiWidth, m_roiHeight),
+                      "mask is a 1-channel canvas covering the ROI"))
         return;
     KernelRow()->blendImageMasked(source.DataU8(0), StepOf(source), DataU8(0), StepOf(*this), RoiOf(*this),
                                   WeightByte(t), mask.DataU8(0), StepOf(mask));
@@ -426,7 +444,8 @@ bool CCanvasU8::LerpToColourWeighted(const CCanvasColour& colour, const CCanvas&
     CDataProxyLocker lock(this);
     CDataProxyLocker weightsLock(Proxy(weights));
     Trace("Lerp to colour weighted");
-    if (!m_data || !KernelRow()->blendColourWeighted || !IsOperandOf<uint8_t>(weights, 1, m_roiWidth, m_roiHeight))
+    if (!m_data || !KernelRow()->blendColourWeighted ||
+        !IsOperandOf<uint8_t>(weights, 1, m_roiWidth, m_roiHeight))
         return false;
     uint8_t value[4] = {};
     colour.ToU8Pixel(value, m_channels);
@@ -441,7 +460,8 @@ bool CCanvasU8::LerpToCanvasWeighted(const CCanvas& source, const CCanvas& weigh
     CDataProxyLocker sourceLock(Proxy(source));
     CDataProxyLocker weightsLock(Proxy(weights));
     Trace("Lerp to canvas weighted");
-    if (!m_data || !KernelRow()->blendImageWeighted || !IsOperandOf<uint8_t>(source, m_channels, m_roiWidth, m_roiHeight) ||
+    if (!m_data || !KernelRow()->blendImageWeighted ||
+        !IsOperandOf<uint8_t>(source, m_channels, m_roiWidth, m_roiHeight) ||
         !IsOperandOf<uint8_t>(weights, 1, m_roiWidth, m_roiHeight))
         return false;
     KernelRow()->blendImageWeighted(source.DataU8(0), StepOf(source), DataU8(0), StepOf(*this), RoiOf(*this),
@@ -561,8 +581,8 @@ void CCanvasU8::AddCanvas(const CCanvas& other)
     Trace("Add canvas");
     if (!CANVAS_CHECK(Channels() == other.Channels(), "Channels() == b.Channels()"))
         return;
-    if (!m_data || !KernelRow()->addSat || !CANVAS_CHECK(IsOperandOf<uint8_t>(other, m_channels, m_roiWidth, m_roiHeight),
-                                                          "operand covers ROI"))
+    if (!m_data || !KernelRow()->addSat ||
+        !CANVAS_CHECK(IsOperandOf<uint8_t>(other, m_channels, m_roiWidth, m_roiHeight), "operand covers ROI"))
         return;
     KernelRow()->addSat(other.DataU8(0), StepOf(other), DataU8(0), StepOf(*this), RoiOf(*this), 0);
 }
@@ -574,8 +594,8 @@ void CCanvasU8::SubCanvas(const CCanvas& other)
     Trace("Sub canvas");
     if (!CANVAS_CHECK(Channels() == other.Channels(), "Channels() == b.Channels()"))
         return;
-    if (!m_data || !KernelRow()->subSat || !CANVAS_CHECK(IsOperandOf<uint8_t>(other, m_channels, m_roiWidth, m_roiHeight),
-                                                          "operand covers ROI"))
+    if (!m_data || !KernelRow()->subSat ||
+        !CANVAS_CHECK(IsOperandOf<uint8_t>(other, m_channels, m_roiWidth, m_roiHeight), "operand covers ROI"))
         return;
     KernelRow()->subSat(other.DataU8(0), StepOf(other), DataU8(0), StepOf(*this), RoiOf(*this), 0);
 }
@@ -587,9 +607,11 @@ void CCanvasU8::MultiplyCanvas(const CCanvas& other)
     Trace("Multiply canvas");
     if (!m_data)
         return;
-    const bool mixed = (m_channels == 3 && other.Channels() == 4) || (m_channels == 4 && other.Channels() == 3);
+    const bool mixed =
+        (m_channels == 3 && other.Channels() == 4) || (m_channels == 4 && other.Channels() == 3);
     if (mixed) {
-        if (!CANVAS_CHECK(IsOperandOf<uint8_t>(other, other.Channels(), m_roiWidth, m_roiHeight), "operand covers ROI"))
+        if (!CANVAS_CHECK(IsOperandOf<uint8_t>(other, other.Channels(), m_roiWidth, m_roiHeight),
+                          "operand covers ROI"))
             return;
         // Colour channels only: a fourth channel of this canvas keeps its value.
         for (uint32_t y = 0; y < m_roiHeight; ++y) {
@@ -602,8 +624,9 @@ void CCanvasU8::MultiplyCanvas(const CCanvas& other)
         }
         return;
     }
-    if (!KernelRow()->mulScale || !CANVAS_CHECK(IsOperandOf<uint8_t>(other, m_channels, m_roiWidth, m_roiHeight),
-                                                 "Channels() == b.Channels()"))
+    if (!KernelRow()->mulScale ||
+        !CANVAS_CHECK(IsOperandOf<uint8_t>(other, m_channels, m_roiWidth, m_roiHeight),
+                      "Channels() == b.Channels()"))
         return;
     KernelRow()->mulScale(other.DataU8(0), StepOf(other), DataU8(0), StepOf(*this), RoiOf(*this));
 }
@@ -650,7 +673,8 @@ void CCanvasU8::CompareWithCanvas(CCanvas& result, const CCanvas& other, int op)
     Trace("Compare with canvas", float(op));
     if (result.Channels() > 1)
         result.GetChannel(0);
-    if (!m_data || !KernelRow()->compare || result.Channels() != 1 || result.ElemSize() != 1 || !result.HasPixels())
+    if (!m_data || !KernelRow()->compare || result.Channels() != 1 || result.ElemSize() != 1 ||
+        !result.HasPixels())
         return;
     const uint32_t w = result.ROIWidth();
     const uint32_t h = result.ROIHeight();
@@ -811,17 +835,19 @@ void CCanvasU8::Depalettise(const CCanvas& index, const uint8_t* palette, uint32
         const uint8_t* in = index.PixelU8(0, y, 0);
         uint8_t* out = PixelU8(0, y, 0);
         for (uint32_t x = 0; x < m_roiWidth; ++x)
-            std::memcpy(out + size_t(x) * m_channels, palette + size_t(in[x]) * paletteChannels, paletteChannels);
+            std::memcpy(out + size_t(x) * m_channels, palette + size_t(in[x]) * paletteChannels,
+                        paletteChannels);
     }
 }
 
 void CCanvasU8::CopyChannelToPlane(uint32_t channel, CCanvasU8& plane) const
 {
-    if (!m_data || !plane.m_data || channel >= m_channels || plane.m_channels != 1 || plane.m_width != m_width ||
-        plane.m_height != m_height)
+    if (!m_data || !plane.m_data || channel >= m_channels || plane.m_channels != 1 ||
+        plane.m_width != m_width || plane.m_height != m_height)
         return;
     const KSize whole{static_cast<int>(m_width), static_cast<int>(m_height)};
-    ChannelCopier<uint8_t>(m_channels, 1)(m_data + channel, StepOf(*this), plane.m_data, StepOf(plane), whole);
+    ChannelCopier<uint8_t>(m_channels, 1)(m_data + channel, StepOf(*this), plane.m_data, StepOf(plane),
+                                          whole);
 }
 
 void CCanvasU8::InsertAlpha(const CCanvas& alpha)
@@ -835,7 +861,7 @@ void CCanvasU8::InsertAlpha(const CCanvas& alpha)
     CCanvasU8 old;
     old.TakeData(*this);
     if (!Allocate(old.Width(), old.Height(), 4, 0)) {
-        TakeData(old);   // keep the picture when the bigger one cannot be had
+        TakeData(old);  // keep the picture when the bigger one cannot be had
         return;
     }
     const KSize whole{static_cast<int>(m_width), static_cast<int>(m_height)};
@@ -845,4 +871,4 @@ void CCanvasU8::InsertAlpha(const CCanvas& alpha)
     ChannelCopier<uint8_t>(1, 4)(ImageOrigin(alpha), StepOf(alpha), m_data + 3, StepOf(*this), whole);
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -58,7 +58,8 @@ public:
     CCanvas* ExtractChannel(uint32_t channel) override;
     void InsertChannel(const CCanvas& oneChannel, uint32_t channel) override;
     void CopyChannel(const CCanvas& from, uint32_t fromChannel, uint32_t toChannel) override;
-    bool CombineChannels(CCanvas* planes[], uint32_t count, const CCanvas* alpha, const CColourProfile* profile,
+    bool CombineChannels(CCanvas* planes[], uint32_t count, const CCanvas* alpha,
+                         const CColourProfile* profile,
                          int tag) override;  // Colour
     // The block's ROI goes to ROI pixel (x, y); false (nothing copied) for another
     // channel count, negative offsets or a block that does not fit inside the ROI.
@@ -133,11 +134,11 @@ public:
     void Dither(int levels) override;
 
     // --- own virtual operations ---
-    virtual void LockedResize(uint32_t width, uint32_t height, int interpolation, int aspectMode); // Filters
-    virtual void ExtractColourDensity(const Colour& colour);                                         // Colour
-    virtual bool IsBlank();                                                                          // Statistics
+    virtual void LockedResize(uint32_t width, uint32_t height, int interpolation, int aspectMode);  // Filters
+    virtual void ExtractColourDensity(const Colour& colour);                                        // Colour
+    virtual bool IsBlank();  // Statistics
     virtual void MinMaxBytes(CCanvasColour& min, CCanvasColour& max, int& minX, int& minY, int& maxX,
-                             int& maxY);                                                             // Statistics
+                             int& maxY);  // Statistics
     virtual void CopyRawDataPlanarChannel(void* dest, size_t destStep, uint32_t channel);
     virtual void ExportMatchedData(void* dest, size_t destStep, const CColourProfile* destProfile);  // Colour
     // Reallocates to width x height x channels and copies the interleaved rows, srcStep
@@ -171,7 +172,8 @@ public:
     // The byte run-length code of canvas records: decodes n bytes of in into out, which
     // holds capacity bytes. produced receives the bytes written. False when the output
     // would exceed capacity (nothing is written beyond it) or a run lacks its count.
-    static bool DecodeByteRLE(uint8_t* out, size_t capacity, uint32_t& produced, const uint8_t* in, uint32_t n);
+    static bool DecodeByteRLE(uint8_t* out, size_t capacity, uint32_t& produced, const uint8_t* in,
+                              uint32_t n);
 
 protected:
     const char* TracePrefix() const override { return "U8: "; }
@@ -188,4 +190,4 @@ protected:
     const CanvasDirectKernelsU8* DirectKernels() const;
 };
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -5,8 +5,8 @@
 
 #include "imaging/canvas/CCanvasU8.h"
 
-#include "core/reporting/CLogging.h"
 #include "core/colour/Colour.h"
+#include "core/reporting/CLogging.h"
 #include "imaging/colour/CColourEngine.h"
 #include "imaging/colour/CColourProfile.h"
 #include "imaging/colour/CColourTransform.h"
@@ -19,7 +19,8 @@ namespace OrvalisSDK {
 
 namespace {
 
-#define COLOUR_OP_CHECK(cond, text) ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
+#define COLOUR_OP_CHECK(cond, text) \
+    ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
 
 // The intent of every conversion here that is not given one.
 constexpr int kRelativeColorimetric = 2;
@@ -51,8 +52,8 @@ bool ConvertInto(const CColourTransform& transform, const uint8_t* src, size_t s
     const uint32_t outBytes = CColourEngine::PixelBytes(transform.OutputSpace(), alpha);
     if (outBytes == 0 || !result.Allocate(width, height, outBytes, 0))
         return false;
-    return CColourEngine().ConvertPixels(transform, src, srcStep, result.PixelU8(0, 0, 0), result.Step(), width,
-                                         height, alpha, alpha);
+    return CColourEngine().ConvertPixels(transform, src, srcStep, result.PixelU8(0, 0, 0), result.Step(),
+                                         width, height, alpha, alpha);
 }
 
 // Locks held for one operation, in the order they were taken.
@@ -67,11 +68,12 @@ private:
 template <int N>
 void Interleave(const uint8_t* const* planes, const int* steps, CCanvasU8& out)
 {
-    Kernels::InterleavePlanes<uint8_t, N>(planes, steps, out.PixelU8(0, 0, 0), static_cast<int>(out.Step()),
-                                          Kernels::KSize{static_cast<int>(out.Width()), static_cast<int>(out.Height())});
+    Kernels::InterleavePlanes<uint8_t, N>(
+        planes, steps, out.PixelU8(0, 0, 0), static_cast<int>(out.Step()),
+        Kernels::KSize{static_cast<int>(out.Width()), static_cast<int>(out.Height())});
 }
 
-} // namespace
+}  // namespace
 
 void CCanvasU8::ExportMatchedData(void* dest, size_t destStep, const CColourProfile* destProfile)
 {
@@ -85,7 +87,8 @@ void CCanvasU8::ExportMatchedData(void* dest, size_t destStep, const CColourProf
         CopyRawData(dest, destStep);
         return;
     }
-    CColourTransform transform(&CColourEngine::ProfileForTag(m_colourProfile), destProfile, kRelativeColorimetric);
+    CColourTransform transform(&CColourEngine::ProfileForTag(m_colourProfile), destProfile,
+                               kRelativeColorimetric);
     if (!transform.IsValid())
         return;
     BothRGB(transform);
@@ -135,7 +138,8 @@ bool CCanvasU8::ConvertRGBColourProfile(int targetTag, int intent, const CColour
             return true;
     }
     const CColourProfile& target = CColourEngine::ProfileForTag(targetTag);
-    const CColourProfile* source = sourceProfile ? sourceProfile : &CColourEngine::ProfileForTag(m_colourProfile);
+    const CColourProfile* source =
+        sourceProfile ? sourceProfile : &CColourEngine::ProfileForTag(m_colourProfile);
     // One profile on both sides (sRGB standing for a display without a profile of its
     // own): the pixels already are what the target asks for.
     if (*source == target && source->ColourSpace() == CLR_RGB && source->IsValid()) {
@@ -215,14 +219,16 @@ bool CCanvasU8::CombineChannels(CCanvas* planes[], uint32_t count, const CCanvas
         if (transform.IsValid()) {
             const int inSpc = transform.InputSpace();
             const int outSpc = transform.OutputSpace();
-            COLOUR_OP_CHECK((inSpc == CLR_RGB || inSpc == CLR_CMYK || inSpc == CLR_LAB) && outSpc == CLR_RGB,
-                            "(inSpc == CLR_RGB || inSpc == CLR_CMYK || inSpc == CLR_LAB) && outSpc == CLR_RGB");
+            COLOUR_OP_CHECK(
+                (inSpc == CLR_RGB || inSpc == CLR_CMYK || inSpc == CLR_LAB) && outSpc == CLR_RGB,
+                "(inSpc == CLR_RGB || inSpc == CLR_CMYK || inSpc == CLR_LAB) && outSpc == CLR_RGB");
             const bool carry = CarriesAlpha(transform, count);
             CCanvasU8 result;
             if (ReadsPixelsOf(transform, count, carry) &&
                 ConvertInto(transform, interleaved.PixelU8(0, 0, 0), interleaved.Step(), width, height, carry,
                             result)) {
-                if (!ImportRawData(width, height, result.Channels(), result.PixelU8(0, 0, 0), result.Step(), tag))
+                if (!ImportRawData(width, height, result.Channels(), result.PixelU8(0, 0, 0), result.Step(),
+                                   tag))
                     return false;
                 imported = true;
             }
@@ -269,7 +275,8 @@ void CCanvasU8::FromCMYKSeparations(CCanvas* separations[], const int tags[], ui
             continue;
         // Worked on a copy: the caller's separation stays as it was.
         CCanvasU8 ink;
-        if (!ink.ImportRawData(width, height, separation.Channels(), separation.DataU8(0), separation.Step(), 0))
+        if (!ink.ImportRawData(width, height, separation.Channels(), separation.DataU8(0), separation.Step(),
+                               0))
             continue;
         if (ink.Channels() > 1)
             ink.ColourToGrey(nullptr);
@@ -282,7 +289,8 @@ void CCanvasU8::FromCMYKSeparations(CCanvas* separations[], const int tags[], ui
     const std::unique_ptr<CColourProfile> printing = NewEmbeddedCMYKProfile();
     CColourTransform transform(printing.get(), &CColourEngine::SRGBProfile(), kRelativeColorimetric);
     const int inSpc = transform.InputSpace();
-    if ((inSpc == CLR_RGB || inSpc == CLR_CMYK) && transform.OutputSpace() == CLR_RGB && transform.IsValid()) {
+    if ((inSpc == CLR_RGB || inSpc == CLR_CMYK) && transform.OutputSpace() == CLR_RGB &&
+        transform.IsValid()) {
         const bool converted = CColourEngine().ConvertCanvas(transform, cmyk, *this);
         SetColourProfile(converted ? 1 : 0);
     }
@@ -307,4 +315,4 @@ void CCanvasU8::ExtractColourDensity(const Colour& colour)
     Not();
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

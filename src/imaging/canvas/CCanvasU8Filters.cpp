@@ -55,8 +55,8 @@ void CCanvasU8::FilterGivenKernel(uint32_t width, uint32_t height, const int32_t
     if (!row || !row->filterInt || !kernel || divisor == 0 || !FitsCanvasLimits(width, height))
         return;
     RunBorderedMask(*this, width, height,
-                    [&](const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, K::KSize roi, K::KSize size,
-                        K::KPoint anchor) {
+                    [&](const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, K::KSize roi,
+                        K::KSize size, K::KPoint anchor) {
                         row->filterInt(src, srcStep, dst, dstStep, roi, kernel, size, anchor, divisor);
                     });
 }
@@ -107,8 +107,9 @@ void CCanvasU8::Resize(uint32_t width, uint32_t height, int interpolation, int a
         TakeData(old);
         return;
     }
-    ResampleWhole<CCanvasU8>(*row, m_channels, old.m_data, K::KSize{int(old.m_width), int(old.m_height)}, int(old.m_step),
-                  m_data, int(m_step), K::KSize{int(m_width), int(m_height)}, effective);
+    ResampleWhole<CCanvasU8>(*row, m_channels, old.m_data, K::KSize{int(old.m_width), int(old.m_height)},
+                             int(old.m_step), m_data, int(m_step), K::KSize{int(m_width), int(m_height)},
+                             effective);
 }
 
 void CCanvasU8::LockedResize(uint32_t width, uint32_t height, int interpolation, int aspectMode)
@@ -168,8 +169,9 @@ void CCanvasU8::ResizeInto(CCanvas** dest, uint32_t width, uint32_t height, int 
     auto result = std::make_unique<CCanvasU8>(width, height, m_channels, m_colourProfile);
     if (!result->HasPixels())
         return;
-    ResampleWhole<CCanvasU8>(*row, m_channels, m_data, K::KSize{int(m_width), int(m_height)}, int(m_step), result->m_data,
-                  int(result->m_step), K::KSize{int(width), int(height)}, effective);
+    ResampleWhole<CCanvasU8>(*row, m_channels, m_data, K::KSize{int(m_width), int(m_height)}, int(m_step),
+                             result->m_data, int(result->m_step), K::KSize{int(width), int(height)},
+                             effective);
     // The resampled canvas keeps its size in millimetres.
     result->SetPhysicalSize(m_physWidthMm, m_physHeightMm);
     result->SetColourProfile(m_colourProfile);
@@ -194,7 +196,7 @@ RotateU8 QuarterTurnKernel(uint32_t channels)
     }
 }
 
-} // namespace
+}  // namespace
 
 void CCanvasU8::Rotate90()
 {
@@ -226,7 +228,7 @@ void MirrorRoi(CCanvasU8& canvas, const CanvasKernelRowU8* row, int axis)
     row->mirror(canvas.DataU8(0), static_cast<int>(canvas.Step()), RoiOf(canvas), axis);
 }
 
-} // namespace
+}  // namespace
 
 void CCanvasU8::MirrorX()
 {
@@ -284,4 +286,4 @@ void CCanvasU8::Shear(const CCanvas& source, int shift, int interpolation)
                K::KRect{0, 0, int(m_width), int(m_height)}, xShear, 0.0, xShift, 0.0, interpolation);
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -33,4 +33,4 @@ CCanvasF32* CCanvasU8::DecodeToF32()
     return values.release();
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

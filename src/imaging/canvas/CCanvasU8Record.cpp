@@ -6,18 +6,19 @@
 
 #include "imaging/canvas/CCanvasU8.h"
 
+#include "core/archive/CTgxBinaryArchive.h"
+#include "core/memory/CompressedBlock.h"
 #include "core/reporting/CLogging.h"
 #include "core/reporting/CNullProgressReporter.h"
 #include "core/reporting/CProgressReporter.h"
-#include "core/archive/CTgxBinaryArchive.h"
-#include "core/memory/CompressedBlock.h"
 #include "imaging/canvas/CanvasOpHelpers.h"
 #include "imaging/kernels/PixelKernels.h"
 
 #include <cstring>
 #include <vector>
 
-#define RECORD_CHECK(cond, text) ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
+#define RECORD_CHECK(cond, text) \
+    ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
 
 namespace OrvalisSDK {
 
@@ -34,9 +35,10 @@ constexpr uint32_t kMethodDeltaPlanes = 3;
 constexpr uint32_t kMethodDelta2DPlanes = 4;
 constexpr float kMmPerPixelAt72Dpi = 25.4f / 72.0f;
 
-} // namespace
+}  // namespace
 
-bool CCanvasU8::DecodeByteRLE(uint8_t* out, size_t capacity, uint32_t& produced, const uint8_t* in, uint32_t n)
+bool CCanvasU8::DecodeByteRLE(uint8_t* out, size_t capacity, uint32_t& produced, const uint8_t* in,
+                              uint32_t n)
 {
     produced = 0;
     if (n == 0)
@@ -74,9 +76,15 @@ bool CCanvasU8::DecodeByteRLE(uint8_t* out, size_t capacity, uint32_t& produced,
     return true;
 }
 
-void CCanvasU8::Save(CTgxBinaryArchive& archive) { SaveRecord(archive, DefaultProgressReporter); }
+void CCanvasU8::Save(CTgxBinaryArchive& archive)
+{
+    SaveRecord(archive, DefaultProgressReporter);
+}
 
-bool CCanvasU8::Load(CTgxBinaryArchive& archive) { return LoadRecord(archive, DefaultProgressReporter); }
+bool CCanvasU8::Load(CTgxBinaryArchive& archive)
+{
+    return LoadRecord(archive, DefaultProgressReporter);
+}
 
 void CCanvasU8::SaveRecord(CTgxBinaryArchive& archive, CProgressReporter& reporter)
 {
@@ -151,7 +159,7 @@ bool CCanvasU8::LoadRecord(CTgxBinaryArchive& archive, CProgressReporter& report
         return false;
     const uint64_t rawBytes = uint64_t(rowBytes) * height;
     const bool planes = method >= kMethodRlePlanes;
-    const uint64_t leastPayload = method == kMethodRaw        ? rawBytes
+    const uint64_t leastPayload = method == kMethodRaw       ? rawBytes
                                   : method == kMethodRleRows ? uint64_t(height) * 4
                                   : planes                   ? uint64_t(channels) * 8
                                                              : 0;
@@ -198,8 +206,7 @@ bool CCanvasU8::LoadRecord(CTgxBinaryArchive& archive, CProgressReporter& report
         }
         return true;
     }
-    default:
-        break;
+    default: break;
     }
 
     // Plane methods: one plane at a time, each row copied by its width's bytes so the
@@ -268,4 +275,4 @@ bool CCanvasU8::LoadRecord(CTgxBinaryArchive& archive, CProgressReporter& report
     return true;
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -6,11 +6,11 @@
 
 #include "core/memory/CDataProxy.h"
 #include "core/reporting/CLogging.h"
-#include "imaging/canvas/CanvasOpHelpers.h"
 #include "core/system/CRandom.h"
 #include "imaging/canvas/CCanvasLibrary.h"
 #include "imaging/canvas/CModeHistogram.h"
 #include "imaging/canvas/CanvasKernelTable.h"
+#include "imaging/canvas/CanvasOpHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +31,7 @@ const uint8_t* RoiRow(const CCanvas& canvas, uint32_t y)
     return canvas.DataU8(0) + size_t(y) * canvas.Step();
 }
 
-} // namespace
+}  // namespace
 
 void CCanvasU8::HistogramEven(int32_t* hist[], int32_t* levels[], int32_t nLevels[], int32_t lower[],
                               int32_t upper[])
@@ -46,7 +46,8 @@ void CCanvasU8::HistogramEven(int32_t* hist[], int32_t* levels[], int32_t nLevel
     const CanvasDirectKernelsU8* direct = DirectKernels();
     if (!direct || !direct->histogramEven)
         return;
-    direct->histogramEven(DataU8(0), static_cast<int>(m_step), RoiOf(*this), hist, levels, nLevels, lower, upper);
+    direct->histogramEven(DataU8(0), static_cast<int>(m_step), RoiOf(*this), hist, levels, nLevels, lower,
+                          upper);
 }
 
 void CCanvasU8::HistogramStretch()
@@ -163,7 +164,8 @@ void CCanvasU8::Range(float&, float&)
     QUEN_ASSERT(0);
 }
 
-void CCanvasU8::MinMaxBytes(CCanvasColour& min, CCanvasColour& max, int& minX, int& minY, int& maxX, int& maxY)
+void CCanvasU8::MinMaxBytes(CCanvasColour& min, CCanvasColour& max, int& minX, int& minY, int& maxX,
+                            int& maxY)
 {
     CDataProxyLocker lock(this);
     Trace("MinMax");
@@ -321,7 +323,7 @@ void DiffuseErrors(uint8_t* data, size_t step, int width, int height, const uint
     }
 }
 
-} // namespace
+}  // namespace
 
 void CCanvasU8::Dither(int levels)
 {
@@ -341,4 +343,4 @@ void CCanvasU8::Dither(int levels)
     DiffuseErrors(m_data, m_step, int(m_width), int(m_height), q, choices);
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -4,9 +4,13 @@
 
 namespace OrvalisSDK {
 
-void CModeHistogram::Add(std::uint32_t value) { ++m_counts[value]; }
+void CModeHistogram::Add(std::uint32_t value)
+{
+    ++m_counts[value];
+}
 
-void CModeHistogram::FindTopThree() {
+void CModeHistogram::FindTopThree()
+{
     // Start from zero so that a second call after more Adds cannot list one value twice.
     for (int i = 0; i < 3; ++i) {
         m_modes[i] = 0;
@@ -35,14 +39,21 @@ void CModeHistogram::FindTopThree() {
     }
 }
 
-std::int32_t CModeHistogram::Mode(std::uint32_t indx) const {
+std::int32_t CModeHistogram::Mode(std::uint32_t indx) const
+{
     if (!QUEN_ASSERT(indx < 3))
         return -1;
     return static_cast<std::int32_t>(m_modes[indx]);
 }
 
-std::uint32_t CModeHistogram::ModeCount(std::uint32_t index) const { return index < 3 ? m_modeCounts[index] : 0; }
+std::uint32_t CModeHistogram::ModeCount(std::uint32_t index) const
+{
+    return index < 3 ? m_modeCounts[index] : 0;
+}
 
-std::uint32_t CModeHistogram::Count() const { return static_cast<std::uint32_t>(m_counts.size()); }
+std::uint32_t CModeHistogram::Count() const
+{
+    return static_cast<std::uint32_t>(m_counts.size());
+}
 
 }  // namespace OrvalisSDK

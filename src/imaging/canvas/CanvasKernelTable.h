@@ -22,8 +22,8 @@ struct CanvasKernelRowU8 {
     //    Free with Kernels::FreeImage. Null and step 0 for an empty or too large image.
     u8* (*allocate)(int width, int height, int* step);
     // 1: whole src into dst at (left, top), the rest of dst by replicated edges (top before left).
-    void (*copyReplicateBorder)(const u8* src, int srcStep, KSize srcSize, u8* dst, int dstStep, KSize dstSize,
-                                int top, int left);
+    void (*copyReplicateBorder)(const u8* src, int srcStep, KSize srcSize, u8* dst, int dstStep,
+                                KSize dstSize, int top, int left);
     // 2: uniform noise low..high added in place; *seed advanced.
     void (*addUniformNoise)(u8* dst, int step, KSize roi, u8 low, u8 high, std::uint32_t* seed);
     // 3: Gaussian noise (mean, deviation) added in place; *seed advanced.
@@ -36,16 +36,17 @@ struct CanvasKernelRowU8 {
     void (*filterInt)(const u8* src, int srcStep, u8* dst, int dstStep, KSize roi, const std::int32_t* kernel,
                       KSize kernelSize, KPoint anchor, int divisor);
     // 7: resample srcRect of the src image (src at the image origin) into dstRoi.
-    void (*resize)(const u8* src, KSize srcSize, int srcStep, KRect srcRect, u8* dst, int dstStep, KSize dstRoi,
-                   double xFactor, double yFactor, int interpolation);
+    void (*resize)(const u8* src, KSize srcSize, int srcStep, KRect srcRect, u8* dst, int dstStep,
+                   KSize dstRoi, double xFactor, double yFactor, int interpolation);
     // 8: shear with shift: x' = x + xShear * y + xShift, y' = y + yShear * x + yShift.
-    void (*shear)(const u8* src, KSize srcSize, int srcStep, KRect srcRect, u8* dst, int dstStep, KRect dstRect,
-                  double xShear, double yShear, double xShift, double yShift, int interpolation);
+    void (*shear)(const u8* src, KSize srcSize, int srcStep, KRect srcRect, u8* dst, int dstStep,
+                  KRect dstRect, double xShear, double yShear, double xShift, double yShift,
+                  int interpolation);
     // 9: mirror in place, axis 0 top-bottom, 1 left-right, 2 both.
     void (*mirror)(u8* dst, int step, KSize roi, int axis);
     // 10: alpha composition with constant alphas, types 0 over .. 5 plus.
-    void (*alphaCompConst)(const u8* src1, int step1, u8 alpha1, const u8* src2, int step2, u8 alpha2, u8* dst,
-                           int dstStep, KSize roi, int type);
+    void (*alphaCompConst)(const u8* src1, int step1, u8 alpha1, const u8* src2, int step2, u8 alpha2,
+                           u8* dst, int dstStep, KSize roi, int type);
     // 11: d = (d * (255 - w) + s * w) / 255.
     void (*blendImage)(const u8* src, int srcStep, u8* dst, int dstStep, KSize roi, u8 weight);
     // 12: 11 where the 1-channel mask is non-zero.
@@ -78,16 +79,18 @@ struct CanvasKernelRowU8 {
     void (*erode)(const u8* src, int srcStep, u8* dst, int dstStep, KSize roi, const u8* mask, KSize maskSize,
                   KPoint anchor);
     // 24: maximum over the non-zero mask cells (reads the border).
-    void (*dilate)(const u8* src, int srcStep, u8* dst, int dstStep, KSize roi, const u8* mask, KSize maskSize,
-                   KPoint anchor);
+    void (*dilate)(const u8* src, int srcStep, u8* dst, int dstStep, KSize roi, const u8* mask,
+                   KSize maskSize, KPoint anchor);
     // 25: 1-channel mask, 255 where src1 op src2 holds for every channel (ops 0..4), else 0.
-    void (*compare)(const u8* src1, int step1, const u8* src2, int step2, u8* dst, int dstStep, KSize roi, int op);
+    void (*compare)(const u8* src1, int step1, const u8* src2, int step2, u8* dst, int dstStep, KSize roi,
+                    int op);
     // 26: one channel set to value (dst at that channel).
     void (*setChannel)(u8 value, u8* dst, int dstStep, KSize roi);
     // 27: copy.
     void (*copy)(const u8* src, int srcStep, u8* dst, int dstStep, KSize roi);
     // 28: copy where the 1-channel mask is non-zero.
-    void (*copyMasked)(const u8* src, int srcStep, u8* dst, int dstStep, KSize roi, const u8* mask, int maskStep);
+    void (*copyMasked)(const u8* src, int srcStep, u8* dst, int dstStep, KSize roi, const u8* mask,
+                       int maskStep);
     // 29: 1-channel plane into one channel (dst at that channel).
     void (*copyPlaneToChannel)(const u8* src, int srcStep, u8* dst, int dstStep, KSize roi);
     // 30: one channel (src at that channel) out to a 1-channel plane.
@@ -96,7 +99,8 @@ struct CanvasKernelRowU8 {
     void (*scaleU16ToU8)(const std::uint16_t* src, int srcStep, u8* dst, int dstStep, KSize roi);
     // 32: float to byte: <= lower 0, >= upper 255, else (v - lower) * 255 / (upper - lower) rounded
     //     half to even (the canvas passes -1, 1).
-    void (*scaleF32ToU8)(const float* src, int srcStep, u8* dst, int dstStep, KSize roi, float lower, float upper);
+    void (*scaleF32ToU8)(const float* src, int srcStep, u8* dst, int dstStep, KSize roi, float lower,
+                         float upper);
 };
 
 // Primitives the 8-bit operations call besides the table, per channel count. Rows for 1, 3
@@ -118,10 +122,12 @@ struct CanvasDirectKernelsU8 {
     // dst = dst * value[c] / 255 as (p + p / 256 + 1) / 256.
     void (*mulConstScale)(const u8* value, u8* dst, int step, KSize roi);
     // 1-channel mask, 255 where src op value[c] holds for every channel (1 and 3 channels only).
-    void (*compareConst)(const u8* src, int srcStep, const u8* value, u8* dst, int dstStep, KSize roi, int op);
+    void (*compareConst)(const u8* src, int srcStep, const u8* value, u8* dst, int dstStep, KSize roi,
+                         int op);
     // Histogram with evenly spaced levels per channel (see ArithmeticKernels.h).
-    void (*histogramEven)(const u8* src, int step, KSize roi, std::int32_t* const* hist, std::int32_t* const* levels,
-                          const int* nLevels, const int* lower, const int* upper);
+    void (*histogramEven)(const u8* src, int step, KSize roi, std::int32_t* const* hist,
+                          std::int32_t* const* levels, const int* nLevels, const int* lower,
+                          const int* upper);
     // Threshold in place, op 0 raise below / 4 lower above; 4 channels leave the fourth alone.
     void (*threshold)(const u8* threshold, u8* dst, int step, KSize roi, int op);
     // Per-channel minimum and maximum (N bytes each).

@@ -5,8 +5,8 @@
 // here once over the canvas class and its element type; each canvas keeps its own locking,
 // tracing and the checks in which the two classes differ.
 
-#include "core/reporting/CLogging.h"
 #include "core/archive/CTgxBinaryArchive.h"
+#include "core/reporting/CLogging.h"
 #include "imaging/canvas/CCanvas.h"
 #include "imaging/canvas/CCanvasF32.h"
 #include "imaging/canvas/CCanvasF32KernelTable.h"
@@ -31,7 +31,10 @@ inline Kernels::KSize RoiOf(const CCanvas& canvas)
     return Kernels::KSize{static_cast<int>(canvas.ROIWidth()), static_cast<int>(canvas.ROIHeight())};
 }
 
-inline int StepOf(const CCanvas& canvas) { return static_cast<int>(canvas.Step()); }
+inline int StepOf(const CCanvas& canvas)
+{
+    return static_cast<int>(canvas.Step());
+}
 
 inline bool HasRoiPixels(const CCanvas& canvas)
 {
@@ -81,10 +84,22 @@ inline const float* PixelAt<float>(const CCanvas& canvas, uint32_t x, uint32_t y
 }
 
 // A colour to or from the first n elements of a pixel.
-inline void ColourFromPixel(CCanvasColour& colour, const uint8_t* pixel, uint32_t n) { colour.FromU8Pixel(pixel, n); }
-inline void ColourFromPixel(CCanvasColour& colour, const float* pixel, uint32_t n) { colour.FromF32Pixel(pixel, n); }
-inline void ColourToPixel(const CCanvasColour& colour, uint8_t* pixel, uint32_t n) { colour.ToU8Pixel(pixel, n); }
-inline void ColourToPixel(const CCanvasColour& colour, float* pixel, uint32_t n) { colour.ToF32Pixel(pixel, n); }
+inline void ColourFromPixel(CCanvasColour& colour, const uint8_t* pixel, uint32_t n)
+{
+    colour.FromU8Pixel(pixel, n);
+}
+inline void ColourFromPixel(CCanvasColour& colour, const float* pixel, uint32_t n)
+{
+    colour.FromF32Pixel(pixel, n);
+}
+inline void ColourToPixel(const CCanvasColour& colour, uint8_t* pixel, uint32_t n)
+{
+    colour.ToU8Pixel(pixel, n);
+}
+inline void ColourToPixel(const CCanvasColour& colour, float* pixel, uint32_t n)
+{
+    colour.ToF32Pixel(pixel, n);
+}
 
 // ROI pixel (x, y) as a colour; the default colour outside the ROI or without pixels.
 template <typename T>
@@ -123,14 +138,14 @@ ChannelCopy<T> ChannelCopier(uint32_t sourceChannels, uint32_t destChannels)
 {
     namespace K = Kernels;
     static constexpr ChannelCopy<T> table[4][4] = {
-        {&K::CopyChannelToChannel<T, 1, 1>, &K::CopyChannelToChannel<T, 1, 2>, &K::CopyChannelToChannel<T, 1, 3>,
-         &K::CopyChannelToChannel<T, 1, 4>},
-        {&K::CopyChannelToChannel<T, 2, 1>, &K::CopyChannelToChannel<T, 2, 2>, &K::CopyChannelToChannel<T, 2, 3>,
-         &K::CopyChannelToChannel<T, 2, 4>},
-        {&K::CopyChannelToChannel<T, 3, 1>, &K::CopyChannelToChannel<T, 3, 2>, &K::CopyChannelToChannel<T, 3, 3>,
-         &K::CopyChannelToChannel<T, 3, 4>},
-        {&K::CopyChannelToChannel<T, 4, 1>, &K::CopyChannelToChannel<T, 4, 2>, &K::CopyChannelToChannel<T, 4, 3>,
-         &K::CopyChannelToChannel<T, 4, 4>},
+        {&K::CopyChannelToChannel<T, 1, 1>, &K::CopyChannelToChannel<T, 1, 2>,
+         &K::CopyChannelToChannel<T, 1, 3>, &K::CopyChannelToChannel<T, 1, 4>},
+        {&K::CopyChannelToChannel<T, 2, 1>, &K::CopyChannelToChannel<T, 2, 2>,
+         &K::CopyChannelToChannel<T, 2, 3>, &K::CopyChannelToChannel<T, 2, 4>},
+        {&K::CopyChannelToChannel<T, 3, 1>, &K::CopyChannelToChannel<T, 3, 2>,
+         &K::CopyChannelToChannel<T, 3, 3>, &K::CopyChannelToChannel<T, 3, 4>},
+        {&K::CopyChannelToChannel<T, 4, 1>, &K::CopyChannelToChannel<T, 4, 2>,
+         &K::CopyChannelToChannel<T, 4, 3>, &K::CopyChannelToChannel<T, 4, 4>},
     };
     if (sourceChannels < 1 || sourceChannels > 4 || destChannels < 1 || destChannels > 4)
         return nullptr;
@@ -183,7 +198,8 @@ struct CanvasTraits<CCanvasF32> {
 // A new 1-channel canvas of the ROI's size (caller owns) holding channel c of the ROI; null
 // for a channel the canvas does not have. The caller holds the lock.
 template <typename Canvas>
-CCanvas* ExtractChannelOf(const Canvas& canvas, const typename CanvasTraits<Canvas>::Row* row, uint32_t channel)
+CCanvas* ExtractChannelOf(const Canvas& canvas, const typename CanvasTraits<Canvas>::Row* row,
+                          uint32_t channel)
 {
     using T = typename CanvasTraits<Canvas>::Elem;
     if (channel >= canvas.Channels())
@@ -206,8 +222,8 @@ void InsertChannelOf(Canvas& canvas, const typename CanvasTraits<Canvas>::Row* r
                      uint32_t channel)
 {
     using T = typename CanvasTraits<Canvas>::Elem;
-    if (!CheckAssertion(canvas.ElemSize() == plane.ElemSize(), "m_elemSize == oneChannel.ElemSize()", __FILE__,
-                        __LINE__))
+    if (!CheckAssertion(canvas.ElemSize() == plane.ElemSize(), "m_elemSize == oneChannel.ElemSize()",
+                        __FILE__, __LINE__))
         return;
     if (plane.Channels() != 1 || channel >= canvas.Channels() || !canvas.HasPixels())
         return;
@@ -257,12 +273,14 @@ void RunBordered(Canvas& canvas, uint32_t bw, uint32_t bh, uint32_t left, uint32
         return;
     if (!FitsCanvasLimits(uint64_t(canvas.Width()) + bw, uint64_t(canvas.Height()) + bh))
         return;
-    Canvas bordered = CanvasTraits<Canvas>::Make(canvas.Width() + bw, canvas.Height() + bh, canvas.Channels());
+    Canvas bordered =
+        CanvasTraits<Canvas>::Make(canvas.Width() + bw, canvas.Height() + bh, canvas.Channels());
     if (!bordered.HasPixels())
         return;
     bordered.CopyWithBorder(canvas, left, top);
-    const T* src = PixelAt<T>(static_cast<const CCanvas&>(bordered), left + static_cast<uint32_t>(canvas.ROIX()),
-                              top + static_cast<uint32_t>(canvas.ROIY()));
+    const T* src =
+        PixelAt<T>(static_cast<const CCanvas&>(bordered), left + static_cast<uint32_t>(canvas.ROIX()),
+                   top + static_cast<uint32_t>(canvas.ROIY()));
     filter(src, StepOf(bordered), PixelAt<T>(canvas, 0, 0), StepOf(canvas), RoiOf(canvas));
 }
 
@@ -297,7 +315,8 @@ void GaussianOn(Canvas& canvas, const typename CanvasTraits<Canvas>::Row* row, i
 // The box mean of width x height over the ROI (the caller holds the lock). A mask of at most
 // one cell changes nothing.
 template <typename Canvas>
-void BoxFilterOn(Canvas& canvas, const typename CanvasTraits<Canvas>::Row* row, uint32_t width, uint32_t height)
+void BoxFilterOn(Canvas& canvas, const typename CanvasTraits<Canvas>::Row* row, uint32_t width,
+                 uint32_t height)
 {
     using T = typename CanvasTraits<Canvas>::Elem;
     QUEN_ASSERT(width < canvas.Width());
@@ -306,9 +325,10 @@ void BoxFilterOn(Canvas& canvas, const typename CanvasTraits<Canvas>::Row* row, 
         return;
     if (!row || !row->boxFilter || !FitsCanvasLimits(width, height))
         return;
-    RunBorderedMask(canvas, width, height,
-                    [&](const T* src, int srcStep, T* dst, int dstStep, Kernels::KSize roi, Kernels::KSize mask,
-                        Kernels::KPoint anchor) { row->boxFilter(src, srcStep, dst, dstStep, roi, mask, anchor); });
+    RunBorderedMask(
+        canvas, width, height,
+        [&](const T* src, int srcStep, T* dst, int dstStep, Kernels::KSize roi, Kernels::KSize mask,
+            Kernels::KPoint anchor) { row->boxFilter(src, srcStep, dst, dstStep, roi, mask, anchor); });
 }
 
 // Dilation or erosion (kernel: the row's dilate or erode entry, null when missing) over a
@@ -320,8 +340,8 @@ void MorphologyOn(Canvas& canvas, Morphology kernel, uint32_t width, uint32_t he
     if (!kernel || uint64_t(width) * height == 0 || !FitsCanvasLimits(width, height))
         return;
     RunBorderedMask(canvas, width, height,
-                    [&](const T* src, int srcStep, T* dst, int dstStep, Kernels::KSize roi, Kernels::KSize size,
-                        Kernels::KPoint anchor) {
+                    [&](const T* src, int srcStep, T* dst, int dstStep, Kernels::KSize roi,
+                        Kernels::KSize size, Kernels::KPoint anchor) {
                         // Every cell counts. Made once the bordered copy exists, which is larger.
                         const std::vector<uint8_t> mask(size_t(width) * height, 255);
                         kernel(src, srcStep, dst, dstStep, roi, mask.data(), size, anchor);
@@ -337,32 +357,37 @@ void MorphologyOn(Canvas& canvas, Morphology kernel, uint32_t width, uint32_t he
 template <typename Canvas>
 void ResampleWhole(const typename CanvasTraits<Canvas>::Row& row, uint32_t channels,
                    const typename CanvasTraits<Canvas>::Elem* src, Kernels::KSize srcSize, int srcStep,
-                   typename CanvasTraits<Canvas>::Elem* dst, int dstStep, Kernels::KSize dstSize, int interpolation)
+                   typename CanvasTraits<Canvas>::Elem* dst, int dstStep, Kernels::KSize dstSize,
+                   int interpolation)
 {
     using T = typename CanvasTraits<Canvas>::Elem;
     const double xFactor = double(dstSize.width) / double(srcSize.width);
     const double yFactor = double(dstSize.height) / double(srcSize.height);
-    if (interpolation == CNV_INTERP_SUPER && dstSize.width < srcSize.width && dstSize.height < srcSize.height) {
+    if (interpolation == CNV_INTERP_SUPER && dstSize.width < srcSize.width &&
+        dstSize.height < srcSize.height) {
         const int bx = srcSize.width / dstSize.width + 1;
         const int by = srcSize.height / dstSize.height + 1;
-        if (!FitsCanvasLimits(uint64_t(srcSize.width) + 2 * uint64_t(bx), uint64_t(srcSize.height) + 2 * uint64_t(by)))
+        if (!FitsCanvasLimits(uint64_t(srcSize.width) + 2 * uint64_t(bx),
+                              uint64_t(srcSize.height) + 2 * uint64_t(by)))
             return;
         Canvas bordered = CanvasTraits<Canvas>::Make(uint32_t(srcSize.width + 2 * bx),
                                                      uint32_t(srcSize.height + 2 * by), channels);
         if (!bordered.HasPixels())
             return;
-        const Kernels::KSize borderedSize{static_cast<int>(bordered.Width()), static_cast<int>(bordered.Height())};
+        const Kernels::KSize borderedSize{static_cast<int>(bordered.Width()),
+                                          static_cast<int>(bordered.Height())};
         const int borderedStep = StepOf(bordered);
         T* borderedData = PixelAt<T>(bordered, 0, 0);
         row.copyReplicateBorder(src, srcStep, srcSize, borderedData, borderedStep, borderedSize, by, bx);
-        row.resize(borderedData, borderedSize, borderedStep, Kernels::KRect{bx, by, srcSize.width, srcSize.height},
-                   dst, dstStep, dstSize, xFactor, yFactor, CNV_INTERP_SUPER);
+        row.resize(borderedData, borderedSize, borderedStep,
+                   Kernels::KRect{bx, by, srcSize.width, srcSize.height}, dst, dstStep, dstSize, xFactor,
+                   yFactor, CNV_INTERP_SUPER);
         return;
     }
     if (interpolation == CNV_INTERP_SUPER)
         interpolation = CNV_INTERP_CUBIC;
-    row.resize(src, srcSize, srcStep, Kernels::KRect{0, 0, srcSize.width, srcSize.height}, dst, dstStep, dstSize,
-               xFactor, yFactor, interpolation);
+    row.resize(src, srcSize, srcStep, Kernels::KRect{0, 0, srcSize.width, srcSize.height}, dst, dstStep,
+               dstSize, xFactor, yFactor, interpolation);
 }
 
 // Turns the whole image a quarter with rotate (a Rotate90 kernel of the channel count): the old
@@ -384,8 +409,8 @@ void TurnQuarter(Canvas& canvas, Rotate rotate, bool clockwise)
     }
     canvas.SetPhysicalSize(canvas.PhysicalHeight(), canvas.PhysicalWidth());
     rotate(PixelAt<T>(static_cast<const CCanvas&>(old), 0, 0), StepOf(old),
-           Kernels::KSize{static_cast<int>(old.Width()), static_cast<int>(old.Height())}, PixelAt<T>(canvas, 0, 0),
-           StepOf(canvas), clockwise);
+           Kernels::KSize{static_cast<int>(old.Width()), static_cast<int>(old.Height())},
+           PixelAt<T>(canvas, 0, 0), StepOf(canvas), clockwise);
 }
 
 // ---------------------------------------------------------------- rows and pixels
@@ -486,7 +511,10 @@ float RootMeanSquareErrorOf(const CCanvas& canvas, const CCanvas& other)
 
 // The most a zlib stream of `bytes` input bytes can take (stored blocks plus framing), with a
 // wide margin: a stored block size beyond it cannot belong to such a plane.
-inline uint64_t MaxPackedSize(uint64_t bytes) { return bytes + bytes / 64 + 1024; }
+inline uint64_t MaxPackedSize(uint64_t bytes)
+{
+    return bytes + bytes / 64 + 1024;
+}
 
 // Whether `bytes` more bytes can still be read, where the device knows its size.
 inline bool DeviceHolds(CTgxBinaryArchive& archive, uint64_t bytes)
@@ -498,5 +526,5 @@ inline bool DeviceHolds(CTgxBinaryArchive& archive, uint64_t bytes)
     return int64_t(position) <= size && bytes <= uint64_t(size - position);
 }
 
-} // namespace CanvasOps
-} // namespace OrvalisSDK
+}  // namespace CanvasOps
+}  // namespace OrvalisSDK

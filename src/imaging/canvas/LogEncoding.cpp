@@ -11,7 +11,7 @@ constexpr float kCodesPerOctave = 12.741759f;
 // log2(1001).
 constexpr float kOctaves = 9.967226f;
 
-} // namespace
+}  // namespace
 
 uint8_t LogEncode(float x)
 {
@@ -52,4 +52,4 @@ const float* LogDecodeTable()
     return table.values;
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -19,6 +19,9 @@ void BuildLogDecodeTable(float* table);
 // thread may read it without a lock.
 const float* LogDecodeTable();
 
-inline float LogDecode(uint8_t code) { return LogDecodeTable()[code]; }
+inline float LogDecode(uint8_t code)
+{
+    return LogDecodeTable()[code];
+}
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -9,7 +9,7 @@ namespace OrvalisSDK {
 namespace {
 constexpr int kProfileNone = 0;
 constexpr int kProfileSRGB = 1;
-} // namespace
+}  // namespace
 
 static_assert(imagexx::raster_details::max_side <= CCanvas::kMaxDimension &&
                   imagexx::raster_details::max_bytes <= CCanvas::kMaxBytes,
@@ -21,7 +21,8 @@ ImageLoader::CanvasWriter::CanvasWriter(const imagexx::raster_details& details)
     : m_rowBytes(details.row_bytes()), m_height(details.height)
 {
     // The codecs refuse rasters beyond the canvas limits, so the sizes fit 32 bits.
-    CPtr<CCanvasU8> canvas(new CCanvasU8(static_cast<uint32_t>(details.width), static_cast<uint32_t>(details.height),
+    CPtr<CCanvasU8> canvas(new CCanvasU8(static_cast<uint32_t>(details.width),
+                                         static_cast<uint32_t>(details.height),
                                          static_cast<uint32_t>(details.channels()), kProfileNone));
     if (!canvas->HasPixels())
         throw std::bad_alloc();
@@ -45,7 +46,7 @@ void ImageLoader::CanvasWriter::append(const unsigned char* bytes, std::size_t n
         }
         const std::size_t take = std::min(n, m_rowBytes - m_column);
         uint8_t* target = m_canvas->PixelU8(0, static_cast<uint32_t>(m_row), 0) + m_column;
-        if (target != bytes) // else the row was decoded in place
+        if (target != bytes)  // else the row was decoded in place
             std::memcpy(target, bytes, take);
         bytes += take;
         n -= take;
@@ -66,4 +67,4 @@ CPtr<CCanvasU8> ImageLoader::CanvasWriter::Finish()
     return m_canvas;
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

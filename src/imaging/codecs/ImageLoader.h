@@ -55,10 +55,10 @@ private:
         CPtr<CCanvasDataAccessor> m_access;
         std::size_t m_rowBytes = 0;
         std::size_t m_height = 0;
-        std::size_t m_row = 0;      // row being filled
-        std::size_t m_column = 0;   // bytes of it filled
+        std::size_t m_row = 0;     // row being filled
+        std::size_t m_column = 0;  // bytes of it filled
         bool m_overflow = false;
     };
 };
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -30,14 +30,13 @@ bool capture_exact(const std::exception& e, std::unique_ptr<caught_exception>& o
     return true;
 }
 
-} // namespace
+}  // namespace
 
 caught_exception::~caught_exception() = default;
 
 exception_store::exception_store(std::unique_ptr<caught_exception> defaultHolder)
     : m_default(std::move(defaultHolder))
-{
-}
+{}
 
 exception_store::~exception_store() = default;
 
@@ -95,7 +94,7 @@ void exception_store::rethrow_stored()
         m_unknownError = false;
         if (m_default)
             m_default->rethrow();
-        throw bad_allocation(); // only when even the default holder could not be made
+        throw bad_allocation();  // only when even the default holder could not be made
     }
 }
 
@@ -130,5 +129,5 @@ std::unique_ptr<caught_exception> basic_exception_store::capture_current_excepti
     }
 }
 
-} // namespace imagexx
-} // namespace OrvalisSDK
+}  // namespace imagexx
+}  // namespace OrvalisSDK

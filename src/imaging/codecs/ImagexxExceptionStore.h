@@ -85,5 +85,5 @@ public:
     std::unique_ptr<caught_exception> capture_current_exception() override;
 };
 
-} // namespace imagexx
-} // namespace OrvalisSDK
+}  // namespace imagexx
+}  // namespace OrvalisSDK

@@ -73,5 +73,5 @@ public:
     const char* what() const noexcept override;
 };
 
-} // namespace imagexx
-} // namespace OrvalisSDK
+}  // namespace imagexx
+}  // namespace OrvalisSDK

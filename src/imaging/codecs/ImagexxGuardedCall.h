@@ -24,5 +24,5 @@ template <class Call>
     store.rethrow_stored();
 }
 
-} // namespace imagexx
-} // namespace OrvalisSDK
+}  // namespace imagexx
+}  // namespace OrvalisSDK

@@ -6,14 +6,10 @@ namespace imagexx {
 std::size_t raster_details::channels() const
 {
     switch (format) {
-    case grey:
-        return 1;
-    case grey_alpha:
-        return 2;
-    case rgba:
-        return 4;
-    default:
-        return 3;
+    case grey: return 1;
+    case grey_alpha: return 2;
+    case rgba: return 4;
+    default: return 3;
     }
 }
 
@@ -25,5 +21,5 @@ bool raster_details::within_limits() const
     return width * height * channels() <= max_bytes;
 }
 
-} // namespace imagexx
-} // namespace OrvalisSDK
+}  // namespace imagexx
+}  // namespace OrvalisSDK

@@ -20,7 +20,7 @@ struct raster_details {
     int format = rgb;
     std::size_t width = 0;
     std::size_t height = 0;
-    double physical_width = 0.0;   // millimetres, 0 when unknown
+    double physical_width = 0.0;  // millimetres, 0 when unknown
     double physical_height = 0.0;
 
     // 1, 2, 3 or 4 for grey, grey_alpha, rgb, rgba; any other format counts as 3.
@@ -31,5 +31,5 @@ struct raster_details {
     bool within_limits() const;
 };
 
-} // namespace imagexx
-} // namespace OrvalisSDK
+}  // namespace imagexx
+}  // namespace OrvalisSDK

@@ -23,5 +23,5 @@ raster_details read_image(Loader& decoder, iterator_source::iterator begin, iter
     return details;
 }
 
-} // namespace imagexx
-} // namespace OrvalisSDK
+}  // namespace imagexx
+}  // namespace OrvalisSDK

@@ -29,8 +29,7 @@ namespace detail {
 
 template <class OutputIterator>
 void reserve_for(OutputIterator&, std::size_t)
-{
-}
+{}
 
 template <class OutputIterator>
 void append_to(OutputIterator& out, const unsigned char* bytes, std::size_t n)
@@ -63,7 +62,7 @@ void append_to(std::back_insert_iterator<std::vector<T, A>>& out, const unsigned
     v.insert(v.end(), bytes, bytes + n);
 }
 
-} // namespace detail
+}  // namespace detail
 
 template <class OutputIterator>
 class iterator_row_sink : public row_sink {
@@ -76,5 +75,5 @@ private:
     OutputIterator& m_out;
 };
 
-} // namespace imagexx
-} // namespace OrvalisSDK
+}  // namespace imagexx
+}  // namespace OrvalisSDK

@@ -26,5 +26,5 @@ std::size_t iterator_source::skip(std::size_t n)
     return count;
 }
 
-} // namespace imagexx
-} // namespace OrvalisSDK
+}  // namespace imagexx
+}  // namespace OrvalisSDK

@@ -34,5 +34,5 @@ private:
     iterator m_end;
 };
 
-} // namespace imagexx
-} // namespace OrvalisSDK
+}  // namespace imagexx
+}  // namespace OrvalisSDK

@@ -6,7 +6,7 @@ namespace OrvalisSDK {
 
 namespace {
 constexpr std::size_t kInputBufferSize = 8192;
-} // namespace
+}  // namespace
 
 CPtr<CCanvasU8> JpegLoader::Load(const std::vector<uint8_t>& bytes)
 {
@@ -19,4 +19,4 @@ CPtr<CCanvasU8> JpegLoader::Load(const std::vector<uint8_t>& bytes)
     }
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstdio> // jpeglib.h needs FILE and size_t first
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
 #include <string>
 #include <vector>
 
@@ -19,19 +19,16 @@ exception::~exception() = default;
 
 decompression_failure::decompression_failure(const std::string& details)
     : decompression_failure("The JPEG codec failed to decompress the encoded raster data", details)
-{
-}
+{}
 
 decompression_failure::decompression_failure(const char* message, const std::string& details)
     : auto_exception_impl(message, details)
-{
-}
+{}
 
 cmyk_colorspace_limitation::cmyk_colorspace_limitation()
     : auto_exception_impl("CMYK JPEG images are not supported.",
                           "The jpegxx library does not support CMYK JPEG images.")
-{
-}
+{}
 
 namespace {
 
@@ -42,12 +39,12 @@ const char* const kUnknownError = "An unknown decompression error occurred";
     throw decompression_failure(kUnknownError);
 }
 
-} // namespace
+}  // namespace
 
 // Everything libjpeg sees of a loader. The callbacks find it through client_data.
 struct loader::decoder_state {
     explicit decoder_state(std::size_t bufferSize);
-    ~decoder_state() { jpeg_destroy_decompress(&cinfo); } // safe on a never-created object
+    ~decoder_state() { jpeg_destroy_decompress(&cinfo); }  // safe on a never-created object
     decoder_state(const decoder_state&) = delete;
     decoder_state& operator=(const decoder_state&) = delete;
 
@@ -161,12 +158,11 @@ void term_source(j_decompress_ptr) {}
 double millimetres_per_unit(int densityUnit)
 {
     switch (densityUnit) {
-    case 1: // dots per inch
+    case 1:  // dots per inch
         return 25.4;
-    case 2: // dots per centimetre
+    case 2:  // dots per centimetre
         return 10.0;
-    default:
-        return 0.0;
+    default: return 0.0;
     }
 }
 
@@ -175,7 +171,7 @@ double physical_size(JDIMENSION pixels, unsigned density, double mmPerUnit)
     return density == 0 ? 0.0 : double(pixels) / double(density) * mmPerUnit;
 }
 
-} // namespace
+}  // namespace
 
 loader::decoder_state::decoder_state(std::size_t bufferSize)
     : store(imagexx::exception_store::hold(decompression_failure(kUnknownError))),
@@ -184,7 +180,7 @@ loader::decoder_state::decoder_state(std::size_t bufferSize)
     cinfo.err = jpeg_std_error(&errors);
     errors.error_exit = error_exit;
     errors.output_message = output_message;
-    cinfo.client_data = this; // kept by jpeg_create_decompress
+    cinfo.client_data = this;  // kept by jpeg_create_decompress
     input.init_source = init_source;
     input.fill_input_buffer = fill_input_buffer;
     input.skip_input_data = skip_input_data;
@@ -281,5 +277,5 @@ void loader::read_rows(imagexx::source& src, imagexx::row_sink& sink)
         throw_unknown_error();
 }
 
-} // namespace jpegxx
-} // namespace OrvalisSDK
+}  // namespace jpegxx
+}  // namespace OrvalisSDK

@@ -75,12 +75,13 @@ private:
 // Decodes the JPEG in [begin, end): header from one iterator_source, raster from a second
 // that continues where the first stopped. Appends the raster to out; returns its details.
 template <class OutputIterator>
-imagexx::raster_details ReadJpegImage(imagexx::iterator_source::iterator begin, imagexx::iterator_source::iterator end,
-                                      OutputIterator out, std::size_t bufferSize)
+imagexx::raster_details ReadJpegImage(imagexx::iterator_source::iterator begin,
+                                      imagexx::iterator_source::iterator end, OutputIterator out,
+                                      std::size_t bufferSize)
 {
     loader decoder(bufferSize);
     return imagexx::read_image(decoder, begin, end, out);
 }
 
-} // namespace jpegxx
-} // namespace OrvalisSDK
+}  // namespace jpegxx
+}  // namespace OrvalisSDK

@@ -15,4 +15,4 @@ CPtr<CCanvasU8> PNGLoader::Load(const std::vector<uint8_t>& bytes)
     }
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -11,4 +11,4 @@ public:
     CPtr<CCanvasU8> Load(const std::vector<uint8_t>& bytes) override;
 };
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -18,8 +18,7 @@ exception::~exception() = default;
 
 decompression_failure::decompression_failure(const std::string& details)
     : auto_exception_impl("The PNG codec failed to decompress the encoded raster data", details)
-{
-}
+{}
 
 // The loader's whole state. libpng finds it as its error pointer; the block set is its
 // memory pointer; the current source is the read function's data.
@@ -62,7 +61,8 @@ bool contains_ignoring_case(const char* text, const char* word)
     for (; *text; ++text) {
         std::size_t i = 0;
         while (word[i] && text[i] &&
-               std::tolower(static_cast<unsigned char>(text[i])) == std::tolower(static_cast<unsigned char>(word[i])))
+               std::tolower(static_cast<unsigned char>(text[i])) ==
+                   std::tolower(static_cast<unsigned char>(word[i])))
             ++i;
         if (!word[i])
             return true;
@@ -138,9 +138,11 @@ void tracked_free(png_structp png, png_voidp block)
     std::free(block);
 }
 
-} // namespace
+}  // namespace
 
-loader::decoder_state::decoder_state() : store(imagexx::exception_store::hold(decompression_failure(kUnknownError))) {}
+loader::decoder_state::decoder_state()
+    : store(imagexx::exception_store::hold(decompression_failure(kUnknownError)))
+{}
 
 loader::decoder_state::~decoder_state()
 {
@@ -202,7 +204,8 @@ void loader::read_header(imagexx::source& src)
         bool transparency = false;
         s.guarded([&] {
             png_read_info(s.png, s.info);
-            png_get_IHDR(s.png, s.info, &width, &height, &bitDepth, &colourType, &interlace, nullptr, nullptr);
+            png_get_IHDR(s.png, s.info, &width, &height, &bitDepth, &colourType, &interlace, nullptr,
+                         nullptr);
             transparency = png_get_valid(s.png, s.info, PNG_INFO_tRNS) != 0;
         });
 
@@ -296,5 +299,5 @@ void loader::read_rows(imagexx::source& src, imagexx::row_sink& sink)
     }
 }
 
-} // namespace pngxx
-} // namespace OrvalisSDK
+}  // namespace pngxx
+}  // namespace OrvalisSDK

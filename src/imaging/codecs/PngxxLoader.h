@@ -61,12 +61,12 @@ private:
 // Decodes the PNG in [begin, end): header from one iterator_source, raster from a second
 // that continues where the first stopped. Appends the raster to out; returns its details.
 template <class OutputIterator>
-imagexx::raster_details ReadPngImage(imagexx::iterator_source::iterator begin, imagexx::iterator_source::iterator end,
-                                     OutputIterator out)
+imagexx::raster_details ReadPngImage(imagexx::iterator_source::iterator begin,
+                                     imagexx::iterator_source::iterator end, OutputIterator out)
 {
     loader decoder;
     return imagexx::read_image(decoder, begin, end, out);
 }
 
-} // namespace pngxx
-} // namespace OrvalisSDK
+}  // namespace pngxx
+}  // namespace OrvalisSDK

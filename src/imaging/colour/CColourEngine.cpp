@@ -1,8 +1,8 @@
 #include "imaging/colour/CColourEngine.h"
 
+#include "core/colour/Colour.h"
 #include "core/memory/CDataProxy.h"
 #include "core/reporting/CLogging.h"
-#include "core/colour/Colour.h"
 #include "imaging/canvas/CCanvasU8.h"
 #include "imaging/colour/CColourProfile.h"
 #include "imaging/colour/CColourTransform.h"
@@ -17,7 +17,8 @@ namespace OrvalisSDK {
 
 namespace {
 
-#define ENGINE_CHECK(cond, text) ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
+#define ENGINE_CHECK(cond, text) \
+    ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
 
 const char kUnrecognisedProfile[] =
     "!\"Unrecognised colour profile enum given. If you continue NULL will be returned\"";
@@ -38,20 +39,11 @@ bool PixelFormatFor(int space, bool alpha, Platform::IccPixelFormat& format)
 {
     using Platform::IccSpace;
     switch (space) {
-    case CLR_RGB:
-        format = {IccSpace::Rgb, 3, 1, alpha};
-        return true;
-    case CLR_CMYK:
-        format = {IccSpace::Cmyk, 4, 1, false};
-        return true;
-    case CLR_LAB:
-        format = {IccSpace::Lab, 3, 1, false};
-        return true;
-    case CLR_GRAY:
-        format = {IccSpace::Grey, 1, 1, false};
-        return true;
-    default:
-        return false;
+    case CLR_RGB: format = {IccSpace::Rgb, 3, 1, alpha}; return true;
+    case CLR_CMYK: format = {IccSpace::Cmyk, 4, 1, false}; return true;
+    case CLR_LAB: format = {IccSpace::Lab, 3, 1, false}; return true;
+    case CLR_GRAY: format = {IccSpace::Grey, 1, 1, false}; return true;
+    default: return false;
     }
 }
 
@@ -61,35 +53,18 @@ bool DeviceColourFormat(int colourType, Platform::IccPixelFormat& format)
 {
     using Platform::IccSpace;
     switch (colourType) {
-    case 1:
-        format = {IccSpace::Grey, 1, 2, false};
-        return true;
-    case 2:
-        format = {IccSpace::Rgb, 3, 2, false};
-        return true;
-    case 3:
-        format = {IccSpace::Xyz, 3, 2, false};
-        return true;
-    case 4:
-        format = {IccSpace::Yxy, 3, 2, false};
-        return true;
-    case 5:
-        format = {IccSpace::Lab, 3, 2, false};
-        return true;
-    case 6:
-        format = {IccSpace::MultiChannel, 3, 1, false};
-        return true;
-    case 7:
-        format = {IccSpace::Cmyk, 4, 2, false};
-        return true;
+    case 1: format = {IccSpace::Grey, 1, 2, false}; return true;
+    case 2: format = {IccSpace::Rgb, 3, 2, false}; return true;
+    case 3: format = {IccSpace::Xyz, 3, 2, false}; return true;
+    case 4: format = {IccSpace::Yxy, 3, 2, false}; return true;
+    case 5: format = {IccSpace::Lab, 3, 2, false}; return true;
+    case 6: format = {IccSpace::MultiChannel, 3, 1, false}; return true;
+    case 7: format = {IccSpace::Cmyk, 4, 2, false}; return true;
     case 8:
     case 9:
     case 10:
-    case 11:
-        format = {IccSpace::MultiChannel, unsigned(colourType - 3), 1, false};
-        return true;
-    default:
-        return false;
+    case 11: format = {IccSpace::MultiChannel, unsigned(colourType - 3), 1, false}; return true;
+    default: return false;
     }
 }
 
@@ -120,7 +95,7 @@ Colour Prepared(const Colour& colour)
     return colour;
 }
 
-} // namespace
+}  // namespace
 
 CColourEngine::CColourEngine()
 {
@@ -163,9 +138,10 @@ std::uint32_t CColourEngine::PixelBytes(int space, bool alpha)
     return format.channels + (format.extraByte ? 1 : 0);
 }
 
-bool CColourEngine::ConvertPixels(const CColourTransform& transform, const std::uint8_t* src, std::size_t srcStride,
-                                  std::uint8_t* dst, std::size_t dstStride, std::uint32_t width,
-                                  std::uint32_t rows, bool srcHasAlpha, bool dstHasAlpha) const
+bool CColourEngine::ConvertPixels(const CColourTransform& transform, const std::uint8_t* src,
+                                  std::size_t srcStride, std::uint8_t* dst, std::size_t dstStride,
+                                  std::uint32_t width, std::uint32_t rows, bool srcHasAlpha,
+                                  bool dstHasAlpha) const
 {
     const int inSpc = transform.InputSpace();
     const int outSpc = transform.OutputSpace();
@@ -197,16 +173,20 @@ bool CColourEngine::ConvertPixels(const CColourTransform& transform, const std::
                 std::memset(dst + y * dstStride + used, 0, dstStride - used);
         }
     }
-    return Platform::IccTransformPixels(transform.Handle(), in, out, src, srcStride, dst, dstStride, width, rows);
+    return Platform::IccTransformPixels(transform.Handle(), in, out, src, srcStride, dst, dstStride, width,
+                                        rows);
 }
 
 bool CColourEngine::ConvertCanvas(const CColourTransform& transform, CCanvasU8& src, CCanvasU8& dst) const
 {
     const int inSpc = transform.InputSpace();
     const int outSpc = transform.OutputSpace();
-    ENGINE_CHECK((inSpc == CLR_RGB || inSpc == CLR_CMYK || inSpc == CLR_LAB) && (outSpc == CLR_RGB || outSpc == CLR_CMYK),
-                 "(inSpc == CLR_RGB || inSpc == CLR_CMYK || inSpc == CLR_LAB) && (outSpc == CLR_RGB || outSpc == CLR_CMYK)");
-    ENGINE_CHECK(src.Channels() == 3 || src.Channels() == 4, "srcCanvas.Channels() == 3 || srcCanvas.Channels() == 4");
+    ENGINE_CHECK((inSpc == CLR_RGB || inSpc == CLR_CMYK || inSpc == CLR_LAB) &&
+                     (outSpc == CLR_RGB || outSpc == CLR_CMYK),
+                 "(inSpc == CLR_RGB || inSpc == CLR_CMYK || inSpc == CLR_LAB) && (outSpc == CLR_RGB || "
+                 "outSpc == CLR_CMYK)");
+    ENGINE_CHECK(src.Channels() == 3 || src.Channels() == 4,
+                 "srcCanvas.Channels() == 3 || srcCanvas.Channels() == 4");
     if (!transform.IsValid())
         return false;
     CDataProxyLocker srcLock(&src);
@@ -230,13 +210,13 @@ bool CColourEngine::ConvertCanvas(const CColourTransform& transform, CCanvasU8& 
     if (&dst != &src && dst.ROIIsWholeImage()) {
         if (!dst.Allocate(width, height, outBytes, 0) || !dst.ROIIsWholeImage())
             return false;
-        return ConvertPixels(transform, src.PixelU8(0, 0, 0), src.Step(), dst.PixelU8(0, 0, 0), dst.Step(), width,
-                             height, alpha, alpha);
+        return ConvertPixels(transform, src.PixelU8(0, 0, 0), src.Step(), dst.PixelU8(0, 0, 0), dst.Step(),
+                             width, height, alpha, alpha);
     }
     CCanvasU8 result;
     if (!result.Allocate(width, height, outBytes, 0) ||
-        !ConvertPixels(transform, src.PixelU8(0, 0, 0), src.Step(), result.PixelU8(0, 0, 0), result.Step(), width,
-                       height, alpha, alpha))
+        !ConvertPixels(transform, src.PixelU8(0, 0, 0), src.Step(), result.PixelU8(0, 0, 0), result.Step(),
+                       width, height, alpha, alpha))
         return false;
     return dst.ImportRawData(width, height, outBytes, result.PixelU8(0, 0, 0), result.Step(), 0);
 }
@@ -269,7 +249,8 @@ bool CColourEngine::ConvertColours(const Colour* src, std::uint32_t count, Colou
     return converted && !failed;
 }
 
-bool CColourEngine::ConvertColoursCached(const Colour* src, std::uint32_t count, Colour* dst, int intent) const
+bool CColourEngine::ConvertColoursCached(const Colour* src, std::uint32_t count, Colour* dst,
+                                         int intent) const
 {
     if (!src || !dst || count == 0)
         return false;
@@ -285,4 +266,4 @@ bool CColourEngine::ConvertColoursCached(const Colour* src, std::uint32_t count,
     return !failed;
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -56,4 +56,4 @@ public:
     static std::uint32_t PixelBytes(int space, bool alpha);
 };
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

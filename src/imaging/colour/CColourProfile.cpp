@@ -39,7 +39,7 @@ std::string NarrowPath(const std::wstring& path)
     }
 }
 
-} // namespace
+}  // namespace
 
 int ColourSpaceFromName(const std::wstring& name, int& channels)
 {
@@ -48,7 +48,7 @@ int ColourSpaceFromName(const std::wstring& name, int& channels)
         int space;
     };
     static const Entry kSpaces[] = {
-        {L"XYZ ", CLR_XYZ}, {L"Lab ", CLR_LAB}, {L"Yxy ", CLR_YXY},
+        {L"XYZ ", CLR_XYZ}, {L"Lab ", CLR_LAB},  {L"Yxy ", CLR_YXY},
         {L"RGB ", CLR_RGB}, {L"GRAY", CLR_GRAY}, {L"CMYK", CLR_CMYK},
     };
     for (const Entry& entry : kSpaces) {
@@ -257,4 +257,4 @@ std::unique_ptr<CColourProfile> NewEmbeddedCMYKProfile()
     return profile;
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -100,4 +100,4 @@ std::unique_ptr<CColourProfile> NewSRGBProfile();
 std::unique_ptr<CColourProfile> NewMonitorProfile();
 std::unique_ptr<CColourProfile> NewEmbeddedCMYKProfile();
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -7,18 +7,15 @@ namespace OrvalisSDK {
 int CColourTransform::IccIntentFor(int intent)
 {
     switch (intent) {
-    case 2:
-        return static_cast<int>(Platform::IccIntent::RelativeColorimetric);
-    case 3:
-        return static_cast<int>(Platform::IccIntent::Saturation);
-    case 4:
-        return static_cast<int>(Platform::IccIntent::AbsoluteColorimetric);
-    default:
-        return static_cast<int>(Platform::IccIntent::Perceptual);
+    case 2: return static_cast<int>(Platform::IccIntent::RelativeColorimetric);
+    case 3: return static_cast<int>(Platform::IccIntent::Saturation);
+    case 4: return static_cast<int>(Platform::IccIntent::AbsoluteColorimetric);
+    default: return static_cast<int>(Platform::IccIntent::Perceptual);
     }
 }
 
-CColourTransform::CColourTransform(const CColourProfile* source, const CColourProfile* destination, int intent)
+CColourTransform::CColourTransform(const CColourProfile* source, const CColourProfile* destination,
+                                   int intent)
 {
     if (!source || !destination || !source->IsValid() || !destination->IsValid())
         return;
@@ -69,4 +66,4 @@ int CColourTransform::RenderingIntent() const
     return static_cast<int>(Platform::IccTransformIntent(m_transform));
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -48,4 +48,4 @@ private:
     bool m_valid = false;
 };
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

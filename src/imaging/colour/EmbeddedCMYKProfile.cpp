@@ -26,7 +26,7 @@ constexpr double kInkReflectance[4][3] = {
     {0.88, 0.78, 0.02},
     {0.02, 0.02, 0.02},
 };
-constexpr double kDotGain = 0.5;        // coverage 0.5 prints as 0.625
+constexpr double kDotGain = 0.5;  // coverage 0.5 prints as 0.625
 constexpr double kSurfaceReflection = 0.005;
 
 // Linear sRGB to XYZ, adapted to D50 (Bradford); the rows sum to the D50 white.
@@ -256,7 +256,10 @@ public:
         U16(std::uint16_t(v >> 16));
         U16(std::uint16_t(v));
     }
-    void S15Fixed16(double v) { U32(static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(v * 65536.0)))); }
+    void S15Fixed16(double v)
+    {
+        U32(static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(v * 65536.0))));
+    }
     void Signature(const char* s) { U32(SignatureValue(s)); }
     void Text(const std::string& s, bool terminate)
     {
@@ -309,11 +312,11 @@ void TextDescription(IccWriter& out)
     out.U32(0);
     out.U32(sizeof kDescription);  // ASCII count with its terminator
     out.Text(kDescription, true);
-    out.U32(0);    // Unicode language
-    out.U32(0);    // Unicode count
-    out.U16(0);    // ScriptCode code
-    out.U8(0);     // ScriptCode count
-    out.Zeros(67); // ScriptCode text
+    out.U32(0);     // Unicode language
+    out.U32(0);     // Unicode count
+    out.U16(0);     // ScriptCode code
+    out.U8(0);      // ScriptCode count
+    out.Zeros(67);  // ScriptCode text
 }
 
 void LocalisedDescription(IccWriter& out)
@@ -372,17 +375,18 @@ void Lut16(IccWriter& out, int inputs, int outputs, int grid, Sample sample)
     }
 }
 
-constexpr int kDeviceGrid = 9;     // CMYK to Lab
-constexpr int kConnectionGrid = 17; // Lab to CMYK and gamut
+constexpr int kDeviceGrid = 9;       // CMYK to Lab
+constexpr int kConnectionGrid = 17;  // Lab to CMYK and gamut
 
 // The Lab colour of a node of the Lab grid, decoded from its legacy 16-bit position.
 Lab GridLab(const std::vector<int>& index)
 {
     const double step = 65535.0 / (kConnectionGrid - 1);
-    return {index[0] * step * 100.0 / 65280.0, index[1] * step / 256.0 - 128.0, index[2] * step / 256.0 - 128.0};
+    return {index[0] * step * 100.0 / 65280.0, index[1] * step / 256.0 - 128.0,
+            index[2] * step / 256.0 - 128.0};
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::uint8_t> BuildEmbeddedCMYKProfile()
 {
@@ -392,8 +396,8 @@ std::vector<std::uint8_t> BuildEmbeddedCMYKProfile()
     std::vector<bool> outOfGamut(connectionNodes);
     Cmyk start = {0.0, 0.0, 0.0, 0.0};
     for (int n = 0; n < connectionNodes; ++n) {
-        const std::vector<int> index = {n / (kConnectionGrid * kConnectionGrid), (n / kConnectionGrid) % kConnectionGrid,
-                                        n % kConnectionGrid};
+        const std::vector<int> index = {n / (kConnectionGrid * kConnectionGrid),
+                                        (n / kConnectionGrid) % kConnectionGrid, n % kConnectionGrid};
         const Lab target = GridLab(index);
         inks[n] = LabToCmyk(target, start);
         start = inks[n];
@@ -410,24 +414,24 @@ std::vector<std::uint8_t> BuildEmbeddedCMYKProfile()
     IccWriter out;
     // Header; the size is patched in at the end. Fixed creation date, no creator, no ID.
     out.U32(0);
-    out.U32(0);             // preferred CMM
-    out.U32(0x02200000);    // version 2.2
+    out.U32(0);           // preferred CMM
+    out.U32(0x02200000);  // version 2.2
     out.Signature("prtr");
     out.Signature("CMYK");
     out.Signature("Lab ");
     for (std::uint16_t v : {2010, 1, 1, 0, 0, 0})
         out.U16(v);
     out.Signature("acsp");
-    out.U32(0);             // platform
-    out.U32(0);             // flags
-    out.U32(0);             // manufacturer
-    out.U32(0);             // model
-    out.Zeros(8);           // attributes: reflective, glossy
-    out.U32(0);             // rendering intent: perceptual
+    out.U32(0);    // platform
+    out.U32(0);    // flags
+    out.U32(0);    // manufacturer
+    out.U32(0);    // model
+    out.Zeros(8);  // attributes: reflective, glossy
+    out.U32(0);    // rendering intent: perceptual
     for (double v : kD50)
         out.S15Fixed16(v);
-    out.U32(0);             // creator
-    out.Zeros(44);          // profile ID and reserved bytes
+    out.U32(0);     // creator
+    out.Zeros(44);  // profile ID and reserved bytes
 
     const char* const order[] = {"desc", "cprt", "wtpt", "A2B0", "A2B1", "A2B2",
                                  "B2A0", "B2A1", "B2A2", "gamt", "dscm"};
@@ -460,16 +464,18 @@ std::vector<std::uint8_t> BuildEmbeddedCMYKProfile()
         });
     });
     const TagSpan b2a = WriteTag(out, [&](IccWriter& w) {
-        Lut16(w, 3, 4, kConnectionGrid, [&](const std::vector<int>& index, std::vector<std::uint16_t>& values) {
-            const Cmyk& ink = inks[nodeOf(index)];
-            for (int i = 0; i < 4; ++i)
-                values[i] = EncodeUnit(ink[i]);
-        });
+        Lut16(w, 3, 4, kConnectionGrid,
+              [&](const std::vector<int>& index, std::vector<std::uint16_t>& values) {
+                  const Cmyk& ink = inks[nodeOf(index)];
+                  for (int i = 0; i < 4; ++i)
+                      values[i] = EncodeUnit(ink[i]);
+              });
     });
     const TagSpan gamt = WriteTag(out, [&](IccWriter& w) {
-        Lut16(w, 3, 1, kConnectionGrid, [&](const std::vector<int>& index, std::vector<std::uint16_t>& values) {
-            values[0] = outOfGamut[nodeOf(index)] ? 0xFFFF : 0;
-        });
+        Lut16(w, 3, 1, kConnectionGrid,
+              [&](const std::vector<int>& index, std::vector<std::uint16_t>& values) {
+                  values[0] = outOfGamut[nodeOf(index)] ? 0xFFFF : 0;
+              });
     });
     const TagSpan dscm = WriteTag(out, LocalisedDescription);
     out.Align4();
@@ -490,4 +496,4 @@ std::vector<std::uint8_t> CopyEmbeddedCMYKProfile()
     return profile;
 }
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

@@ -15,4 +15,4 @@ std::vector<std::uint8_t> BuildEmbeddedCMYKProfile();
 // A copy of the profile, computed once per process on first use (thread-safe).
 std::vector<std::uint8_t> CopyEmbeddedCMYKProfile();
 
-} // namespace OrvalisSDK
+}  // namespace OrvalisSDK

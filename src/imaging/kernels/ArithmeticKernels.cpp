@@ -17,20 +17,23 @@ template <typename T>
 constexpr bool kIsByte = std::is_same_v<T, std::uint8_t>;
 
 template <typename T, typename Op>
-QUEN_KERNEL_CLONES void PairRow(const T* __restrict s, T* __restrict d, int n, Op op) {
+QUEN_KERNEL_CLONES void PairRow(const T* __restrict s, T* __restrict d, int n, Op op)
+{
     for (int i = 0; i < n; ++i)
         d[i] = op(d[i], s[i]);
 }
 
 template <typename T, typename Op>
-QUEN_KERNEL_CLONES void ValueRow(T* __restrict d, int n, Op op) {
+QUEN_KERNEL_CLONES void ValueRow(T* __restrict d, int n, Op op)
+{
     for (int i = 0; i < n; ++i)
         d[i] = op(d[i]);
 }
 
 // Runs op(d[i], s[i]) over every element of every roi row of a two-image in-place operation.
 template <typename T, int N, typename Op>
-inline void ForEachPair(const T* src, int srcStep, T* dst, int dstStep, KSize roi, Op op) {
+inline void ForEachPair(const T* src, int srcStep, T* dst, int dstStep, KSize roi, Op op)
+{
     const int n = roi.width * N;
     for (int y = 0; y < roi.height; ++y)
         PairRow(RowAt(src, srcStep, y), RowAt(dst, dstStep, y), n, op);
@@ -38,7 +41,8 @@ inline void ForEachPair(const T* src, int srcStep, T* dst, int dstStep, KSize ro
 
 // Runs op(d[i]) over every element of every roi row in place.
 template <typename T, int N, typename Op>
-inline void ForEachValue(T* dst, int step, KSize roi, Op op) {
+inline void ForEachValue(T* dst, int step, KSize roi, Op op)
+{
     const int n = roi.width * N;
     for (int y = 0; y < roi.height; ++y)
         ValueRow(RowAt(dst, step, y), n, op);
@@ -47,7 +51,8 @@ inline void ForEachValue(T* dst, int step, KSize roi, Op op) {
 // A row of width pixels holding value[0..N-1] in every pixel: constant operands become a
 // contiguous second image row, so the loops stay free of per-channel indexing.
 template <typename T, int N>
-std::vector<T> PatternRow(const T* value, int width) {
+std::vector<T> PatternRow(const T* value, int width)
+{
     std::vector<T> row(static_cast<std::size_t>(width) * N);
     for (int x = 0; x < width; ++x)
         for (int c = 0; c < N; ++c)
@@ -56,7 +61,8 @@ std::vector<T> PatternRow(const T* value, int width) {
 }
 
 // Rounds v * 2^-sf half to even and saturates to a byte (sf may be negative).
-inline std::uint8_t ScaleRoundSat(int v, int sf) {
+inline std::uint8_t ScaleRoundSat(int v, int sf)
+{
     if (sf > 0) {
         if (sf > 30)
             return 0;
@@ -77,7 +83,8 @@ inline std::uint8_t ScaleRoundSat(int v, int sf) {
 }
 
 template <typename T, int N>
-void CompareRows(const T* a, const T* b, int bStride, std::uint8_t* d, int width, int op) {
+void CompareRows(const T* a, const T* b, int bStride, std::uint8_t* d, int width, int op)
+{
     // One loop per operator keeps the relation out of the inner loop.
     auto run = [&](auto rel) {
         for (int x = 0; x < width; ++x) {
@@ -88,32 +95,26 @@ void CompareRows(const T* a, const T* b, int bStride, std::uint8_t* d, int width
         }
     };
     switch (op) {
-        case kCmpLess:
-            run([](T p, T q) { return p < q; });
-            break;
-        case kCmpLessEq:
-            run([](T p, T q) { return p <= q; });
-            break;
-        case kCmpEq:
-            run([](T p, T q) { return p == q; });
-            break;
-        case kCmpGreaterEq:
-            run([](T p, T q) { return p >= q; });
-            break;
-        default:
-            run([](T p, T q) { return p > q; });
-            break;
+    case kCmpLess: run([](T p, T q) { return p < q; }); break;
+    case kCmpLessEq: run([](T p, T q) { return p <= q; }); break;
+    case kCmpEq: run([](T p, T q) { return p == q; }); break;
+    case kCmpGreaterEq: run([](T p, T q) { return p >= q; }); break;
+    default: run([](T p, T q) { return p > q; }); break;
     }
 }
 
-inline bool ValidCompareOp(int op) { return op >= kCmpLess && op <= kCmpGreater; }
+inline bool ValidCompareOp(int op)
+{
+    return op >= kCmpLess && op <= kCmpGreater;
+}
 
 }  // namespace
 
 // ---- image with image ----
 
 template <typename T, int N>
-void AddInPlace(const T* src, int srcStep, T* dst, int dstStep, KSize roi, int scaleFactor) {
+void AddInPlace(const T* src, int srcStep, T* dst, int dstStep, KSize roi, int scaleFactor)
+{
     if (!src || !dst || !HasArea(roi))
         return;
     if constexpr (kIsByte<T>) {
@@ -136,7 +137,8 @@ void AddInPlace(const T* src, int srcStep, T* dst, int dstStep, KSize roi, int s
 }
 
 template <typename T, int N>
-void SubInPlace(const T* src, int srcStep, T* dst, int dstStep, KSize roi, int scaleFactor) {
+void SubInPlace(const T* src, int srcStep, T* dst, int dstStep, KSize roi, int scaleFactor)
+{
     if (!src || !dst || !HasArea(roi))
         return;
     if constexpr (kIsByte<T>) {
@@ -158,7 +160,8 @@ void SubInPlace(const T* src, int srcStep, T* dst, int dstStep, KSize roi, int s
 }
 
 template <typename T, int N>
-void MulInPlace(const T* src, int srcStep, T* dst, int dstStep, KSize roi) {
+void MulInPlace(const T* src, int srcStep, T* dst, int dstStep, KSize roi)
+{
     static_assert(!kIsByte<T>, "bytes multiply through MulScaleInPlace");
     if (!src || !dst || !HasArea(roi))
         return;
@@ -166,7 +169,8 @@ void MulInPlace(const T* src, int srcStep, T* dst, int dstStep, KSize roi) {
 }
 
 namespace {
-inline std::uint8_t MulScale(std::uint8_t a, std::uint8_t b) {
+inline std::uint8_t MulScale(std::uint8_t a, std::uint8_t b)
+{
     // (p + p / 256 + 1) / 256 stays below 2^16 for p <= 255 * 255.
     const std::uint16_t p = static_cast<std::uint16_t>(a * b);
     return static_cast<std::uint8_t>((p + (p >> 8) + 1) >> 8);
@@ -174,7 +178,8 @@ inline std::uint8_t MulScale(std::uint8_t a, std::uint8_t b) {
 }  // namespace
 
 template <int N>
-void MulScaleInPlace(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi) {
+void MulScaleInPlace(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi)
+{
     if (!src || !dst || !HasArea(roi))
         return;
     ForEachPair<std::uint8_t, N>(src, srcStep, dst, dstStep, roi,
@@ -182,7 +187,8 @@ void MulScaleInPlace(const std::uint8_t* src, int srcStep, std::uint8_t* dst, in
 }
 
 template <typename T, int N>
-void Mean2InPlace(const T* a, int aStep, T* dst, int dstStep, KSize roi) {
+void Mean2InPlace(const T* a, int aStep, T* dst, int dstStep, KSize roi)
+{
     if (!a || !dst || !HasArea(roi))
         return;
     if constexpr (kIsByte<T>)
@@ -194,7 +200,8 @@ void Mean2InPlace(const T* a, int aStep, T* dst, int dstStep, KSize roi) {
 }
 
 template <typename T, int N>
-void Mean3InPlace(const T* a, int aStep, const T* b, int bStep, T* dst, int dstStep, KSize roi) {
+void Mean3InPlace(const T* a, int aStep, const T* b, int bStep, T* dst, int dstStep, KSize roi)
+{
     if (!a || !b || !dst || !HasArea(roi))
         return;
     const int n = roi.width * N;
@@ -212,24 +219,29 @@ void Mean3InPlace(const T* a, int aStep, const T* b, int bStep, T* dst, int dstS
 }
 
 template <int N>
-void NotInPlace(std::uint8_t* dst, int step, KSize roi) {
+void NotInPlace(std::uint8_t* dst, int step, KSize roi)
+{
     if (!dst || !HasArea(roi))
         return;
-    ForEachValue<std::uint8_t, N>(dst, step, roi, [](std::uint8_t d) { return static_cast<std::uint8_t>(~d); });
+    ForEachValue<std::uint8_t, N>(dst, step, roi,
+                                  [](std::uint8_t d) { return static_cast<std::uint8_t>(~d); });
 }
 
 template <int N>
-void AndInPlace(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi) {
+void AndInPlace(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi)
+{
     if (!src || !dst || !HasArea(roi))
         return;
-    ForEachPair<std::uint8_t, N>(src, srcStep, dst, dstStep, roi,
-                                 [](std::uint8_t d, std::uint8_t s) { return static_cast<std::uint8_t>(d & s); });
+    ForEachPair<std::uint8_t, N>(src, srcStep, dst, dstStep, roi, [](std::uint8_t d, std::uint8_t s) {
+        return static_cast<std::uint8_t>(d & s);
+    });
 }
 
 // ---- image with constant ----
 
 template <typename T, int N>
-void AddConstInPlace(const T* value, T* dst, int step, KSize roi, int scaleFactor) {
+void AddConstInPlace(const T* value, T* dst, int step, KSize roi, int scaleFactor)
+{
     if (!value || !dst || !HasArea(roi))
         return;
     const std::vector<T> pattern = PatternRow<T, N>(value, roi.width);
@@ -237,7 +249,8 @@ void AddConstInPlace(const T* value, T* dst, int step, KSize roi, int scaleFacto
 }
 
 template <typename T, int N>
-void SubConstInPlace(const T* value, T* dst, int step, KSize roi, int scaleFactor) {
+void SubConstInPlace(const T* value, T* dst, int step, KSize roi, int scaleFactor)
+{
     if (!value || !dst || !HasArea(roi))
         return;
     const std::vector<T> pattern = PatternRow<T, N>(value, roi.width);
@@ -245,7 +258,8 @@ void SubConstInPlace(const T* value, T* dst, int step, KSize roi, int scaleFacto
 }
 
 template <typename T, int N>
-void MulConstInPlace(const T* value, T* dst, int step, KSize roi) {
+void MulConstInPlace(const T* value, T* dst, int step, KSize roi)
+{
     if (!value || !dst || !HasArea(roi))
         return;
     const std::vector<T> pattern = PatternRow<T, N>(value, roi.width);
@@ -253,7 +267,8 @@ void MulConstInPlace(const T* value, T* dst, int step, KSize roi) {
 }
 
 template <int N>
-void MulConstScaleInPlace(const std::uint8_t* value, std::uint8_t* dst, int step, KSize roi) {
+void MulConstScaleInPlace(const std::uint8_t* value, std::uint8_t* dst, int step, KSize roi)
+{
     if (!value || !dst || !HasArea(roi))
         return;
     const std::vector<std::uint8_t> pattern = PatternRow<std::uint8_t, N>(value, roi.width);
@@ -261,7 +276,8 @@ void MulConstScaleInPlace(const std::uint8_t* value, std::uint8_t* dst, int step
 }
 
 template <int N>
-void ApplyLutInPlace(const std::uint8_t* lut256, std::uint8_t* dst, int step, KSize roi) {
+void ApplyLutInPlace(const std::uint8_t* lut256, std::uint8_t* dst, int step, KSize roi)
+{
     if (!lut256 || !dst || !HasArea(roi))
         return;
     std::uint8_t lut[256];
@@ -270,7 +286,8 @@ void ApplyLutInPlace(const std::uint8_t* lut256, std::uint8_t* dst, int step, KS
 }
 
 template <typename T, int N>
-void ScaleByFactorsInPlace(const float* factors, int factorsStep, T* dst, int step, KSize roi) {
+void ScaleByFactorsInPlace(const float* factors, int factorsStep, T* dst, int step, KSize roi)
+{
     if (!factors || !dst || !HasArea(roi))
         return;
     for (int y = 0; y < roi.height; ++y) {
@@ -291,16 +308,20 @@ void ScaleByFactorsInPlace(const float* factors, int factorsStep, T* dst, int st
 // ---- comparison, thresholds, extremes, histogram ----
 
 template <typename T, int N>
-void CompareImages(const T* src1, int step1, const T* src2, int step2, std::uint8_t* dst, int dstStep, KSize roi,
-                   int op) {
+void CompareImages(const T* src1, int step1, const T* src2, int step2, std::uint8_t* dst, int dstStep,
+                   KSize roi, int op)
+{
     if (!src1 || !src2 || !dst || !HasArea(roi) || !ValidCompareOp(op))
         return;
     for (int y = 0; y < roi.height; ++y)
-        CompareRows<T, N>(RowAt(src1, step1, y), RowAt(src2, step2, y), N, RowAt(dst, dstStep, y), roi.width, op);
+        CompareRows<T, N>(RowAt(src1, step1, y), RowAt(src2, step2, y), N, RowAt(dst, dstStep, y), roi.width,
+                          op);
 }
 
 template <typename T, int N>
-void CompareConst(const T* src, int srcStep, const T* value, std::uint8_t* dst, int dstStep, KSize roi, int op) {
+void CompareConst(const T* src, int srcStep, const T* value, std::uint8_t* dst, int dstStep, KSize roi,
+                  int op)
+{
     if (!src || !value || !dst || !HasArea(roi) || !ValidCompareOp(op))
         return;
     T v[N];
@@ -311,7 +332,8 @@ void CompareConst(const T* src, int srcStep, const T* value, std::uint8_t* dst, 
 }
 
 template <typename T, int N>
-void ThresholdInPlace(const T* threshold, T* dst, int step, KSize roi, int op) {
+void ThresholdInPlace(const T* threshold, T* dst, int step, KSize roi, int op)
+{
     if (!threshold || !dst || !HasArea(roi))
         return;
     if (op != kThreshRaiseBelow && op != kThreshLowerAbove)
@@ -321,9 +343,9 @@ void ThresholdInPlace(const T* threshold, T* dst, int step, KSize roi, int op) {
         t[c] = threshold[c];
     if constexpr (N == 4) {
         // The fourth channel gets a threshold that cannot change any value.
-        t[3] = op == kThreshRaiseBelow ? std::numeric_limits<T>::lowest()
-                                       : (kIsByte<T> ? std::numeric_limits<T>::max()
-                                                     : std::numeric_limits<T>::infinity());
+        t[3] = op == kThreshRaiseBelow
+                   ? std::numeric_limits<T>::lowest()
+                   : (kIsByte<T> ? std::numeric_limits<T>::max() : std::numeric_limits<T>::infinity());
     }
     const std::vector<T> pattern = PatternRow<T, N>(t, roi.width);
     if (op == kThreshRaiseBelow)
@@ -333,7 +355,8 @@ void ThresholdInPlace(const T* threshold, T* dst, int step, KSize roi, int op) {
 }
 
 template <typename T, int N>
-void MinMax(const T* src, int step, KSize roi, T* minOut, T* maxOut) {
+void MinMax(const T* src, int step, KSize roi, T* minOut, T* maxOut)
+{
     if (!src || !minOut || !maxOut || !HasArea(roi))
         return;
     T mn[N], mx[N];
@@ -356,7 +379,8 @@ void MinMax(const T* src, int step, KSize roi, T* minOut, T* maxOut) {
 
 template <int N>
 void HistogramEven(const std::uint8_t* src, int step, KSize roi, std::int32_t* const* hist,
-                   std::int32_t* const* levels, const int* nLevels, const int* lower, const int* upper) {
+                   std::int32_t* const* levels, const int* nLevels, const int* lower, const int* upper)
+{
     if (!src || !hist || !levels || !nLevels || !lower || !upper || roi.width < 0 || roi.height < 0)
         return;
     std::uint32_t counts[N][256] = {};
@@ -390,23 +414,28 @@ void HistogramEven(const std::uint8_t* src, int step, KSize roi, std::int32_t* c
 namespace {
 // (d * (255 - w) + s * w) / 255: every term stays below 2^16, which lets the division by the
 // constant run in 16-bit lanes.
-inline std::uint8_t BlendByte(std::uint8_t d, std::uint8_t s, std::uint16_t w, std::uint16_t iw) {
+inline std::uint8_t BlendByte(std::uint8_t d, std::uint8_t s, std::uint16_t w, std::uint16_t iw)
+{
     return static_cast<std::uint8_t>(static_cast<std::uint16_t>(d * iw + s * w) / 255u);
 }
 }  // namespace
 
 template <int N>
-void BlendImage(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi, std::uint8_t w) {
+void BlendImage(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi,
+                std::uint8_t w)
+{
     if (!src || !dst || !HasArea(roi))
         return;
     const std::uint16_t ww = w, iw = static_cast<std::uint16_t>(255 - w);
-    ForEachPair<std::uint8_t, N>(src, srcStep, dst, dstStep, roi,
-                                 [ww, iw](std::uint8_t d, std::uint8_t s) { return BlendByte(d, s, ww, iw); });
+    ForEachPair<std::uint8_t, N>(src, srcStep, dst, dstStep, roi, [ww, iw](std::uint8_t d, std::uint8_t s) {
+        return BlendByte(d, s, ww, iw);
+    });
 }
 
 template <int N>
 void BlendImageMasked(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi,
-                      std::uint8_t w, const std::uint8_t* mask, int maskStep) {
+                      std::uint8_t w, const std::uint8_t* mask, int maskStep)
+{
     if (!src || !dst || !mask || !HasArea(roi))
         return;
     const std::uint16_t ww = w, iw = static_cast<std::uint16_t>(255 - w);
@@ -425,7 +454,8 @@ void BlendImageMasked(const std::uint8_t* src, int srcStep, std::uint8_t* dst, i
 }
 
 template <int N>
-void BlendColour(const std::uint8_t* colour, std::uint8_t* dst, int dstStep, KSize roi, std::uint8_t w) {
+void BlendColour(const std::uint8_t* colour, std::uint8_t* dst, int dstStep, KSize roi, std::uint8_t w)
+{
     if (!colour || !dst || !HasArea(roi))
         return;
     const std::vector<std::uint8_t> pattern = PatternRow<std::uint8_t, N>(colour, roi.width);
@@ -434,7 +464,8 @@ void BlendColour(const std::uint8_t* colour, std::uint8_t* dst, int dstStep, KSi
 
 template <int N>
 void BlendColourMasked(const std::uint8_t* colour, std::uint8_t* dst, int dstStep, KSize roi, std::uint8_t w,
-                       const std::uint8_t* mask, int maskStep) {
+                       const std::uint8_t* mask, int maskStep)
+{
     if (!colour || !dst || !mask || !HasArea(roi))
         return;
     const std::vector<std::uint8_t> pattern = PatternRow<std::uint8_t, N>(colour, roi.width);
@@ -442,8 +473,9 @@ void BlendColourMasked(const std::uint8_t* colour, std::uint8_t* dst, int dstSte
 }
 
 template <typename T, int N>
-void BlendImageWeighted(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const std::uint8_t* weights,
-                        int weightStep) {
+void BlendImageWeighted(const T* src, int srcStep, T* dst, int dstStep, KSize roi,
+                        const std::uint8_t* weights, int weightStep)
+{
     if (!src || !dst || !weights || !HasArea(roi))
         return;
     for (int y = 0; y < roi.height; ++y) {
@@ -453,7 +485,8 @@ void BlendImageWeighted(const T* src, int srcStep, T* dst, int dstStep, KSize ro
         for (int x = 0; x < roi.width; ++x) {
             for (int c = 0; c < N; ++c) {
                 if constexpr (kIsByte<T>) {
-                    d[x * N + c] = BlendByte(d[x * N + c], s[x * N + c], wr[x], static_cast<std::uint16_t>(255 - wr[x]));
+                    d[x * N + c] =
+                        BlendByte(d[x * N + c], s[x * N + c], wr[x], static_cast<std::uint16_t>(255 - wr[x]));
                 } else {
                     const T w = static_cast<T>(wr[x]);
                     d[x * N + c] = (w * s[x * N + c] + (T(255) - w) * d[x * N + c]) / T(255);
@@ -465,7 +498,8 @@ void BlendImageWeighted(const T* src, int srcStep, T* dst, int dstStep, KSize ro
 
 template <typename T, int N>
 void BlendColourWeighted(const T* colour, T* dst, int dstStep, KSize roi, const std::uint8_t* weights,
-                         int weightStep) {
+                         int weightStep)
+{
     if (!colour || !dst || !weights || !HasArea(roi))
         return;
     const std::vector<T> pattern = PatternRow<T, N>(colour, roi.width);
@@ -475,7 +509,8 @@ void BlendColourWeighted(const T* colour, T* dst, int dstStep, KSize roi, const 
 }
 
 template <typename T, int N>
-void LerpImage(const T* src, int srcStep, T* dst, int dstStep, KSize roi, float t) {
+void LerpImage(const T* src, int srcStep, T* dst, int dstStep, KSize roi, float t)
+{
     if (!src || !dst || !HasArea(roi))
         return;
     const T tt = static_cast<T>(t), it = static_cast<T>(1.0f - t);
@@ -483,8 +518,9 @@ void LerpImage(const T* src, int srcStep, T* dst, int dstStep, KSize roi, float 
 }
 
 template <typename T, int N>
-void LerpImageMasked(const T* src, int srcStep, T* dst, int dstStep, KSize roi, float t, const std::uint8_t* mask,
-                     int maskStep) {
+void LerpImageMasked(const T* src, int srcStep, T* dst, int dstStep, KSize roi, float t,
+                     const std::uint8_t* mask, int maskStep)
+{
     if (!src || !dst || !mask || !HasArea(roi))
         return;
     const T tt = static_cast<T>(t), it = static_cast<T>(1.0f - t);
@@ -506,7 +542,8 @@ namespace {
 // r = min(255, (A * wA + B * wB) / 2^15 rounded), A and B bytes, wA and wB <= 2^15. The products
 // are taken as the high halves of (byte << 8) * weight, which keeps every lane at 16 bits.
 QUEN_KERNEL_CLONES void ComposeRow(const std::uint8_t* s1, const std::uint8_t* s2, std::uint8_t* d, int n,
-                                   std::uint16_t wA, std::uint16_t wB) {
+                                   std::uint16_t wA, std::uint16_t wB)
+{
     for (int i = 0; i < n; ++i) {
         const std::uint16_t a = static_cast<std::uint16_t>(s1[i] << 8);
         const std::uint16_t b = static_cast<std::uint16_t>(s2[i] << 8);
@@ -521,37 +558,33 @@ QUEN_KERNEL_CLONES void ComposeRow(const std::uint8_t* s1, const std::uint8_t* s
 
 template <int N>
 void AlphaCompConst(const std::uint8_t* src1, int step1, std::uint8_t a1, const std::uint8_t* src2, int step2,
-                    std::uint8_t a2, std::uint8_t* dst, int dstStep, KSize roi, int type) {
+                    std::uint8_t a2, std::uint8_t* dst, int dstStep, KSize roi, int type)
+{
     if (!src1 || !src2 || !dst || !HasArea(roi))
         return;
     // Every type is wA * A + wB * B with constant weights in 0..1.
     const double a = a1 / 255.0, b = a2 / 255.0;
     double wA = 0, wB = 0;
     switch (type) {
-        case kAlphaOver:
-            wA = a;
-            wB = (1 - a) * b;
-            break;
-        case kAlphaIn:
-            wA = a * b;
-            break;
-        case kAlphaOut:
-            wA = a * (1 - b);
-            break;
-        case kAlphaAtop:
-            wA = a * b;
-            wB = (1 - a) * b;
-            break;
-        case kAlphaXor:
-            wA = a * (1 - b);
-            wB = (1 - a) * b;
-            break;
-        case kAlphaPlus:
-            wA = a;
-            wB = b;
-            break;
-        default:
-            return;
+    case kAlphaOver:
+        wA = a;
+        wB = (1 - a) * b;
+        break;
+    case kAlphaIn: wA = a * b; break;
+    case kAlphaOut: wA = a * (1 - b); break;
+    case kAlphaAtop:
+        wA = a * b;
+        wB = (1 - a) * b;
+        break;
+    case kAlphaXor:
+        wA = a * (1 - b);
+        wB = (1 - a) * b;
+        break;
+    case kAlphaPlus:
+        wA = a;
+        wB = b;
+        break;
+    default: return;
     }
     const std::uint16_t qA = static_cast<std::uint16_t>(std::lround(wA * 32768.0));
     const std::uint16_t qB = static_cast<std::uint16_t>(std::lround(wB * 32768.0));
@@ -561,43 +594,43 @@ void AlphaCompConst(const std::uint8_t* src1, int step1, std::uint8_t a1, const 
         ComposeRow(RowAt(src1, step1, y), RowAt(src2, step2, y), RowAt(dst, dstStep, y), n, qA, qB);
 }
 
-#define QUEN_ARITH_TN(T, N)                                                                                     \
-    template void AddInPlace<T, N>(const T*, int, T*, int, KSize, int);                                      \
-    template void SubInPlace<T, N>(const T*, int, T*, int, KSize, int);                                      \
-    template void Mean2InPlace<T, N>(const T*, int, T*, int, KSize);                                         \
-    template void Mean3InPlace<T, N>(const T*, int, const T*, int, T*, int, KSize);                          \
-    template void AddConstInPlace<T, N>(const T*, T*, int, KSize, int);                                      \
-    template void SubConstInPlace<T, N>(const T*, T*, int, KSize, int);                                      \
-    template void ScaleByFactorsInPlace<T, N>(const float*, int, T*, int, KSize);                            \
-    template void CompareImages<T, N>(const T*, int, const T*, int, std::uint8_t*, int, KSize, int);         \
-    template void CompareConst<T, N>(const T*, int, const T*, std::uint8_t*, int, KSize, int);               \
-    template void ThresholdInPlace<T, N>(const T*, T*, int, KSize, int);                                     \
-    template void MinMax<T, N>(const T*, int, KSize, T*, T*);                                                \
-    template void BlendImageWeighted<T, N>(const T*, int, T*, int, KSize, const std::uint8_t*, int);         \
+#define QUEN_ARITH_TN(T, N)                                                                          \
+    template void AddInPlace<T, N>(const T*, int, T*, int, KSize, int);                              \
+    template void SubInPlace<T, N>(const T*, int, T*, int, KSize, int);                              \
+    template void Mean2InPlace<T, N>(const T*, int, T*, int, KSize);                                 \
+    template void Mean3InPlace<T, N>(const T*, int, const T*, int, T*, int, KSize);                  \
+    template void AddConstInPlace<T, N>(const T*, T*, int, KSize, int);                              \
+    template void SubConstInPlace<T, N>(const T*, T*, int, KSize, int);                              \
+    template void ScaleByFactorsInPlace<T, N>(const float*, int, T*, int, KSize);                    \
+    template void CompareImages<T, N>(const T*, int, const T*, int, std::uint8_t*, int, KSize, int); \
+    template void CompareConst<T, N>(const T*, int, const T*, std::uint8_t*, int, KSize, int);       \
+    template void ThresholdInPlace<T, N>(const T*, T*, int, KSize, int);                             \
+    template void MinMax<T, N>(const T*, int, KSize, T*, T*);                                        \
+    template void BlendImageWeighted<T, N>(const T*, int, T*, int, KSize, const std::uint8_t*, int); \
     template void BlendColourWeighted<T, N>(const T*, T*, int, KSize, const std::uint8_t*, int);
 
-#define QUEN_ARITH_N(N)                                                                                         \
-    QUEN_ARITH_TN(std::uint8_t, N)                                                                            \
-    QUEN_ARITH_TN(float, N)                                                                                   \
-    template void MulInPlace<float, N>(const float*, int, float*, int, KSize);                               \
-    template void MulConstInPlace<float, N>(const float*, float*, int, KSize);                               \
-    template void LerpImage<float, N>(const float*, int, float*, int, KSize, float);                         \
-    template void LerpImageMasked<float, N>(const float*, int, float*, int, KSize, float, const std::uint8_t*, \
-                                            int);                                                            \
-    template void MulScaleInPlace<N>(const std::uint8_t*, int, std::uint8_t*, int, KSize);                    \
-    template void MulConstScaleInPlace<N>(const std::uint8_t*, std::uint8_t*, int, KSize);                    \
-    template void NotInPlace<N>(std::uint8_t*, int, KSize);                                                   \
-    template void AndInPlace<N>(const std::uint8_t*, int, std::uint8_t*, int, KSize);                         \
-    template void ApplyLutInPlace<N>(const std::uint8_t*, std::uint8_t*, int, KSize);                         \
-    template void HistogramEven<N>(const std::uint8_t*, int, KSize, std::int32_t* const*, std::int32_t* const*, \
-                                   const int*, const int*, const int*);                                      \
-    template void BlendImage<N>(const std::uint8_t*, int, std::uint8_t*, int, KSize, std::uint8_t);           \
-    template void BlendImageMasked<N>(const std::uint8_t*, int, std::uint8_t*, int, KSize, std::uint8_t,      \
-                                      const std::uint8_t*, int);                                             \
-    template void BlendColour<N>(const std::uint8_t*, std::uint8_t*, int, KSize, std::uint8_t);               \
-    template void BlendColourMasked<N>(const std::uint8_t*, std::uint8_t*, int, KSize, std::uint8_t,          \
-                                       const std::uint8_t*, int);                                            \
-    template void AlphaCompConst<N>(const std::uint8_t*, int, std::uint8_t, const std::uint8_t*, int,         \
+#define QUEN_ARITH_N(N)                                                                                  \
+    QUEN_ARITH_TN(std::uint8_t, N)                                                                       \
+    QUEN_ARITH_TN(float, N)                                                                              \
+    template void MulInPlace<float, N>(const float*, int, float*, int, KSize);                           \
+    template void MulConstInPlace<float, N>(const float*, float*, int, KSize);                           \
+    template void LerpImage<float, N>(const float*, int, float*, int, KSize, float);                     \
+    template void LerpImageMasked<float, N>(const float*, int, float*, int, KSize, float,                \
+                                            const std::uint8_t*, int);                                   \
+    template void MulScaleInPlace<N>(const std::uint8_t*, int, std::uint8_t*, int, KSize);               \
+    template void MulConstScaleInPlace<N>(const std::uint8_t*, std::uint8_t*, int, KSize);               \
+    template void NotInPlace<N>(std::uint8_t*, int, KSize);                                              \
+    template void AndInPlace<N>(const std::uint8_t*, int, std::uint8_t*, int, KSize);                    \
+    template void ApplyLutInPlace<N>(const std::uint8_t*, std::uint8_t*, int, KSize);                    \
+    template void HistogramEven<N>(const std::uint8_t*, int, KSize, std::int32_t* const*,                \
+                                   std::int32_t* const*, const int*, const int*, const int*);            \
+    template void BlendImage<N>(const std::uint8_t*, int, std::uint8_t*, int, KSize, std::uint8_t);      \
+    template void BlendImageMasked<N>(const std::uint8_t*, int, std::uint8_t*, int, KSize, std::uint8_t, \
+                                      const std::uint8_t*, int);                                         \
+    template void BlendColour<N>(const std::uint8_t*, std::uint8_t*, int, KSize, std::uint8_t);          \
+    template void BlendColourMasked<N>(const std::uint8_t*, std::uint8_t*, int, KSize, std::uint8_t,     \
+                                       const std::uint8_t*, int);                                        \
+    template void AlphaCompConst<N>(const std::uint8_t*, int, std::uint8_t, const std::uint8_t*, int,    \
                                     std::uint8_t, std::uint8_t*, int, KSize, int);
 
 QUEN_ARITH_N(1)

@@ -118,13 +118,13 @@ template <int N>
 void BlendColour(const std::uint8_t* colour, std::uint8_t* dst, int dstStep, KSize roi, std::uint8_t w);
 // The same only where the mask byte is non-zero.
 template <int N>
-void BlendColourMasked(const std::uint8_t* colour, std::uint8_t* dst, int dstStep, KSize roi,
-                       std::uint8_t w, const std::uint8_t* mask, int maskStep);
+void BlendColourMasked(const std::uint8_t* colour, std::uint8_t* dst, int dstStep, KSize roi, std::uint8_t w,
+                       const std::uint8_t* mask, int maskStep);
 // Per-pixel weights: w = the 1-channel weight byte of the pixel. For float T the same formula
 // in float: d = (w * s + (255 - w) * d) / 255.
 template <typename T, int N>
-void BlendImageWeighted(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const std::uint8_t* weights,
-                        int weightStep);
+void BlendImageWeighted(const T* src, int srcStep, T* dst, int dstStep, KSize roi,
+                        const std::uint8_t* weights, int weightStep);
 template <typename T, int N>
 void BlendColourWeighted(const T* colour, T* dst, int dstStep, KSize roi, const std::uint8_t* weights,
                          int weightStep);
@@ -145,8 +145,8 @@ void LerpImageMasked(const T* src, int srcStep, T* dst, int dstStep, KSize roi, 
 // of exactly 0 or 1 is exact (a1 = 255, a2 = 0 over gives A). Other types: nothing.
 // dst may be src1 or src2.
 template <int N>
-void AlphaCompConst(const std::uint8_t* src1, int step1, std::uint8_t a1, const std::uint8_t* src2,
-                    int step2, std::uint8_t a2, std::uint8_t* dst, int dstStep, KSize roi, int type);
+void AlphaCompConst(const std::uint8_t* src1, int step1, std::uint8_t a1, const std::uint8_t* src2, int step2,
+                    std::uint8_t a2, std::uint8_t* dst, int dstStep, KSize roi, int type);
 
 }  // namespace Kernels
 }  // namespace OrvalisSDK

@@ -18,7 +18,8 @@ constexpr bool kIsByte = std::is_same_v<T, std::uint8_t>;
 
 // Pointer to source pixel (dx, dy) relative to the roi origin; negative offsets address the border.
 template <typename T, int N>
-inline const T* SrcAt(const T* src, int srcStep, int dx, int dy) {
+inline const T* SrcAt(const T* src, int srcStep, int dx, int dy)
+{
     return RowAt(src, srcStep, dy) + static_cast<std::ptrdiff_t>(dx) * N;
 }
 
@@ -28,7 +29,8 @@ inline const T* SrcAt(const T* src, int srcStep, int dx, int dy) {
 // products fit 16 bits (cheap multiplies) before they widen into the sums.
 template <typename T, int N, typename Acc, int KW, bool kSmall>
 QUEN_KERNEL_CLONES void AccumulateKernelRow(const T* __restrict s, const Acc* __restrict w, int kw,
-                                            Acc* __restrict acc, int n) {
+                                            Acc* __restrict acc, int n)
+{
     using Product = std::conditional_t<kSmall, std::int16_t, Acc>;
     if constexpr (KW > 0) {
         Acc wt[KW];
@@ -37,7 +39,8 @@ QUEN_KERNEL_CLONES void AccumulateKernelRow(const T* __restrict s, const Acc* __
         for (int e = 0; e < n; ++e) {
             Acc sum = 0;
             for (int i = 0; i < KW; ++i)
-                sum += static_cast<Acc>(static_cast<Product>(static_cast<Product>(wt[i]) * static_cast<Product>(s[e + i * N])));
+                sum += static_cast<Acc>(
+                    static_cast<Product>(static_cast<Product>(wt[i]) * static_cast<Product>(s[e + i * N])));
             acc[e] += sum;
         }
     } else {
@@ -57,7 +60,8 @@ QUEN_KERNEL_CLONES void AccumulateKernelRow(const T* __restrict s, const Acc* __
 // then finish(acc row, dst row, element count).
 template <typename T, int N, typename Acc, bool kSmall, typename Finish>
 void CorrelateWith(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const Acc* w, KSize k, KPoint o,
-                   const Finish& finish) {
+                   const Finish& finish)
+{
     const int n = roi.width * N;
     std::vector<Acc> accRow(static_cast<std::size_t>(n));
     Acc* acc = accRow.data();
@@ -67,15 +71,9 @@ void CorrelateWith(const T* src, int srcStep, T* dst, int dstStep, KSize roi, co
             const T* s = SrcAt<T, N>(src, srcStep, -o.x, y - o.y + j);
             const Acc* wj = w + j * k.width;
             switch (k.width) {
-                case 3:
-                    AccumulateKernelRow<T, N, Acc, 3, kSmall>(s, wj, 3, acc, n);
-                    break;
-                case 5:
-                    AccumulateKernelRow<T, N, Acc, 5, kSmall>(s, wj, 5, acc, n);
-                    break;
-                default:
-                    AccumulateKernelRow<T, N, Acc, 0, kSmall>(s, wj, k.width, acc, n);
-                    break;
+            case 3: AccumulateKernelRow<T, N, Acc, 3, kSmall>(s, wj, 3, acc, n); break;
+            case 5: AccumulateKernelRow<T, N, Acc, 5, kSmall>(s, wj, 5, acc, n); break;
+            default: AccumulateKernelRow<T, N, Acc, 0, kSmall>(s, wj, k.width, acc, n); break;
             }
         }
         finish(acc, RowAt(dst, dstStep, y), n);
@@ -86,7 +84,8 @@ void CorrelateWith(const T* src, int srcStep, T* dst, int dstStep, KSize roi, co
 // while the largest possible one fits, 64-bit otherwise.
 template <int N>
 void CorrelateBytes(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi,
-                    const std::vector<std::int64_t>& w, KSize k, KPoint o, std::uint64_t divisor) {
+                    const std::vector<std::int64_t>& w, KSize k, KPoint o, std::uint64_t divisor)
+{
     bool small = true;
     double maxSum = 0, absSum = 0;  // bounds only; doubles cannot overflow here
     for (std::int64_t wi : w) {
@@ -104,27 +103,30 @@ void CorrelateBytes(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int
             Detail::DivideRoundRow(acc, d, n, divider);
         };
         if (small)
-            CorrelateWith<std::uint8_t, N, std::int32_t, true>(src, srcStep, dst, dstStep, roi, w32.data(), k, o,
-                                                               finish);
+            CorrelateWith<std::uint8_t, N, std::int32_t, true>(src, srcStep, dst, dstStep, roi, w32.data(), k,
+                                                               o, finish);
         else
-            CorrelateWith<std::uint8_t, N, std::int32_t, false>(src, srcStep, dst, dstStep, roi, w32.data(), k, o,
-                                                                finish);
+            CorrelateWith<std::uint8_t, N, std::int32_t, false>(src, srcStep, dst, dstStep, roi, w32.data(),
+                                                                k, o, finish);
     } else {
         auto finish = [&divider](const std::int64_t* acc, std::uint8_t* d, int n) {
             Detail::DivideRoundRow(acc, d, n, divider);
         };
-        CorrelateWith<std::uint8_t, N, std::int64_t, false>(src, srcStep, dst, dstStep, roi, w.data(), k, o, finish);
+        CorrelateWith<std::uint8_t, N, std::int64_t, false>(src, srcStep, dst, dstStep, roi, w.data(), k, o,
+                                                            finish);
     }
 }
 
 template <typename T>
-QUEN_KERNEL_CLONES void CopyRow(const T* __restrict a, T* __restrict d, int n) {
+QUEN_KERNEL_CLONES void CopyRow(const T* __restrict a, T* __restrict d, int n)
+{
     for (int e = 0; e < n; ++e)
         d[e] = a[e];
 }
 
 template <typename T, bool kMin>
-QUEN_KERNEL_CLONES void MorphRow(const T* __restrict s, T* __restrict out, int n) {
+QUEN_KERNEL_CLONES void MorphRow(const T* __restrict s, T* __restrict out, int n)
+{
     for (int e = 0; e < n; ++e) {
         if constexpr (kMin)
             out[e] = s[e] < out[e] ? s[e] : out[e];
@@ -135,7 +137,8 @@ QUEN_KERNEL_CLONES void MorphRow(const T* __restrict s, T* __restrict out, int n
 
 template <typename T, int N, bool kMin>
 void MorphOp(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const std::uint8_t* mask, KSize k,
-             KPoint anchor) {
+             KPoint anchor)
+{
     if (!src || !dst || !mask || !HasArea(roi) || !HasArea(k))
         return;
     std::vector<KPoint> cells;
@@ -156,11 +159,12 @@ void MorphOp(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const st
 }
 
 constexpr std::int32_t kGauss3[9] = {1, 2, 1, 2, 4, 2, 1, 2, 1};
-constexpr std::int32_t kGauss5[25] = {2,  7,  12, 7,  2,  7,  31, 52, 31, 7, 12, 52, 127,
-                                      52, 12, 7,  31, 52, 31, 7,  2,  7,  12, 7, 2};
+constexpr std::int32_t kGauss5[25] = {2,  7,  12, 7,  2,  7,  31, 52, 31, 7,  12, 52, 127,
+                                      52, 12, 7,  31, 52, 31, 7,  2,  7,  12, 7,  2};
 
 template <typename Acc>
-QUEN_KERNEL_CLONES void AddRows(const Acc* __restrict col, int count, int stride, Acc* __restrict acc, int n) {
+QUEN_KERNEL_CLONES void AddRows(const Acc* __restrict col, int count, int stride, Acc* __restrict acc, int n)
+{
     for (int e = 0; e < n; ++e)
         acc[e] = col[e];
     for (int i = 1; i < count; ++i) {
@@ -171,7 +175,8 @@ QUEN_KERNEL_CLONES void AddRows(const Acc* __restrict col, int count, int stride
 }
 
 template <typename T, typename Acc, bool kSubtract>
-QUEN_KERNEL_CLONES void SlideColumns(const T* __restrict s, Acc* __restrict col, int n) {
+QUEN_KERNEL_CLONES void SlideColumns(const T* __restrict s, Acc* __restrict col, int n)
+{
     for (int e = 0; e < n; ++e) {
         if constexpr (kSubtract)
             col[e] -= static_cast<Acc>(s[e]);
@@ -181,16 +186,19 @@ QUEN_KERNEL_CLONES void SlideColumns(const T* __restrict s, Acc* __restrict col,
 }
 
 template <typename T, int N, typename Acc>
-void BoxFilterImpl(const T* src, int srcStep, T* dst, int dstStep, KSize roi, KSize mask, KPoint anchor) {
+void BoxFilterImpl(const T* src, int srcStep, T* dst, int dstStep, KSize roi, KSize mask, KPoint anchor)
+{
     const int n = roi.width * N;
     const int cols = (roi.width + mask.width - 1) * N;
-    const std::uint64_t area = static_cast<std::uint64_t>(mask.width) * static_cast<std::uint64_t>(mask.height);
+    const std::uint64_t area =
+        static_cast<std::uint64_t>(mask.width) * static_cast<std::uint64_t>(mask.height);
     std::vector<Acc> colRow(static_cast<std::size_t>(cols), Acc(0));
     std::vector<Acc> accRow(static_cast<std::size_t>(n));
     Acc* col = colRow.data();
     Acc* acc = accRow.data();
     auto source = [&](int dy) { return SrcAt<T, N>(src, srcStep, -anchor.x, dy); };
-    const Detail::RoundingDivider divider(static_cast<std::uint32_t>(area <= 0xFFFFFFFFu ? area : 0), area * 255u);
+    const Detail::RoundingDivider divider(static_cast<std::uint32_t>(area <= 0xFFFFFFFFu ? area : 0),
+                                          area * 255u);
     const float invArea = 1.0f / static_cast<float>(area);
     for (int y = 0; y < roi.height; ++y) {
         if constexpr (std::is_integral_v<Acc>) {
@@ -227,10 +235,12 @@ void BoxFilterImpl(const T* src, int srcStep, T* dst, int dstStep, KSize roi, KS
 }  // namespace
 
 template <typename T, int N>
-void BoxFilter(const T* src, int srcStep, T* dst, int dstStep, KSize roi, KSize mask, KPoint anchor) {
+void BoxFilter(const T* src, int srcStep, T* dst, int dstStep, KSize roi, KSize mask, KPoint anchor)
+{
     if (!src || !dst || !HasArea(roi) || !HasArea(mask))
         return;
-    const std::uint64_t area = static_cast<std::uint64_t>(mask.width) * static_cast<std::uint64_t>(mask.height);
+    const std::uint64_t area =
+        static_cast<std::uint64_t>(mask.width) * static_cast<std::uint64_t>(mask.height);
     if constexpr (kIsByte<T>) {
         // 32-bit sums while 255 * area fits, wider ones for huge windows.
         if (area * 256u <= 0xFFFFFFFFu)
@@ -243,7 +253,8 @@ void BoxFilter(const T* src, int srcStep, T* dst, int dstStep, KSize roi, KSize 
 }
 
 template <typename T, int N>
-void GaussFilter(const T* src, int srcStep, T* dst, int dstStep, KSize roi, int maskCode) {
+void GaussFilter(const T* src, int srcStep, T* dst, int dstStep, KSize roi, int maskCode)
+{
     if (!src || !dst || !HasArea(roi))
         return;
     const std::int32_t* kernel = nullptr;
@@ -275,7 +286,8 @@ void GaussFilter(const T* src, int srcStep, T* dst, int dstStep, KSize roi, int 
 
 template <int N>
 void FilterInt(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi,
-               const std::int32_t* kernel, KSize ksize, KPoint anchor, int divisor) {
+               const std::int32_t* kernel, KSize ksize, KPoint anchor, int divisor)
+{
     if (!src || !dst || !kernel || !HasArea(roi) || !HasArea(ksize) || divisor == 0)
         return;
     // Convolution = correlation with the kernel turned by a half turn; the window then starts
@@ -293,7 +305,8 @@ void FilterInt(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstS
 
 template <int N>
 void FilterFloat(const float* src, int srcStep, float* dst, int dstStep, KSize roi, const float* kernel,
-                 KSize ksize, KPoint anchor) {
+                 KSize ksize, KPoint anchor)
+{
     if (!src || !dst || !kernel || !HasArea(roi) || !HasArea(ksize))
         return;
     const int count = ksize.width * ksize.height;
@@ -307,27 +320,29 @@ void FilterFloat(const float* src, int srcStep, float* dst, int dstStep, KSize r
 
 template <typename T, int N>
 void Erode(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const std::uint8_t* mask, KSize ksize,
-           KPoint anchor) {
+           KPoint anchor)
+{
     MorphOp<T, N, true>(src, srcStep, dst, dstStep, roi, mask, ksize, anchor);
 }
 
 template <typename T, int N>
 void Dilate(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const std::uint8_t* mask, KSize ksize,
-            KPoint anchor) {
+            KPoint anchor)
+{
     MorphOp<T, N, false>(src, srcStep, dst, dstStep, roi, mask, ksize, anchor);
 }
 
-#define QUEN_FILTER_TN(T, N)                                                                                    \
-    template void BoxFilter<T, N>(const T*, int, T*, int, KSize, KSize, KPoint);                             \
-    template void GaussFilter<T, N>(const T*, int, T*, int, KSize, int);                                     \
-    template void Erode<T, N>(const T*, int, T*, int, KSize, const std::uint8_t*, KSize, KPoint);            \
+#define QUEN_FILTER_TN(T, N)                                                                      \
+    template void BoxFilter<T, N>(const T*, int, T*, int, KSize, KSize, KPoint);                  \
+    template void GaussFilter<T, N>(const T*, int, T*, int, KSize, int);                          \
+    template void Erode<T, N>(const T*, int, T*, int, KSize, const std::uint8_t*, KSize, KPoint); \
     template void Dilate<T, N>(const T*, int, T*, int, KSize, const std::uint8_t*, KSize, KPoint);
 
-#define QUEN_FILTER_N(N)                                                                                        \
-    QUEN_FILTER_TN(std::uint8_t, N)                                                                           \
-    QUEN_FILTER_TN(float, N)                                                                                  \
-    template void FilterInt<N>(const std::uint8_t*, int, std::uint8_t*, int, KSize, const std::int32_t*, KSize, \
-                               KPoint, int);                                                                 \
+#define QUEN_FILTER_N(N)                                                                                 \
+    QUEN_FILTER_TN(std::uint8_t, N)                                                                      \
+    QUEN_FILTER_TN(float, N)                                                                             \
+    template void FilterInt<N>(const std::uint8_t*, int, std::uint8_t*, int, KSize, const std::int32_t*, \
+                               KSize, KPoint, int);                                                      \
     template void FilterFloat<N>(const float*, int, float*, int, KSize, const float*, KSize, KPoint);
 
 QUEN_FILTER_N(1)

@@ -13,7 +13,8 @@ namespace Kernels {
 namespace {
 
 template <typename T, int N>
-inline void SwapPixels(T* a, T* b) {
+inline void SwapPixels(T* a, T* b)
+{
     for (int c = 0; c < N; ++c) {
         const T t = a[c];
         a[c] = b[c];
@@ -23,15 +24,20 @@ inline void SwapPixels(T* a, T* b) {
 
 // Reverses the order of the pixels of one row.
 template <typename T, int N>
-void ReverseRow(T* row, int width) {
+void ReverseRow(T* row, int width)
+{
     for (int x = 0, r = width - 1; x < r; ++x, --r)
         SwapPixels<T, N>(row + x * N, row + r * N);
 }
 
-inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline int Clamp(int v, int lo, int hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 // Catmull-Rom weights of the four taps around a sample at fraction t past tap 1.
-inline void CubicWeights(double t, double* w) {
+inline void CubicWeights(double t, double* w)
+{
     w[0] = ((-0.5 * t + 1.0) * t - 0.5) * t;
     w[1] = (1.5 * t - 2.5) * t * t + 1.0;
     w[2] = ((-1.5 * t + 2.0) * t + 0.5) * t;
@@ -49,23 +55,18 @@ struct AxisTaps {
 };
 
 AxisTaps MakeTaps(int dstLen, int origin, int rectLen, int imageLen, double factor, int interpolation,
-                  int stride) {
+                  int stride)
+{
     AxisTaps a;
     if (interpolation == kInterSuper && factor >= 1.0)
         interpolation = kInterCubic;
     switch (interpolation) {
-        case kInterNearest:
-            a.taps = 1;
-            break;
-        case kInterLinear:
-            a.taps = 2;
-            break;
-        case kInterCubic:
-            a.taps = 4;
-            break;
-        default:  // supersampling while shrinking: every source pixel the output pixel covers
-            a.taps = static_cast<int>(std::ceil(1.0 / factor)) + 2;
-            break;
+    case kInterNearest: a.taps = 1; break;
+    case kInterLinear: a.taps = 2; break;
+    case kInterCubic: a.taps = 4; break;
+    default:  // supersampling while shrinking: every source pixel the output pixel covers
+        a.taps = static_cast<int>(std::ceil(1.0 / factor)) + 2;
+        break;
     }
     a.index.resize(static_cast<std::size_t>(dstLen) * a.taps);
     a.weight.resize(static_cast<std::size_t>(dstLen) * a.taps);
@@ -125,7 +126,8 @@ AxisTaps MakeTaps(int dstLen, int origin, int rectLen, int imageLen, double fact
 // AVX2: its indexed loads would become gather instructions, which are slow on many processors.
 template <typename T, int N, int kTaps>
 void HorizontalRow(const T* __restrict s, const int* __restrict idx, const float* __restrict w,
-                                      int runtimeTaps, float* __restrict out, int dstW) {
+                   int runtimeTaps, float* __restrict out, int dstW)
+{
     const int taps = kTaps > 0 ? kTaps : runtimeTaps;
     for (int x = 0; x < dstW; ++x) {
         float acc[N] = {};
@@ -143,7 +145,8 @@ void HorizontalRow(const T* __restrict s, const int* __restrict idx, const float
 // out = sum over t of w[t] * rows[t], converted to the element type.
 template <typename T>
 QUEN_KERNEL_CLONES void VerticalRow(const float* const* rows, const float* w, int taps, float* __restrict tmp,
-                                    T* __restrict d, int n) {
+                                    T* __restrict d, int n)
+{
     {
         const float* __restrict r0 = rows[0];
         const float w0 = w[0];
@@ -164,13 +167,15 @@ QUEN_KERNEL_CLONES void VerticalRow(const float* const* rows, const float* w, in
 
 template <typename T, int N>
 void ResizeNearest(const T* src, int srcStep, const AxisTaps& xt, const AxisTaps& yt, T* dst, int dstStep,
-                   KSize dstRoi) {
+                   KSize dstRoi)
+{
     const int* idx = xt.index.data();
     for (int y = 0; y < dstRoi.height; ++y) {
         T* __restrict d = RowAt(dst, dstStep, y);
         const int sy = yt.index[static_cast<std::size_t>(y)];
         if (y > 0 && sy == yt.index[static_cast<std::size_t>(y - 1)]) {
-            std::memcpy(d, RowAt(dst, dstStep, y - 1), static_cast<std::size_t>(dstRoi.width) * N * sizeof(T));
+            std::memcpy(d, RowAt(dst, dstStep, y - 1),
+                        static_cast<std::size_t>(dstRoi.width) * N * sizeof(T));
             continue;
         }
         const T* __restrict s = RowAt(src, srcStep, sy);
@@ -182,7 +187,8 @@ void ResizeNearest(const T* src, int srcStep, const AxisTaps& xt, const AxisTaps
 
 template <typename T, int N>
 void ResizeSeparable(const T* src, int srcStep, const AxisTaps& xt, const AxisTaps& yt, T* dst, int dstStep,
-                     KSize dstRoi) {
+                     KSize dstRoi)
+{
     // Horizontal first, one cached row per source row: every source row is filtered once even
     // when several output rows use it; the vertical pass then runs on contiguous float rows.
     const int n = dstRoi.width * N;
@@ -203,15 +209,9 @@ void ResizeSeparable(const T* src, int srcStep, const AxisTaps& xt, const AxisTa
                 const int* idx = xt.index.data();
                 const float* w = xt.weight.data();
                 switch (xt.taps) {
-                    case 2:
-                        HorizontalRow<T, N, 2>(s, idx, w, 2, row, dstRoi.width);
-                        break;
-                    case 4:
-                        HorizontalRow<T, N, 4>(s, idx, w, 4, row, dstRoi.width);
-                        break;
-                    default:
-                        HorizontalRow<T, N, 0>(s, idx, w, xt.taps, row, dstRoi.width);
-                        break;
+                case 2: HorizontalRow<T, N, 2>(s, idx, w, 2, row, dstRoi.width); break;
+                case 4: HorizontalRow<T, N, 4>(s, idx, w, 4, row, dstRoi.width); break;
+                default: HorizontalRow<T, N, 0>(s, idx, w, xt.taps, row, dstRoi.width); break;
                 }
                 tag[static_cast<std::size_t>(slot)] = r;
             }
@@ -223,7 +223,8 @@ void ResizeSeparable(const T* src, int srcStep, const AxisTaps& xt, const AxisTa
 
 // Interpolated sample of the source rectangle at (x, y) relative to its origin; taps clamp to it.
 template <typename T, int N>
-void Sample(const T* src, int srcStep, KRect rect, double x, double y, int interpolation, T* out) {
+void Sample(const T* src, int srcStep, KRect rect, double x, double y, int interpolation, T* out)
+{
     auto at = [&](int ix, int iy) {
         ix = Clamp(ix, 0, rect.width - 1) + rect.x;
         iy = Clamp(iy, 0, rect.height - 1) + rect.y;
@@ -265,45 +266,46 @@ void Sample(const T* src, int srcStep, KRect rect, double x, double y, int inter
 }  // namespace
 
 template <typename T, int N>
-void MirrorInPlace(T* dst, int step, KSize roi, int axis) {
+void MirrorInPlace(T* dst, int step, KSize roi, int axis)
+{
     if (!dst || !HasArea(roi))
         return;
     const std::size_t rowBytes = static_cast<std::size_t>(roi.width) * N * sizeof(T);
     switch (axis) {
-        case kMirrorTopBottom: {
-            std::vector<unsigned char> tmp(rowBytes);
-            for (int y = 0, r = roi.height - 1; y < r; ++y, --r) {
-                T* a = RowAt(dst, step, y);
-                T* b = RowAt(dst, step, r);
-                std::memcpy(tmp.data(), a, rowBytes);
-                std::memcpy(a, b, rowBytes);
-                std::memcpy(b, tmp.data(), rowBytes);
-            }
-            break;
+    case kMirrorTopBottom: {
+        std::vector<unsigned char> tmp(rowBytes);
+        for (int y = 0, r = roi.height - 1; y < r; ++y, --r) {
+            T* a = RowAt(dst, step, y);
+            T* b = RowAt(dst, step, r);
+            std::memcpy(tmp.data(), a, rowBytes);
+            std::memcpy(a, b, rowBytes);
+            std::memcpy(b, tmp.data(), rowBytes);
         }
-        case kMirrorLeftRight:
-            for (int y = 0; y < roi.height; ++y)
-                ReverseRow<T, N>(RowAt(dst, step, y), roi.width);
-            break;
-        case kMirrorBoth: {
-            // Pixel (x, y) trades places with (w - 1 - x, h - 1 - y); an odd middle row reverses.
-            for (int y = 0, r = roi.height - 1; y < r; ++y, --r) {
-                T* a = RowAt(dst, step, y);
-                T* b = RowAt(dst, step, r);
-                for (int x = 0; x < roi.width; ++x)
-                    SwapPixels<T, N>(a + x * N, b + (roi.width - 1 - x) * N);
-            }
-            if (roi.height % 2)
-                ReverseRow<T, N>(RowAt(dst, step, roi.height / 2), roi.width);
-            break;
+        break;
+    }
+    case kMirrorLeftRight:
+        for (int y = 0; y < roi.height; ++y)
+            ReverseRow<T, N>(RowAt(dst, step, y), roi.width);
+        break;
+    case kMirrorBoth: {
+        // Pixel (x, y) trades places with (w - 1 - x, h - 1 - y); an odd middle row reverses.
+        for (int y = 0, r = roi.height - 1; y < r; ++y, --r) {
+            T* a = RowAt(dst, step, y);
+            T* b = RowAt(dst, step, r);
+            for (int x = 0; x < roi.width; ++x)
+                SwapPixels<T, N>(a + x * N, b + (roi.width - 1 - x) * N);
         }
-        default:
-            break;
+        if (roi.height % 2)
+            ReverseRow<T, N>(RowAt(dst, step, roi.height / 2), roi.width);
+        break;
+    }
+    default: break;
     }
 }
 
 template <typename T, int N>
-void Rotate90(const T* src, int srcStep, KSize srcSize, T* dst, int dstStep, bool clockwise) {
+void Rotate90(const T* src, int srcStep, KSize srcSize, T* dst, int dstStep, bool clockwise)
+{
     if (!src || !dst || !HasArea(srcSize))
         return;
     // Blocks go through two small local buffers: rows are read and written whole, and the
@@ -345,7 +347,8 @@ void Rotate90(const T* src, int srcStep, KSize srcSize, T* dst, int dstStep, boo
 
 template <typename T, int N>
 void Resize(const T* src, KSize srcSize, int srcStep, KRect srcRect, T* dst, int dstStep, KSize dstRoi,
-            double xFactor, double yFactor, int interpolation) {
+            double xFactor, double yFactor, int interpolation)
+{
     if (!src || !dst || !HasArea(srcSize) || !HasArea(dstRoi))
         return;
     if (!(xFactor > 0.0) || !(yFactor > 0.0) || !std::isfinite(xFactor) || !std::isfinite(yFactor))
@@ -377,7 +380,8 @@ void Resize(const T* src, KSize srcSize, int srcStep, KRect srcRect, T* dst, int
 
 template <typename T, int N>
 void Shear(const T* src, KSize srcSize, int srcStep, KRect srcRect, T* dst, int dstStep, KRect dstRect,
-           double xShear, double yShear, double xShift, double yShift, int interpolation) {
+           double xShear, double yShear, double xShift, double yShift, int interpolation)
+{
     if (!src || !dst || !HasArea(srcSize) || dstRect.width <= 0 || dstRect.height <= 0)
         return;
     if (interpolation == kInterSuper)
@@ -408,11 +412,12 @@ void Shear(const T* src, KSize srcSize, int srcStep, KRect srcRect, T* dst, int 
     }
 }
 
-#define QUEN_GEOMETRY_TN(T, N)                                                                                  \
-    template void MirrorInPlace<T, N>(T*, int, KSize, int);                                                  \
-    template void Rotate90<T, N>(const T*, int, KSize, T*, int, bool);                                       \
-    template void Resize<T, N>(const T*, KSize, int, KRect, T*, int, KSize, double, double, int);            \
-    template void Shear<T, N>(const T*, KSize, int, KRect, T*, int, KRect, double, double, double, double, int);
+#define QUEN_GEOMETRY_TN(T, N)                                                                             \
+    template void MirrorInPlace<T, N>(T*, int, KSize, int);                                                \
+    template void Rotate90<T, N>(const T*, int, KSize, T*, int, bool);                                     \
+    template void Resize<T, N>(const T*, KSize, int, KRect, T*, int, KSize, double, double, int);          \
+    template void Shear<T, N>(const T*, KSize, int, KRect, T*, int, KRect, double, double, double, double, \
+                              int);
 
 #define QUEN_GEOMETRY_N(N) QUEN_GEOMETRY_TN(std::uint8_t, N) QUEN_GEOMETRY_TN(float, N)
 

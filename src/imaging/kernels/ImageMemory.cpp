@@ -24,7 +24,8 @@ constexpr int kMaxCachedBlocks = 4;
 class BlockCache {
 public:
     // A cached block of at least `bytes` and at most twice that, or null.
-    void* Take(std::size_t bytes) {
+    void* Take(std::size_t bytes)
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
         int best = -1;
         for (int i = 0; i < m_count; ++i) {
@@ -43,7 +44,8 @@ public:
     }
 
     // Keeps a block (dropping the oldest ones beyond the limits); false when it is not kept.
-    bool Keep(void* base, std::size_t capacity) {
+    bool Keep(void* base, std::size_t capacity)
+    {
         if (capacity < kMinCached || capacity > kMaxCachedBytes)
             return false;
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -72,14 +74,16 @@ private:
 
 // Never destroyed: canvases freed by other objects' destructors at unload may still return
 // blocks; the cached blocks stay reachable from it until the process ends.
-BlockCache& Cache() {
+BlockCache& Cache()
+{
     static BlockCache* cache = new BlockCache;
     return *cache;
 }
 
 }  // namespace
 
-int ImageRowStep(int width, int channels, int elemSize) {
+int ImageRowStep(int width, int channels, int elemSize)
+{
     if (width < 0 || channels < 0 || elemSize < 0)
         return -1;
     const std::uint64_t raw = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(channels) *
@@ -90,7 +94,8 @@ int ImageRowStep(int width, int channels, int elemSize) {
     return static_cast<int>(rounded);
 }
 
-void* AllocateImage(int width, int height, int channels, int elemSize, int* step) {
+void* AllocateImage(int width, int height, int channels, int elemSize, int* step)
+{
     if (step)
         *step = 0;
     if (width <= 0 || height <= 0 || channels <= 0 || elemSize <= 0)
@@ -119,15 +124,18 @@ void* AllocateImage(int width, int height, int channels, int elemSize, int* step
     return static_cast<unsigned char*>(base) + kHeader;
 }
 
-std::uint8_t* AllocateImageU8(int width, int height, int channels, int* step) {
+std::uint8_t* AllocateImageU8(int width, int height, int channels, int* step)
+{
     return static_cast<std::uint8_t*>(AllocateImage(width, height, channels, 1, step));
 }
 
-float* AllocateImageF32(int width, int height, int channels, int* step) {
+float* AllocateImageF32(int width, int height, int channels, int* step)
+{
     return static_cast<float*>(AllocateImage(width, height, channels, 4, step));
 }
 
-void FreeImage(void* block) {
+void FreeImage(void* block)
+{
     if (!block)
         return;
     void* base = static_cast<unsigned char*>(block) - kHeader;

@@ -18,7 +18,8 @@ namespace Kernels {
 namespace Detail {
 
 // Float to byte: rounded to nearest (halves up), saturated to 0..255; NaN gives 0.
-inline std::uint8_t SatRoundU8(float v) {
+inline std::uint8_t SatRoundU8(float v)
+{
     // The half is added before the clamps: in this order the vectoriser accepts the loops.
     v = v + 0.5f;
     v = v > 0.0f ? v : 0.0f;
@@ -27,18 +28,23 @@ inline std::uint8_t SatRoundU8(float v) {
 }
 
 // Float to byte: truncated toward zero, saturated to 0..255; NaN gives 0.
-inline std::uint8_t SatTruncU8(float v) {
+inline std::uint8_t SatTruncU8(float v)
+{
     v = v > 0.0f ? v : 0.0f;
     v = v < 255.0f ? v : 255.0f;
     return static_cast<std::uint8_t>(static_cast<int>(v));
 }
 
 // Integer to byte, saturated.
-inline std::uint8_t SatU8(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+inline std::uint8_t SatU8(int v)
+{
+    return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
 
 // Converts an accumulated float to the element type: bytes rounded and saturated, floats as is.
 template <typename T>
-inline T FromAccum(float v) {
+inline T FromAccum(float v)
+{
     if constexpr (std::is_same_v<T, std::uint8_t>)
         return SatRoundU8(v);
     else
@@ -55,8 +61,12 @@ public:
     static constexpr std::uint64_t kFloatLimit = std::uint64_t(1) << 21;
 
     RoundingDivider(std::uint32_t d, std::uint64_t maxSum)
-        : m_d(d), m_half(d / 2), m_float(d > 0 && maxSum + d / 2 < kFloatLimit),
-          m_inv(d > 0 ? 1.0f / static_cast<float>(d) : 0.0f), m_eps(d > 0 ? 0.5f / static_cast<float>(d) : 0.0f) {}
+        : m_d(d),
+          m_half(d / 2),
+          m_float(d > 0 && maxSum + d / 2 < kFloatLimit),
+          m_inv(d > 0 ? 1.0f / static_cast<float>(d) : 0.0f),
+          m_eps(d > 0 ? 0.5f / static_cast<float>(d) : 0.0f)
+    {}
 
     bool UsesFloat() const { return m_float; }
     std::uint32_t Divisor() const { return m_d; }
@@ -78,7 +88,8 @@ private:
 // Writes round(sum / d), saturated to a byte, for n sums (negative sums give 0).
 template <typename Sum>
 QUEN_KERNEL_CLONES void DivideRoundRow(const Sum* __restrict sums, std::uint8_t* __restrict d, int n,
-                                       const RoundingDivider& div) {
+                                       const RoundingDivider& div)
+{
     if (div.UsesFloat()) {
         const float inv = div.Inverse(), eps = div.Epsilon(), half = static_cast<float>(div.Half());
         for (int i = 0; i < n; ++i) {

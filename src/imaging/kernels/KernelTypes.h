@@ -74,18 +74,23 @@ enum EGaussMask : int {
 
 // Address of row y of an image whose rows are `step` bytes apart.
 template <typename T>
-inline T* RowAt(T* base, int step, int y) {
+inline T* RowAt(T* base, int step, int y)
+{
     return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(base) +
                                 static_cast<std::ptrdiff_t>(step) * y);
 }
 template <typename T>
-inline const T* RowAt(const T* base, int step, int y) {
+inline const T* RowAt(const T* base, int step, int y)
+{
     return reinterpret_cast<const T*>(reinterpret_cast<const unsigned char*>(base) +
                                       static_cast<std::ptrdiff_t>(step) * y);
 }
 
 // True when a region has something to do (width and height both positive).
-inline bool HasArea(KSize s) { return s.width > 0 && s.height > 0; }
+inline bool HasArea(KSize s)
+{
+    return s.width > 0 && s.height > 0;
+}
 
 }  // namespace Kernels
 }  // namespace OrvalisSDK

@@ -24,12 +24,14 @@ public:
     explicit NoiseGenerator(std::uint32_t seed) : m_state(seed) {}
     std::uint32_t State() const { return m_state; }
     // Uniform in [0, 1).
-    double Uniform() {
+    double Uniform()
+    {
         m_state = m_state * 1664525u + 1013904223u;
         return static_cast<double>(m_state >> 8) * (1.0 / 16777216.0);
     }
     // Standard normal value (Box-Muller; the second value of each pair is kept for the next call).
-    double Normal() {
+    double Normal()
+    {
         if (m_hasSpare) {
             m_hasSpare = false;
             return m_spare;
@@ -52,7 +54,8 @@ private:
 }  // namespace
 
 template <typename T, int N>
-void AddUniformNoise(T* dst, int step, KSize roi, T low, T high, std::uint32_t* seed) {
+void AddUniformNoise(T* dst, int step, KSize roi, T low, T high, std::uint32_t* seed)
+{
     if (!dst || !seed || !HasArea(roi))
         return;
     if (high < low)
@@ -75,7 +78,8 @@ void AddUniformNoise(T* dst, int step, KSize roi, T low, T high, std::uint32_t* 
 }
 
 template <typename T, int N>
-void AddGaussianNoise(T* dst, int step, KSize roi, T mean, T deviation, std::uint32_t* seed) {
+void AddGaussianNoise(T* dst, int step, KSize roi, T mean, T deviation, std::uint32_t* seed)
+{
     if (!dst || !seed || !HasArea(roi))
         return;
     NoiseGenerator gen(*seed);
@@ -93,7 +97,8 @@ void AddGaussianNoise(T* dst, int step, KSize roi, T mean, T deviation, std::uin
 
 template <typename T, int N>
 void ModulateFractalNoise(T* dst, int step, KSize roi, float xStepMm, float yStepMm, float startMm,
-                          const SFractalNoise& params) {
+                          const SFractalNoise& params)
+{
     if (!dst || !HasArea(roi))
         return;
     std::vector<float> factors(static_cast<std::size_t>(roi.width));
@@ -103,8 +108,8 @@ void ModulateFractalNoise(T* dst, int step, KSize roi, float xStepMm, float ySte
         float xm = startMm;
         for (int x = 0; x < roi.width; ++x) {
             factors[static_cast<std::size_t>(x)] =
-                FractalPerlinNoise(xm, ym, params.persistence, params.wavelength, params.lacunarity, params.scale,
-                                   params.octaves, params.offset);
+                FractalPerlinNoise(xm, ym, params.persistence, params.wavelength, params.lacunarity,
+                                   params.scale, params.octaves, params.offset);
             xm += xStepMm;
         }
         ScaleByFactorsInPlace<T, N>(factors.data(), 0, RowAt(dst, step, y), step, KSize{roi.width, 1});
@@ -112,9 +117,9 @@ void ModulateFractalNoise(T* dst, int step, KSize roi, float xStepMm, float ySte
     }
 }
 
-#define QUEN_NOISE_TN(T, N)                                                                                     \
-    template void AddUniformNoise<T, N>(T*, int, KSize, T, T, std::uint32_t*);                               \
-    template void AddGaussianNoise<T, N>(T*, int, KSize, T, T, std::uint32_t*);                              \
+#define QUEN_NOISE_TN(T, N)                                                     \
+    template void AddUniformNoise<T, N>(T*, int, KSize, T, T, std::uint32_t*);  \
+    template void AddGaussianNoise<T, N>(T*, int, KSize, T, T, std::uint32_t*); \
     template void ModulateFractalNoise<T, N>(T*, int, KSize, float, float, float, const SFractalNoise&);
 
 #define QUEN_NOISE_N(N) QUEN_NOISE_TN(std::uint8_t, N) QUEN_NOISE_TN(float, N)

@@ -10,7 +10,8 @@ namespace Kernels {
 using Detail::SatRoundU8;
 
 template <typename T, int N>
-void SetColour(const T* value, T* dst, int dstStep, KSize roi) {
+void SetColour(const T* value, T* dst, int dstStep, KSize roi)
+{
     if (!value || !dst || !HasArea(roi))
         return;
     T v[N];
@@ -27,7 +28,8 @@ void SetColour(const T* value, T* dst, int dstStep, KSize roi) {
 }
 
 template <typename T, int N>
-void SetColourMasked(const T* value, T* dst, int dstStep, KSize roi, const std::uint8_t* mask, int maskStep) {
+void SetColourMasked(const T* value, T* dst, int dstStep, KSize roi, const std::uint8_t* mask, int maskStep)
+{
     if (!value || !dst || !mask || !HasArea(roi))
         return;
     T v[N];
@@ -45,7 +47,8 @@ void SetColourMasked(const T* value, T* dst, int dstStep, KSize roi, const std::
 }
 
 template <typename T, int N>
-void SetChannel(T value, T* dstAtChannel, int dstStep, KSize roi) {
+void SetChannel(T value, T* dstAtChannel, int dstStep, KSize roi)
+{
     if (!dstAtChannel || !HasArea(roi))
         return;
     for (int y = 0; y < roi.height; ++y) {
@@ -56,7 +59,8 @@ void SetChannel(T value, T* dstAtChannel, int dstStep, KSize roi) {
 }
 
 template <typename T, int N>
-void Copy(const T* src, int srcStep, T* dst, int dstStep, KSize roi) {
+void Copy(const T* src, int srcStep, T* dst, int dstStep, KSize roi)
+{
     if (!src || !dst || !HasArea(roi))
         return;
     const std::size_t rowBytes = static_cast<std::size_t>(roi.width) * N * sizeof(T);
@@ -69,7 +73,9 @@ void Copy(const T* src, int srcStep, T* dst, int dstStep, KSize roi) {
 }
 
 template <typename T, int N>
-void CopyMasked(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const std::uint8_t* mask, int maskStep) {
+void CopyMasked(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const std::uint8_t* mask,
+                int maskStep)
+{
     if (!src || !dst || !mask || !HasArea(roi))
         return;
     for (int y = 0; y < roi.height; ++y) {
@@ -85,17 +91,20 @@ void CopyMasked(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const
 }
 
 template <typename T, int N>
-void CopyPlaneToChannel(const T* src, int srcStep, T* dstAtChannel, int dstStep, KSize roi) {
+void CopyPlaneToChannel(const T* src, int srcStep, T* dstAtChannel, int dstStep, KSize roi)
+{
     CopyChannelToChannel<T, 1, N>(src, srcStep, dstAtChannel, dstStep, roi);
 }
 
 template <typename T, int N>
-void CopyChannelToPlane(const T* srcAtChannel, int srcStep, T* dst, int dstStep, KSize roi) {
+void CopyChannelToPlane(const T* srcAtChannel, int srcStep, T* dst, int dstStep, KSize roi)
+{
     CopyChannelToChannel<T, N, 1>(srcAtChannel, srcStep, dst, dstStep, roi);
 }
 
 template <typename T, int NS, int ND>
-void CopyChannelToChannel(const T* srcAtChannel, int srcStep, T* dstAtChannel, int dstStep, KSize roi) {
+void CopyChannelToChannel(const T* srcAtChannel, int srcStep, T* dstAtChannel, int dstStep, KSize roi)
+{
     if (!srcAtChannel || !dstAtChannel || !HasArea(roi))
         return;
     for (int y = 0; y < roi.height; ++y) {
@@ -107,7 +116,8 @@ void CopyChannelToChannel(const T* srcAtChannel, int srcStep, T* dstAtChannel, i
 }
 
 template <typename T, int N>
-void InterleavePlanes(const T* const* planes, const int* planeSteps, T* dst, int dstStep, KSize roi) {
+void InterleavePlanes(const T* const* planes, const int* planeSteps, T* dst, int dstStep, KSize roi)
+{
     if (!planes || !planeSteps || !dst || !HasArea(roi))
         return;
     for (int c = 0; c < N; ++c)
@@ -125,8 +135,9 @@ void InterleavePlanes(const T* const* planes, const int* planeSteps, T* dst, int
 }
 
 template <typename T, int N>
-void CopyReplicateBorder(const T* src, int srcStep, KSize srcSize, T* dst, int dstStep, KSize dstSize, int top,
-                         int left) {
+void CopyReplicateBorder(const T* src, int srcStep, KSize srcSize, T* dst, int dstStep, KSize dstSize,
+                         int top, int left)
+{
     if (!src || !dst || !HasArea(srcSize) || top < 0 || left < 0)
         return;
     if (dstSize.width - left < srcSize.width || dstSize.height - top < srcSize.height)
@@ -152,7 +163,8 @@ void CopyReplicateBorder(const T* src, int srcStep, KSize srcSize, T* dst, int d
 
 template <int N>
 void ScaleF32ToU8(const float* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi, float lower,
-                  float upper) {
+                  float upper)
+{
     if (!src || !dst || !HasArea(roi) || !(upper > lower))
         return;
     const float scale = 255.0f / (upper - lower);
@@ -175,7 +187,8 @@ void ScaleF32ToU8(const float* src, int srcStep, std::uint8_t* dst, int dstStep,
 
 template <int N>
 void ScaleU8ToF32(const std::uint8_t* src, int srcStep, float* dst, int dstStep, KSize roi, float lower,
-                  float upper) {
+                  float upper)
+{
     if (!src || !dst || !HasArea(roi))
         return;
     const float scale = (upper - lower) / 255.0f;
@@ -189,7 +202,8 @@ void ScaleU8ToF32(const std::uint8_t* src, int srcStep, float* dst, int dstStep,
 }
 
 template <int N>
-void ScaleU16ToU8(const std::uint16_t* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi) {
+void ScaleU16ToU8(const std::uint16_t* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi)
+{
     if (!src || !dst || !HasArea(roi))
         return;
     const int n = roi.width * N;
@@ -202,7 +216,8 @@ void ScaleU16ToU8(const std::uint16_t* src, int srcStep, std::uint8_t* dst, int 
 }
 
 template <typename T, int N>
-void ColourToGrey(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const float* coefficients) {
+void ColourToGrey(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const float* coefficients)
+{
     static_assert(N >= 3, "colour to grey needs three colour channels");
     if (!src || !dst || !coefficients || !HasArea(roi))
         return;
@@ -219,31 +234,32 @@ void ColourToGrey(const T* src, int srcStep, T* dst, int dstStep, KSize roi, con
 }
 
 template <typename T, int N>
-void ColourToGreyFixed(const T* src, int srcStep, T* dst, int dstStep, KSize roi) {
+void ColourToGreyFixed(const T* src, int srcStep, T* dst, int dstStep, KSize roi)
+{
     static const float kCoefficients[3] = {0.299f, 0.587f, 0.114f};
     ColourToGrey<T, N>(src, srcStep, dst, dstStep, roi, kCoefficients);
 }
 
-#define QUEN_PIXEL_KERNELS_TN(T, N)                                                                             \
-    template void SetColour<T, N>(const T*, T*, int, KSize);                                                  \
-    template void SetColourMasked<T, N>(const T*, T*, int, KSize, const std::uint8_t*, int);                  \
-    template void SetChannel<T, N>(T, T*, int, KSize);                                                        \
-    template void Copy<T, N>(const T*, int, T*, int, KSize);                                                  \
-    template void CopyMasked<T, N>(const T*, int, T*, int, KSize, const std::uint8_t*, int);                  \
-    template void CopyPlaneToChannel<T, N>(const T*, int, T*, int, KSize);                                    \
-    template void CopyChannelToPlane<T, N>(const T*, int, T*, int, KSize);                                    \
-    template void CopyChannelToChannel<T, N, 1>(const T*, int, T*, int, KSize);                               \
-    template void CopyChannelToChannel<T, N, 2>(const T*, int, T*, int, KSize);                               \
-    template void CopyChannelToChannel<T, N, 3>(const T*, int, T*, int, KSize);                               \
-    template void CopyChannelToChannel<T, N, 4>(const T*, int, T*, int, KSize);                               \
-    template void InterleavePlanes<T, N>(const T* const*, const int*, T*, int, KSize);                        \
+#define QUEN_PIXEL_KERNELS_TN(T, N)                                                          \
+    template void SetColour<T, N>(const T*, T*, int, KSize);                                 \
+    template void SetColourMasked<T, N>(const T*, T*, int, KSize, const std::uint8_t*, int); \
+    template void SetChannel<T, N>(T, T*, int, KSize);                                       \
+    template void Copy<T, N>(const T*, int, T*, int, KSize);                                 \
+    template void CopyMasked<T, N>(const T*, int, T*, int, KSize, const std::uint8_t*, int); \
+    template void CopyPlaneToChannel<T, N>(const T*, int, T*, int, KSize);                   \
+    template void CopyChannelToPlane<T, N>(const T*, int, T*, int, KSize);                   \
+    template void CopyChannelToChannel<T, N, 1>(const T*, int, T*, int, KSize);              \
+    template void CopyChannelToChannel<T, N, 2>(const T*, int, T*, int, KSize);              \
+    template void CopyChannelToChannel<T, N, 3>(const T*, int, T*, int, KSize);              \
+    template void CopyChannelToChannel<T, N, 4>(const T*, int, T*, int, KSize);              \
+    template void InterleavePlanes<T, N>(const T* const*, const int*, T*, int, KSize);       \
     template void CopyReplicateBorder<T, N>(const T*, int, KSize, T*, int, KSize, int, int);
 
-#define QUEN_PIXEL_KERNELS_N(N)                                                                                 \
-    QUEN_PIXEL_KERNELS_TN(std::uint8_t, N)                                                                    \
-    QUEN_PIXEL_KERNELS_TN(float, N)                                                                           \
-    template void ScaleF32ToU8<N>(const float*, int, std::uint8_t*, int, KSize, float, float);                \
-    template void ScaleU8ToF32<N>(const std::uint8_t*, int, float*, int, KSize, float, float);                \
+#define QUEN_PIXEL_KERNELS_N(N)                                                                \
+    QUEN_PIXEL_KERNELS_TN(std::uint8_t, N)                                                     \
+    QUEN_PIXEL_KERNELS_TN(float, N)                                                            \
+    template void ScaleF32ToU8<N>(const float*, int, std::uint8_t*, int, KSize, float, float); \
+    template void ScaleU8ToF32<N>(const std::uint8_t*, int, float*, int, KSize, float, float); \
     template void ScaleU16ToU8<N>(const std::uint16_t*, int, std::uint8_t*, int, KSize);
 
 QUEN_PIXEL_KERNELS_N(1)
@@ -251,8 +267,10 @@ QUEN_PIXEL_KERNELS_N(2)
 QUEN_PIXEL_KERNELS_N(3)
 QUEN_PIXEL_KERNELS_N(4)
 
-template void ColourToGrey<std::uint8_t, 3>(const std::uint8_t*, int, std::uint8_t*, int, KSize, const float*);
-template void ColourToGrey<std::uint8_t, 4>(const std::uint8_t*, int, std::uint8_t*, int, KSize, const float*);
+template void ColourToGrey<std::uint8_t, 3>(const std::uint8_t*, int, std::uint8_t*, int, KSize,
+                                            const float*);
+template void ColourToGrey<std::uint8_t, 4>(const std::uint8_t*, int, std::uint8_t*, int, KSize,
+                                            const float*);
 template void ColourToGrey<float, 3>(const float*, int, float*, int, KSize, const float*);
 template void ColourToGrey<float, 4>(const float*, int, float*, int, KSize, const float*);
 template void ColourToGreyFixed<std::uint8_t, 3>(const std::uint8_t*, int, std::uint8_t*, int, KSize);

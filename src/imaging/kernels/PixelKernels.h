@@ -18,8 +18,7 @@ void SetColour(const T* value, T* dst, int dstStep, KSize roi);
 
 // Pixels whose 1-channel byte mask is non-zero become value[0..N-1].
 template <typename T, int N>
-void SetColourMasked(const T* value, T* dst, int dstStep, KSize roi, const std::uint8_t* mask,
-                     int maskStep);
+void SetColourMasked(const T* value, T* dst, int dstStep, KSize roi, const std::uint8_t* mask, int maskStep);
 
 // One channel of every pixel becomes value (dstAtChannel addresses that channel).
 template <typename T, int N>

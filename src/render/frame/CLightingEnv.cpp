@@ -147,8 +147,9 @@ void CLightingEnv::CreateTextures(const CPtr<CGLResourceManager>& resources, boo
     auto spectrum = m_spectrumImages.find(0);
     if (spectrum != m_spectrumImages.end()) {
         if (spectrum->second)
-            m_spectrumTexture.reset(new CTexture(manager, kNoOwner, kNoIndex, m_changeCount, spectrum->second.Get(),
-                                                 CNV_INTERP_LINEAR, kSpectrumMaxSize, kSpectrumFlags));
+            m_spectrumTexture.reset(new CTexture(manager, kNoOwner, kNoIndex, m_changeCount,
+                                                 spectrum->second.Get(), CNV_INTERP_LINEAR, kSpectrumMaxSize,
+                                                 kSpectrumFlags));
         if (dropImages)
             spectrum->second = CPtr<CCanvasU8>();
     }
@@ -198,7 +199,7 @@ const CPtr<CCanvasU8>& CLightingEnv::IrradianceImage(int face) const
 const CPtr<CCanvasU8>& CLightingEnv::ReflectionImage(int level, int face) const
 {
     return level >= 0 && level < kLevels && face >= 0 && face < kFaces ? m_reflectionImages[level][face]
-                                                                        : EmptyImage();
+                                                                       : EmptyImage();
 }
 
 CPtr<CCanvasU8> CLightingEnv::SpectrumImage(int index) const

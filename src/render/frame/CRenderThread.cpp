@@ -12,8 +12,7 @@ namespace OrvalisSDK {
 
 CRenderThread::CRenderThread(CRenderThreadContext* context, CRenderer* renderer)
     : m_context(context), m_renderer(renderer)
-{
-}
+{}
 
 bool CRenderThread::RunCommands()
 {

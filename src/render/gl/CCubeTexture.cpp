@@ -20,7 +20,7 @@ CCubeTexture::CCubeTexture(CGLResourceManager* manager, const CShader* owner, un
     SetMipmapped(mipmapped);
     CCanvas* first = faces != nullptr ? faces[0] : nullptr;
     const bool usable = QUEN_ASSERT(first != nullptr) && QUEN_ASSERT(first->ElemSize() == 1) &&
-        QUEN_ASSERT(first->Channels() >= 1 && first->Channels() <= 4);
+                        QUEN_ASSERT(first->Channels() >= 1 && first->Channels() <= 4);
     if (usable) {
         m_channels = first->Channels();
         m_format = CubeTextureFormat(m_channels);
@@ -32,9 +32,10 @@ CCubeTexture::CCubeTexture(CGLResourceManager* manager, const CShader* owner, un
             CCanvas* face = faces[f];
             TextureLevel<uint8_t> level0;
             const bool faceFits = QUEN_ASSERT(face != nullptr) && QUEN_ASSERT(face->ElemSize() == 1) &&
-                QUEN_ASSERT(face->Channels() == m_channels);
+                                  QUEN_ASSERT(face->Channels() == m_channels);
             if (faceFits)
-                level0 = CanvasLevel(*face, m_size, m_size, CNV_INTERP_LINEAR, (flags & TEXTURE_TO_MONITOR) != 0);
+                level0 =
+                    CanvasLevel(*face, m_size, m_size, CNV_INTERP_LINEAR, (flags & TEXTURE_TO_MONITOR) != 0);
             if (level0.size() != faceBytes)
                 level0.assign(faceBytes, 0);
             m_levelData[f].push_back(std::move(level0));

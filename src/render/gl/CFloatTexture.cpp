@@ -34,7 +34,10 @@ TextureLevel<uint8_t> EncodeLevel(const TextureLevel<float>& values)
 CFloatTexture::CFloatTexture(CGLResourceManager* manager, unsigned width, unsigned height, unsigned channels,
                              const CShader* owner, unsigned index, const CDirtyStamp& stamp, unsigned flags,
                              unsigned precisionBits)
-    : CTextureBase(manager, owner, index, stamp, flags), m_width(width), m_height(height), m_channels(channels)
+    : CTextureBase(manager, owner, index, stamp, flags),
+      m_width(width),
+      m_height(height),
+      m_channels(channels)
 {
     const bool rectangle = (flags & TEXTURE_RECTANGLE) != 0 || !IsPowerOfTwo(width) || !IsPowerOfTwo(height);
     SetTarget(rectangle ? GL_TEXTURE_RECTANGLE_ARB : GL_TEXTURE_2D);
@@ -47,8 +50,8 @@ CFloatTexture::CFloatTexture(CGLResourceManager* manager, unsigned width, unsign
 }
 
 CFloatTexture::CFloatTexture(CGLResourceManager* manager, const CShader* owner, unsigned index,
-                             const CDirtyStamp& stamp, CCanvas* canvas, unsigned maxSize, unsigned precisionBits,
-                             unsigned flags)
+                             const CDirtyStamp& stamp, CCanvas* canvas, unsigned maxSize,
+                             unsigned precisionBits, unsigned flags)
     : CTextureBase(manager, owner, index, stamp, flags)
 {
     FromCanvas(canvas, maxSize, precisionBits, flags);
@@ -83,13 +86,14 @@ void CFloatTexture::FromCanvas(CCanvas* canvas, unsigned maxSize, unsigned preci
     const bool mipmapped = (flags & TEXTURE_MIPMAP) != 0 && !rectangle;
     SetMipmapped(mipmapped);
     const bool usable = QUEN_ASSERT(canvas != nullptr) && QUEN_ASSERT(canvas->ElemSize() == sizeof(float)) &&
-        QUEN_ASSERT(canvas->Channels() >= 1 && canvas->Channels() <= 4);
+                        QUEN_ASSERT(canvas->Channels() >= 1 && canvas->Channels() <= 4);
     if (!usable)
         return;
     m_channels = canvas->Channels();
     ChooseFormat(precisionBits);
-    CanvasTextureSize(canvas->Width(), canvas->Height(), mipmapped ? std::min(maxSize, kMaxMipmappedSide) : maxSize,
-                      rectangle, m_width, m_height);
+    CanvasTextureSize(canvas->Width(), canvas->Height(),
+                      mipmapped ? std::min(maxSize, kMaxMipmappedSide) : maxSize, rectangle, m_width,
+                      m_height);
     TextureLevel<float> level0 = CanvasFloatLevel(*canvas, m_width, m_height, CNV_INTERP_LINEAR);
     if (level0.empty())
         return;
@@ -130,8 +134,8 @@ unsigned CFloatTexture::UploadLevels()
             data = m_floatLevels[i].data();
         if (i > 0 && data == nullptr)
             break;
-        glTexImage2D(Target(), static_cast<GLint>(i), static_cast<GLint>(m_format.internal), static_cast<GLsizei>(w),
-                     static_cast<GLsizei>(h), 0, pixelFormat, type, data);
+        glTexImage2D(Target(), static_cast<GLint>(i), static_cast<GLint>(m_format.internal),
+                     static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, pixelFormat, type, data);
         memory += w * h * texel;
         w = std::max(1u, w / 2);
         h = std::max(1u, h / 2);

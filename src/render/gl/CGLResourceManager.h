@@ -139,11 +139,13 @@ private:
     template <class T>
     static void File(OwnerMap<T>& filed, AsideMap<T>& aside, const CShader* owner, unsigned index, T* object);
     template <class T>
-    static void Unfile(OwnerMap<T>& filed, AsideMap<T>& aside, const CShader* owner, unsigned index, T* object);
+    static void Unfile(OwnerMap<T>& filed, AsideMap<T>& aside, const CShader* owner, unsigned index,
+                       T* object);
     template <class T>
     static T* Find(OwnerMap<T>& filed, LookupCache<T>& cache, const CShader* owner, unsigned index);
     template <class T>
-    static std::vector<T*> ObjectsOf(const OwnerMap<T>& filed, const AsideMap<T>& aside, const CShader* owner);
+    static std::vector<T*> ObjectsOf(const OwnerMap<T>& filed, const AsideMap<T>& aside,
+                                     const CShader* owner);
 
     void ResetCaches();
     void DeleteTexture(CTextureBase* texture);

@@ -14,8 +14,7 @@ namespace {
 // Discards pending GL errors; bounded, since some states report one forever.
 void ClearGLErrors()
 {
-    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
-    }
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {}
 }
 
 struct StatisticsRow {
@@ -26,7 +25,8 @@ struct StatisticsRow {
 
 const StatisticsRow kStatistics[] = {
     {"Total instructions = ", GL_PROGRAM_INSTRUCTIONS_ARB, GL_MAX_PROGRAM_INSTRUCTIONS_ARB},
-    {"Total native instructions = ", GL_PROGRAM_NATIVE_INSTRUCTIONS_ARB, GL_MAX_PROGRAM_NATIVE_INSTRUCTIONS_ARB},
+    {"Total native instructions = ", GL_PROGRAM_NATIVE_INSTRUCTIONS_ARB,
+     GL_MAX_PROGRAM_NATIVE_INSTRUCTIONS_ARB},
     {"Total ALU instructions = ", GL_PROGRAM_ALU_INSTRUCTIONS_ARB, GL_MAX_PROGRAM_ALU_INSTRUCTIONS_ARB},
     {"Total native ALU instructions = ", GL_PROGRAM_NATIVE_ALU_INSTRUCTIONS_ARB,
      GL_MAX_PROGRAM_NATIVE_ALU_INSTRUCTIONS_ARB},
@@ -92,7 +92,8 @@ bool CGPUProgram::SetProgram(const std::string& text)
 {
     CRenderSupport* support = Support();
     m_source = text;
-    if (support == nullptr || support->glProgramStringARB == nullptr || support->glBindProgramARB == nullptr) {
+    if (support == nullptr || support->glProgramStringARB == nullptr ||
+        support->glBindProgramARB == nullptr) {
         m_valid = false;
         m_errorString.clear();
         m_errorPosition = -1;
@@ -142,8 +143,8 @@ void CGPUProgram::Bind()
     if (support->glProgramLocalParameter4fARB == nullptr)
         return;
     for (int i = 0; i <= m_highestLocal; ++i)
-        support->glProgramLocalParameter4fARB(m_target, static_cast<GLuint>(i), m_locals[i][0], m_locals[i][1],
-                                              m_locals[i][2], m_locals[i][3]);
+        support->glProgramLocalParameter4fARB(m_target, static_cast<GLuint>(i), m_locals[i][0],
+                                              m_locals[i][1], m_locals[i][2], m_locals[i][3]);
 }
 
 void CGPUProgram::SetLocalParameter(unsigned indx, float x, float y, float z, float w)

@@ -85,8 +85,8 @@ private:
 // An ARB vertex program. The manager must not be null.
 class CGPUVertexProgram : public CGPUProgram {
 public:
-    CGPUVertexProgram(CGLResourceManager* manager, const CShader* owner, int index, const CDirtyStamp* sourceStamp,
-                      const std::wstring& text);
+    CGPUVertexProgram(CGLResourceManager* manager, const CShader* owner, int index,
+                      const CDirtyStamp* sourceStamp, const std::wstring& text);
 };
 
 // An ARB fragment program. The manager must not be null.

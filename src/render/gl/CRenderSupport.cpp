@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/reporting/CLogging.h"
-#include "core/text/Strings.h"
 #include "core/system/SystemInformation.h"
+#include "core/text/Strings.h"
 #include "platform/GLContextHelper.h"
 #include "scene/shading/CGfxOverrides.h"
 

@@ -18,109 +18,109 @@ namespace OrvalisSDK {
 class CGfxOverrides;
 
 // X(type, name): entry points of each extension the probe enables.
-#define QUEN_GL_MULTITEXTURE_ENTRIES(X)                          \
-    X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                   \
+#define QUEN_GL_MULTITEXTURE_ENTRIES(X)        \
+    X(PFNGLACTIVETEXTUREPROC, glActiveTexture) \
     X(PFNGLCLIENTACTIVETEXTUREARBPROC, glClientActiveTexture)
 
-#define QUEN_GL_PROGRAM_ENTRIES(X)                                            \
-    X(PFNGLVERTEXATTRIB1DARBPROC, glVertexAttrib1dARB)                        \
-    X(PFNGLVERTEXATTRIB1DVARBPROC, glVertexAttrib1dvARB)                      \
-    X(PFNGLVERTEXATTRIB1FARBPROC, glVertexAttrib1fARB)                        \
-    X(PFNGLVERTEXATTRIB1FVARBPROC, glVertexAttrib1fvARB)                      \
-    X(PFNGLVERTEXATTRIB1SARBPROC, glVertexAttrib1sARB)                        \
-    X(PFNGLVERTEXATTRIB1SVARBPROC, glVertexAttrib1svARB)                      \
-    X(PFNGLVERTEXATTRIB2DARBPROC, glVertexAttrib2dARB)                        \
-    X(PFNGLVERTEXATTRIB2DVARBPROC, glVertexAttrib2dvARB)                      \
-    X(PFNGLVERTEXATTRIB2FARBPROC, glVertexAttrib2fARB)                        \
-    X(PFNGLVERTEXATTRIB2FVARBPROC, glVertexAttrib2fvARB)                      \
-    X(PFNGLVERTEXATTRIB2SARBPROC, glVertexAttrib2sARB)                        \
-    X(PFNGLVERTEXATTRIB2SVARBPROC, glVertexAttrib2svARB)                      \
-    X(PFNGLVERTEXATTRIB3DARBPROC, glVertexAttrib3dARB)                        \
-    X(PFNGLVERTEXATTRIB3DVARBPROC, glVertexAttrib3dvARB)                      \
-    X(PFNGLVERTEXATTRIB3FARBPROC, glVertexAttrib3fARB)                        \
-    X(PFNGLVERTEXATTRIB3FVARBPROC, glVertexAttrib3fvARB)                      \
-    X(PFNGLVERTEXATTRIB3SARBPROC, glVertexAttrib3sARB)                        \
-    X(PFNGLVERTEXATTRIB3SVARBPROC, glVertexAttrib3svARB)                      \
-    X(PFNGLVERTEXATTRIB4NBVARBPROC, glVertexAttrib4NbvARB)                    \
-    X(PFNGLVERTEXATTRIB4NIVARBPROC, glVertexAttrib4NivARB)                    \
-    X(PFNGLVERTEXATTRIB4NSVARBPROC, glVertexAttrib4NsvARB)                    \
-    X(PFNGLVERTEXATTRIB4NUBARBPROC, glVertexAttrib4NubARB)                    \
-    X(PFNGLVERTEXATTRIB4NUBVARBPROC, glVertexAttrib4NubvARB)                  \
-    X(PFNGLVERTEXATTRIB4NUIVARBPROC, glVertexAttrib4NuivARB)                  \
-    X(PFNGLVERTEXATTRIB4NUSVARBPROC, glVertexAttrib4NusvARB)                  \
-    X(PFNGLVERTEXATTRIB4BVARBPROC, glVertexAttrib4bvARB)                      \
-    X(PFNGLVERTEXATTRIB4DARBPROC, glVertexAttrib4dARB)                        \
-    X(PFNGLVERTEXATTRIB4DVARBPROC, glVertexAttrib4dvARB)                      \
-    X(PFNGLVERTEXATTRIB4FARBPROC, glVertexAttrib4fARB)                        \
-    X(PFNGLVERTEXATTRIB4FVARBPROC, glVertexAttrib4fvARB)                      \
-    X(PFNGLVERTEXATTRIB4IVARBPROC, glVertexAttrib4ivARB)                      \
-    X(PFNGLVERTEXATTRIB4SARBPROC, glVertexAttrib4sARB)                        \
-    X(PFNGLVERTEXATTRIB4SVARBPROC, glVertexAttrib4svARB)                      \
-    X(PFNGLVERTEXATTRIB4UBVARBPROC, glVertexAttrib4ubvARB)                    \
-    X(PFNGLVERTEXATTRIB4UIVARBPROC, glVertexAttrib4uivARB)                    \
-    X(PFNGLVERTEXATTRIB4USVARBPROC, glVertexAttrib4usvARB)                    \
-    X(PFNGLVERTEXATTRIBPOINTERARBPROC, glVertexAttribPointerARB)              \
-    X(PFNGLENABLEVERTEXATTRIBARRAYARBPROC, glEnableVertexAttribArrayARB)      \
-    X(PFNGLDISABLEVERTEXATTRIBARRAYARBPROC, glDisableVertexAttribArrayARB)    \
-    X(PFNGLPROGRAMSTRINGARBPROC, glProgramStringARB)                          \
-    X(PFNGLBINDPROGRAMARBPROC, glBindProgramARB)                              \
-    X(PFNGLDELETEPROGRAMSARBPROC, glDeleteProgramsARB)                        \
-    X(PFNGLGENPROGRAMSARBPROC, glGenProgramsARB)                              \
-    X(PFNGLPROGRAMENVPARAMETER4DARBPROC, glProgramEnvParameter4dARB)          \
-    X(PFNGLPROGRAMENVPARAMETER4DVARBPROC, glProgramEnvParameter4dvARB)        \
-    X(PFNGLPROGRAMENVPARAMETER4FARBPROC, glProgramEnvParameter4fARB)          \
-    X(PFNGLPROGRAMENVPARAMETER4FVARBPROC, glProgramEnvParameter4fvARB)        \
-    X(PFNGLPROGRAMLOCALPARAMETER4DARBPROC, glProgramLocalParameter4dARB)      \
-    X(PFNGLPROGRAMLOCALPARAMETER4DVARBPROC, glProgramLocalParameter4dvARB)    \
-    X(PFNGLPROGRAMLOCALPARAMETER4FARBPROC, glProgramLocalParameter4fARB)      \
-    X(PFNGLPROGRAMLOCALPARAMETER4FVARBPROC, glProgramLocalParameter4fvARB)    \
-    X(PFNGLGETPROGRAMENVPARAMETERDVARBPROC, glGetProgramEnvParameterdvARB)    \
-    X(PFNGLGETPROGRAMENVPARAMETERFVARBPROC, glGetProgramEnvParameterfvARB)    \
+#define QUEN_GL_PROGRAM_ENTRIES(X)                                             \
+    X(PFNGLVERTEXATTRIB1DARBPROC, glVertexAttrib1dARB)                         \
+    X(PFNGLVERTEXATTRIB1DVARBPROC, glVertexAttrib1dvARB)                       \
+    X(PFNGLVERTEXATTRIB1FARBPROC, glVertexAttrib1fARB)                         \
+    X(PFNGLVERTEXATTRIB1FVARBPROC, glVertexAttrib1fvARB)                       \
+    X(PFNGLVERTEXATTRIB1SARBPROC, glVertexAttrib1sARB)                         \
+    X(PFNGLVERTEXATTRIB1SVARBPROC, glVertexAttrib1svARB)                       \
+    X(PFNGLVERTEXATTRIB2DARBPROC, glVertexAttrib2dARB)                         \
+    X(PFNGLVERTEXATTRIB2DVARBPROC, glVertexAttrib2dvARB)                       \
+    X(PFNGLVERTEXATTRIB2FARBPROC, glVertexAttrib2fARB)                         \
+    X(PFNGLVERTEXATTRIB2FVARBPROC, glVertexAttrib2fvARB)                       \
+    X(PFNGLVERTEXATTRIB2SARBPROC, glVertexAttrib2sARB)                         \
+    X(PFNGLVERTEXATTRIB2SVARBPROC, glVertexAttrib2svARB)                       \
+    X(PFNGLVERTEXATTRIB3DARBPROC, glVertexAttrib3dARB)                         \
+    X(PFNGLVERTEXATTRIB3DVARBPROC, glVertexAttrib3dvARB)                       \
+    X(PFNGLVERTEXATTRIB3FARBPROC, glVertexAttrib3fARB)                         \
+    X(PFNGLVERTEXATTRIB3FVARBPROC, glVertexAttrib3fvARB)                       \
+    X(PFNGLVERTEXATTRIB3SARBPROC, glVertexAttrib3sARB)                         \
+    X(PFNGLVERTEXATTRIB3SVARBPROC, glVertexAttrib3svARB)                       \
+    X(PFNGLVERTEXATTRIB4NBVARBPROC, glVertexAttrib4NbvARB)                     \
+    X(PFNGLVERTEXATTRIB4NIVARBPROC, glVertexAttrib4NivARB)                     \
+    X(PFNGLVERTEXATTRIB4NSVARBPROC, glVertexAttrib4NsvARB)                     \
+    X(PFNGLVERTEXATTRIB4NUBARBPROC, glVertexAttrib4NubARB)                     \
+    X(PFNGLVERTEXATTRIB4NUBVARBPROC, glVertexAttrib4NubvARB)                   \
+    X(PFNGLVERTEXATTRIB4NUIVARBPROC, glVertexAttrib4NuivARB)                   \
+    X(PFNGLVERTEXATTRIB4NUSVARBPROC, glVertexAttrib4NusvARB)                   \
+    X(PFNGLVERTEXATTRIB4BVARBPROC, glVertexAttrib4bvARB)                       \
+    X(PFNGLVERTEXATTRIB4DARBPROC, glVertexAttrib4dARB)                         \
+    X(PFNGLVERTEXATTRIB4DVARBPROC, glVertexAttrib4dvARB)                       \
+    X(PFNGLVERTEXATTRIB4FARBPROC, glVertexAttrib4fARB)                         \
+    X(PFNGLVERTEXATTRIB4FVARBPROC, glVertexAttrib4fvARB)                       \
+    X(PFNGLVERTEXATTRIB4IVARBPROC, glVertexAttrib4ivARB)                       \
+    X(PFNGLVERTEXATTRIB4SARBPROC, glVertexAttrib4sARB)                         \
+    X(PFNGLVERTEXATTRIB4SVARBPROC, glVertexAttrib4svARB)                       \
+    X(PFNGLVERTEXATTRIB4UBVARBPROC, glVertexAttrib4ubvARB)                     \
+    X(PFNGLVERTEXATTRIB4UIVARBPROC, glVertexAttrib4uivARB)                     \
+    X(PFNGLVERTEXATTRIB4USVARBPROC, glVertexAttrib4usvARB)                     \
+    X(PFNGLVERTEXATTRIBPOINTERARBPROC, glVertexAttribPointerARB)               \
+    X(PFNGLENABLEVERTEXATTRIBARRAYARBPROC, glEnableVertexAttribArrayARB)       \
+    X(PFNGLDISABLEVERTEXATTRIBARRAYARBPROC, glDisableVertexAttribArrayARB)     \
+    X(PFNGLPROGRAMSTRINGARBPROC, glProgramStringARB)                           \
+    X(PFNGLBINDPROGRAMARBPROC, glBindProgramARB)                               \
+    X(PFNGLDELETEPROGRAMSARBPROC, glDeleteProgramsARB)                         \
+    X(PFNGLGENPROGRAMSARBPROC, glGenProgramsARB)                               \
+    X(PFNGLPROGRAMENVPARAMETER4DARBPROC, glProgramEnvParameter4dARB)           \
+    X(PFNGLPROGRAMENVPARAMETER4DVARBPROC, glProgramEnvParameter4dvARB)         \
+    X(PFNGLPROGRAMENVPARAMETER4FARBPROC, glProgramEnvParameter4fARB)           \
+    X(PFNGLPROGRAMENVPARAMETER4FVARBPROC, glProgramEnvParameter4fvARB)         \
+    X(PFNGLPROGRAMLOCALPARAMETER4DARBPROC, glProgramLocalParameter4dARB)       \
+    X(PFNGLPROGRAMLOCALPARAMETER4DVARBPROC, glProgramLocalParameter4dvARB)     \
+    X(PFNGLPROGRAMLOCALPARAMETER4FARBPROC, glProgramLocalParameter4fARB)       \
+    X(PFNGLPROGRAMLOCALPARAMETER4FVARBPROC, glProgramLocalParameter4fvARB)     \
+    X(PFNGLGETPROGRAMENVPARAMETERDVARBPROC, glGetProgramEnvParameterdvARB)     \
+    X(PFNGLGETPROGRAMENVPARAMETERFVARBPROC, glGetProgramEnvParameterfvARB)     \
     X(PFNGLGETPROGRAMLOCALPARAMETERDVARBPROC, glGetProgramLocalParameterdvARB) \
     X(PFNGLGETPROGRAMLOCALPARAMETERFVARBPROC, glGetProgramLocalParameterfvARB) \
-    X(PFNGLGETPROGRAMIVARBPROC, glGetProgramivARB)                            \
-    X(PFNGLGETPROGRAMSTRINGARBPROC, glGetProgramStringARB)                    \
-    X(PFNGLGETVERTEXATTRIBDVARBPROC, glGetVertexAttribdvARB)                  \
-    X(PFNGLGETVERTEXATTRIBFVARBPROC, glGetVertexAttribfvARB)                  \
-    X(PFNGLGETVERTEXATTRIBIVARBPROC, glGetVertexAttribivARB)                  \
-    X(PFNGLGETVERTEXATTRIBPOINTERVARBPROC, glGetVertexAttribPointervARB)      \
+    X(PFNGLGETPROGRAMIVARBPROC, glGetProgramivARB)                             \
+    X(PFNGLGETPROGRAMSTRINGARBPROC, glGetProgramStringARB)                     \
+    X(PFNGLGETVERTEXATTRIBDVARBPROC, glGetVertexAttribdvARB)                   \
+    X(PFNGLGETVERTEXATTRIBFVARBPROC, glGetVertexAttribfvARB)                   \
+    X(PFNGLGETVERTEXATTRIBIVARBPROC, glGetVertexAttribivARB)                   \
+    X(PFNGLGETVERTEXATTRIBPOINTERVARBPROC, glGetVertexAttribPointervARB)       \
     X(PFNGLISPROGRAMARBPROC, glIsProgramARB)
 
-#define QUEN_GL_COMPRESSION_ENTRIES(X)                                \
-    X(PFNGLCOMPRESSEDTEXIMAGE3DPROC, glCompressedTexImage3D)          \
-    X(PFNGLCOMPRESSEDTEXIMAGE2DPROC, glCompressedTexImage2D)          \
-    X(PFNGLCOMPRESSEDTEXIMAGE1DPROC, glCompressedTexImage1D)          \
-    X(PFNGLCOMPRESSEDTEXSUBIMAGE3DPROC, glCompressedTexSubImage3D)    \
-    X(PFNGLCOMPRESSEDTEXSUBIMAGE2DPROC, glCompressedTexSubImage2D)    \
-    X(PFNGLCOMPRESSEDTEXSUBIMAGE1DPROC, glCompressedTexSubImage1D)    \
+#define QUEN_GL_COMPRESSION_ENTRIES(X)                             \
+    X(PFNGLCOMPRESSEDTEXIMAGE3DPROC, glCompressedTexImage3D)       \
+    X(PFNGLCOMPRESSEDTEXIMAGE2DPROC, glCompressedTexImage2D)       \
+    X(PFNGLCOMPRESSEDTEXIMAGE1DPROC, glCompressedTexImage1D)       \
+    X(PFNGLCOMPRESSEDTEXSUBIMAGE3DPROC, glCompressedTexSubImage3D) \
+    X(PFNGLCOMPRESSEDTEXSUBIMAGE2DPROC, glCompressedTexSubImage2D) \
+    X(PFNGLCOMPRESSEDTEXSUBIMAGE1DPROC, glCompressedTexSubImage1D) \
     X(PFNGLGETCOMPRESSEDTEXIMAGEPROC, glGetCompressedTexImage)
 
-#define QUEN_GL_OCCLUSION_ENTRIES(X)                              \
-    X(PFNGLGENQUERIESARBPROC, glGenQueriesARB)                    \
-    X(PFNGLDELETEQUERIESARBPROC, glDeleteQueriesARB)              \
-    X(PFNGLISQUERYARBPROC, glIsQueryARB)                          \
-    X(PFNGLBEGINQUERYARBPROC, glBeginQueryARB)                    \
-    X(PFNGLENDQUERYARBPROC, glEndQueryARB)                        \
-    X(PFNGLGETQUERYIVARBPROC, glGetQueryivARB)                    \
-    X(PFNGLGETQUERYOBJECTIVARBPROC, glGetQueryObjectivARB)        \
+#define QUEN_GL_OCCLUSION_ENTRIES(X)                       \
+    X(PFNGLGENQUERIESARBPROC, glGenQueriesARB)             \
+    X(PFNGLDELETEQUERIESARBPROC, glDeleteQueriesARB)       \
+    X(PFNGLISQUERYARBPROC, glIsQueryARB)                   \
+    X(PFNGLBEGINQUERYARBPROC, glBeginQueryARB)             \
+    X(PFNGLENDQUERYARBPROC, glEndQueryARB)                 \
+    X(PFNGLGETQUERYIVARBPROC, glGetQueryivARB)             \
+    X(PFNGLGETQUERYOBJECTIVARBPROC, glGetQueryObjectivARB) \
     X(PFNGLGETQUERYOBJECTUIVARBPROC, glGetQueryObjectuivARB)
 
-#define QUEN_GL_FRAMEBUFFER_ENTRIES(X)                                                \
-    X(PFNGLISRENDERBUFFEREXTPROC, glIsRenderbufferEXT)                                \
-    X(PFNGLBINDRENDERBUFFEREXTPROC, glBindRenderbufferEXT)                            \
-    X(PFNGLDELETERENDERBUFFERSEXTPROC, glDeleteRenderbuffersEXT)                      \
-    X(PFNGLGENRENDERBUFFERSEXTPROC, glGenRenderbuffersEXT)                            \
-    X(PFNGLRENDERBUFFERSTORAGEEXTPROC, glRenderbufferStorageEXT)                      \
-    X(PFNGLGETRENDERBUFFERPARAMETERIVEXTPROC, glGetRenderbufferParameterivEXT)        \
-    X(PFNGLISFRAMEBUFFEREXTPROC, glIsFramebufferEXT)                                  \
-    X(PFNGLBINDFRAMEBUFFEREXTPROC, glBindFramebufferEXT)                              \
-    X(PFNGLDELETEFRAMEBUFFERSEXTPROC, glDeleteFramebuffersEXT)                        \
-    X(PFNGLGENFRAMEBUFFERSEXTPROC, glGenFramebuffersEXT)                              \
-    X(PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC, glCheckFramebufferStatusEXT)                \
-    X(PFNGLFRAMEBUFFERTEXTURE1DEXTPROC, glFramebufferTexture1DEXT)                    \
-    X(PFNGLFRAMEBUFFERTEXTURE2DEXTPROC, glFramebufferTexture2DEXT)                    \
-    X(PFNGLFRAMEBUFFERTEXTURE3DEXTPROC, glFramebufferTexture3DEXT)                    \
-    X(PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC, glFramebufferRenderbufferEXT)              \
+#define QUEN_GL_FRAMEBUFFER_ENTRIES(X)                                                           \
+    X(PFNGLISRENDERBUFFEREXTPROC, glIsRenderbufferEXT)                                           \
+    X(PFNGLBINDRENDERBUFFEREXTPROC, glBindRenderbufferEXT)                                       \
+    X(PFNGLDELETERENDERBUFFERSEXTPROC, glDeleteRenderbuffersEXT)                                 \
+    X(PFNGLGENRENDERBUFFERSEXTPROC, glGenRenderbuffersEXT)                                       \
+    X(PFNGLRENDERBUFFERSTORAGEEXTPROC, glRenderbufferStorageEXT)                                 \
+    X(PFNGLGETRENDERBUFFERPARAMETERIVEXTPROC, glGetRenderbufferParameterivEXT)                   \
+    X(PFNGLISFRAMEBUFFEREXTPROC, glIsFramebufferEXT)                                             \
+    X(PFNGLBINDFRAMEBUFFEREXTPROC, glBindFramebufferEXT)                                         \
+    X(PFNGLDELETEFRAMEBUFFERSEXTPROC, glDeleteFramebuffersEXT)                                   \
+    X(PFNGLGENFRAMEBUFFERSEXTPROC, glGenFramebuffersEXT)                                         \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC, glCheckFramebufferStatusEXT)                           \
+    X(PFNGLFRAMEBUFFERTEXTURE1DEXTPROC, glFramebufferTexture1DEXT)                               \
+    X(PFNGLFRAMEBUFFERTEXTURE2DEXTPROC, glFramebufferTexture2DEXT)                               \
+    X(PFNGLFRAMEBUFFERTEXTURE3DEXTPROC, glFramebufferTexture3DEXT)                               \
+    X(PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC, glFramebufferRenderbufferEXT)                         \
     X(PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVEXTPROC, glGetFramebufferAttachmentParameterivEXT) \
     X(PFNGLGENERATEMIPMAPEXTPROC, glGenerateMipmapEXT)
 
@@ -142,19 +142,25 @@ class CGfxOverrides;
     X(PFNGLGETBUFFERPARAMETERIVARBPROC, glGetBufferParameterivARB) \
     X(PFNGLGETBUFFERPOINTERVARBPROC, glGetBufferPointervARB)
 
-#define QUEN_GL_ALL_ENTRIES(X)                  \
-    QUEN_GL_MULTITEXTURE_ENTRIES(X)             \
-    QUEN_GL_PROGRAM_ENTRIES(X)                  \
-    QUEN_GL_COMPRESSION_ENTRIES(X)              \
-    QUEN_GL_OCCLUSION_ENTRIES(X)                \
-    QUEN_GL_FRAMEBUFFER_ENTRIES(X)              \
-    QUEN_GL_BLIT_ENTRIES(X)                     \
-    QUEN_GL_FRAMEBUFFER_MULTISAMPLE_ENTRIES(X)  \
+#define QUEN_GL_ALL_ENTRIES(X)                 \
+    QUEN_GL_MULTITEXTURE_ENTRIES(X)            \
+    QUEN_GL_PROGRAM_ENTRIES(X)                 \
+    QUEN_GL_COMPRESSION_ENTRIES(X)             \
+    QUEN_GL_OCCLUSION_ENTRIES(X)               \
+    QUEN_GL_FRAMEBUFFER_ENTRIES(X)             \
+    QUEN_GL_BLIT_ENTRIES(X)                    \
+    QUEN_GL_FRAMEBUFFER_MULTISAMPLE_ENTRIES(X) \
     QUEN_GL_BUFFER_ENTRIES(X)
 
 class CRenderSupport {
 public:
-    enum EVendor : int32_t { VENDOR_UNKNOWN = 0, VENDOR_ATI = 1, VENDOR_NVIDIA = 2, VENDOR_INTEL = 3, VENDOR_OTHER = 4 };
+    enum EVendor : int32_t {
+        VENDOR_UNKNOWN = 0,
+        VENDOR_ATI = 1,
+        VENDOR_NVIDIA = 2,
+        VENDOR_INTEL = 3,
+        VENDOR_OTHER = 4
+    };
 
     // Entry-point lookup by name; null when the function is missing.
     using EntryPointLookup = void* (*)(const char* name);
@@ -240,7 +246,8 @@ public:
 #undef QUEN_GL_DECLARE_ENTRY
 
 private:
-    void Init(const CRenderInitOptions& options, const CGfxOverrides& overrides, const CRenderTestResults& results);
+    void Init(const CRenderInitOptions& options, const CGfxOverrides& overrides,
+              const CRenderTestResults& results);
     void ProbeExtensions();
     void ChooseColourFormat();
     void ApplyOverrides(const CGfxOverrides& overrides);

@@ -22,7 +22,7 @@ void CRenderTestResults::SetSecondCapture(const CPtr<CCanvasU8>& canvas)
 bool CRenderTestResults::CanPeel() const
 {
     return m_testsRun && m_hasBasicExtensions && m_basicFboOk &&
-        (m_precisionFudge < 1e-4f || m_peelingForced);
+           (m_precisionFudge < 1e-4f || m_peelingForced);
 }
 
 }  // namespace OrvalisSDK

@@ -10,7 +10,10 @@ namespace OrvalisSDK {
 
 CTexture::CTexture(CGLResourceManager* manager, unsigned width, unsigned height, unsigned channels,
                    const CShader* owner, unsigned index, const CDirtyStamp& stamp, unsigned flags)
-    : CTextureBase(manager, owner, index, stamp, flags), m_width(width), m_height(height), m_channels(channels),
+    : CTextureBase(manager, owner, index, stamp, flags),
+      m_width(width),
+      m_height(height),
+      m_channels(channels),
       m_luminance((flags & TEXTURE_LUMINANCE) != 0)
 {
     const bool rectangle = (flags & TEXTURE_RECTANGLE) != 0 || !IsPowerOfTwo(width) || !IsPowerOfTwo(height);
@@ -18,8 +21,9 @@ CTexture::CTexture(CGLResourceManager* manager, unsigned width, unsigned height,
     Register();
 }
 
-CTexture::CTexture(CGLResourceManager* manager, const CShader* owner, unsigned index, const CDirtyStamp& stamp,
-                   CCanvas* canvas, int interpolation, unsigned maxSize, unsigned flags)
+CTexture::CTexture(CGLResourceManager* manager, const CShader* owner, unsigned index,
+                   const CDirtyStamp& stamp, CCanvas* canvas, int interpolation, unsigned maxSize,
+                   unsigned flags)
     : CTextureBase(manager, owner, index, stamp, flags), m_luminance((flags & TEXTURE_LUMINANCE) != 0)
 {
     const bool rectangle = (flags & TEXTURE_RECTANGLE) != 0;
@@ -28,13 +32,14 @@ CTexture::CTexture(CGLResourceManager* manager, const CShader* owner, unsigned i
     const bool mipmapped = (flags & TEXTURE_MIPMAP) != 0 && !rectangle;
     SetMipmapped(mipmapped);
     const bool usable = QUEN_ASSERT(canvas != nullptr) && QUEN_ASSERT(canvas->ElemSize() == 1) &&
-        QUEN_ASSERT(canvas->Channels() >= 1 && canvas->Channels() <= 4);
+                        QUEN_ASSERT(canvas->Channels() >= 1 && canvas->Channels() <= 4);
     if (usable) {
         m_channels = canvas->Channels();
-        CanvasTextureSize(canvas->Width(), canvas->Height(), mipmapped ? std::min(maxSize, kMaxMipmappedSide) : maxSize,
-                          rectangle, m_width, m_height);
-        TextureLevel<uint8_t> level0 = CanvasLevel(*canvas, m_width, m_height, interpolation,
-                                                  (flags & TEXTURE_TO_MONITOR) != 0);
+        CanvasTextureSize(canvas->Width(), canvas->Height(),
+                          mipmapped ? std::min(maxSize, kMaxMipmappedSide) : maxSize, rectangle, m_width,
+                          m_height);
+        TextureLevel<uint8_t> level0 =
+            CanvasLevel(*canvas, m_width, m_height, interpolation, (flags & TEXTURE_TO_MONITOR) != 0);
         if (!level0.empty()) {
             m_levelData.push_back(std::move(level0));
             if (mipmapped)
@@ -59,8 +64,8 @@ unsigned CTexture::UploadLevels()
         const bool held = i < m_levelData.size() && !m_levelData[i].empty();
         if (i > 0 && !held)
             break;
-        glTexImage2D(Target(), static_cast<GLint>(i), static_cast<GLint>(format.internal), static_cast<GLsizei>(w),
-                     static_cast<GLsizei>(h), 0, format.format, GL_UNSIGNED_BYTE,
+        glTexImage2D(Target(), static_cast<GLint>(i), static_cast<GLint>(format.internal),
+                     static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, format.format, GL_UNSIGNED_BYTE,
                      held ? m_levelData[i].data() : nullptr);
         memory += w * h * texel;
         w = std::max(1u, w / 2);

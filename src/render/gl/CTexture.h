@@ -19,8 +19,8 @@ class CTexture : public CTextureBase {
 public:
     // Storage without data; never mipmapped. Rectangle with TEXTURE_RECTANGLE
     // or when a side is not a power of two (0 counts as one), else 2D.
-    CTexture(CGLResourceManager* manager, unsigned width, unsigned height, unsigned channels, const CShader* owner,
-             unsigned index, const CDirtyStamp& stamp, unsigned flags);
+    CTexture(CGLResourceManager* manager, unsigned width, unsigned height, unsigned channels,
+             const CShader* owner, unsigned index, const CDirtyStamp& stamp, unsigned flags);
     // From an 8-bit canvas (the canvas is only read). A null canvas, one of
     // another element size or of a channel count outside 1..4 is reported and
     // gives a texture without data.

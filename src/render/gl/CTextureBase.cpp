@@ -10,9 +10,12 @@ namespace OrvalisSDK {
 
 CTextureBase::CTextureBase(CGLResourceManager* manager, const CShader* owner, unsigned index,
                            const CDirtyStamp& stamp, unsigned flags)
-    : m_manager(manager), m_owner(owner), m_index(index), m_stamp(stamp), m_keepData((flags & TEXTURE_KEEP_DATA) != 0)
-{
-}
+    : m_manager(manager),
+      m_owner(owner),
+      m_index(index),
+      m_stamp(stamp),
+      m_keepData((flags & TEXTURE_KEEP_DATA) != 0)
+{}
 
 CTextureBase::~CTextureBase()
 {
@@ -102,16 +105,11 @@ void CTextureBase::SetPriority(float priority)
 std::wstring CTextureBase::TargetName() const
 {
     switch (Target()) {
-    case GL_TEXTURE_1D:
-        return L"1D";
-    case GL_TEXTURE_3D:
-        return L"3D";
-    case GL_TEXTURE_RECTANGLE_ARB:
-        return L"RECT";
-    case GL_TEXTURE_CUBE_MAP:
-        return L"CUBE";
-    default:
-        return L"2D";
+    case GL_TEXTURE_1D: return L"1D";
+    case GL_TEXTURE_3D: return L"3D";
+    case GL_TEXTURE_RECTANGLE_ARB: return L"RECT";
+    case GL_TEXTURE_CUBE_MAP: return L"CUBE";
+    default: return L"2D";
     }
 }
 

@@ -39,7 +39,8 @@ public:
     void Delete(CRenderSupport& support);
     // Stores the vertex count and the (offset, stride) of the five arrays in
     // layout order; the bucket then stores the index count and the memory.
-    void SetLayout(uint32_t vertexCount, const uint64_t offsets[ARRAY_COUNT], const int32_t strides[ARRAY_COUNT]);
+    void SetLayout(uint32_t vertexCount, const uint64_t offsets[ARRAY_COUNT],
+                   const int32_t strides[ARRAY_COUNT]);
     // Counts, used mark, offsets and strides to 0; names and memory stay.
     void ClearLayout();
     // Forgets the names without a GL call (their context is gone).

@@ -42,9 +42,11 @@ CGPUProgram* ShaderFragmentProgram(CGLResourceManager& manager, const CShader* s
     if (program != nullptr && *program->SourceStamp() == stamp)
         return program;
     delete program;
-    program = new CGPUFragmentProgram(&manager, shader, static_cast<int>(index), &stamp, ProgramTextAsWide(text));
+    program =
+        new CGPUFragmentProgram(&manager, shader, static_cast<int>(index), &stamp, ProgramTextAsWide(text));
     if (!program->IsValid()) {
-        LogMessage(report.prefix + " line " + IntToString(program->ErrorPosition()) + " : " + program->ErrorString());
+        LogMessage(report.prefix + " line " + IntToString(program->ErrorPosition()) + " : " +
+                   program->ErrorString());
         AssertionFailed("0", report.sourcePath, report.line);
     }
     return program;

@@ -65,14 +65,10 @@ CTextureFormat ByteTextureFormat(unsigned channels, bool luminance)
     switch (channels) {
     case 1:
         return luminance ? CTextureFormat{GL_LUMINANCE8, GL_LUMINANCE} : CTextureFormat{GL_ALPHA8, GL_ALPHA};
-    case 2:
-        return {GL_LUMINANCE8_ALPHA8, GL_LUMINANCE_ALPHA};
-    case 3:
-        return {GL_RGB8, GL_RGB};
-    case 4:
-        return {GL_RGBA8, GL_RGBA};
-    default:
-        return {};
+    case 2: return {GL_LUMINANCE8_ALPHA8, GL_LUMINANCE_ALPHA};
+    case 3: return {GL_RGB8, GL_RGB};
+    case 4: return {GL_RGBA8, GL_RGBA};
+    default: return {};
     }
 }
 
@@ -88,14 +84,10 @@ GLenum FloatTexturePixelFormat(GLenum internal, unsigned channels)
     if (internal == GL_HILO16_NV)
         return GL_HILO_NV;
     switch (channels) {
-    case 1:
-        return GL_LUMINANCE;
-    case 2:
-        return GL_LUMINANCE_ALPHA;
-    case 3:
-        return GL_RGB;
-    default:
-        return GL_RGBA;
+    case 1: return GL_LUMINANCE;
+    case 2: return GL_LUMINANCE_ALPHA;
+    case 3: return GL_RGB;
+    default: return GL_RGBA;
     }
 }
 
@@ -112,8 +104,7 @@ unsigned BytesPerTexel(GLenum internal)
     case GL_LUMINANCE6_ALPHA2:
     case GL_INTENSITY:
     case GL_INTENSITY8:
-    case GL_RGBA2:
-        return 1;
+    case GL_RGBA2: return 1;
     case GL_LUMINANCE_ALPHA:
     case GL_ALPHA12:
     case GL_ALPHA16:
@@ -126,38 +117,28 @@ unsigned BytesPerTexel(GLenum internal)
     case GL_RGB4:
     case GL_RGB5:
     case GL_RGBA4:
-    case GL_RGB5_A1:
-        return 2;
+    case GL_RGB5_A1: return 2;
     case GL_RGB:
     case GL_LUMINANCE12_ALPHA12:
-    case GL_RGB8:
-        return 3;
+    case GL_RGB8: return 3;
     case GL_LUMINANCE16_ALPHA16:
     case GL_RGB10:
     case GL_RGBA8:
     case GL_RGB10_A2:
     case GL_HILO16_NV:
     case GL_LUMINANCE32F_ARB:
-    case GL_LUMINANCE_ALPHA16F_ARB:
-        return 4;
-    case GL_RGB12:
-        return 5;
+    case GL_LUMINANCE_ALPHA16F_ARB: return 4;
+    case GL_RGB12: return 5;
     case GL_RGB16:
     case GL_RGBA12:
     case GL_RGB16F_ARB:
-    case GL_FLOAT_RGB16_NV:
-        return 6;
+    case GL_FLOAT_RGB16_NV: return 6;
     case GL_RGBA16:
-    case GL_LUMINANCE_ALPHA32F_ARB:
-        return 8;
+    case GL_LUMINANCE_ALPHA32F_ARB: return 8;
     case GL_RGB32F_ARB:
-    case GL_FLOAT_RGB32_NV:
-        return 12;
-    case GL_RGBA32F_ARB:
-        return 16;
-    default:
-        QUEN_ASSERT(0);
-        return 0;
+    case GL_FLOAT_RGB32_NV: return 12;
+    case GL_RGBA32F_ARB: return 16;
+    default: QUEN_ASSERT(0); return 0;
     }
 }
 
@@ -227,7 +208,8 @@ void AppendMipLevels(std::vector<TextureLevel<T>>& levels, unsigned width, unsig
                     if (w == 1) {
                         out = Average(src[size_t(2 * y) * srcRow + k], src[size_t(2 * y + 1) * srcRow + k]);
                     } else if (h == 1) {
-                        out = Average(src[size_t(2 * x) * channels + k], src[size_t(2 * x + 1) * channels + k]);
+                        out =
+                            Average(src[size_t(2 * x) * channels + k], src[size_t(2 * x + 1) * channels + k]);
                     } else {
                         const size_t top = size_t(2 * y) * srcRow + size_t(2 * x) * channels + k;
                         const size_t bottom = top + srcRow;
@@ -257,7 +239,8 @@ void AppendMipChain(FloatLevels& levels, unsigned width, unsigned height, unsign
 namespace {
 
 template <class T>
-TextureLevel<T> CopyCanvasLevel(CCanvas& canvas, unsigned width, unsigned height, int interpolation, bool toMonitor)
+TextureLevel<T> CopyCanvasLevel(CCanvas& canvas, unsigned width, unsigned height, int interpolation,
+                                bool toMonitor)
 {
     TextureLevel<T> level;
     const unsigned channels = canvas.Channels();
@@ -274,8 +257,8 @@ TextureLevel<T> CopyCanvasLevel(CCanvas& canvas, unsigned width, unsigned height
         if (source == nullptr)
             return level;
         if (toMonitor && (channels == 3 || channels == 4) && source->ElemSize() == 1)
-            static_cast<CCanvasU8*>(source)->ConvertRGBColourProfile(kMonitorProfileTag, kRelativeColorimetric,
-                                                                     nullptr);
+            static_cast<CCanvasU8*>(source)->ConvertRGBColourProfile(kMonitorProfileTag,
+                                                                     kRelativeColorimetric, nullptr);
     }
     // Anything but exactly the texture's shape would be copied past the level.
     if (source->ROIWidth() != width || source->ROIHeight() != height || source->Channels() != channels ||
@@ -301,13 +284,14 @@ TextureLevel<float> CanvasFloatLevel(CCanvas& canvas, unsigned width, unsigned h
 }
 
 CTextureBase* CreateCanvasTexture(CGLResourceManager* manager, const CShader* owner, unsigned index,
-                                  const CDirtyStamp& stamp, CCanvas* canvas, int interpolation, unsigned maxSize,
-                                  unsigned flags)
+                                  const CDirtyStamp& stamp, CCanvas* canvas, int interpolation,
+                                  unsigned maxSize, unsigned flags)
 {
     if (canvas == nullptr)
         return nullptr;
     if (canvas->ElemSize() == 1)
-        return new CTexture(manager, owner, index, stamp, canvas, interpolation, maxSize, flags | TEXTURE_LUMINANCE);
+        return new CTexture(manager, owner, index, stamp, canvas, interpolation, maxSize,
+                            flags | TEXTURE_LUMINANCE);
     return new CFloatTexture(manager, owner, index, stamp, canvas, maxSize, flags);
 }
 

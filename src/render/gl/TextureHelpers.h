@@ -22,11 +22,11 @@ struct CDirtyStamp;
 
 // Creation flags of the texture classes.
 enum ETextureFlags : unsigned {
-    TEXTURE_MIPMAP = 1,        // build a mip chain on the CPU
-    TEXTURE_KEEP_DATA = 2,     // keep the CPU copies after upload
-    TEXTURE_LUMINANCE = 4,     // a 1-channel CTexture is luminance (else alpha)
-    TEXTURE_TO_MONITOR = 8,    // convert a 3- or 4-channel source to the monitor profile
-    TEXTURE_RECTANGLE = 16     // a rectangle texture
+    TEXTURE_MIPMAP = 1,      // build a mip chain on the CPU
+    TEXTURE_KEEP_DATA = 2,   // keep the CPU copies after upload
+    TEXTURE_LUMINANCE = 4,   // a 1-channel CTexture is luminance (else alpha)
+    TEXTURE_TO_MONITOR = 8,  // convert a 3- or 4-channel source to the monitor profile
+    TEXTURE_RECTANGLE = 16   // a rectangle texture
 };
 
 // Levels kept per texture; mipmapped textures are thus at most 4096 a side.
@@ -85,8 +85,7 @@ struct CDefaultInitAllocator : std::allocator<T> {
     CDefaultInitAllocator() = default;
     template <class U>
     CDefaultInitAllocator(const CDefaultInitAllocator<U>&) noexcept
-    {
-    }
+    {}
     template <class U>
     void construct(U* p) noexcept
     {
@@ -125,7 +124,7 @@ TextureLevel<float> CanvasFloatLevel(CCanvas& canvas, unsigned width, unsigned h
 // added) for a canvas of 1-byte elements, a CFloatTexture of the support's
 // default precision for a float canvas; null for a null canvas.
 CTextureBase* CreateCanvasTexture(CGLResourceManager* manager, const CShader* owner, unsigned index,
-                                  const CDirtyStamp& stamp, CCanvas* canvas, int interpolation, unsigned maxSize,
-                                  unsigned flags);
+                                  const CDirtyStamp& stamp, CCanvas* canvas, int interpolation,
+                                  unsigned maxSize, unsigned flags);
 
 }  // namespace OrvalisSDK

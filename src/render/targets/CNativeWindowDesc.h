@@ -26,14 +26,15 @@ class CNativeWindowDesc {
 public:
     CNativeWindowDesc() = default;
     CNativeWindowDesc(uint64_t window, const std::string& displayName)
-        : m_window(window), m_displayName(displayName) {}
+        : m_window(window), m_displayName(displayName)
+    {}
 
     // A heap copy sharing the external context; DeleteHeld releases it.
     CNativeWindowDesc* Clone() const { return new CNativeWindowDesc(*this); }
     static void DeleteHeld(CNativeWindowDesc* held) { delete held; }
 
-    uint64_t m_window = 0;           // the X11 window the host draws into
-    std::string m_displayName;       // its display ("" : the process's DISPLAY)
+    uint64_t m_window = 0;                // the X11 window the host draws into
+    std::string m_displayName;            // its display ("" : the process's DISPLAY)
     CPtr<CExternalContext> m_extContext;  // empty: the target makes its own context
 };
 

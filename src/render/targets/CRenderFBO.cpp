@@ -15,8 +15,12 @@ namespace OrvalisSDK {
 
 CRenderFBO::CRenderFBO(CRenderSupport* support, int32_t width, int32_t height, int32_t channels,
                        unsigned colourRenderbuffer, unsigned depthRenderbuffer)
-    : m_support(support), m_width(width), m_height(height), m_channels(channels),
-      m_colourRenderbuffer(colourRenderbuffer), m_depthRenderbuffer(depthRenderbuffer)
+    : m_support(support),
+      m_width(width),
+      m_height(height),
+      m_channels(channels),
+      m_colourRenderbuffer(colourRenderbuffer),
+      m_depthRenderbuffer(depthRenderbuffer)
 {
     Generate();
 }
@@ -28,8 +32,7 @@ CRenderFBO::CRenderFBO(CRenderSupport* support, CTextureBase* colour, unsigned d
     Generate();
 }
 
-CRenderFBO::CRenderFBO(CRenderSupport* support, CTextureBase* texture, bool colour)
-    : m_support(support)
+CRenderFBO::CRenderFBO(CRenderSupport* support, CTextureBase* texture, bool colour) : m_support(support)
 {
     (colour ? m_colourTexture : m_depthTexture) = texture;
     TakeSizeFrom(texture);
@@ -68,7 +71,7 @@ int32_t CRenderFBO::Attach()
         return RENDER_FRAMEBUFFER_FAILED;
     CRenderSupport& s = *m_support;
     const bool any = m_colourTexture != nullptr || m_depthTexture != nullptr || m_colourRenderbuffer != 0 ||
-        m_depthRenderbuffer != 0;
+                     m_depthRenderbuffer != 0;
     if (!any)
         return RENDER_OK;
     s.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_framebuffer);

@@ -8,11 +8,11 @@
 #include "core/reporting/CLogging.h"
 #include "platform/GLContextHelper.h"
 #include "render/gl/CGLResourceManager.h"
-#include "render/targets/CRenderFBO.h"
 #include "render/gl/CRenderInitOptions.h"
 #include "render/gl/CRenderSupport.h"
 #include "render/gl/CRenderTestResults.h"
 #include "render/gl/CTexture.h"
+#include "render/targets/CRenderFBO.h"
 #include "scene/shading/CGfxOverrides.h"
 
 namespace OrvalisSDK {
@@ -20,10 +20,13 @@ namespace OrvalisSDK {
 class CRenderOffscreen::CImpl {
 public:
     CImpl(CRenderOffscreen* owner, int32_t samples, int32_t width, int32_t height, bool multisample)
-        : m_owner(owner), m_requestedSamples(samples), m_width(width), m_height(height),
-          m_overrides(CGfxOverrides::Create()), m_multisample(multisample)
-    {
-    }
+        : m_owner(owner),
+          m_requestedSamples(samples),
+          m_width(width),
+          m_height(height),
+          m_overrides(CGfxOverrides::Create()),
+          m_multisample(multisample)
+    {}
 
     ~CImpl()
     {
@@ -37,7 +40,7 @@ public:
     bool MakeCurrent()
     {
         return m_context != nullptr &&
-            (Platform::IsContextCurrent(m_context) || Platform::MakeContextCurrent(m_context));
+               (Platform::IsContextCurrent(m_context) || Platform::MakeContextCurrent(m_context));
     }
 
     int32_t Attach()

@@ -21,7 +21,8 @@ int32_t CRenderTarget::SetCurrent(bool on)
     return RENDER_OK;
 }
 
-void CRenderTarget::CheckReadRegion(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t width, uint32_t height)
+void CRenderTarget::CheckReadRegion(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t width,
+                                    uint32_t height)
 {
     const int64_t right = int64_t(x) + w;
     const int64_t top = int64_t(y) + h;

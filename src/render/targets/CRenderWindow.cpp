@@ -12,10 +12,12 @@ namespace OrvalisSDK {
 class CRenderWindow::CImpl {
 public:
     CImpl(CRenderWindow* owner, const CNativeWindowDesc& desc, int32_t samples)
-        : m_owner(owner), m_requestedSamples(samples), m_desc(desc), m_window(desc.m_window),
+        : m_owner(owner),
+          m_requestedSamples(samples),
+          m_desc(desc),
+          m_window(desc.m_window),
           m_extContext(desc.m_extContext)
-    {
-    }
+    {}
     ~CImpl() { Destroy(); }
 
     bool External() const { return m_extContext.Get() != nullptr; }
@@ -66,8 +68,7 @@ public:
 
 CRenderWindow::CRenderWindow(const CNativeWindowDesc& desc, int32_t requestedSamples)
     : m_impl(new CImpl(this, desc, requestedSamples))
-{
-}
+{}
 
 CRenderWindow::~CRenderWindow()
 {

@@ -2,8 +2,8 @@
 
 #include "core/reporting/CLogging.h"
 #include "scene/graph/CBoundingSphereVisitor.h"
-#include "scene/maths/CPlane.h"
 #include "scene/graph/CSceneNode.h"
+#include "scene/maths/CPlane.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,37 +18,45 @@ constexpr float kMaxFov = 90.0F;
 
 namespace ControllerMath {
 
-float SafeAsin(float y, float length) {
-    if (!(length > 0.0F)) return 0.0F;
+float SafeAsin(float y, float length)
+{
+    if (!(length > 0.0F))
+        return 0.0F;
     return std::asin(std::max(-1.0F, std::min(1.0F, y / length)));
 }
 
-CMatrix RotationPart(const CMatrix& m) {
+CMatrix RotationPart(const CMatrix& m)
+{
     CMatrix r = m;
     for (int row = 0; row < 3; ++row) {
         CVector3 axis(r[4 * row], r[4 * row + 1], r[4 * row + 2]);
         axis.Normalise();
-        for (int k = 0; k < 3; ++k) r[4 * row + k] = axis[k];
+        for (int k = 0; k < 3; ++k)
+            r[4 * row + k] = axis[k];
     }
     r[12] = r[13] = r[14] = 0.0F;
     return r;
 }
 
-CVector3 UnitOr(const CVector3& v, const CVector3& fallback) {
+CVector3 UnitOr(const CVector3& v, const CVector3& fallback)
+{
     const float length = v.Length();
     return length > 0.0F ? v / length : fallback;
 }
 
 }  // namespace ControllerMath
 
-CSphere SceneBoundingSphere(const CPtr<CSceneNode>& node) {
-    if (!node) return CSphere();
+CSphere SceneBoundingSphere(const CPtr<CSceneNode>& node)
+{
+    if (!node)
+        return CSphere();
     CBoundingSphereVisitor visitor;
     node->Accept(visitor);
     return visitor.Sphere();
 }
 
-CSphere OriginBoundingSphere(const CPtr<CSceneNode>& node) {
+CSphere OriginBoundingSphere(const CPtr<CSceneNode>& node)
+{
     const CSphere s = SceneBoundingSphere(node);
     return CSphere(s.Centre().Length() + s.Radius());
 }
@@ -62,26 +70,34 @@ CSceneController::CSceneController(float maxDistance, bool limitZoom, bool limit
       m_limitZoom(limitZoom),
       m_limitPan(limitPan),
       m_fovCallback(new CDefaultFovCallback::CCaller<CDefaultFovCallback::CGetExistingFov>(
-          CDefaultFovCallback::CGetExistingFov{m_view.Get()})) {}
+          CDefaultFovCallback::CGetExistingFov{m_view.Get()}))
+{}
 
 CSceneController::~CSceneController() = default;
 
-CSceneController::StateLock CSceneController::LockState() const { return StateLock(m_mutex); }
+CSceneController::StateLock CSceneController::LockState() const
+{
+    return StateLock(m_mutex);
+}
 
-void CSceneController::SetDragSensitivity(float x, float y) {
+void CSceneController::SetDragSensitivity(float x, float y)
+{
     const StateLock lock = LockState();
     m_dragX = x;
     m_dragY = y;
 }
 
-void CSceneController::SetZoomSensitivity(float z) {
+void CSceneController::SetZoomSensitivity(float z)
+{
     const StateLock lock = LockState();
     m_zoom = z;
 }
 
-bool CSceneController::SetState(const CPtr<CSceneNode>& root, const CViewDesc& view) {
+bool CSceneController::SetState(const CPtr<CSceneNode>& root, const CViewDesc& view)
+{
     const StateLock lock = LockState();
-    if (!QUEN_ASSERT(root)) return false;
+    if (!QUEN_ASSERT(root))
+        return false;
     // Callers pass the controller's own view back in; a copy keeps the
     // given view steady while the controller's one changes.
     const CPtr<CSceneNode> keptRoot(root);
@@ -89,105 +105,130 @@ bool CSceneController::SetState(const CPtr<CSceneNode>& root, const CViewDesc& v
     return DoSetState(keptRoot, given);
 }
 
-void CSceneController::MouseDown(float x, float y, int buttons, int modifiers) {
+void CSceneController::MouseDown(float x, float y, int buttons, int modifiers)
+{
     const StateLock lock = LockState();
     OnMouseDown(x, y, buttons, modifiers);
 }
 
-void CSceneController::MouseUp(int buttons) {
+void CSceneController::MouseUp(int buttons)
+{
     const StateLock lock = LockState();
     OnMouseUp(buttons);
 }
 
-void CSceneController::MouseMove(float x, float y) {
+void CSceneController::MouseMove(float x, float y)
+{
     const StateLock lock = LockState();
     OnMouseMove(x, y);
 }
 
-void CSceneController::DoubleClick(float x, float y, int buttons, int modifiers) {
+void CSceneController::DoubleClick(float x, float y, int buttons, int modifiers)
+{
     const StateLock lock = LockState();
     OnDoubleClick(x, y, buttons, modifiers);
 }
 
-void CSceneController::Drag(float dx, float dy) {
+void CSceneController::Drag(float dx, float dy)
+{
     const StateLock lock = LockState();
     OnDrag(dx * m_dragX, dy * m_dragY);
 }
 
-void CSceneController::Zoom(float delta, float extra) {
+void CSceneController::Zoom(float delta, float extra)
+{
     const StateLock lock = LockState();
     OnZoom(delta * m_zoom / 1000.0F, extra);
 }
 
-void CSceneController::Key(int code, int modifiers) {
+void CSceneController::Key(int code, int modifiers)
+{
     const StateLock lock = LockState();
     OnKey(code, modifiers);
 }
 
-bool CSceneController::IsButtonDown(int buttons) {
+bool CSceneController::IsButtonDown(int buttons)
+{
     const StateLock lock = LockState();
     return OnIsButtonDown(buttons);
 }
 
-void CSceneController::ResetTransform() {
+void CSceneController::ResetTransform()
+{
     const StateLock lock = LockState();
-    if (m_root) DoResetTransform();
+    if (m_root)
+        DoResetTransform();
 }
 
-void CSceneController::FitView() {
+void CSceneController::FitView()
+{
     const StateLock lock = LockState();
-    if (m_root) DoFitView();
+    if (m_root)
+        DoFitView();
 }
 
-CPtr<CSceneNode> CSceneController::Root() {
+CPtr<CSceneNode> CSceneController::Root()
+{
     const StateLock lock = LockState();
     SyncRoot();
     return m_root;
 }
 
-CPtr<CSceneNode>& CSceneController::RootRef() {
+CPtr<CSceneNode>& CSceneController::RootRef()
+{
     const StateLock lock = LockState();
     return m_root;
 }
 
-CViewDesc* CSceneController::View() {
+CViewDesc* CSceneController::View()
+{
     const StateLock lock = LockState();
     SyncView();
     return m_view.Get();
 }
 
-CViewDesc* CSceneController::ViewDesc() { return m_view.Get(); }
+CViewDesc* CSceneController::ViewDesc()
+{
+    return m_view.Get();
+}
 
-CViewDesc CSceneController::CopyView() {
+CViewDesc CSceneController::CopyView()
+{
     const StateLock lock = LockState();
     SyncView();
     return *m_view;
 }
 
-float CSceneController::Distance() const {
+float CSceneController::Distance() const
+{
     const StateLock lock = LockState();
     return m_distance;
 }
 
-float CSceneController::PanX() const {
+float CSceneController::PanX() const
+{
     const StateLock lock = LockState();
     return m_panX;
 }
 
-float CSceneController::PanY() const {
+float CSceneController::PanY() const
+{
     const StateLock lock = LockState();
     return m_panY;
 }
 
-CSphere CSceneController::Sphere() const {
+CSphere CSceneController::Sphere() const
+{
     const StateLock lock = LockState();
     return m_sphere;
 }
 
-void CSceneController::RecentreView() {
+void CSceneController::RecentreView()
+{
     using namespace ControllerMath;
     const StateLock lock = LockState();
-    if (!m_root) return;
+    if (!m_root)
+        return;
     SyncView();
     const CVector3 d = m_view->Direction();
     const float e = SafeAsin(d[1], d.Length());
@@ -197,10 +238,12 @@ void CSceneController::RecentreView() {
     DoSetState(CPtr<CSceneNode>(m_root), CViewDesc(*m_view));
 }
 
-void CSceneController::AlignViewToFront() {
+void CSceneController::AlignViewToFront()
+{
     using namespace ControllerMath;
     const StateLock lock = LockState();
-    if (!m_root) return;
+    if (!m_root)
+        return;
     SyncView();
     const CVector3 d = m_view->Direction();
     const float e = SafeAsin(d[1], d.Length());
@@ -223,28 +266,38 @@ void CSceneController::AlignViewToFront() {
     DoSetState(CPtr<CSceneNode>(m_root), CViewDesc(*m_view));
 }
 
-void CSceneController::DoResetTransform() { SetRootTransform(CMatrix::Identity()); }
+void CSceneController::DoResetTransform()
+{
+    SetRootTransform(CMatrix::Identity());
+}
 
-bool CSceneController::DoSetState(const CPtr<CSceneNode>& root, const CViewDesc& view) {
-    if (m_root && root) m_root->SetTransform(root->Transform());
+bool CSceneController::DoSetState(const CPtr<CSceneNode>& root, const CViewDesc& view)
+{
+    if (m_root && root)
+        m_root->SetTransform(root->Transform());
     *m_view = view;
     return true;
 }
 
-void CSceneController::OnMouseUp(int buttons) {
+void CSceneController::OnMouseUp(int buttons)
+{
     m_modifiers = 0;
     m_buttons &= ~buttons;
 }
 
 void CSceneController::OnMouseMove(float, float) {}
 
-bool CSceneController::OnIsButtonDown(int buttons) { return (m_buttons & buttons) != 0; }
+bool CSceneController::OnIsButtonDown(int buttons)
+{
+    return (m_buttons & buttons) != 0;
+}
 
 void CSceneController::SyncRoot() {}
 
 void CSceneController::SyncView() {}
 
-float CSceneController::ClampDistance(float distance) const {
+float CSceneController::ClampDistance(float distance) const
+{
     const float r = m_sphere.Radius();
     const float lowest = r + 1.0F;
     const float highest = std::min(8.0F * (r + 1.0F), m_maxDistance);
@@ -252,20 +305,23 @@ float CSceneController::ClampDistance(float distance) const {
     return std::max(std::min(distance, highest), lowest);
 }
 
-void CSceneController::Dolly(float x) {
+void CSceneController::Dolly(float x)
+{
     const StateLock lock = LockState();
     m_distance -= x;
     if (m_limitZoom) {
         const float r = m_sphere.Radius();
         m_distance = ClampDistance(m_distance);
         const float closest = (r + 1.0F + m_distance) / 100.0F + r + 1.5F;
-        if (m_distance < closest) m_distance = closest;
+        if (m_distance < closest)
+            m_distance = closest;
     }
     m_view->SetEye(RigEye());
     UpdateNearFar();
 }
 
-void CSceneController::Pan(float dx, float dy) {
+void CSceneController::Pan(float dx, float dy)
+{
     const StateLock lock = LockState();
     m_panX += dx;
     m_panY += dy;
@@ -277,9 +333,11 @@ void CSceneController::Pan(float dx, float dy) {
     PlaceEyeAfterPan();
 }
 
-void CSceneController::ChangeFov(float x) {
+void CSceneController::ChangeFov(float x)
+{
     const StateLock lock = LockState();
-    if (x == 0.0F) return;
+    if (x == 0.0F)
+        return;
     const float f0 = m_view->Fov();
     const float f1 = f0 + x;
     const float d0 = m_distance;
@@ -294,13 +352,15 @@ void CSceneController::ChangeFov(float x) {
     else
         k2 = 1.0F - std::fabs((d1 - ClampDistance(d1)) / (d1 - d0));
     const float k = std::min(k1, k2);
-    if (!std::isfinite(k)) return;
+    if (!std::isfinite(k))
+        return;
 
     m_view->SetFov(f0 + k * x);
     Dolly(-(k * (d1 - d0)));
 }
 
-bool CSceneController::DragWithModifiers(float dx, float dy) {
+bool CSceneController::DragWithModifiers(float dx, float dy)
+{
     const float r = m_sphere.Radius();
     switch (m_modifiers & 3) {
     case 3: ChangeFov(dy * -50.0F); return true;
@@ -310,8 +370,10 @@ bool CSceneController::DragWithModifiers(float dx, float dy) {
     }
 }
 
-bool CSceneController::KeyWithModifiers(int code, int modifiers) {
-    if (modifiers == 0) return false;
+bool CSceneController::KeyWithModifiers(int code, int modifiers)
+{
+    if (modifiers == 0)
+        return false;
     const float vertical = code == 0 ? 1.0F : code == 1 ? -1.0F : 0.0F;
     const float horizontal = code == 2 ? -1.0F : code == 3 ? 1.0F : 0.0F;
     const float r = m_sphere.Radius();
@@ -324,7 +386,8 @@ bool CSceneController::KeyWithModifiers(int code, int modifiers) {
     return true;
 }
 
-void CSceneController::AdoptState(const CPtr<CSceneNode>& root, const CViewDesc& view) {
+void CSceneController::AdoptState(const CPtr<CSceneNode>& root, const CViewDesc& view)
+{
     m_root = root;
     *m_view = view;
     m_sphere = OriginBoundingSphere(m_root);
@@ -333,12 +396,14 @@ void CSceneController::AdoptState(const CPtr<CSceneNode>& root, const CViewDesc&
 
     const CVector3 d = view.Direction().Normalised();
     const float t = Dot(c - view.Eye(), d);
-    if (t < r + 1.0F) m_view->SetEye(view.Eye() - d * (r + 1.0F - t));
+    if (t < r + 1.0F)
+        m_view->SetEye(view.Eye() - d * (r + 1.0F - t));
 
     ReadRigFromView();
 }
 
-void CSceneController::ReadRigFromView() {
+void CSceneController::ReadRigFromView()
+{
     const CVector3& c = m_sphere.Centre();
     const CVector3 eye = m_view->Eye();
     const CPlane plane(eye, m_view->Direction().Normalised(), false);
@@ -349,7 +414,8 @@ void CSceneController::ReadRigFromView() {
     m_panY = Dot(w, m_up);
 }
 
-void CSceneController::FitFront() {
+void CSceneController::FitFront()
+{
     m_panX = 0.0F;
     m_panY = 0.0F;
     m_view->SetFov(m_fovCallback->GetFov());
@@ -357,20 +423,27 @@ void CSceneController::FitFront() {
     m_distance = (m_view->Eye() - m_sphere.Centre()).Length();
 }
 
-CVector3 CSceneController::RigEye() const {
+CVector3 CSceneController::RigEye() const
+{
     return m_sphere.Centre() - m_view->Direction() * m_distance + m_up * m_panY + m_right * m_panX;
 }
 
-void CSceneController::SetNearFarAround(float distance) {
+void CSceneController::SetNearFarAround(float distance)
+{
     const float a = std::max(distance, 0.0001F);
     const float r = m_sphere.Radius();
     m_view->SetNearFar(std::max(a - r - 0.5F, 0.0001F), a + r + 1.0F);
 }
 
-CMatrix CSceneController::RootTransform() const { return m_root ? m_root->Transform() : CMatrix::Identity(); }
+CMatrix CSceneController::RootTransform() const
+{
+    return m_root ? m_root->Transform() : CMatrix::Identity();
+}
 
-void CSceneController::SetRootTransform(const CMatrix& m) {
-    if (m_root) m_root->SetTransform(m);
+void CSceneController::SetRootTransform(const CMatrix& m)
+{
+    if (m_root)
+        m_root->SetTransform(m);
 }
 
 }  // namespace OrvalisSDK

@@ -17,10 +17,10 @@
 #include "core/memory/CNonCopyable.h"
 #include "core/memory/CPtr.h"
 #include "scene/camera/CDefaultFovCallback.h"
+#include "scene/camera/CViewDesc.h"
 #include "scene/maths/CMatrix.h"
 #include "scene/maths/CSphere.h"
 #include "scene/maths/CVector.h"
-#include "scene/camera/CViewDesc.h"
 
 #include <mutex>
 
@@ -189,7 +189,10 @@ float SafeAsin(float y, float length);
 // Rows 0 to 2 at unit length, translation cleared.
 CMatrix RotationPart(const CMatrix& m);
 // The plain row-vector product a . b: a applied first, then b.
-inline CMatrix Then(const CMatrix& a, const CMatrix& b) { return CMatrix::Multiply(b, a); }
+inline CMatrix Then(const CMatrix& a, const CMatrix& b)
+{
+    return CMatrix::Multiply(b, a);
+}
 // v at unit length, or the fallback when v has no length.
 CVector3 UnitOr(const CVector3& v, const CVector3& fallback);
 }  // namespace ControllerMath

@@ -59,7 +59,8 @@ public:
     // fills the vertical field of view; optionally brackets it with near and
     // far (near never below 0.0001).
     void FitSphere(const CSphere& sphere, bool setNearFar);
-    void FitSphereAtAngles(const CSphere& sphere, float azimuthDegrees, float elevationDegrees, bool setNearFar);
+    void FitSphereAtAngles(const CSphere& sphere, float azimuthDegrees, float elevationDegrees,
+                           bool setNearFar);
 
     // Near, far, left, right, top and bottom planes in world space with
     // outward unit normals: a point outside the frustum lies on the positive

@@ -6,7 +6,8 @@ ViewSetupData::ViewSetupData()
     : floatingModeXform(CMatrix::Zero()),
       azimElevCamXform(CMatrix::Identity()),
       azimElevModelXform(CMatrix::Identity()),
-      m_backdropColour(kWhiteColour) {}
+      m_backdropColour(kWhiteColour)
+{}
 
 ViewSetupData::~ViewSetupData() = default;
 

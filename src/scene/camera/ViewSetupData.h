@@ -5,10 +5,10 @@
 // imports, read by the view engine afterwards. Copied member by member; the
 // backdrop image is shared by the copies.
 
-#include "core/memory/CPtr.h"
 #include "core/colour/Colour.h"
-#include "scene/maths/CMatrix.h"
+#include "core/memory/CPtr.h"
 #include "scene/camera/CViewDesc.h"
+#include "scene/maths/CMatrix.h"
 
 #include <string>
 

@@ -4,21 +4,25 @@
 
 namespace OrvalisSDK {
 
-CBoundingBoxVisitor::CBoundingBoxVisitor() : m_stack(1, CMatrix::Identity()), m_product(CMatrix::Identity()) {}
+CBoundingBoxVisitor::CBoundingBoxVisitor() : m_stack(1, CMatrix::Identity()), m_product(CMatrix::Identity())
+{}
 
 CBoundingBoxVisitor::~CBoundingBoxVisitor() = default;
 
-void CBoundingBoxVisitor::Push(const CMatrix& m) {
+void CBoundingBoxVisitor::Push(const CMatrix& m)
+{
     m_stack.push_back(m);
     m_stale = true;
 }
 
-void CBoundingBoxVisitor::Pop() {
+void CBoundingBoxVisitor::Pop()
+{
     m_stack.pop_back();
     m_stale = true;
 }
 
-const CMatrix& CBoundingBoxVisitor::CurrentMatrix() {
+const CMatrix& CBoundingBoxVisitor::CurrentMatrix()
+{
     if (m_stale) {
         CMatrix product = CMatrix::Identity();
         bool first = true;
@@ -32,7 +36,8 @@ const CMatrix& CBoundingBoxVisitor::CurrentMatrix() {
     return m_product;
 }
 
-void CBoundingBoxVisitor::Visit(CSceneNode& node) {
+void CBoundingBoxVisitor::Visit(CSceneNode& node)
+{
     // Transform() whether or not it was set: an unset one is the identity.
     Push(node.Transform());
 
@@ -42,7 +47,8 @@ void CBoundingBoxVisitor::Visit(CSceneNode& node) {
     const unsigned n = node.NumChildren();
     for (unsigned i = 0; i < n; ++i) {
         CSceneNode* child = node.ChildPtr(i);
-        if (!child) continue;
+        if (!child)
+            continue;
         CBoundingBoxVisitor childVisitor;
         child->Accept(childVisitor);
         childBox.Add(childVisitor.Box());

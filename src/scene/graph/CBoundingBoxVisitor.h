@@ -3,9 +3,9 @@
 // the top node's parent. Each node's transform applies to its own geometry
 // and its whole subtree.
 
+#include "scene/graph/CSceneNodeVisitor.h"
 #include "scene/maths/CAABB.h"
 #include "scene/maths/CMatrix.h"
-#include "scene/graph/CSceneNodeVisitor.h"
 
 #include <deque>
 

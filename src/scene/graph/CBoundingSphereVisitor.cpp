@@ -9,7 +9,8 @@ CBoundingSphereVisitor::CBoundingSphereVisitor() = default;
 
 CBoundingSphereVisitor::~CBoundingSphereVisitor() = default;
 
-void CBoundingSphereVisitor::Visit(CSceneNode& node) {
+void CBoundingSphereVisitor::Visit(CSceneNode& node)
+{
     CBoundingBoxVisitor boxVisitor;
     boxVisitor.Visit(node);
     const CAABB& box = boxVisitor.Box();  // an invalid box has zero corners

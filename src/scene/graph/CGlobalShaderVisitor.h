@@ -14,7 +14,8 @@ class CShader;
 class CGlobalShaderVisitor : public CSceneNodeVisitor {
 public:
     // An empty filter matches every surface.
-    CGlobalShaderVisitor(const CPtr<CShader>& shader, int side, const CPtr<CExpression>& filter, bool overwrite);
+    CGlobalShaderVisitor(const CPtr<CShader>& shader, int side, const CPtr<CExpression>& filter,
+                         bool overwrite);
     ~CGlobalShaderVisitor() override;
 
     // Takes each visited model's write lock while it assigns.

@@ -7,7 +7,9 @@
 
 namespace OrvalisSDK {
 
-CMetaStringVisitor::CMetaStringVisitor(const std::wstring& key, const std::wstring& value) : m_key(key), m_value(value) {
+CMetaStringVisitor::CMetaStringVisitor(const std::wstring& key, const std::wstring& value)
+    : m_key(key), m_value(value)
+{
     // Encoded once for the whole walk.
     try {
         m_valueUtf8 = WideToUtf8(m_value);
@@ -18,7 +20,8 @@ CMetaStringVisitor::CMetaStringVisitor(const std::wstring& key, const std::wstri
 
 CMetaStringVisitor::~CMetaStringVisitor() = default;
 
-void CMetaStringVisitor::Visit(CSceneNode& node) {
+void CMetaStringVisitor::Visit(CSceneNode& node)
+{
     const auto it = node.FindMetadata(m_key);
     if (m_encodable && it != node.MetadataEnd()) {
         const std::vector<std::uint8_t>& stored = it->second;

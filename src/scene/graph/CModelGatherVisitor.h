@@ -4,8 +4,8 @@
 // two maps are shared through CPtr and may outlive the visitor.
 
 #include "core/memory/CPtr.h"
-#include "scene/model/CModel.h"
 #include "scene/graph/CSceneNodeVisitor.h"
+#include "scene/model/CModel.h"
 
 #include <map>
 

@@ -6,10 +6,11 @@ namespace OrvalisSDK {
 
 CAABB::CAABB() : m_min(), m_max(), m_valid(false) {}
 
-CAABB::CAABB(const CVector3& minimum, const CVector3& maximum)
-    : m_min(minimum), m_max(maximum), m_valid(true) {}
+CAABB::CAABB(const CVector3& minimum, const CVector3& maximum) : m_min(minimum), m_max(maximum), m_valid(true)
+{}
 
-void CAABB::Add(const CVector3& p) {
+void CAABB::Add(const CVector3& p)
+{
     if (!m_valid) {
         m_min = p;
         m_max = p;
@@ -24,25 +25,31 @@ void CAABB::Add(const CVector3& p) {
     }
 }
 
-void CAABB::Add(const CAABB& other) {
-    if (!other.m_valid) return;
+void CAABB::Add(const CAABB& other)
+{
+    if (!other.m_valid)
+        return;
     Add(other.m_min);
     Add(other.m_max);
 }
 
-CAABB CAABB::FromPoints(const CVector3* points, std::size_t count) {
+CAABB CAABB::FromPoints(const CVector3* points, std::size_t count)
+{
     CAABB box;
-    for (std::size_t k = 0; k < count; ++k) box.Add(points[k]);
+    for (std::size_t k = 0; k < count; ++k)
+        box.Add(points[k]);
     return box;
 }
 
-void CAABB::Transform(const CMatrix& m) {
-    if (!m_valid) return;
+void CAABB::Transform(const CMatrix& m)
+{
+    if (!m_valid)
+        return;
     CVector3 corners[8];
     for (int k = 0; k < 8; ++k)
-        corners[k] = CMatrix::TransformPoint(
-            m, CVector3((k & 1) ? m_max[0] : m_min[0], (k & 2) ? m_max[1] : m_min[1],
-                        (k & 4) ? m_max[2] : m_min[2]));
+        corners[k] =
+            CMatrix::TransformPoint(m, CVector3((k & 1) ? m_max[0] : m_min[0], (k & 2) ? m_max[1] : m_min[1],
+                                                (k & 4) ? m_max[2] : m_min[2]));
     *this = FromPoints(corners, 8);
 }
 

@@ -12,7 +12,7 @@ class CMatrix;
 
 class CAABB {
 public:
-    CAABB();  // invalid, zero corners
+    CAABB();                                                  // invalid, zero corners
     CAABB(const CVector3& minimum, const CVector3& maximum);  // valid
 
     const CVector3& Min() const { return m_min; }

@@ -14,10 +14,8 @@ public:
     // A default matrix is the identity: a node or model without a transform.
     CMatrix();
     explicit CMatrix(const float values[16]);
-    CMatrix(float m0, float m1, float m2, float m3,
-            float m4, float m5, float m6, float m7,
-            float m8, float m9, float m10, float m11,
-            float m12, float m13, float m14, float m15);
+    CMatrix(float m0, float m1, float m2, float m3, float m4, float m5, float m6, float m7, float m8,
+            float m9, float m10, float m11, float m12, float m13, float m14, float m15);
 
     float& operator[](int i) { return m_m[i]; }
     const float& operator[](int i) const { return m_m[i]; }

@@ -10,19 +10,22 @@ namespace OrvalisSDK {
 
 CSphere::CSphere(float radius) : m_centre(), m_radius(radius), m_valid(radius > 0.0F) {}
 
-CSphere::CSphere(const CVector3& centre, float radius)
-    : m_centre(centre), m_radius(radius), m_valid(true) {}
+CSphere::CSphere(const CVector3& centre, float radius) : m_centre(centre), m_radius(radius), m_valid(true) {}
 
-CSphere CSphere::FromPoints(const CVector3* points, std::size_t count) {
+CSphere CSphere::FromPoints(const CVector3* points, std::size_t count)
+{
     const CAABB box = CAABB::FromPoints(points, count);
     const CVector3 centre = box.Centre();
     float best = 0.0F;
-    for (std::size_t k = 0; k < count; ++k) best = std::max(best, (points[k] - centre).LengthSquared());
+    for (std::size_t k = 0; k < count; ++k)
+        best = std::max(best, (points[k] - centre).LengthSquared());
     return CSphere(centre, std::sqrt(best));
 }
 
-void CSphere::Transform(const CMatrix& m) {
-    if (!m_valid) return;
+void CSphere::Transform(const CMatrix& m)
+{
+    if (!m_valid)
+        return;
     const CVector3 centre = CMatrix::TransformPoint(m, m_centre);
     float best = 0.0F;
     for (int axis = 0; axis < 3; ++axis) {

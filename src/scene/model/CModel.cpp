@@ -7,7 +7,8 @@
 namespace OrvalisSDK {
 
 namespace {
-const CCoincidentGroup& EmptyGroup() {
+const CCoincidentGroup& EmptyGroup()
+{
     static const CCoincidentGroup empty;
     return empty;
 }
@@ -21,52 +22,68 @@ CModel::CModel()
       m_lock(new CReadWriteMutex),
       m_tags(new CTagSet),
       m_name(new std::string),
-      m_extras(new std::string) {}
+      m_extras(new std::string)
+{}
 
-const CCoincidentGroup& CModel::CoincidentGroup(std::size_t id) const {
-    if (!QUEN_ASSERT(id < m_coincidentGroups->size())) return EmptyGroup();
+const CCoincidentGroup& CModel::CoincidentGroup(std::size_t id) const
+{
+    if (!QUEN_ASSERT(id < m_coincidentGroups->size()))
+        return EmptyGroup();
     return (*m_coincidentGroups)[id];
 }
 
-CModel::GroupSurfaceIterator CModel::GroupSurfacesBegin(std::size_t groupIdx) const {
-    if (!QUEN_ASSERT(groupIdx < NumCoincidentGroups())) return GroupSurfaceIterator(m_surfaces.Get(), EmptyGroup().End());
+CModel::GroupSurfaceIterator CModel::GroupSurfacesBegin(std::size_t groupIdx) const
+{
+    if (!QUEN_ASSERT(groupIdx < NumCoincidentGroups()))
+        return GroupSurfaceIterator(m_surfaces.Get(), EmptyGroup().End());
     return GroupSurfaceIterator(m_surfaces.Get(), (*m_coincidentGroups)[groupIdx].Begin());
 }
 
-CModel::GroupSurfaceIterator CModel::GroupSurfacesEnd(std::size_t groupIdx) const {
-    if (!QUEN_ASSERT(groupIdx < NumCoincidentGroups())) return GroupSurfaceIterator(m_surfaces.Get(), EmptyGroup().End());
+CModel::GroupSurfaceIterator CModel::GroupSurfacesEnd(std::size_t groupIdx) const
+{
+    if (!QUEN_ASSERT(groupIdx < NumCoincidentGroups()))
+        return GroupSurfaceIterator(m_surfaces.Get(), EmptyGroup().End());
     return GroupSurfaceIterator(m_surfaces.Get(), (*m_coincidentGroups)[groupIdx].End());
 }
 
-bool CModel::GroupSurfaceIterator::operator!=(const GroupSurfaceIterator& rhs) const {
+bool CModel::GroupSurfaceIterator::operator!=(const GroupSurfaceIterator& rhs) const
+{
     QUEN_ASSERT(m_model == rhs.m_model);
     return m_position != rhs.m_position;
 }
 
-bool CModel::operator<(const CModel& rhs) const {
+bool CModel::operator<(const CModel& rhs) const
+{
     return std::less<const CVertexList*>()(m_vertices.Get(), rhs.m_vertices.Get());
 }
 
-void CModel::AddSurface(const CSurface& surface, std::uint32_t indexOffset) {
+void CModel::AddSurface(const CSurface& surface, std::uint32_t indexOffset)
+{
     m_surfaces->push_back(surface);
     CSurface& copy = m_surfaces->back();
     const auto newIndex = static_cast<std::int32_t>(m_surfaces->size() - 1);
     for (CTriangle& t : copy.Triangles()) {
         if (indexOffset != 0)
-            for (int k = 0; k < 3; ++k) t.Corner(k).m_positionIndex += indexOffset;
+            for (int k = 0; k < 3; ++k)
+                t.Corner(k).m_positionIndex += indexOffset;
         // A surface taken from another model must not keep references into
         // that model's parts: they would dangle once it is gone.
-        if (t.VertexList()) t.SetVertexList(m_vertices.Get());
-        if (t.SurfaceList()) t.Link(m_surfaces.Get(), newIndex);
+        if (t.VertexList())
+            t.SetVertexList(m_vertices.Get());
+        if (t.SurfaceList())
+            t.Link(m_surfaces.Get(), newIndex);
     }
     copy.MarkSharedEdges();
 }
 
-void CModel::AppendVertices(const CVector3* positions, std::size_t n) {
-    if (n == 0 || !positions) return;
+void CModel::AppendVertices(const CVector3* positions, std::size_t n)
+{
+    if (n == 0 || !positions)
+        return;
     CVertexList& list = *m_vertices;
     const std::less<const CVector3*> before;
-    const bool inside = !list.empty() && !before(positions, list.data()) && before(positions, list.data() + list.size());
+    const bool inside =
+        !list.empty() && !before(positions, list.data()) && before(positions, list.data() + list.size());
     if (inside) {
         // Growing the list would move the source under our feet.
         const CVertexList copy(positions, positions + n);
@@ -76,7 +93,8 @@ void CModel::AppendVertices(const CVector3* positions, std::size_t n) {
     }
 }
 
-std::int32_t CModel::AssignCoincidentGroup(std::uint32_t sfcIdx, const CVector3& surfaceNormal) {
+std::int32_t CModel::AssignCoincidentGroup(std::uint32_t sfcIdx, const CVector3& surfaceNormal)
+{
     std::vector<CCoincidentGroup>& groups = *m_coincidentGroups;
     CSurface& surface = (*m_surfaces)[sfcIdx];
     for (std::size_t id = 0; id < groups.size(); ++id) {

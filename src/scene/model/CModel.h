@@ -7,12 +7,12 @@
 // CModelEditor, which holds it exclusively.
 
 #include "core/memory/CPtr.h"
-#include "core/threads/CReadWriteMutex.h"
 #include "core/tags/CTagSet.h"
-#include "scene/model/CCoincidentGroup.h"
+#include "core/threads/CReadWriteMutex.h"
 #include "scene/maths/CSphere.h"
-#include "scene/model/CSurface.h"
 #include "scene/maths/CVector.h"
+#include "scene/model/CCoincidentGroup.h"
+#include "scene/model/CSurface.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,7 +38,8 @@ public:
         GroupSurfaceIterator() = default;
         const CSurface& operator*() const { return (*m_model)[*m_position]; }
         const CSurface* operator->() const { return &**this; }
-        GroupSurfaceIterator& operator++() {
+        GroupSurfaceIterator& operator++()
+        {
             ++m_position;
             return *this;
         }
@@ -51,7 +52,8 @@ public:
     private:
         friend class CModel;
         GroupSurfaceIterator(const CSurfaceList* model, std::vector<std::uint32_t>::const_iterator position)
-            : m_model(model), m_position(position) {}
+            : m_model(model), m_position(position)
+        {}
         // Identifies the model by its shared surface part.
         const CSurfaceList* m_model = nullptr;
         std::vector<std::uint32_t>::const_iterator m_position;

@@ -18,26 +18,32 @@ constexpr float kMinTexArea = 7e-8F;
 // Ordering tolerance of a group's surfaces, as a share of the model radius.
 constexpr float kOrderShare = 0.001F;
 
-bool AnyAbove(const CVector3& v, float limit) {
+bool AnyAbove(const CVector3& v, float limit)
+{
     return std::fabs(v[0]) > limit || std::fabs(v[1]) > limit || std::fabs(v[2]) > limit;
 }
 
 // A planar surface of the automatic grouping with its offset from the plane
 // of its group: the middle of its corners' signed distances.
 struct SurfacePlaneOffset {
-    SurfacePlaneOffset(CSurface& s, const CPlane& p) : surface(&s), plane(p) {
+    SurfacePlaneOffset(CSurface& s, const CPlane& p) : surface(&s), plane(p)
+    {
         double largest = -FLT_MAX;
         double smallest = FLT_MAX;
         for (const CTriangle& t : s.Triangles())
             for (int k = 0; k < 3; ++k) {
                 const double d = plane.Distance(t.Position(k));
-                if (d > largest) largest = d;
-                if (d < smallest) smallest = d;
+                if (d > largest)
+                    largest = d;
+                if (d < smallest)
+                    smallest = d;
             }
         mid = (largest + smallest) / 2.0;
     }
-    bool Faces() const {
-        return !surface->Triangles().empty() && Dot(surface->Triangles().front().Normal(), plane.Normal()) > 0.0F;
+    bool Faces() const
+    {
+        return !surface->Triangles().empty() &&
+               Dot(surface->Triangles().front().Normal(), plane.Normal()) > 0.0F;
     }
 
     CSurface* surface;
@@ -48,7 +54,8 @@ struct SurfacePlaneOffset {
 // Facing surfaces first, farthest along the normal first; then the others,
 // also farthest first. Offsets within tol count as equal and put the larger
 // area first, else keep input order.
-void OrderCoincidentSurfaces(std::vector<SurfacePlaneOffset>& surfs, double tol) {
+void OrderCoincidentSurfaces(std::vector<SurfacePlaneOffset>& surfs, double tol)
+{
     std::vector<SurfacePlaneOffset> result;
     result.reserve(surfs.size());
     for (const SurfacePlaneOffset& p : surfs) {
@@ -59,7 +66,8 @@ void OrderCoincidentSurfaces(std::vector<SurfacePlaneOffset>& surfs, double tol)
         if (p.Faces()) {
             auto it = result.begin();
             for (; it != result.end(); ++it)
-                if (!it->Faces() || p.mid - it->mid > tol || sameButLarger(*it)) break;
+                if (!it->Faces() || p.mid - it->mid > tol || sameButLarger(*it))
+                    break;
             result.insert(it, p);
         } else {
             std::size_t at = 0;  // front when nothing stops the walk
@@ -78,11 +86,13 @@ void OrderCoincidentSurfaces(std::vector<SurfacePlaneOffset>& surfs, double tol)
 
 }  // namespace
 
-CModelEditor::CModelEditor(const CModel& model, unsigned flags) : m_model(model), m_flags(flags) {
+CModelEditor::CModelEditor(const CModel& model, unsigned flags) : m_model(model), m_flags(flags)
+{
     m_model.Mutex().Lock();
 }
 
-CModelEditor::~CModelEditor() {
+CModelEditor::~CModelEditor()
+{
     try {
         Finish();
     } catch (...) {
@@ -94,64 +104,79 @@ CModelEditor::~CModelEditor() {
     m_model.Mutex().Unlock();
 }
 
-void CModelEditor::SetFlag(unsigned bits, bool on) {
+void CModelEditor::SetFlag(unsigned bits, bool on)
+{
     if (on)
         m_flags |= bits;
     else
         m_flags &= ~bits;
 }
 
-CVector3* CModelEditor::Vertices() {
+CVector3* CModelEditor::Vertices()
+{
     CVertexList& list = *m_model.m_vertices;
     return list.empty() ? nullptr : list.data();
 }
 
-void CModelEditor::AddVertices(const CVector3* positions, std::size_t n) { m_model.AppendVertices(positions, n); }
+void CModelEditor::AddVertices(const CVector3* positions, std::size_t n)
+{
+    m_model.AppendVertices(positions, n);
+}
 
-CSurface& CModelEditor::Surface(std::size_t i) {
+CSurface& CModelEditor::Surface(std::size_t i)
+{
     m_modified.insert(i);
     return (*m_model.m_surfaces)[i];
 }
 
-void CModelEditor::AddSurface(const CSurface& surface, std::uint32_t indexOffset) {
+void CModelEditor::AddSurface(const CSurface& surface, std::uint32_t indexOffset)
+{
     m_modified.insert(m_model.NumSurfaces());
     m_model.AddSurface(surface, indexOffset);
 }
 
-void CModelEditor::MarkAllSurfacesModified() {
-    for (std::size_t i = 0; i < m_model.NumSurfaces(); ++i) m_modified.insert(i);
+void CModelEditor::MarkAllSurfacesModified()
+{
+    for (std::size_t i = 0; i < m_model.NumSurfaces(); ++i)
+        m_modified.insert(i);
 }
 
-CCoincidentGroup& CModelEditor::AddCoincidentGroup(const std::uint32_t* indices, std::size_t n) {
+CCoincidentGroup& CModelEditor::AddCoincidentGroup(const std::uint32_t* indices, std::size_t n)
+{
     std::vector<CCoincidentGroup>& groups = *m_model.m_coincidentGroups;
     groups.emplace_back();
     CCoincidentGroup& group = groups.back();
     for (std::size_t k = 0; k < n; ++k) {
         // The renderer reads members without a range check.
         const std::uint32_t index = indices[k];
-        if (!QUEN_ASSERT(index < NumSurfaces())) continue;
+        if (!QUEN_ASSERT(index < NumSurfaces()))
+            continue;
         group.AddSurface(index);
     }
     return group;
 }
 
-void CModelEditor::Finish() {
+void CModelEditor::Finish()
+{
     CVertexList& vertices = *m_model.m_vertices;
     CSurfaceList& surfaces = *m_model.m_surfaces;
 
     std::vector<CSurface*> modified;
     std::vector<std::int32_t> modifiedIndex;
     for (std::size_t i : m_modified) {
-        if (i >= surfaces.size()) continue;
+        if (i >= surfaces.size())
+            continue;
         modified.push_back(&surfaces[i]);
         modifiedIndex.push_back(static_cast<std::int32_t>(i));
     }
 
     // Every later reader (these passes, bucket building) indexes positions
     // without a check, so corners outside the list never stay in a model.
-    for (CSurface* s : modified) DropTrianglesOutsideVertexList(*s);
+    for (CSurface* s : modified)
+        DropTrianglesOutsideVertexList(*s);
 
-    if (m_flags & ME_UPDATE_BOUNDS) *m_model.m_boundingSphere = CSphere::FromPoints(vertices.data(), vertices.size());
+    if (m_flags & ME_UPDATE_BOUNDS)
+        *m_model.m_boundingSphere = CSphere::FromPoints(vertices.data(), vertices.size());
 
     if (m_flags & ME_DROP_DEGENERATE)
         for (CSurface* s : modified) {
@@ -159,8 +184,10 @@ void CModelEditor::Finish() {
             std::vector<CTriangle>& tris = s->Triangles();
             std::size_t kept = 0;
             for (std::size_t k = 0; k < tris.size(); ++k) {
-                if (!tris[k].Update(vertices, true, true)) continue;
-                if (kept != k) tris[kept] = tris[k];
+                if (!tris[k].Update(vertices, true, true))
+                    continue;
+                if (kept != k)
+                    tris[kept] = tris[k];
                 ++kept;
             }
             tris.erase(tris.begin() + static_cast<std::ptrdiff_t>(kept), tris.end());
@@ -168,23 +195,31 @@ void CModelEditor::Finish() {
 
     if (m_flags & ME_LINK_TRIANGLES)
         for (std::size_t k = 0; k < modified.size(); ++k)
-            for (CTriangle& t : modified[k]->Triangles()) t.Link(&surfaces, modifiedIndex[k]);
+            for (CTriangle& t : modified[k]->Triangles())
+                t.Link(&surfaces, modifiedIndex[k]);
 
     if (m_flags & ME_SMOOTH_NORMALS)
-        for (CSurface* s : modified) SmoothNormals(*s);
+        for (CSurface* s : modified)
+            SmoothNormals(*s);
     if (m_flags & ME_PLANAR_TEXCOORDS)
-        for (CSurface* s : modified) PlanarTexCoords(*s, false);
+        for (CSurface* s : modified)
+            PlanarTexCoords(*s, false);
     if (m_flags & ME_PLANAR_VERTEX_TEXCOORD)
-        for (CSurface* s : modified) PlanarTexCoords(*s, true);
+        for (CSurface* s : modified)
+            PlanarTexCoords(*s, true);
     if (m_flags & (ME_FLIP_V | ME_NEGATE_V))
-        for (CSurface* s : modified) FlipV(*s);
+        for (CSurface* s : modified)
+            FlipV(*s);
     if (m_flags & ME_TANGENT_FRAMES)
-        for (CSurface* s : modified) TangentFrames(*s);
+        for (CSurface* s : modified)
+            TangentFrames(*s);
 
-    if (m_flags & ME_AUTO_COINCIDENT_GROUPS) BuildCoincidentGroups();
+    if (m_flags & ME_AUTO_COINCIDENT_GROUPS)
+        BuildCoincidentGroups();
 }
 
-void CModelEditor::DropTrianglesOutsideVertexList(CSurface& surface) {
+void CModelEditor::DropTrianglesOutsideVertexList(CSurface& surface)
+{
     const std::size_t count = NumVertices();
     std::vector<CTriangle>& tris = surface.Triangles();
     const auto kept = std::remove_if(tris.begin(), tris.end(),
@@ -194,7 +229,8 @@ void CModelEditor::DropTrianglesOutsideVertexList(CSurface& surface) {
         tris.erase(kept, tris.end());
 }
 
-void CModelEditor::SmoothNormals(CSurface& surface) {
+void CModelEditor::SmoothNormals(CSurface& surface)
+{
     std::vector<CTriangle>& tris = surface.Triangles();
     // Corners grouped by position index; within a group, by triangle, then
     // corner. A corner's neighbours are all triangles of the surface with a
@@ -217,16 +253,17 @@ void CModelEditor::SmoothNormals(CSurface& surface) {
     std::vector<CVector3> newNormals(corners.size());
     struct Sharer {
         std::uint32_t triangle;
-        std::size_t corners;   // corners of this triangle at the position
-        CVector3 before;       // sum over earlier sharers, each once per corner
+        std::size_t corners;  // corners of this triangle at the position
+        CVector3 before;      // sum over earlier sharers, each once per corner
         std::size_t beforeN;
-        CVector3 after;        // sum over later sharers, once each
+        CVector3 after;  // sum over later sharers, once each
         std::size_t afterN;
     };
     std::vector<Sharer> sharers;
     for (std::size_t g0 = 0; g0 < corners.size();) {
         std::size_t g1 = g0;
-        while (g1 < corners.size() && corners[g1].position == corners[g0].position) ++g1;
+        while (g1 < corners.size() && corners[g1].position == corners[g0].position)
+            ++g1;
 
         sharers.clear();
         for (std::size_t e = g0; e < g1; ++e) {
@@ -264,7 +301,8 @@ void CModelEditor::SmoothNormals(CSurface& surface) {
                     nt += s.beforeN;
                     firstTriangle = sharers.front().triangle;
                 }
-                if (!QUEN_ASSERT(nt != 0)) continue;
+                if (!QUEN_ASSERT(nt != 0))
+                    continue;
                 const CVector3 mean = total / static_cast<float>(nt);
                 const CornerRef& ref = corners[e];
                 newNormals[ref.triangle * 3 + static_cast<std::size_t>(ref.corner)] =
@@ -274,16 +312,20 @@ void CModelEditor::SmoothNormals(CSurface& surface) {
         g0 = g1;
     }
     for (std::size_t t = 0; t < tris.size(); ++t)
-        for (int k = 0; k < 3; ++k) tris[t].Corner(k).m_normal = newNormals[t * 3 + static_cast<std::size_t>(k)];
+        for (int k = 0; k < 3; ++k)
+            tris[t].Corner(k).m_normal = newNormals[t * 3 + static_cast<std::size_t>(k)];
 }
 
-void CModelEditor::PlanarTexCoords(CSurface& surface, bool ownField) {
+void CModelEditor::PlanarTexCoords(CSurface& surface, bool ownField)
+{
     // The mapping divides by the model's diameter; a model without extent
     // has no mapping (rather than infinite coordinates).
     const float diameter = 2.0F * m_model.BoundingSphere().Radius();
-    if (!(diameter > 0.0F) || !std::isfinite(diameter)) return;
+    if (!(diameter > 0.0F) || !std::isfinite(diameter))
+        return;
     for (CTriangle& t : surface.Triangles()) {
-        if (!t.HasPositions()) continue;
+        if (!t.HasPositions())
+            continue;
         const CVector3& n = t.Normal();
         const float ax = std::fabs(n[0]);
         const float ay = std::fabs(n[1]);
@@ -304,30 +346,38 @@ void CModelEditor::PlanarTexCoords(CSurface& surface, bool ownField) {
             if (ownField) {
                 c.m_texCoord = uv;
             } else {
-                if (c.m_texCoords.empty()) c.m_texCoords.resize(1);
+                if (c.m_texCoords.empty())
+                    c.m_texCoords.resize(1);
                 c.m_texCoords[0] = uv;
             }
         }
     }
 }
 
-void CModelEditor::FlipV(CSurface& surface) {
+void CModelEditor::FlipV(CSurface& surface)
+{
     const bool flip = (m_flags & ME_FLIP_V) != 0;
     const bool negate = (m_flags & ME_NEGATE_V) != 0;
     for (CTriangle& t : surface.Triangles())
         for (int k = 0; k < 3; ++k) {
             std::vector<CVector2>& tc = t.Corner(k).m_texCoords;
-            if (tc.empty()) tc.resize(1);
-            if (flip) tc[0][1] = 1.0F - tc[0][1];
-            if (negate) tc[0][1] = -tc[0][1];
+            if (tc.empty())
+                tc.resize(1);
+            if (flip)
+                tc[0][1] = 1.0F - tc[0][1];
+            if (negate)
+                tc[0][1] = -tc[0][1];
         }
 }
 
-void CModelEditor::TangentFrames(CSurface& surface) {
+void CModelEditor::TangentFrames(CSurface& surface)
+{
     for (CTriangle& t : surface.Triangles()) {
-        if (!t.HasPositions()) continue;
+        if (!t.HasPositions())
+            continue;
         for (int k = 0; k < 3; ++k)
-            if (t.Corner(k).m_texCoords.empty()) t.Corner(k).m_texCoords.resize(1);
+            if (t.Corner(k).m_texCoords.empty())
+                t.Corner(k).m_texCoords.resize(1);
 
         const CVector3 p0 = t.Position(0);
         const CVector3 e1 = t.Position(1) - p0;
@@ -351,7 +401,8 @@ void CModelEditor::TangentFrames(CSurface& surface) {
             // no plane and keeps the raw direction (instead of NaNs).
             auto project = [&](const CVector3& v) {
                 CVector3 r = nn > 0.0F ? v - n * (Dot(n, v) / nn) : v;
-                if (AnyAbove(r, kDirectionEpsilon)) r.Normalise();
+                if (AnyAbove(r, kDirectionEpsilon))
+                    r.Normalise();
                 return r;
             };
             c.m_tangent = project(tangent);
@@ -360,12 +411,14 @@ void CModelEditor::TangentFrames(CSurface& surface) {
     }
 }
 
-void CModelEditor::BuildCoincidentGroups() {
+void CModelEditor::BuildCoincidentGroups()
+{
     std::vector<CCoincidentGroup>& groups = *m_model.m_coincidentGroups;
     CSurfaceList& surfaces = *m_model.m_surfaces;
     groups.clear();
     // Ids of the old list mean nothing now; only planar surfaces get new ones.
-    for (CSurface& s : surfaces) s.SetCoincidentGroup(-1);
+    for (CSurface& s : surfaces)
+        s.SetCoincidentGroup(-1);
 
     std::vector<std::uint32_t> planar;
     for (std::size_t i = 0; i < surfaces.size(); ++i) {
@@ -379,8 +432,10 @@ void CModelEditor::BuildCoincidentGroups() {
     std::vector<std::vector<SurfacePlaneOffset>> lists(groups.size());
     for (std::uint32_t i : planar) {
         const std::int32_t id = surfaces[i].CoincidentGroup();
-        if (id < 0 || static_cast<std::size_t>(id) >= groups.size()) continue;
-        lists[static_cast<std::size_t>(id)].emplace_back(surfaces[i], groups[static_cast<std::size_t>(id)].Plane());
+        if (id < 0 || static_cast<std::size_t>(id) >= groups.size())
+            continue;
+        lists[static_cast<std::size_t>(id)].emplace_back(surfaces[i],
+                                                         groups[static_cast<std::size_t>(id)].Plane());
     }
 
     const double tol = static_cast<double>(kOrderShare) * m_model.BoundingSphere().Radius();
@@ -394,7 +449,8 @@ void CModelEditor::BuildCoincidentGroups() {
         }
     }
 
-    for (CCoincidentGroup& g : groups) g.Tags().AddTag(L"planar");
+    for (CCoincidentGroup& g : groups)
+        g.Tags().AddTag(L"planar");
 }
 
 }  // namespace OrvalisSDK

@@ -58,7 +58,8 @@ public:
     // ids alone. An index that names no surface is reported and left out.
     // The reference is valid until the next group is added.
     CCoincidentGroup& AddCoincidentGroup(const std::uint32_t* indices, std::size_t n);
-    CCoincidentGroup& AddCoincidentGroup(const std::vector<std::uint32_t>& indices) {
+    CCoincidentGroup& AddCoincidentGroup(const std::vector<std::uint32_t>& indices)
+    {
         return AddCoincidentGroup(indices.data(), indices.size());
     }
     // The automatic grouping of planar surfaces (whole model).

@@ -14,13 +14,17 @@ namespace {
 // (a test, a future loader thread) can never share a serial with another.
 std::atomic<std::uint32_t> g_surfaceSerial{0};
 
-std::uint32_t NextSerial() { return g_surfaceSerial.fetch_add(1, std::memory_order_relaxed) + 1; }
+std::uint32_t NextSerial()
+{
+    return g_surfaceSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 constexpr float kPlanarShare = 0.95F;
 
 // Jenkins one-at-a-time over the 8-byte key (smaller index, larger index),
 // each as four little-endian bytes.
-std::uint32_t EdgeHash(std::uint32_t a, std::uint32_t b) {
+std::uint32_t EdgeHash(std::uint32_t a, std::uint32_t b)
+{
     std::uint32_t h = 0;
     const std::uint32_t words[2] = {a, b};
     for (std::uint32_t w : words)
@@ -56,9 +60,11 @@ CSurface::CSurface(const CSurface& other)
       m_coincidentGroup(other.m_coincidentGroup),
       m_coincidentPriority(other.m_coincidentPriority),
       m_area(other.m_area),
-      m_serial(NextSerial()) {}
+      m_serial(NextSerial())
+{}
 
-CSurface& CSurface::operator=(const CSurface& other) {
+CSurface& CSurface::operator=(const CSurface& other)
+{
     if (this != &other) {
         m_triangles = other.m_triangles;
         m_frontShader = other.m_frontShader;
@@ -77,23 +83,38 @@ CSurface& CSurface::operator=(const CSurface& other) {
 
 CSurface::~CSurface() = default;
 
-void CSurface::SetTexCoordSetName(std::size_t index, const std::string& name) {
-    if (m_texCoordSetNames.size() < index + 1) m_texCoordSetNames.resize(index + 1);
+void CSurface::SetTexCoordSetName(std::size_t index, const std::string& name)
+{
+    if (m_texCoordSetNames.size() < index + 1)
+        m_texCoordSetNames.resize(index + 1);
     m_texCoordSetNames[index] = name;
 }
 
-CPtr<CShader> CSurface::Shader(bool front) const { return front ? m_frontShader : m_backShader; }
-void CSurface::SetFrontShader(const CPtr<CShader>& shader) { m_frontShader = shader; }
-void CSurface::SetBackShader(const CPtr<CShader>& shader) { m_backShader = shader; }
+CPtr<CShader> CSurface::Shader(bool front) const
+{
+    return front ? m_frontShader : m_backShader;
+}
+void CSurface::SetFrontShader(const CPtr<CShader>& shader)
+{
+    m_frontShader = shader;
+}
+void CSurface::SetBackShader(const CPtr<CShader>& shader)
+{
+    m_backShader = shader;
+}
 
-void CSurface::RemoveTriangle(std::size_t index) {
-    if (!QUEN_ASSERT(index < m_triangles.size())) return;
+void CSurface::RemoveTriangle(std::size_t index)
+{
+    if (!QUEN_ASSERT(index < m_triangles.size()))
+        return;
     m_triangles.erase(m_triangles.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-void CSurface::MarkSharedEdges() {
+void CSurface::MarkSharedEdges()
+{
     const std::size_t n = m_triangles.size();
-    if (n == 0) return;
+    if (n == 0)
+        return;
     const std::size_t bucketCount = 3 * n;
     std::vector<std::vector<EdgeEntry>> buckets(bucketCount);
 
@@ -105,7 +126,8 @@ void CSurface::MarkSharedEdges() {
     };
     auto find = [&](std::uint32_t smaller, std::uint32_t larger) -> EdgeEntry* {
         for (EdgeEntry& e : buckets[EdgeHash(smaller, larger) % bucketCount])
-            if (e.smaller == smaller && e.larger == larger) return &e;
+            if (e.smaller == smaller && e.larger == larger)
+                return &e;
         return nullptr;
     };
 
@@ -130,8 +152,10 @@ void CSurface::MarkSharedEdges() {
         }
 }
 
-bool CSurface::IsPlanar(CVector3& normal) {
-    if (m_triangles.empty()) return false;
+bool CSurface::IsPlanar(CVector3& normal)
+{
+    if (m_triangles.empty())
+        return false;
 
     CVector3 weighted;
     float total = 0.0F;
@@ -145,7 +169,8 @@ bool CSurface::IsPlanar(CVector3& normal) {
 
     float aligned = 0.0F;
     for (const CTriangle& t : m_triangles)
-        if (Dot(t.Normal(), n) > kCoplanarCosine) aligned += t.Area();
+        if (Dot(t.Normal(), n) > kCoplanarCosine)
+            aligned += t.Area();
 
     normal = n;
     m_area = total;
@@ -153,20 +178,26 @@ bool CSurface::IsPlanar(CVector3& normal) {
 }
 
 bool CSurface::ExtendDepthRange(const CVector3& direction, float& minimum, float& maximum,
-                                float tolerance) const {
+                                float tolerance) const
+{
     for (const CTriangle& t : m_triangles) {
-        if (!t.HasPositions()) continue;
+        if (!t.HasPositions())
+            continue;
         for (int k = 0; k < 3; ++k) {
             const float s = Dot(t.Position(k), direction);
-            if (s < minimum) minimum = s;
-            if (s > maximum) maximum = s;
+            if (s < minimum)
+                minimum = s;
+            if (s > maximum)
+                maximum = s;
         }
     }
     return minimum != FLT_MAX && std::fabs(maximum - minimum) < tolerance;
 }
 
-CVector3 CSurface::FirstCornerPosition() const {
-    if (m_triangles.empty()) return CVector3();
+CVector3 CSurface::FirstCornerPosition() const
+{
+    if (m_triangles.empty())
+        return CVector3();
     return m_triangles.front().Position(0);
 }
 

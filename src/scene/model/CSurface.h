@@ -6,8 +6,8 @@
 
 #include "core/memory/CPtr.h"
 #include "core/tags/CTagSet.h"
-#include "scene/model/CTriangle.h"
 #include "scene/maths/CVector.h"
+#include "scene/model/CTriangle.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -15,32 +15,49 @@ struct DVec {
     double x, y, z;
 };
 
-DVec ToD(const CVector3& v) { return {v[0], v[1], v[2]}; }
-DVec Sub(const DVec& a, const DVec& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-DVec CrossD(const DVec& a, const DVec& b) {
+DVec ToD(const CVector3& v)
+{
+    return {v[0], v[1], v[2]};
+}
+DVec Sub(const DVec& a, const DVec& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+DVec CrossD(const DVec& a, const DVec& b)
+{
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 }  // namespace
 
 CTriangle::CTriangle(const CTriangleVertex& c0, const CTriangleVertex& c1, const CTriangleVertex& c2,
                      bool keepOrder)
-    : m_corners{keepOrder ? c0 : c2, c1, keepOrder ? c2 : c0} {}
+    : m_corners{keepOrder ? c0 : c2, c1, keepOrder ? c2 : c0}
+{}
 
-bool CTriangle::CornersBelow(std::size_t count) const {
+bool CTriangle::CornersBelow(std::size_t count) const
+{
     for (const CTriangleVertex& c : m_corners)
-        if (c.m_positionIndex >= count) return false;
+        if (c.m_positionIndex >= count)
+            return false;
     return true;
 }
 
-bool CTriangle::HasPositions() const { return m_vertices && CornersBelow(m_vertices->size()); }
+bool CTriangle::HasPositions() const
+{
+    return m_vertices && CornersBelow(m_vertices->size());
+}
 
-CVector3 CTriangle::Position(int k) const {
-    if (!HasPositions()) return CVector3();
+CVector3 CTriangle::Position(int k) const
+{
+    if (!HasPositions())
+        return CVector3();
     return (*m_vertices)[m_corners[k].m_positionIndex];
 }
 
-float CTriangle::Area() const {
-    if (!HasPositions()) return 0.0F;
+float CTriangle::Area() const
+{
+    if (!HasPositions())
+        return 0.0F;
     const DVec p0 = ToD(Position(0));
     const DVec p1 = ToD(Position(1));
     const DVec p2 = ToD(Position(2));
@@ -49,10 +66,13 @@ float CTriangle::Area() const {
     return 0.5F * cf.Length();
 }
 
-bool CTriangle::Update(const CVertexList& vertices, bool wantCentroid, bool wantNormal) {
+bool CTriangle::Update(const CVertexList& vertices, bool wantCentroid, bool wantNormal)
+{
     m_vertices = &vertices;
-    if (!HasPositions()) return false;
-    if (!(Area() > kMinArea)) return false;
+    if (!HasPositions())
+        return false;
+    if (!(Area() > kMinArea))
+        return false;
 
     const CVector3 p0 = Position(0);
     const CVector3 p1 = Position(1);
@@ -62,16 +82,19 @@ bool CTriangle::Update(const CVertexList& vertices, bool wantCentroid, bool want
         m_normal = CVector3(static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.z));
         m_normal.Normalise();
     }
-    if (wantCentroid) m_centroid = (p0 + p1 + p2) * 0.33333334F;
+    if (wantCentroid)
+        m_centroid = (p0 + p1 + p2) * 0.33333334F;
     return true;
 }
 
-void CTriangle::Link(const CSurfaceList* surfaces, std::int32_t surfaceIndex) {
+void CTriangle::Link(const CSurfaceList* surfaces, std::int32_t surfaceIndex)
+{
     m_surfaces = surfaces;
     m_surfaceIndex = surfaceIndex;
 }
 
-const CSurface& CTriangle::Surface() const {
+const CSurface& CTriangle::Surface() const
+{
     if (!m_surfaces || m_surfaceIndex < 0 || static_cast<std::size_t>(m_surfaceIndex) >= m_surfaces->size())
         throw std::out_of_range("triangle is not linked to a surface");
     return (*m_surfaces)[static_cast<std::size_t>(m_surfaceIndex)];

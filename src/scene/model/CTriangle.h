@@ -5,8 +5,8 @@
 // The references point into parts of the owning model; they are only
 // followed while the model is alive and locked.
 
-#include "scene/model/CTriangleVertex.h"
 #include "scene/maths/CVector.h"
+#include "scene/model/CTriangleVertex.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -18,7 +18,8 @@ public:
 
     // Texture coordinate set 0 and the own coordinate both set to texcoord.
     static CTriangleVertex CTriangleVertexWithTexCoord(std::uint32_t positionIndex, const CVector3& normal,
-                                                       const CVector2& texcoord) {
+                                                       const CVector2& texcoord)
+    {
         CTriangleVertex v(positionIndex);
         v.m_normal = normal;
         v.m_texCoords.assign(1, texcoord);
@@ -27,7 +28,8 @@ public:
     }
     static CTriangleVertex CTriangleVertexFull(std::uint32_t positionIndex, const CVector3& normal,
                                                const CVector2& texcoord, const CVector3& tangent,
-                                               const CVector3& binormal) {
+                                               const CVector3& binormal)
+    {
         CTriangleVertex v = CTriangleVertexWithTexCoord(positionIndex, normal, texcoord);
         v.m_tangent = tangent;
         v.m_binormal = binormal;

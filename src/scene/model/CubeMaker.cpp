@@ -13,7 +13,7 @@ struct FaceInfo {
 };
 
 const FaceInfo kFaces[6] = {
-    {L"left", CVector3(1, 0, 0)},   {L"right", CVector3(-1, 0, 0)}, {L"top", CVector3(0, 1, 0)},
+    {L"left", CVector3(1, 0, 0)},    {L"right", CVector3(-1, 0, 0)}, {L"top", CVector3(0, 1, 0)},
     {L"bottom", CVector3(0, -1, 0)}, {L"front", CVector3(0, 0, 1)},  {L"back", CVector3(0, 0, -1)},
 };
 
@@ -22,9 +22,11 @@ constexpr float kMinExtent = 1e-7F;
 
 }  // namespace
 
-void AddCubeFace(int type, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, bool otherDiagonal,
-                 CModelEditor& editor, bool emit) {
-    if (!QUEN_ASSERT(type >= 0 && type < 6)) return;
+void AddCubeFace(int type, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                 bool otherDiagonal, CModelEditor& editor, bool emit)
+{
+    if (!QUEN_ASSERT(type >= 0 && type < 6))
+        return;
     const FaceInfo& face = kFaces[type];
     const CTriangleVertex va = CTriangleVertex::CTriangleVertexWithTexCoord(a, face.normal, CVector2(0, 0));
     const CTriangleVertex vb = CTriangleVertex::CTriangleVertexWithTexCoord(b, face.normal, CVector2(1, 0));
@@ -46,7 +48,8 @@ void AddCubeFace(int type, std::uint32_t a, std::uint32_t b, std::uint32_t c, st
     editor.AddSurface(surface, 0);
 }
 
-void MakeCube(const CModel& model, const CVector3& minCorner, const CVector3& maxCorner) {
+void MakeCube(const CModel& model, const CVector3& minCorner, const CVector3& maxCorner)
+{
     CModelEditor editor(model, ME_UPDATE_BOUNDS | ME_TANGENT_FRAMES | ME_DROP_DEGENERATE | ME_LINK_TRIANGLES |
                                    ME_FLIP_V);
     const CVector3& lo = minCorner;
@@ -70,7 +73,7 @@ void MakeCube(const CModel& model, const CVector3& minCorner, const CVector3& ma
         bool emit;
     };
     const Face faces[6] = {
-        {2, 1, 5, 6, false, y && z}, {0, 3, 7, 4, true, y && z}, {7, 6, 5, 4, false, x && z},
+        {2, 1, 5, 6, false, y && z}, {0, 3, 7, 4, true, y && z},  {7, 6, 5, 4, false, x && z},
         {0, 1, 2, 3, true, x && z},  {3, 2, 6, 7, false, x && y}, {1, 0, 4, 5, true, x && y},
     };
     for (int type = 0; type < 6; ++type) {
@@ -79,7 +82,8 @@ void MakeCube(const CModel& model, const CVector3& minCorner, const CVector3& ma
     }
 }
 
-void MakeCubeOfSize(const CModel& model, float sx, float sy, float sz, bool centred) {
+void MakeCubeOfSize(const CModel& model, float sx, float sy, float sz, bool centred)
+{
     const CVector3 size(sx, sy, sz);
     if (centred)
         MakeCube(model, size * -0.5F, size * 0.5F);

@@ -30,7 +30,7 @@ void MakeCubeOfSize(const CModel& model, float sx, float sy, float sz, bool cent
 // One face over the box corners a, b, c, d (texture coordinates (0,0),
 // (1,0), (1,1), (0,1)); two triangles when emit, split along a-c or, with
 // otherDiagonal, along b-d. The surface is added either way.
-void AddCubeFace(int type, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, bool otherDiagonal,
-                 CModelEditor& editor, bool emit);
+void AddCubeFace(int type, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                 bool otherDiagonal, CModelEditor& editor, bool emit);
 
 }  // namespace OrvalisSDK

@@ -11,19 +11,32 @@ namespace {
 std::atomic<CSceneShaderCreators::Creator> g_mirrorCreator{nullptr};
 std::atomic<CSceneShaderCreators::Creator> g_skyBoxCreator{nullptr};
 
-CPtr<CShader> Create(const std::atomic<CSceneShaderCreators::Creator>& slot) {
+CPtr<CShader> Create(const std::atomic<CSceneShaderCreators::Creator>& slot)
+{
     const CSceneShaderCreators::Creator creator = slot.load(std::memory_order_acquire);
     return creator ? creator() : CPtr<CShader>();
 }
 
 }  // namespace
 
-void CSceneShaderCreators::SetMirrorCreator(Creator creator) { g_mirrorCreator.store(creator, std::memory_order_release); }
+void CSceneShaderCreators::SetMirrorCreator(Creator creator)
+{
+    g_mirrorCreator.store(creator, std::memory_order_release);
+}
 
-void CSceneShaderCreators::SetSkyBoxCreator(Creator creator) { g_skyBoxCreator.store(creator, std::memory_order_release); }
+void CSceneShaderCreators::SetSkyBoxCreator(Creator creator)
+{
+    g_skyBoxCreator.store(creator, std::memory_order_release);
+}
 
-CPtr<CShader> CSceneShaderCreators::CreateMirrorShader() { return Create(g_mirrorCreator); }
+CPtr<CShader> CSceneShaderCreators::CreateMirrorShader()
+{
+    return Create(g_mirrorCreator);
+}
 
-CPtr<CShader> CSceneShaderCreators::CreateSkyBoxShader() { return Create(g_skyBoxCreator); }
+CPtr<CShader> CSceneShaderCreators::CreateSkyBoxShader()
+{
+    return Create(g_skyBoxCreator);
+}
 
 }  // namespace OrvalisSDK

@@ -6,9 +6,9 @@
 // them by address only. The drawing operations take render-layer objects,
 // which this layer knows only by name.
 
+#include "core/colour/Colour.h"
 #include "core/memory/CPtr.h"
 #include "core/threads/CReadWriteMutex.h"
-#include "core/colour/Colour.h"
 #include "scene/maths/CVector.h"
 
 #include <atomic>

@@ -18,8 +18,7 @@ std::vector<unsigned char> BigEndianBytes(std::uint64_t v)
     return bytes;
 }
 
-struct CipherVector
-{
+struct CipherVector {
     std::uint64_t key, plain, cipher;
 };
 
@@ -33,7 +32,7 @@ const CipherVector kVectors[] = {
     {0xFEDCBA9876543210ull, 0x0123456789ABCDEFull, 0x0ACEAB0FC6A0A28Dull},
 };
 
-} // namespace
+}  // namespace
 
 TEST(BlowfishCipher, PublishedVectorsThroughBlocksAndBytes)
 {

@@ -1,9 +1,9 @@
 #include "core/archive/CFileCollection.h"
 
 #include "core/archive/CArrayEncryptedArchive.h"
-#include "core/memory/CompressedBlock.h"
 #include "core/archive/CTgxEncryptedArchive.h"
 #include "core/archive/EncryptedArchiveFactory.h"
+#include "core/memory/CompressedBlock.h"
 
 #include "ArchiveTestSupport.h"
 
@@ -19,13 +19,12 @@ using namespace ArchiveTest;
 
 namespace {
 
-struct Member
-{
+struct Member {
     std::int32_t version = 2;
     std::string name;
     bool compressed = false;
     Bytes data;
-    std::optional<std::uint32_t> size, offset, storedSize; // overrides of the honest values
+    std::optional<std::uint32_t> size, offset, storedSize;  // overrides of the honest values
 };
 
 // Writes a collection the way a package producer does: directory, then the members' data;
@@ -69,8 +68,7 @@ void WriteCollection(CTgxBinaryArchive& ar, const std::string& signature, std::i
 }
 
 // A package in memory: the bytes outlive the collection that reads them.
-struct Package
-{
+struct Package {
     Bytes bytes;
 
     Package(const std::string& signature, std::int32_t version, const std::vector<Member>& members)
@@ -78,7 +76,10 @@ struct Package
         std::unique_ptr<CArrayEncryptedArchive> ar(CreateEncryptedMemoryArchive(&bytes, true));
         WriteCollection(*ar, signature, version, members);
     }
-    std::unique_ptr<CFileCollection> Open() { return std::make_unique<CFileCollection>(CreateEncryptedMemoryArchive(&bytes, false)); }
+    std::unique_ptr<CFileCollection> Open()
+    {
+        return std::make_unique<CFileCollection>(CreateEncryptedMemoryArchive(&bytes, false));
+    }
 };
 
 Member Plain(const std::string& name, const std::string& text, std::int32_t version = 2)
@@ -99,17 +100,19 @@ Member Packed(const std::string& name, const Bytes& data)
     return m;
 }
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes Text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
-} // namespace
+}  // namespace
 
 TEST(FileCollection, HeaderVersionsAndSignatures)
 {
-    struct Case
-    {
+    struct Case {
         const char* signature;
         std::int32_t version;
-        const char* error; // "" = opens
+        const char* error;  // "" = opens
     };
     const Case cases[] = {
         {"Vendrik Crypt", 2, ""},
@@ -194,13 +197,13 @@ TEST(FileCollection, MembersOutsideTheSourceAreRefusedBeforeReading)
     Member pastEnd = Plain("past-end", "abc");
     pastEnd.offset = 1u << 20;
     Member huge = Plain("huge", "abc");
-    huge.storedSize = 0xFFFFFFF0u; // would be a 4 GB allocation if trusted
+    huge.storedSize = 0xFFFFFFF0u;  // would be a 4 GB allocation if trusted
     Member hugePacked = Packed("huge-packed", Text("abc"));
     hugePacked.storedSize = 0x7FFFFFF0u;
     Member farOffset = Plain("far", "abc");
-    farOffset.offset = 0x90000000u; // beyond any seekable position
+    farOffset.offset = 0x90000000u;  // beyond any seekable position
     Member overlong = Plain("overlong", "abcdefgh");
-    overlong.storedSize = 64; // runs past the end of the package
+    overlong.storedSize = 64;  // runs past the end of the package
     Package package("Vendrik Crypt", 2, {pastEnd, huge, hugePacked, farOffset, overlong});
     auto collection = package.Open();
     for (const wchar_t* name : {L"past-end", L"huge", L"huge-packed", L"far", L"overlong"}) {
@@ -230,10 +233,15 @@ TEST(FileCollection, GarbageAndWrongKeysFailOnTheHeader)
     const unsigned char otherKey[] = {1, 2, 3, 4, 5, 6, 7, 8};
     Package package("Vendrik Crypt", 2, {Plain("a", "b")});
     for (Bytes* bytes : {&garbage, &package.bytes}) {
-        const std::string error = ThrownText([&] { CFileCollection c(new CArrayEncryptedArchive(bytes, false, otherKey, 8)); });
+        const std::string error =
+            ThrownText([&] { CFileCollection c(new CArrayEncryptedArchive(bytes, false, otherKey, 8)); });
         EXPECT_TRUE(error == kCryptNotACryptFile || error == kArchiveReadingError) << error;
     }
-    EXPECT_EQ(ThrownText([&] { package.bytes.clear(); package.Open(); }), kArchiveReadingError);
+    EXPECT_EQ(ThrownText([&] {
+                  package.bytes.clear();
+                  package.Open();
+              }),
+              kArchiveReadingError);
 }
 
 TEST(FileCollection, ExtractsFromAnEncipheredFile)
@@ -246,7 +254,8 @@ TEST(FileCollection, ExtractsFromAnEncipheredFile)
         image[i] = static_cast<unsigned char>((i * i) >> 7);
     {
         std::unique_ptr<CTgxEncryptedArchive> out(CreateEncryptedFileArchive(path, true));
-        WriteCollection(*out, "Vendrik Crypt", 2, {Packed("irradiance/0.png", image), Plain("lights.txt", "1 2 3")});
+        WriteCollection(*out, "Vendrik Crypt", 2,
+                        {Packed("irradiance/0.png", image), Plain("lights.txt", "1 2 3")});
     }
     CFileCollection collection(CreateEncryptedFileArchive(path, false));
     Bytes out;

@@ -17,8 +17,7 @@ namespace {
 
 // A device over a byte vector that counts its calls: shows that a subclass replacing the
 // two device calls keeps the typed encoding, and how many calls each value costs.
-class CountingArchive : public CTgxBinaryArchive
-{
+class CountingArchive : public CTgxBinaryArchive {
 public:
     Bytes bytes;
     std::size_t position = 0;
@@ -40,7 +39,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(TgxBinaryArchive, ValuesAreLittleEndianOneDeviceCallEach)
 {
@@ -48,11 +47,11 @@ TEST(TgxBinaryArchive, ValuesAreLittleEndianOneDeviceCallEach)
     ar.WriteInt(0x01020304);
     ar.WriteShort(std::int16_t(0x0102));
     ar.WriteULong(0xA1B2C3D4u);
-    ar.WriteDouble(1.0); // 0x3FF0000000000000
+    ar.WriteDouble(1.0);  // 0x3FF0000000000000
     ar.WriteBool(true);
     ar.WriteString("abc");
-    EXPECT_EQ(ar.bytes, (Bytes{4, 3, 2, 1, 2, 1, 0xD4, 0xC3, 0xB2, 0xA1, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 1,
-                               3, 0, 0, 0, 'a', 'b', 'c'}));
+    EXPECT_EQ(ar.bytes, (Bytes{4, 3, 2, 1,    2,    1, 0xD4, 0xC3, 0xB2, 0xA1, 0,   0,   0,
+                               0, 0, 0, 0xF0, 0x3F, 1, 3,    0,    0,    0,    'a', 'b', 'c'}));
     // One call per value; a string costs its count plus one call per byte.
     EXPECT_EQ(ar.calls, 5 + 1 + 3);
 
@@ -66,7 +65,8 @@ TEST(TgxBinaryArchive, ValuesAreLittleEndianOneDeviceCallEach)
 TEST(TgxBinaryArchive, EveryTypedValueRoundTrips)
 {
     CountingArchive ar;
-    ar << true << std::int32_t(-7) << std::uint32_t(0xFFFFFFFEu) << 2.5f << std::wstring(L"Gr\u00FC\u00DFe \u20AC");
+    ar << true << std::int32_t(-7) << std::uint32_t(0xFFFFFFFEu) << 2.5f
+       << std::wstring(L"Gr\u00FC\u00DFe \u20AC");
     ar.WriteChar('q');
     ar.WriteUChar(200);
     ar.WriteUShort(65000);
@@ -119,16 +119,15 @@ TEST(TgxBinaryArchive, AnyNonZeroByteReadsTrue)
 
 TEST(TgxBinaryArchive, StoredStringForms)
 {
-    struct Case
-    {
+    struct Case {
         const char* what;
         Bytes stored;
-        std::string expected; // "" with throws = the read fails
+        std::string expected;  // "" with throws = the read fails
         bool throws;
         std::size_t positionAfter;
     };
-    const Bytes limit = {0xA0, 0x86, 0x01, 0x00}; // 100000
-    const Bytes over = {0xA1, 0x86, 0x01, 0x00};  // 100001
+    const Bytes limit = {0xA0, 0x86, 0x01, 0x00};  // 100000
+    const Bytes over = {0xA1, 0x86, 0x01, 0x00};   // 100001
     Bytes atLimit = limit;
     atLimit.resize(4 + 100000, 'z');
     Bytes pastLimit = over;
@@ -140,7 +139,11 @@ TEST(TgxBinaryArchive, StoredStringForms)
         {"8-bit", {2, 0, 0, 0, 'h', 'i'}, "hi", false, 6},
         {"16-bit abc", {0xFF, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0, 'a', 0, 'b', 0, 'c', 0}, "abc", false, 14},
         {"16-bit empty", {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}, "", false, 8},
-        {"16-bit pair", {0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 0x3D, 0xD8, 0x00, 0xDE}, "\xF0\x9F\x98\x80", false, 12},
+        {"16-bit pair",
+         {0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 0x3D, 0xD8, 0x00, 0xDE},
+         "\xF0\x9F\x98\x80",
+         false,
+         12},
         {"16-bit lone surrogate", {0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0x3D, 0xD8}, "", true, 10},
         {"at the limit", atLimit, std::string(100000, 'z'), false, 100004},
         // Refused on the count alone: nothing after it is read.
@@ -174,7 +177,7 @@ TEST(TgxBinaryArchive, ColourRecords)
     EXPECT_TRUE(read == written);
 
     CountingArchive newer;
-    newer.WriteUInt(3); // a record version from the future
+    newer.WriteUInt(3);  // a record version from the future
     EXPECT_EQ(ThrownText([&] { newer.ReadColour(read); }), kArchiveError);
 }
 

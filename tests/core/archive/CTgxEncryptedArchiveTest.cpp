@@ -1,5 +1,5 @@
-#include "core/archive/CArrayEncryptedArchive.h"
 #include "core/archive/CTgxEncryptedArchive.h"
+#include "core/archive/CArrayEncryptedArchive.h"
 #include "core/archive/EncryptedArchiveFactory.h"
 
 #include "ArchiveTestSupport.h"
@@ -24,8 +24,7 @@ std::unique_ptr<CArrayEncryptedArchive> Memory(Bytes& data)
 }
 
 // Restores the key variable of the process however the test ends.
-class KeyVariable
-{
+class KeyVariable {
 public:
     explicit KeyVariable(const char* value)
     {
@@ -49,7 +48,7 @@ private:
     bool m_had = false;
 };
 
-} // namespace
+}  // namespace
 
 TEST(EncryptedArchive, EveryCallIsPaddedToWholeBlocks)
 {
@@ -62,7 +61,7 @@ TEST(EncryptedArchive, EveryCallIsPaddedToWholeBlocks)
     // ECB: equal values in separate calls give equal blocks; the first block stays put.
     EXPECT_TRUE(std::equal(data.begin(), data.begin() + 8, data.begin() + 8));
     const Bytes firstTwo = data;
-    ar->WriteString("abc"); // count and three characters, a block each
+    ar->WriteString("abc");  // count and three characters, a block each
     EXPECT_EQ(data.size(), 16u + 32u);
     EXPECT_EQ(Bytes(data.begin(), data.begin() + 16), firstTwo);
     ar->WriteRaw("0123456789", 10);
@@ -200,14 +199,14 @@ TEST(EncryptedArchive, FileAndMemoryDevicesStoreTheSameBytes)
     EXPECT_EQ(ThrownText([&] { in->ReadBool(flag); }), kArchiveReadingError);
     in.reset();
 
-    EXPECT_EQ(ThrownText([] { delete CreateEncryptedFileArchive(L"/nonexistent-folder/package.env", false); }),
-              kArchiveError);
+    EXPECT_EQ(
+        ThrownText([] { delete CreateEncryptedFileArchive(L"/nonexistent-folder/package.env", false); }),
+        kArchiveError);
 }
 
 TEST(ArchiveKey, ParsesHexDigitsOnly)
 {
-    struct Case
-    {
+    struct Case {
         std::string text;
         bool ok;
         Bytes key;
@@ -222,7 +221,11 @@ TEST(ArchiveKey, ParsesHexDigitsOnly)
         {"abc", false, {}},
         {"3c91e40b77d25a1g", false, {}},
         {"3c91 e40b", false, {}},
-        {std::string("00\0" "0", 4), false, {}},
+        {std::string("00\0"
+                     "0",
+                     4),
+         false,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -263,6 +266,6 @@ TEST(ArchiveKey, EnvironmentOverridesTheBuildKey)
         std::unique_ptr<CArrayEncryptedArchive> ar(CreateEncryptedMemoryArchive(&withOverride, false));
         std::int32_t value = 0;
         ar->ReadInt(value);
-        EXPECT_NE(value, 1234); // another key reads meaningless values
+        EXPECT_NE(value, 1234);  // another key reads meaningless values
     }
 }

@@ -1,7 +1,7 @@
 #include "core/colour/Colour.h"
 
-#include "core/reporting/CLogging.h"
 #include "core/archive/CTgxBinaryArchive.h"
+#include "core/reporting/CLogging.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,10 @@ public:
 struct AssertionLog : CLogListener {
     AssertionLog() { CLogging::Instance()->AddListener(this); }
     ~AssertionLog() override { CLogging::Instance()->RemoveListener(this); }
-    void OnAssertion(const std::string& condition, const std::string&, int) override { conditions.push_back(condition); }
+    void OnAssertion(const std::string& condition, const std::string&, int) override
+    {
+        conditions.push_back(condition);
+    }
     void OnMessage(const std::string&) override {}
     void OnTrace(const std::string&) override {}
     std::vector<std::string> conditions;
@@ -96,8 +99,9 @@ TEST(Colour, MoreThanEightChannelsAreReportedAndCapped)
 
     set.Set(nullptr, CLR_RGB, 3, 1.0f, 0);
     ExpectChannels(set, {0, 0, 0});
-    EXPECT_EQ(log.conditions, (std::vector<std::string>{"channels <= CLR_MAX_CHANNELS", "channels <= CLR_MAX_CHANNELS",
-                                                         "channelData != NULL"}));
+    EXPECT_EQ(log.conditions,
+              (std::vector<std::string>{"channels <= CLR_MAX_CHANNELS", "channels <= CLR_MAX_CHANNELS",
+                                        "channelData != NULL"}));
 }
 
 TEST(Colour, GetReportsAMismatchButCopiesAnyway)
@@ -118,7 +122,8 @@ TEST(Colour, GetReportsAMismatchButCopiesAnyway)
 
     log.conditions.clear();
     EXPECT_FLOAT_EQ(cmyk.Red(), 0.1f);
-    EXPECT_EQ(log.conditions, (std::vector<std::string>{"m_colourSpace == CLR_RGB || m_colourSpace == CLR_LAB"}));
+    EXPECT_EQ(log.conditions,
+              (std::vector<std::string>{"m_colourSpace == CLR_RGB || m_colourSpace == CLR_LAB"}));
 }
 
 TEST(Colour, ByteAndWordConversionsClampAndRound)
@@ -128,8 +133,8 @@ TEST(Colour, ByteAndWordConversionsClampAndRound)
         std::uint8_t byte;
         std::uint16_t word;
     };
-    const Case cases[] = {{1.2f, 255, 65535}, {-0.1f, 0, 0},  {0.5f, 128, 32768},
-                          {1.0f, 255, 65535}, {0.0f, 0, 0},   {std::numeric_limits<float>::quiet_NaN(), 0, 0}};
+    const Case cases[] = {{1.2f, 255, 65535}, {-0.1f, 0, 0}, {0.5f, 128, 32768},
+                          {1.0f, 255, 65535}, {0.0f, 0, 0},  {std::numeric_limits<float>::quiet_NaN(), 0, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(FloatToByte(c.value, 0, 1), c.byte) << c.value;
         EXPECT_EQ(FloatToWord(c.value, 0, 1), c.word) << c.value;
@@ -151,12 +156,9 @@ TEST(Colour, EqualityUsesATolerance)
         bool equal;
     };
     const Case cases[] = {
-        {Colour(0.5005f, 0.5f, 0.5f, 1.0f, 0), true},
-        {Colour(0.502f, 0.5f, 0.5f, 1.0f, 0), false},
-        {Colour(0.5f, 0.5f, 0.5f, 0.9995f, 0), true},
-        {Colour(0.5f, 0.5f, 0.5f, 0.99f, 0), false},
-        {Colour(0.5f, 0.5f, 0.5f, 1.0f, 1), false},
-        {Lab(0.5f, 0.5f, 0.5f, 0), false},
+        {Colour(0.5005f, 0.5f, 0.5f, 1.0f, 0), true}, {Colour(0.502f, 0.5f, 0.5f, 1.0f, 0), false},
+        {Colour(0.5f, 0.5f, 0.5f, 0.9995f, 0), true}, {Colour(0.5f, 0.5f, 0.5f, 0.99f, 0), false},
+        {Colour(0.5f, 0.5f, 0.5f, 1.0f, 1), false},   {Lab(0.5f, 0.5f, 0.5f, 0), false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(base == c.other, c.equal) << c.other.Channel(0) << " " << c.other.Alpha();
@@ -258,9 +260,10 @@ TEST(Colour, SpaceTables)
         unsigned expectedChannels;
         int type;
     };
-    const Case cases[] = {{CLR_GRAY, 0, 1, 1},    {CLR_RGB, 0, 3, 2},     {CLR_CMYK, 0, 4, 7},    {CLR_SIXCOLOUR, 6, 0, 0},
-                          {CLR_LAB, 0, 3, 5},     {CLR_XYZ, 0, 3, 3},     {CLR_YXY, 0, 3, 4},     {CLR_NCOLOUR, 3, 0, 6},
-                          {CLR_NCOLOUR, 4, 0, 0}, {CLR_NCOLOUR, 8, 0, 11}, {999, 3, 0, 0}};
+    const Case cases[] = {{CLR_GRAY, 0, 1, 1},      {CLR_RGB, 0, 3, 2},     {CLR_CMYK, 0, 4, 7},
+                          {CLR_SIXCOLOUR, 6, 0, 0}, {CLR_LAB, 0, 3, 5},     {CLR_XYZ, 0, 3, 3},
+                          {CLR_YXY, 0, 3, 4},       {CLR_NCOLOUR, 3, 0, 6}, {CLR_NCOLOUR, 4, 0, 0},
+                          {CLR_NCOLOUR, 8, 0, 11},  {999, 3, 0, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(ChannelsForSpace(c.space), c.expectedChannels) << c.space;
         EXPECT_EQ(ColourTypeForSpace(c.space, c.channels), c.type) << c.space << "/" << c.channels;

@@ -15,8 +15,7 @@ using namespace OrvalisSDK;
 namespace {
 
 // A proxy whose "data" is only its sizes; compressing shrinks what it holds.
-class FakeProxy : public CDataProxy
-{
+class FakeProxy : public CDataProxy {
 public:
     explicit FakeProxy(std::size_t bytes) : m_bytes(bytes) { SetState(kResident); }
     ~FakeProxy() override { CDataManager::OnProxyDestroyed(this); }
@@ -57,15 +56,14 @@ bool Eventually(const std::function<bool()>& condition)
 
 // The singleton with its thread stopped, so the test drives the steps itself; the
 // thread runs again afterwards.
-class DataManagerSteps : public ::testing::Test
-{
+class DataManagerSteps : public ::testing::Test {
 protected:
     void SetUp() override
     {
         manager = CDataManager::Instance();
         ASSERT_NE(manager, nullptr);
         manager->StopThread();
-        while (manager->Clock() < 100) // room for last-use times in the past
+        while (manager->Clock() < 100)  // room for last-use times in the past
             manager->Tick(0);
     }
     void TearDown() override { manager->StartThread(); }
@@ -73,12 +71,11 @@ protected:
     CDataManager* manager = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(DataManagerSteps, CompressesOnlyPastBothThresholds)
 {
-    struct Case
-    {
+    struct Case {
         std::size_t totalBytes;
         unsigned idleSeconds;
         bool compressed;
@@ -121,7 +118,7 @@ TEST_F(DataManagerSteps, PicksTheLeastRecentlyUsedResidentProxy)
     manager->Tick(0);
     EXPECT_EQ(older.compressions.load(), 1);
     EXPECT_EQ(newer.compressions.load(), 0);
-    EXPECT_EQ(paged.compressions.load(), 1); // only the test's own call
+    EXPECT_EQ(paged.compressions.load(), 1);  // only the test's own call
     EXPECT_EQ(manager->LastScan().notResident, 1u);
     EXPECT_EQ(manager->LastScan().dataBytes, 45000000u);
 
@@ -166,7 +163,7 @@ TEST(DataManagerThreads, ProxyInUseElsewhereIsNeitherWaitedForNorCompressed)
         proxy.Unlock();
     });
     ASSERT_TRUE(Eventually([&] { return held.load(); }));
-    manager->Tick(0); // returns although the proxy is locked
+    manager->Tick(0);  // returns although the proxy is locked
     EXPECT_EQ(proxy.compressions.load(), 0);
     EXPECT_EQ(manager->LastScan().memoryBytes, 0u);
     release = true;
@@ -207,8 +204,7 @@ TEST(DataManagerThreads, PeriodicThreadPagesAnIdleProxy)
 
 namespace {
 
-class CountingTarget : public CPeriodicFunctionInterface
-{
+class CountingTarget : public CPeriodicFunctionInterface {
 public:
     void Tick(int argument) override
     {
@@ -221,14 +217,13 @@ public:
 
 // Exposes the body's condition so a test can wake it without a stop request, as a
 // spurious wake-up would.
-class NudgeablePeriodicThread : public CPeriodicFunctionThread
-{
+class NudgeablePeriodicThread : public CPeriodicFunctionThread {
 public:
     using CPeriodicFunctionThread::CPeriodicFunctionThread;
     void Nudge() { m_condition.notify_all(); }
 };
 
-} // namespace
+}  // namespace
 
 TEST(PeriodicThreadThreads, WakeUpsWithoutStopKeepItRunningAndStopEndsItAtOnce)
 {

@@ -32,7 +32,7 @@ struct Other : Base {
     using Base::Base;
 };
 
-} // namespace
+}  // namespace
 
 TEST(CPtr, EmptyPointersOwnALoneJanitor)
 {
@@ -96,7 +96,7 @@ struct Watcher {
             *seen = holder->Get();
     }
 };
-} // namespace
+}  // namespace
 
 TEST(CPtr, ReplacingTheLastHolderInstallsTheNewObjectFirst)
 {
@@ -188,7 +188,7 @@ struct PlainDerived : PlainBase {
             ++*destroyed;
     }
 };
-} // namespace
+}  // namespace
 
 TEST(CPtr, OwningConstructionDeletesThroughTheTypeItWasGiven)
 {
@@ -208,7 +208,7 @@ struct Node {
     int* destroyed;
     CPtr<Node> next;
 };
-} // namespace
+}  // namespace
 
 TEST(CPtr, ObjectDestructorMayReleaseFurtherPointers)
 {

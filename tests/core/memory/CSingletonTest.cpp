@@ -1,7 +1,7 @@
 #include "core/memory/CSingleton.h"
 
-#include "core/reporting/CLogging.h"
 #include "core/memory/CleanupRegistry.h"
+#include "core/reporting/CLogging.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(SingletonThreads, ConcurrentInstanceBuildsOneObject)
 {
@@ -169,7 +169,7 @@ struct LoadTimeStatic {
     }
 } g_loadTimeStatic;
 
-} // namespace
+}  // namespace
 
 TEST(SingletonDeathTest, UnloadDestroysInReverseOrderOfFirstUse)
 {

@@ -25,7 +25,7 @@ Bytes MixedBytes(std::size_t n, unsigned seed)
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 TEST(CompressedBlock, LayoutIsBigEndianLengthThenZlibStream)
 {
@@ -99,8 +99,10 @@ TEST(CompressedBlock, DamagedBlocksThrow)
     Bytes badHeader = block;
     badHeader[4] = 0x12;
     const Bytes noStream(block.begin(), block.begin() + 4);
-    for (const Bytes* damaged : std::initializer_list<const Bytes*>{&truncated, &corrupt, &badHeader, &noStream})
-        EXPECT_EQ(ThrownText([&] { DecompressBlock(*damaged, out, input.size()); }), kBlockDecompressionFailed);
+    for (const Bytes* damaged :
+         std::initializer_list<const Bytes*>{&truncated, &corrupt, &badHeader, &noStream})
+        EXPECT_EQ(ThrownText([&] { DecompressBlock(*damaged, out, input.size()); }),
+                  kBlockDecompressionFailed);
 }
 
 TEST(CompressedBlock, DeltaRoundTripWrapsModulo256)

@@ -40,7 +40,7 @@ protected:
     std::vector<std::string> log;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(LoggingTest, ReportsReachEveryListenerInInsertionOrder)
 {

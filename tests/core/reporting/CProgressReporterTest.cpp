@@ -1,5 +1,5 @@
-#include "core/reporting/CNullProgressReporter.h"
 #include "core/reporting/CProgressReporter.h"
+#include "core/reporting/CNullProgressReporter.h"
 #include "core/reporting/CSubProgressReporter.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,10 @@ using namespace OrvalisSDK;
 namespace {
 
 std::int64_t g_nowMicroseconds = 0;
-std::int64_t FakeClock() { return g_nowMicroseconds; }
+std::int64_t FakeClock()
+{
+    return g_nowMicroseconds;
+}
 
 struct Recording : CProgressReporter {
     explicit Recording(int intervalMs) : CProgressReporter(intervalMs) { SetClock(&FakeClock); }
@@ -63,7 +66,8 @@ TEST(ProgressReporter, AdjustClampsAndRefusesAZeroTotal)
         bool reported;
         double reportedDone;
     };
-    const Case cases[] = {{15, 10, true, 10}, {3, 10, true, 3}, {5, 0, false, 0}, {-2, 10, true, -2}, {0, 0, false, 0}};
+    const Case cases[] = {
+        {15, 10, true, 10}, {3, 10, true, 3}, {5, 0, false, 0}, {-2, 10, true, -2}, {0, 0, false, 0}};
     for (const Case& c : cases) {
         Recording reporter(0);
         EXPECT_TRUE(reporter.Report(c.done, c.total));

@@ -137,8 +137,8 @@ TEST(ExpressionParser, DepthLimitIsExactAndHugeInputIsRefusedWithoutOverflow)
         ASSERT_TRUE(e) << testing::PrintToString(text.substr(0, 40));
         e->Evaluate(Tags({L"a"}));
     }
-    for (const std::wstring& text : {Repeat(L"not ", 200000) + L"a", Repeat(L"(", 200000),
-                                     L"a" + Repeat(L" and a", 200000)}) {
+    for (const std::wstring& text :
+         {Repeat(L"not ", 200000) + L"a", Repeat(L"(", 200000), L"a" + Repeat(L" and a", 200000)}) {
         CExpressionErrorInfo error;
         EXPECT_FALSE(ParseExpression(text, &error));
         EXPECT_EQ(error.message, L"expression is nested too deeply");
@@ -153,8 +153,11 @@ TEST(ExpressionParser, EvaluatesAgainstATagSet)
         bool back;         // against {back}
     };
     const Case cases[] = {
-        {L"front or 1-sided", true, false}, {L"back and 2-sided", false, false}, {L"not front", false, true},
-        {L"front and not 1-sided", true, false}, {L"(back or front) and 2-sided", true, false},
+        {L"front or 1-sided", true, false},
+        {L"back and 2-sided", false, false},
+        {L"not front", false, true},
+        {L"front and not 1-sided", true, false},
+        {L"(back or front) and 2-sided", true, false},
         {L"not (front or back)", false, false},
     };
     const CTagSet frontTags = Tags({L"front", L"2-sided"});

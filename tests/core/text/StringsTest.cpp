@@ -17,9 +17,9 @@ TEST(Strings, Utf8RoundTripsWholeCodePoints)
     const Case cases[] = {
         {"", L""},
         {"box.obj", L"box.obj"},
-        {"\xC3\xA9", L"\u00e9"},                 // two bytes, one character
-        {"\xE2\x82\xAC 5", L"\u20ac 5"},         // three bytes
-        {"\xF0\x9F\x93\xA6", L"\U0001F4E6"},     // four bytes: one wide character, no surrogates
+        {"\xC3\xA9", L"\u00e9"},              // two bytes, one character
+        {"\xE2\x82\xAC 5", L"\u20ac 5"},      // three bytes
+        {"\xF0\x9F\x93\xA6", L"\U0001F4E6"},  // four bytes: one wide character, no surrogates
         {"\xEF\xBF\xBF", L"\uffff"},
         {"\xF4\x8F\xBF\xBF", L"\U0010FFFF"},
     };
@@ -59,7 +59,8 @@ TEST(Strings, InvalidWideAndUtf16Throw)
     EXPECT_EQ(Utf16ToUtf8(u"a\U0001F4E6"), "a\xF0\x9F\x93\xA6");
     EXPECT_EQ(Utf16ToUtf8(u""), "");
     for (const std::u16string& bad : {std::u16string(1, u'\xD83D'), std::u16string(1, u'\xDCE6'),
-                                      std::u16string(u"\xD83D" u"a")})
+                                      std::u16string(u"\xD83D"
+                                                     u"a")})
         EXPECT_THROW(Utf16ToUtf8(bad), std::exception);
 }
 
@@ -71,8 +72,12 @@ TEST(Strings, CountOccurrencesIsLeftToRightWithoutOverlap)
         unsigned count;
     };
     const Case cases[] = {
-        {L"ATI Radeon by ATI", L"ATI", 2}, {L"Mesa llvmpipe", L"ATI", 0}, {L"aaaa", L"aa", 2},
-        {L"aaa", L"aa", 1},                {L"INTEL intel", L"INTEL", 1}, {L"abc", L"", 0},
+        {L"ATI Radeon by ATI", L"ATI", 2},
+        {L"Mesa llvmpipe", L"ATI", 0},
+        {L"aaaa", L"aa", 2},
+        {L"aaa", L"aa", 1},
+        {L"INTEL intel", L"INTEL", 1},
+        {L"abc", L"", 0},
         {L"", L"a", 0},
     };
     for (const Case& c : cases)
@@ -90,8 +95,8 @@ TEST(Strings, NumbersThroughStreams)
         bool ok;
         float value;
     };
-    const Case cases[] = {{L"2.5", true, 2.5f},   {L"  -1e2mm", true, -100.0f}, {L"7 8", true, 7.0f},
-                          {L"mm", false, 0.0f},   {L"", false, 0.0f},          {L".5", true, 0.5f}};
+    const Case cases[] = {{L"2.5", true, 2.5f}, {L"  -1e2mm", true, -100.0f}, {L"7 8", true, 7.0f},
+                          {L"mm", false, 0.0f}, {L"", false, 0.0f},           {L".5", true, 0.5f}};
     for (const Case& c : cases) {
         float value = 0;
         EXPECT_EQ(WideToFloat(c.text, value), c.ok) << c.text;

@@ -40,9 +40,12 @@ void WaitForWaitingWriters(const CReadWriteMutex& m, int n)
 
 // Long enough for a wrongly admitted thread to get in; the checks made after it
 // can only fail when the lock itself is wrong.
-void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+void Settle()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+}
 
-} // namespace
+}  // namespace
 
 TEST(CReadWriteMutexThreads, WaitingWriterBlocksLaterReadersUntilItHasRun)
 {
@@ -131,8 +134,7 @@ TEST(CReadWriteMutexThreads, ReadersShareAndWritersExclude)
                     CSharedLockHolder hold(&m);
                     int now = ++readers;
                     int seen = maxReaders;
-                    while (now > seen && !maxReaders.compare_exchange_weak(seen, now)) {
-                    }
+                    while (now > seen && !maxReaders.compare_exchange_weak(seen, now)) {}
                     if (writers != 0)
                         violation = true;
                     volatile long long read = protectedValue;

@@ -54,7 +54,7 @@ Floats Decode(const Bytes& four, bool rgbe)
     return AllFloats(canvas);
 }
 
-} // namespace
+}  // namespace
 
 TEST(CanvasF32Hdr, RGBEBothWays)
 {
@@ -65,14 +65,14 @@ TEST(CanvasF32Hdr, RGBEBothWays)
     const Case cases[] = {
         {{1.0f, 0.5f, 0.25f}, {128, 64, 32, 129}},
         {{0.0f, 0.0f, 0.0f}, {0, 0, 0, 0}},
-        {{1e-33f, 0.0f, 5e-33f}, {0, 0, 0, 0}},   // largest component below 1e-32: black
+        {{1e-33f, 0.0f, 5e-33f}, {0, 0, 0, 0}},  // largest component below 1e-32: black
         {{3.0f, 0.0f, 0.0f}, {192, 0, 0, 130}},
         {{0.001f, 0.002f, 0.0f}, {65, 131, 0, 120}},
         // Negative components store 0; a pixel with a non-finite component stores nothing.
         {{-1.0f, 0.5f, 0.25f}, {0, 128, 64, 128}},
         {{kInf, 0.5f, 0.25f}, {0, 0, 0, 0}},
         {{kNaN, 0.5f, 0.25f}, {0, 0, 0, 0}},
-        {{2e38f, 1.0f, 0.0f}, {150, 0, 0, 255}},   // exponent 128 holds at the top code
+        {{2e38f, 1.0f, 0.0f}, {150, 0, 0, 255}},  // exponent 128 holds at the top code
     };
     for (const Case& c : cases)
         EXPECT_EQ(Encode(c.rgb, true), c.code) << c.rgb[0] << "," << c.rgb[1] << "," << c.rgb[2];

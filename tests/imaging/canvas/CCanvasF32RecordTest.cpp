@@ -61,14 +61,16 @@ private:
 void Header(CTgxBinaryArchive& a, uint32_t channels, uint32_t width, uint32_t height, uint32_t version = 1,
             uint32_t bits = 32, uint32_t rowBytes = ~0u)
 {
-    for (uint32_t v : {version, bits, channels, width, height, rowBytes == ~0u ? width * channels * 4 : rowBytes})
+    for (uint32_t v :
+         {version, bits, channels, width, height, rowBytes == ~0u ? width * channels * 4 : rowBytes})
         a.WriteUInt(v);
     a.WriteFloat(2.0f);
     a.WriteFloat(3.0f);
 }
 
 // An exact channel: index, false, step, block size, block.
-void ExactChannel(CTgxBinaryArchive& a, uint32_t index, uint32_t step, const std::vector<unsigned char>& plane)
+void ExactChannel(CTgxBinaryArchive& a, uint32_t index, uint32_t step,
+                  const std::vector<unsigned char>& plane)
 {
     std::vector<unsigned char> block;
     DeltaCompress(plane.data(), unsigned(plane.size()), block);
@@ -87,21 +89,21 @@ void CodedChannel(CTgxBinaryArchive& a, uint32_t index, CCanvasU8& codes)
     codes.Save(a);
 }
 
-} // namespace
+}  // namespace
 
 TEST(CanvasF32Record, RoundTripIsLossyOnlyForUnitRangeChannels)
 {
     const uint32_t w = 5, h = 3;
     Floats values(w * h * 4);
     for (uint32_t p = 0; p < w * h; ++p) {
-        values[p * 4 + 0] = float(p) / float(w * h - 1);     // 0 .. 1: log-coded
-        values[p * 4 + 1] = p == 7 ? -0.1f : 0.3f;           // one value below 0: exact
-        values[p * 4 + 2] = p == 0 ? 1.5f : 0.123456f;       // one value above 1: exact
-        values[p * 4 + 3] = 1.0f;                            // constant in range: log-coded
+        values[p * 4 + 0] = float(p) / float(w * h - 1);  // 0 .. 1: log-coded
+        values[p * 4 + 1] = p == 7 ? -0.1f : 0.3f;        // one value below 0: exact
+        values[p * 4 + 2] = p == 0 ? 1.5f : 0.123456f;    // one value above 1: exact
+        values[p * 4 + 3] = 1.0f;                         // constant in range: log-coded
     }
     auto canvas = FromFloats(w, h, 4, values);
     canvas->SetPhysicalSize(12.0f, 7.0f);
-    canvas->SetROI(1, 1, 2, 1);   // the record holds the whole image whatever the ROI
+    canvas->SetROI(1, 1, 2, 1);  // the record holds the whole image whatever the ROI
     RecordFile file;
     file.Write([&](CTgxBinaryArchive& a) { canvas->Save(a); });
 
@@ -124,7 +126,8 @@ TEST(CanvasF32Record, RoundTripIsLossyOnlyForUnitRangeChannels)
 TEST(CanvasF32Record, WriterLayout)
 {
     // Channel 0 lies in 0..1 (log-coded), channel 1 does not (exact floats).
-    auto canvas = FromFloats(3, 2, 2, {0.5f, 2.0f, 0.5f, 2.0f, 0.5f, 2.0f, 0.5f, 2.0f, 0.5f, 2.0f, 0.5f, 2.0f});
+    auto canvas =
+        FromFloats(3, 2, 2, {0.5f, 2.0f, 0.5f, 2.0f, 0.5f, 2.0f, 0.5f, 2.0f, 0.5f, 2.0f, 0.5f, 2.0f});
     RecordFile file;
     file.Write([&](CTgxBinaryArchive& a) { canvas->Save(a); });
     file.Read([&](CTgxBinaryArchive& in) {
@@ -145,7 +148,7 @@ TEST(CanvasF32Record, WriterLayout)
         EXPECT_TRUE(unit);
         CCanvasU8 codes;
         ASSERT_TRUE(codes.Load(in));
-        EXPECT_EQ(CanvasTest::RoiBytes(codes), CanvasTest::Bytes(6, 128));   // LogEncode(2 * 0.5 - 1)
+        EXPECT_EQ(CanvasTest::RoiBytes(codes), CanvasTest::Bytes(6, 128));  // LogEncode(2 * 0.5 - 1)
         in.ReadUInt(index);
         in.ReadBool(unit);
         EXPECT_EQ(index, 1u);
@@ -161,7 +164,7 @@ TEST(CanvasF32Record, WriterLayout)
         float first = 0.0f;
         std::memcpy(&first, plane.data(), 4);
         EXPECT_EQ(first, 2.0f);
-        EXPECT_EQ(plane[12], 0u);   // padding cleared
+        EXPECT_EQ(plane[12], 0u);  // padding cleared
     });
 }
 
@@ -213,7 +216,9 @@ TEST(CanvasF32Record, VersionAndBitsAreCheckedFirst)
 TEST(CanvasF32Record, ForgedRecordsAreRefused)
 {
     // Each record is malformed in one field; none may be read beyond what it holds.
-    auto plane = [](uint32_t step, uint32_t height) { return std::vector<unsigned char>(size_t(step) * height, 0); };
+    auto plane = [](uint32_t step, uint32_t height) {
+        return std::vector<unsigned char>(size_t(step) * height, 0);
+    };
     CCanvasU8 codes2x2(2, 2, 1, 0);
     codes2x2.SetWholeColour(CCanvasColour());
     CCanvasU8 codes3ch(3, 3, 3, 0);

@@ -50,7 +50,7 @@ Floats ExpectedNoise(uint32_t state, size_t count, float lo, float hi)
     return v;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- storage and copying
 
@@ -62,8 +62,8 @@ TEST(CanvasF32Storage, LayoutOfNewCanvases)
         bool pixels;
     };
     const Case cases[] = {
-        {100, 2, 1, 416, true}, {8, 3, 3, 96, true}, {3, 2, 2, 32, true}, {9, 1, 4, 160, true},
-        {0, 5, 1, 0, false},    {5, 0, 4, 0, false},
+        {100, 2, 1, 416, true}, {8, 3, 3, 96, true}, {3, 2, 2, 32, true},
+        {9, 1, 4, 160, true},   {0, 5, 1, 0, false}, {5, 0, 4, 0, false},
     };
     for (const Case& c : cases) {
         CCanvasF32 canvas(c.width, c.height, c.channels);
@@ -85,7 +85,7 @@ TEST(CanvasF32Storage, CopiesTakeValuesButNotThePhysicalSize)
 {
     auto source = FromFloats(3, 2, 2, Varied(12));
     source->SetPhysicalSize(30.0f, 20.0f);
-    source->SetROI(1, 1, 1, 1);   // a clone is the whole image all the same
+    source->SetROI(1, 1, 1, 1);  // a clone is the whole image all the same
     std::unique_ptr<CCanvas> clone(source->Clone());
     EXPECT_TRUE(clone->ROIIsWholeImage());
     EXPECT_EQ(AllFloats(*clone), AllFloats(*source));
@@ -110,7 +110,7 @@ TEST(CanvasF32Storage, CopyRefusesSourcesThatDoNotCoverTheRegion)
 {
     LogRecorder log;
     auto target = Flat(4, 4, 1, 7.0f);
-    target->SetROI(0, 0, 4, 3);   // not the whole image: no reshape
+    target->SetROI(0, 0, 4, 3);  // not the whole image: no reshape
     auto small = Flat(2, 2, 1, 1.0f);
     target->Copy(*small);
     auto threeChannels = Flat(4, 4, 3, 1.0f);
@@ -141,7 +141,7 @@ TEST(CanvasF32Storage, PagedOutCanvasComesBackOnUse)
     ASSERT_TRUE(canvas->Compress());
     EXPECT_EQ(canvas->State(), CDataProxy::kCompressed);
     EXPECT_LT(canvas->MemorySize(), canvas->DataSize() + 64);
-    EXPECT_EQ(canvas->GetPixel(1, 1).m_red, before[18]);   // the lock pages it back in
+    EXPECT_EQ(canvas->GetPixel(1, 1).m_red, before[18]);  // the lock pages it back in
     EXPECT_EQ(canvas->State(), CDataProxy::kResident);
     EXPECT_EQ(AllFloats(*canvas), before);
 }
@@ -157,7 +157,7 @@ TEST(CanvasF32Ops, CanvasArithmeticOverANarrowedRegion)
     struct Case {
         const char* name;
         std::function<void(CCanvasF32&, const CCanvasF32&, const CCanvasF32&)> run;
-        std::function<float(float, float, float)> value;   // (this, b, c)
+        std::function<float(float, float, float)> value;  // (this, b, c)
     };
     const Case cases[] = {
         {"AddCanvas", [](CCanvasF32& d, const CCanvasF32& s, const CCanvasF32&) { d.AddCanvas(s); },
@@ -168,7 +168,8 @@ TEST(CanvasF32Ops, CanvasArithmeticOverANarrowedRegion)
          [](float d, float s, float) { return d * s; }},
         {"Mean2", [](CCanvasF32& d, const CCanvasF32& s, const CCanvasF32& t) { d.Mean2(s, t); },
          [](float d, float s, float t) { return (s + d + t) / 3.0f; }},
-        {"LerpToCanvas", [](CCanvasF32& d, const CCanvasF32& s, const CCanvasF32&) { d.LerpToCanvas(s, 0.25f); },
+        {"LerpToCanvas",
+         [](CCanvasF32& d, const CCanvasF32& s, const CCanvasF32&) { d.LerpToCanvas(s, 0.25f); },
          [](float d, float s, float) { return 0.25f * s + 0.75f * d; }},
     };
     for (const Case& k : cases) {
@@ -213,9 +214,11 @@ TEST(CanvasF32Ops, ColourArithmeticUsesPlainFloats)
     canvas->SubColour(CCanvasColour(0.5f, 0.0f, 1.0f, 2.0f));
     ExpectFloatsNear(AllFloats(*canvas), {1.0f, -1.0f, 3.0f, 0.0f, 0.5f, 1.25f, 10.0f, 1.0f}, 0, "sub");
     canvas->Scale(-1.0f);
-    ExpectFloatsNear(AllFloats(*canvas), {-1.0f, 1.0f, -3.0f, -0.0f, -0.5f, -1.25f, -10.0f, -1.0f}, 0, "negate");
+    ExpectFloatsNear(AllFloats(*canvas), {-1.0f, 1.0f, -3.0f, -0.0f, -0.5f, -1.25f, -10.0f, -1.0f}, 0,
+                     "negate");
     canvas->MultiplyColour(CCanvasColour(2.0f, 0.5f, 1.0f, 3.0f));
-    ExpectFloatsNear(AllFloats(*canvas), {-2.0f, 0.5f, -3.0f, 0.0f, -1.0f, -0.625f, -10.0f, -3.0f}, 0, "multiply");
+    ExpectFloatsNear(AllFloats(*canvas), {-2.0f, 0.5f, -3.0f, 0.0f, -1.0f, -0.625f, -10.0f, -3.0f}, 0,
+                     "multiply");
     canvas->Scale(0.0f);
     EXPECT_EQ(AllFloats(*canvas), Floats(8, 0.0f));
 
@@ -524,12 +527,12 @@ struct Image {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(CanvasF32Filters, NeighbourhoodFiltersMatchPlainReferences)
 {
     const Image img{6, 5, Varied(30, 11)};
-    const int32_t given[6] = {1, 2, 3, -1, 0, 4};   // 3 x 2, anchor (1, 1)
+    const int32_t given[6] = {1, 2, 3, -1, 0, 4};  // 3 x 2, anchor (1, 1)
     struct Case {
         const char* name;
         std::function<void(CCanvasF32&)> run;
@@ -562,9 +565,13 @@ TEST(CanvasF32Filters, NeighbourhoodFiltersMatchPlainReferences)
              return s;
          }},
         {"Dilate", [](CCanvasF32& c) { c.Dilate(3, 1); },
-         [&](int x, int y) { return std::max({img.at(x - 1, y), img.at(x, y), img.at(x + 1, y)}); }},
+         [&](int x, int y) {
+             return std::max({img.at(x - 1, y), img.at(x, y), img.at(x + 1, y)});
+         }},
         {"Erode", [](CCanvasF32& c) { c.Erode(1, 3); },
-         [&](int x, int y) { return std::min({img.at(x, y - 1), img.at(x, y), img.at(x, y + 1)}); }},
+         [&](int x, int y) {
+             return std::min({img.at(x, y - 1), img.at(x, y), img.at(x, y + 1)});
+         }},
     };
     for (const Case& k : cases) {
         auto canvas = FromFloats(img.w, img.h, 1, img.v);
@@ -605,7 +612,7 @@ TEST(CanvasF32Filters, ZeroDivisorIsRefused)
 
 TEST(CanvasF32Geometry, QuarterTurnsMapPixelsAndSwapThePhysicalSize)
 {
-    const Floats values = Ramp(8, 0.0f, 1.0f);   // 4 x 2: row 0 = 0..3, row 1 = 4..7
+    const Floats values = Ramp(8, 0.0f, 1.0f);  // 4 x 2: row 0 = 0..3, row 1 = 4..7
     auto canvas = FromFloats(4, 2, 1, values);
     canvas->SetPhysicalSize(40.0f, 20.0f);
     canvas->Rotate90();
@@ -613,7 +620,7 @@ TEST(CanvasF32Geometry, QuarterTurnsMapPixelsAndSwapThePhysicalSize)
     ASSERT_EQ(canvas->Height(), 4u);
     EXPECT_EQ(canvas->PhysicalWidth(), 20.0f);
     EXPECT_EQ(canvas->PhysicalHeight(), 40.0f);
-    EXPECT_EQ(AllFloats(*canvas), (Floats{4, 0, 5, 1, 6, 2, 7, 3}));   // (0, 0) is old (0, 1)
+    EXPECT_EQ(AllFloats(*canvas), (Floats{4, 0, 5, 1, 6, 2, 7, 3}));  // (0, 0) is old (0, 1)
     canvas->Rotate270();
     EXPECT_EQ(AllFloats(*canvas), values);
     canvas->Rotate180();
@@ -696,7 +703,8 @@ TEST(CanvasF32NormalMap, FlatAndRampedHeights)
     ASSERT_TRUE(normals);
     EXPECT_EQ(normals->Channels(), 3u);
     for (uint32_t p = 0; p < 20; ++p)
-        EXPECT_EQ((Floats{AllFloats(*normals)[p * 3], AllFloats(*normals)[p * 3 + 1], AllFloats(*normals)[p * 3 + 2]}),
+        EXPECT_EQ((Floats{AllFloats(*normals)[p * 3], AllFloats(*normals)[p * 3 + 1],
+                          AllFloats(*normals)[p * 3 + 2]}),
                   (Floats{0.5f, 0.5f, 1.0f}));
 
     // Rising by 1 per pixel in x, 1 mm pixels: inside and (by the border rule) everywhere.

@@ -31,7 +31,7 @@ TEST(CanvasLibrary, RandomTableHoldsTheSeedZeroSequenceAndWraps)
     }
     for (int i = 1000; i < CCanvasLibrary::kRandomCount; ++i)
         lock.m_table->Next();
-    EXPECT_EQ(lock.m_table->Next(), first);   // the 1,048,577th read
+    EXPECT_EQ(lock.m_table->Next(), first);  // the 1,048,577th read
     library->RewindRandom();
 }
 

@@ -104,12 +104,12 @@ TEST(CanvasGeometry, RoiAddressesOperationsAndMustStayInside)
     canvas->SetROI(0, 0, 40, 40);
     const Bytes all = RoiBytes(*canvas);
     EXPECT_EQ(std::count(all.begin(), all.end(), 255), 24);
-    EXPECT_EQ(all[20 * 40 + 10], 128);   // ROI pixel (0, 0) is image pixel (10, 20)
+    EXPECT_EQ(all[20 * 40 + 10], 128);  // ROI pixel (0, 0) is image pixel (10, 20)
 
     LogRecorder log;
     canvas->SetROI(38, 0, 5, 5);
     canvas->SetROI(-1, 0, 5, 5);
-    canvas->SetROIOrigin(36, 36);   // the 40 x 40 region would leave the image
+    canvas->SetROIOrigin(36, 36);  // the 40 x 40 region would leave the image
     EXPECT_EQ(log.m_conditions.size(), 3u);
     EXPECT_TRUE(canvas->ROIIsWholeImage());
 }
@@ -123,8 +123,8 @@ TEST(CanvasStorage, SizesBeyondTheLimitsAreRefusedCleanly)
     const Case refused[] = {
         {CCanvas::kMaxDimension + 1, 1, 1},
         {1, CCanvas::kMaxDimension + 1, 1},
-        {60000, 60000, 4},            // 14.4 GB
-        {0xFFFFFFFFu, 0xFFFFFFFFu, 4}, // would wrap in 32 bits
+        {60000, 60000, 4},              // 14.4 GB
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 4},  // would wrap in 32 bits
         {4, 4, 0},
         {4, 4, 5},
     };
@@ -179,10 +179,10 @@ TEST(CanvasStorage, DarkenCheckerboardHalvesOddCells)
             const uint8_t* p = canvas->PixelU8(x, y, 0);
             ASSERT_EQ(p[0], odd ? 127 : 255) << x << "," << y;
             ASSERT_EQ(p[2], odd ? 127 : 255);
-            ASSERT_EQ(p[3], 255);   // alpha untouched
+            ASSERT_EQ(p[3], 255);  // alpha untouched
         }
     }
-    canvas->DarkenCheckerboard(4.0f, 8);   // saturates, never wraps
+    canvas->DarkenCheckerboard(4.0f, 8);  // saturates, never wraps
     EXPECT_EQ(*canvas->PixelU8(8, 0, 0), 255);
     canvas->DarkenCheckerboard(0.0f, 0);
     EXPECT_EQ(*canvas->PixelU8(0, 0, 0), 255);
@@ -205,10 +205,18 @@ TEST(CanvasAccessor, HoldsTheCanvasLockWhileItLives)
     EXPECT_EQ(accessor->m_writable, &canvas);
     // Another thread cannot take the lock while the accessor lives.
     bool tookLock = true;
-    std::thread([&] { tookLock = canvas.TryLock(); if (tookLock) canvas.Unlock(); }).join();
+    std::thread([&] {
+        tookLock = canvas.TryLock();
+        if (tookLock)
+            canvas.Unlock();
+    }).join();
     EXPECT_FALSE(tookLock);
     accessor.ResetNull();
-    std::thread([&] { tookLock = canvas.TryLock(); if (tookLock) canvas.Unlock(); }).join();
+    std::thread([&] {
+        tookLock = canvas.TryLock();
+        if (tookLock)
+            canvas.Unlock();
+    }).join();
     EXPECT_TRUE(tookLock);
     EXPECT_EQ(canvas.ReadAccessor()->m_writable, nullptr);
 }

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace OrvalisSDK;
 using namespace CanvasTest;
 using namespace ColourTest;
@@ -28,7 +27,7 @@ void ExpectNear(const Bytes& actual, const Bytes& expected, int tolerance, const
         EXPECT_NEAR(actual[i], expected[i], tolerance) << what << " byte " << i;
 }
 
-} // namespace
+}  // namespace
 
 TEST(CanvasU8Colour, ConvertRGBColourProfileRefusalsAndNoOps)
 {
@@ -237,7 +236,7 @@ TEST(CanvasU8Colour, ExtractColourDensity)
     struct Case {
         const char* what;
         Colour colour;
-        Bytes pixel;   // one RGB pixel
+        Bytes pixel;  // one RGB pixel
         uint8_t expected;
     };
     const Case cases[] = {

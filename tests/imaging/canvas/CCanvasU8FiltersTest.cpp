@@ -24,8 +24,7 @@ Bytes WholeBytes(CCanvas& canvas)
     return RoiBytes(canvas);
 }
 
-} // namespace
-
+}  // namespace
 
 // ---- geometry ----
 
@@ -95,7 +94,12 @@ TEST(CCanvasU8Filters, MirrorsFlipTheRoi)
         {"MirrorY", [](CCanvasU8& c) { c.MirrorY(); }, {4, 5, 6, 1, 2, 3}},
         {"MirrorXY", [](CCanvasU8& c) { c.MirrorXY(); }, {6, 5, 4, 3, 2, 1}},
         {"Rotate180", [](CCanvasU8& c) { c.Rotate180(); }, {6, 5, 4, 3, 2, 1}},
-        {"MirrorX of ROI (1,0,2,2)", [](CCanvasU8& c) { c.SetROI(1, 0, 2, 2); c.MirrorX(); }, {1, 3, 2, 4, 6, 5}},
+        {"MirrorX of ROI (1,0,2,2)",
+         [](CCanvasU8& c) {
+             c.SetROI(1, 0, 2, 2);
+             c.MirrorX();
+         },
+         {1, 3, 2, 4, 6, 5}},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -192,8 +196,10 @@ TEST(CCanvasU8Filters, OperationsThatHaveNothingToDoLeaveTheCanvas)
         {"FilterGivenKernel 0x3", 1, [&](CCanvasU8& c) { c.FilterGivenKernel(0, 3, kernel, 1); }},
         {"FilterGivenKernel divisor 0", 1, [&](CCanvasU8& c) { c.FilterGivenKernel(1, 1, kernel, 0); }},
         {"FilterGivenKernel without kernel", 1, [](CCanvasU8& c) { c.FilterGivenKernel(3, 3, nullptr, 1); }},
-        {"Resize to the same size", 3, [](CCanvasU8& c) { c.Resize(4, 3, CNV_INTERP_CUBIC, CNV_ASPECT_NONE); }},
-        {"Shear by the width", 1, [](CCanvasU8& c) {
+        {"Resize to the same size", 3,
+         [](CCanvasU8& c) { c.Resize(4, 3, CNV_INTERP_CUBIC, CNV_ASPECT_NONE); }},
+        {"Shear by the width", 1,
+         [](CCanvasU8& c) {
              CCanvasU8 source(4, 3, 1, 0);
              source.SetWholeColour(CCanvasColour(1, 1, 1, 1));
              c.Shear(source, -4, CNV_INTERP_NEAREST);
@@ -240,7 +246,7 @@ TEST(CCanvasU8Filters, ResizeResamplesPerInterpolation)
         int interpolation;
         Bytes expected;
     };
-    const Bytes quarters{0, 10, 100, 110,  //
+    const Bytes quarters{0,  10, 100, 110,  //
                          20, 30, 120, 130,  //
                          40, 50, 200, 210,  //
                          60, 70, 220, 230};

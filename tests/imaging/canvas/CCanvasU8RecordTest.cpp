@@ -144,7 +144,7 @@ float ReadF32(const Bytes& bytes, size_t at)
     return value;
 }
 
-} // namespace
+}  // namespace
 
 TEST(CanvasU8Record, WriterLayoutAndRoundTrip)
 {
@@ -169,7 +169,7 @@ TEST(CanvasU8Record, WriterLayoutAndRoundTrip)
         std::vector<unsigned char> block(bytes.begin() + long(at + 8), bytes.begin() + long(at + 8 + n));
         std::vector<unsigned char> plane;
         DeltaDecompress(block, plane, 64);
-        Bytes expected(64, 0);   // padding zeroed
+        Bytes expected(64, 0);  // padding zeroed
         expected[0] = uint8_t(1 + c);
         expected[1] = uint8_t(4 + c);
         expected[32] = uint8_t(7 + c);
@@ -198,7 +198,7 @@ TEST(CanvasU8Record, SavesWholeImagesWhateverTheRoiAndChannelCount)
             image[i] = uint8_t(i * 5 + 1);
         auto canvas = FromBytes(c.w, c.h, c.channels, image, 3);
         if (c.w > 1)
-            canvas->SetROI(1, 0, 1, 1);   // the record still holds the whole image
+            canvas->SetROI(1, 0, 1, 1);  // the record still holds the whole image
         RecordFile file;
         file.Write([&](CTgxBinaryArchive& a) { canvas->Save(a); });
         CCanvasU8 loaded;
@@ -231,7 +231,7 @@ TEST(CanvasU8Record, ReadsEveryStorageMethodAndVersion)
     };
     const Writer rlePlanes = [](CTgxBinaryArchive& a, uint32_t version) {
         Header(a, version, 2, kC, kW, kH);
-        const uint32_t step = 8;   // a step of another machine's allocator
+        const uint32_t step = 8;  // a step of another machine's allocator
         for (uint32_t c = 0; c < kC; ++c) {
             const Bytes plane = Plane(kImage, kW, kH, kC, c, step);
             a.WriteUInt(step);
@@ -268,9 +268,12 @@ TEST(CanvasU8Record, ReadsEveryStorageMethodAndVersion)
     };
     const float at72Dpi = kW * 25.4f / 72.0f;
     const Case cases[] = {
-        {"raw rows v5", &rawRows, 5, 1, 3.0f},       {"raw rows v0", &rawRows, 0, 0, at72Dpi},
-        {"rle rows v3", &rleRows, 3, 1, at72Dpi},    {"rle planes v2", &rlePlanes, 2, 0, at72Dpi},
-        {"delta planes v4", &deltaPlanes, 4, 1, at72Dpi}, {"2-D delta planes v5", &delta2DPlanes, 5, 1, 3.0f},
+        {"raw rows v5", &rawRows, 5, 1, 3.0f},
+        {"raw rows v0", &rawRows, 0, 0, at72Dpi},
+        {"rle rows v3", &rleRows, 3, 1, at72Dpi},
+        {"rle planes v2", &rlePlanes, 2, 0, at72Dpi},
+        {"delta planes v4", &deltaPlanes, 4, 1, at72Dpi},
+        {"2-D delta planes v5", &delta2DPlanes, 5, 1, 3.0f},
     };
     for (const Case& c : cases) {
         RecordFile file;
@@ -332,7 +335,8 @@ TEST(CanvasU8Record, ForgedRecordsAreRefusedWithoutStrayReads)
         {"no channels", [](CTgxBinaryArchive& a) { Header(a, 5, 0, 0, 2, 2); }},
         {"too wide", [](CTgxBinaryArchive& a) { Header(a, 5, 3, 1, 1u << 20, 1); }},
         {"too large", [](CTgxBinaryArchive& a) { Header(a, 5, 3, 4, 100000, 100000); }},
-        {"row bytes", [](CTgxBinaryArchive& a) {
+        {"row bytes",
+         [](CTgxBinaryArchive& a) {
              for (uint32_t v : {5u, 0u, 8u, 3u, 2u, 2u, 5u, 0u})
                  a.WriteUInt(v);
              a.WriteFloat(1.0f);
@@ -340,45 +344,54 @@ TEST(CanvasU8Record, ForgedRecordsAreRefusedWithoutStrayReads)
          }},
         {"unknown method", [](CTgxBinaryArchive& a) { Header(a, 5, 9, 1, 2, 2); }},
         {"raw rows missing", [](CTgxBinaryArchive& a) { Header(a, 5, 0, 4, 4096, 4096); }},
-        {"rle count beyond buffer", [](CTgxBinaryArchive& a) {
+        {"rle count beyond buffer",
+         [](CTgxBinaryArchive& a) {
              Header(a, 5, 1, 1, 2, 1);
              Raw(a, Bytes(5, 1));
          }},
-        {"rle row too long", [](CTgxBinaryArchive& a) {
+        {"rle row too long",
+         [](CTgxBinaryArchive& a) {
              Header(a, 5, 1, 1, 3, 1);
-             Raw(a, {9, 9, 2});   // four bytes for a row of three
+             Raw(a, {9, 9, 2});  // four bytes for a row of three
          }},
-        {"rle pair without count", [](CTgxBinaryArchive& a) {
+        {"rle pair without count",
+         [](CTgxBinaryArchive& a) {
              Header(a, 5, 1, 1, 2, 1);
              Raw(a, {9, 9});
          }},
         {"plane step below width", [&](CTgxBinaryArchive& a) { planeHeader(a, 2, 3); }},
         {"plane step huge", [&](CTgxBinaryArchive& a) { planeHeader(a, 3, 1u << 30); }},
-        {"rle plane row too long", [&](CTgxBinaryArchive& a) {
+        {"rle plane row too long",
+         [&](CTgxBinaryArchive& a) {
              planeHeader(a, 2, 4);
-             Raw(a, {1, 1, 200});   // 202 bytes for a step of 4
+             Raw(a, {1, 1, 200});  // 202 bytes for a step of 4
          }},
-        {"delta block beyond the file", [&](CTgxBinaryArchive& a) {
+        {"delta block beyond the file",
+         [&](CTgxBinaryArchive& a) {
              planeHeader(a, 3, 4);
              a.WriteUInt(0xFFFFFFF0u);
          }},
-        {"delta block inflating too far", [&](CTgxBinaryArchive& a) {
+        {"delta block inflating too far",
+         [&](CTgxBinaryArchive& a) {
              planeHeader(a, 3, 4);
              std::vector<unsigned char> block;
              DeltaCompress(Bytes(4096, 3).data(), 4096, block);
              Raw(a, Bytes(block.begin(), block.end()));
          }},
-        {"delta block too short", [&](CTgxBinaryArchive& a) {
+        {"delta block too short",
+         [&](CTgxBinaryArchive& a) {
              planeHeader(a, 3, 4);
              std::vector<unsigned char> block;
              DeltaCompress(Bytes(7, 3).data(), 7, block);
              Raw(a, Bytes(block.begin(), block.end()));
          }},
-        {"damaged delta block", [&](CTgxBinaryArchive& a) {
+        {"damaged delta block",
+         [&](CTgxBinaryArchive& a) {
              planeHeader(a, 3, 4);
              Raw(a, {0, 0, 0, 8, 0x78, 0x9C, 0xFF, 0xFF, 0x00});
          }},
-        {"2-D block of the wrong size", [&](CTgxBinaryArchive& a) {
+        {"2-D block of the wrong size",
+         [&](CTgxBinaryArchive& a) {
              planeHeader(a, 4, 4);
              std::vector<unsigned char> block;
              CompressBlock(std::vector<unsigned char>(9, 1), block);
@@ -405,7 +418,7 @@ TEST(CanvasU8Record, TruncatedRecordsFail)
     RecordFile raw;
     raw.Write([](CTgxBinaryArchive& a) {
         Header(a, 5, 0, 1, 4, 2);
-        a.WriteRaw("abcd", 4);   // one row of two
+        a.WriteRaw("abcd", 4);  // one row of two
     });
     CCanvasU8 canvas;
     EXPECT_FALSE(raw.Load(canvas));
@@ -435,15 +448,16 @@ TEST(CanvasU8Record, DecodeByteRle)
         {{1, 2, 3}, 16, true, {1, 2, 3}},
         {{4}, 16, true, {4}},
         {{}, 0, true, {}},
-        {{7, 7, 3, 9}, 5, false, {}},      // would write beyond the buffer
-        {{7, 7, 255}, 100, false, {}},    // a run longer than the buffer
-        {{1, 2, 2}, 16, false, {}},       // a pair without its count
+        {{7, 7, 3, 9}, 5, false, {}},   // would write beyond the buffer
+        {{7, 7, 255}, 100, false, {}},  // a run longer than the buffer
+        {{1, 2, 2}, 16, false, {}},     // a pair without its count
         {{4}, 0, false, {}},
     };
     for (const Case& c : cases) {
-        Bytes out(c.capacity + 8, 0xEE);   // guard bytes after the capacity
+        Bytes out(c.capacity + 8, 0xEE);  // guard bytes after the capacity
         uint32_t produced = 0;
-        const bool ok = CCanvasU8::DecodeByteRLE(out.data(), c.capacity, produced, c.in.data(), uint32_t(c.in.size()));
+        const bool ok =
+            CCanvasU8::DecodeByteRLE(out.data(), c.capacity, produced, c.in.data(), uint32_t(c.in.size()));
         EXPECT_EQ(ok, c.ok);
         for (size_t i = c.capacity; i < out.size(); ++i)
             ASSERT_EQ(out[i], 0xEE) << "wrote beyond the capacity";

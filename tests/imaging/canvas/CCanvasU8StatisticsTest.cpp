@@ -27,7 +27,7 @@ void ExpectColour(const CCanvasColour& colour, int r, int g, int b, int a)
     EXPECT_FLOAT_EQ(colour.m_alpha, a / 255.0f);
 }
 
-} // namespace
+}  // namespace
 
 TEST(CCanvasU8Statistics, IsBlankNeedsEveryValueWhiteAlphaIncluded)
 {
@@ -124,7 +124,8 @@ TEST(CCanvasU8Statistics, ExtremesPerChannelAndUnderAMask)
 TEST(CCanvasU8Statistics, MinMaxBytesFindsTheLastDarkestAndBrightestPixel)
 {
     // 3 x 2 RGB; the darkest value (0, 0, 0) occurs at (0, 0) and (2, 1).
-    auto canvas = FromBytes(3, 2, 3, {0, 0, 0, 90, 90, 90, 250, 250, 250, 30, 30, 30, 250, 250, 250, 0, 0, 0});
+    auto canvas =
+        FromBytes(3, 2, 3, {0, 0, 0, 90, 90, 90, 250, 250, 250, 30, 30, 30, 250, 250, 250, 0, 0, 0});
     CCanvasColour low, high;
     int minX = -1, minY = -1, maxX = -1, maxY = -1;
     canvas->MinMaxBytes(low, high, minX, minY, maxX, maxY);
@@ -202,12 +203,21 @@ TEST(CCanvasU8Statistics, DitherQuantisesToTheNearerLevel)
         uint8_t expected;
     };
     const Case cases[] = {
-        {2, 127, 0}, {2, 128, 255}, {2, 0, 0}, {2, 255, 255},
-        {3, 63, 0}, {3, 64, 127}, {3, 190, 127}, {3, 191, 255},
+        {2, 127, 0},
+        {2, 128, 255},
+        {2, 0, 0},
+        {2, 255, 255},
+        {3, 63, 0},
+        {3, 64, 127},
+        {3, 190, 127},
+        {3, 191, 255},
         // Float truncation leaves the last interval of 8 levels at 254: 254 is its own level.
-        {8, 235, 218}, {8, 236, 254}, {8, 254, 254},
+        {8, 235, 218},
+        {8, 236, 254},
+        {8, 254, 254},
         // From 256 levels on every value is a level.
-        {256, 77, 77}, {100000, 77, 77},
+        {256, 77, 77},
+        {100000, 77, 77},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(testing::Message() << "levels " << tc.levels << " value " << int(tc.value));

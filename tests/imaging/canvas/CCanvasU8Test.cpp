@@ -23,7 +23,7 @@ public:
     std::vector<uint8_t>& Packed() { return m_packed; }
 };
 
-} // namespace
+}  // namespace
 
 TEST(CanvasU8Storage, RowStepsAndStatesOfNewCanvases)
 {
@@ -33,12 +33,9 @@ TEST(CanvasU8Storage, RowStepsAndStatesOfNewCanvases)
         int state;
     };
     const Case cases[] = {
-        {10, 4, 3, 32, 128, CDataProxy::kResident},
-        {11, 1, 3, 64, 64, CDataProxy::kResident},
-        {32, 1, 1, 32, 32, CDataProxy::kResident},
-        {33, 1, 1, 64, 64, CDataProxy::kResident},
-        {3, 2, 2, 32, 64, CDataProxy::kResident},
-        {0, 5, 1, 0, 0, CDataProxy::kNoData},
+        {10, 4, 3, 32, 128, CDataProxy::kResident}, {11, 1, 3, 64, 64, CDataProxy::kResident},
+        {32, 1, 1, 32, 32, CDataProxy::kResident},  {33, 1, 1, 64, 64, CDataProxy::kResident},
+        {3, 2, 2, 32, 64, CDataProxy::kResident},   {0, 5, 1, 0, 0, CDataProxy::kNoData},
         {5, 0, 4, 0, 0, CDataProxy::kNoData},
     };
     for (const Case& c : cases) {
@@ -71,7 +68,7 @@ TEST(CanvasU8Storage, AllocateKeepsOrReplacesPixels)
     EXPECT_TRUE(canvas->ROIIsWholeImage());
     EXPECT_EQ(canvas->Width(), 9u);
     EXPECT_EQ(canvas->ColourProfile(), 3);
-    EXPECT_TRUE(canvas->Allocate(9, 8, 3, 0));   // a zero tag keeps the stored one
+    EXPECT_TRUE(canvas->Allocate(9, 8, 3, 0));  // a zero tag keeps the stored one
     EXPECT_EQ(canvas->ColourProfile(), 3);
     EXPECT_FALSE(canvas->Allocate(0, 8, 3, 0));
     EXPECT_EQ(canvas->State(), CDataProxy::kNoData);
@@ -123,7 +120,7 @@ TEST(CanvasU8Storage, CopyReshapesOnlyWholeRegionsAndConvertsNothingElse)
 
 TEST(CanvasU8Storage, CompressDecompressRestoresEveryByte)
 {
-    PackedCanvas canvas(5, 3, 3, 0);   // 15 bytes per 32-byte row: padding included
+    PackedCanvas canvas(5, 3, 3, 0);  // 15 bytes per 32-byte row: padding included
     uint8_t* data = canvas.DataU8(0);
     for (size_t i = 0; i < canvas.DataSize(); ++i)
         data[i] = uint8_t(i * 13 + 1);
@@ -133,7 +130,7 @@ TEST(CanvasU8Storage, CompressDecompressRestoresEveryByte)
     EXPECT_EQ(canvas.State(), CDataProxy::kCompressed);
     EXPECT_FALSE(canvas.HasPixels());
     EXPECT_EQ(canvas.MemorySize(), canvas.Packed().size());
-    EXPECT_TRUE(canvas.Compress());   // already paged out
+    EXPECT_TRUE(canvas.Compress());  // already paged out
 
     EXPECT_TRUE(canvas.Decompress());
     EXPECT_EQ(canvas.State(), CDataProxy::kResident);
@@ -150,7 +147,7 @@ TEST(CanvasU8Storage, CompressDecompressRestoresEveryByte)
     CCanvasU8 donor(2, 2, 1, 0);
     CCanvasU8 receiver;
     receiver.TakeData(donor);
-    EXPECT_TRUE(donor.Compress());   // owns nothing: nothing to do
+    EXPECT_TRUE(donor.Compress());  // owns nothing: nothing to do
 }
 
 TEST(CanvasU8Storage, DecompressRefusesBlocksOfTheWrongSize)
@@ -193,7 +190,10 @@ TEST(CanvasU8Arithmetic, OneChannelResults)
     using Op = std::function<void(CCanvasU8&)>;
     auto other = [](uint8_t v) { return Flat(1, 1, 1, v); };
     auto withOther = [&](uint8_t v, std::function<void(CCanvasU8&, const CCanvasU8&)> f) {
-        return Op([=](CCanvasU8& c) { auto o = other(v); f(c, *o); });
+        return Op([=](CCanvasU8& c) {
+            auto o = other(v);
+            f(c, *o);
+        });
     };
     struct Case {
         const char* name;
@@ -206,25 +206,39 @@ TEST(CanvasU8Arithmetic, OneChannelResults)
         {"sub saturates", 100, withOther(200, [](CCanvasU8& c, const CCanvasU8& o) { c.SubCanvas(o); }), 0},
         {"add colour", 250, [](CCanvasU8& c) { c.AddColour(CCanvasColour(0.1f, 0, 0, 1)); }, 255},
         {"sub colour", 10, [](CCanvasU8& c) { c.SubColour(CCanvasColour(0.1f, 0, 0, 1)); }, 0},
-        {"multiply canvas", 255, withOther(128, [](CCanvasU8& c, const CCanvasU8& o) { c.MultiplyCanvas(o); }), 128},
-        {"multiply canvas", 100, withOther(100, [](CCanvasU8& c, const CCanvasU8& o) { c.MultiplyCanvas(o); }), 39},
+        {"multiply canvas", 255,
+         withOther(128, [](CCanvasU8& c, const CCanvasU8& o) { c.MultiplyCanvas(o); }), 128},
+        {"multiply canvas", 100,
+         withOther(100, [](CCanvasU8& c, const CCanvasU8& o) { c.MultiplyCanvas(o); }), 39},
         {"multiply colour", 200, [](CCanvasU8& c) { c.MultiplyColour(CCanvasColour(0.5f, 0, 0, 1)); }, 100},
         {"scale half of 255", 255, [](CCanvasU8& c) { c.Scale(0.5f); }, 127},
         {"scale half of 1", 1, [](CCanvasU8& c) { c.Scale(0.5f); }, 0},
         {"scale saturates", 100, [](CCanvasU8& c) { c.Scale(3.0f); }, 255},
         {"scale by one", 77, [](CCanvasU8& c) { c.Scale(1.0f); }, 77},
         {"mean of two", 255, withOther(0, [](CCanvasU8& c, const CCanvasU8& o) { c.Mean1(o); }), 127},
-        {"mean of three", 255, [](CCanvasU8& c) { auto a = Flat(1, 1, 1, 255), b = Flat(1, 1, 1, 0); c.Mean2(*a, *b); }, 170},
+        {"mean of three", 255,
+         [](CCanvasU8& c) {
+             auto a = Flat(1, 1, 1, 255), b = Flat(1, 1, 1, 0);
+             c.Mean2(*a, *b);
+         },
+         170},
         {"not", 0, [](CCanvasU8& c) { c.Not(); }, 255},
         {"and", 0xF0, withOther(0x3C, [](CCanvasU8& c, const CCanvasU8& o) { c.And(o); }), 0x30},
-        {"lerp to canvas half", 0, withOther(255, [](CCanvasU8& c, const CCanvasU8& o) { c.LerpToCanvas(o, 0.5f); }), 127},
-        {"lerp to canvas full", 3, withOther(255, [](CCanvasU8& c, const CCanvasU8& o) { c.LerpToCanvas(o, 1.0f); }), 255},
+        {"lerp to canvas half", 0,
+         withOther(255, [](CCanvasU8& c, const CCanvasU8& o) { c.LerpToCanvas(o, 0.5f); }), 127},
+        {"lerp to canvas full", 3,
+         withOther(255, [](CCanvasU8& c, const CCanvasU8& o) { c.LerpToCanvas(o, 1.0f); }), 255},
         {"lerp to colour none", 3, [](CCanvasU8& c) { c.LerpToColour(CCanvasColour(1, 1, 1, 1), 0.0f); }, 3},
-        {"threshold raises", 50, [](CCanvasU8& c) { c.Threshold(CCanvasColour(100 / 255.0f, 0, 0, 1), 0); }, 100},
-        {"threshold raises only below", 150, [](CCanvasU8& c) { c.Threshold(CCanvasColour(100 / 255.0f, 0, 0, 1), 0); }, 150},
-        {"threshold lowers", 150, [](CCanvasU8& c) { c.Threshold(CCanvasColour(100 / 255.0f, 0, 0, 1), 4); }, 100},
-        {"threshold lowers only above", 50, [](CCanvasU8& c) { c.Threshold(CCanvasColour(100 / 255.0f, 0, 0, 1), 4); }, 50},
-        {"threshold other op", 50, [](CCanvasU8& c) { c.Threshold(CCanvasColour(100 / 255.0f, 0, 0, 1), 2); }, 50},
+        {"threshold raises", 50, [](CCanvasU8& c) { c.Threshold(CCanvasColour(100 / 255.0f, 0, 0, 1), 0); },
+         100},
+        {"threshold raises only below", 150,
+         [](CCanvasU8& c) { c.Threshold(CCanvasColour(100 / 255.0f, 0, 0, 1), 0); }, 150},
+        {"threshold lowers", 150, [](CCanvasU8& c) { c.Threshold(CCanvasColour(100 / 255.0f, 0, 0, 1), 4); },
+         100},
+        {"threshold lowers only above", 50,
+         [](CCanvasU8& c) { c.Threshold(CCanvasColour(100 / 255.0f, 0, 0, 1), 4); }, 50},
+        {"threshold other op", 50, [](CCanvasU8& c) { c.Threshold(CCanvasColour(100 / 255.0f, 0, 0, 1), 2); },
+         50},
     };
     for (const Case& c : cases) {
         auto canvas = Flat(1, 1, 1, c.value);
@@ -256,18 +270,19 @@ TEST(CanvasU8Arithmetic, MultiChannelShapes)
     auto one = Flat(1, 1, 1, 1);
     four->AddCanvas(*one);
     four->SubCanvas(*one);
-    EXPECT_EQ(log.m_conditions, (std::vector<std::string>{"Channels() == b.Channels()", "Channels() == b.Channels()"}));
+    EXPECT_EQ(log.m_conditions,
+              (std::vector<std::string>{"Channels() == b.Channels()", "Channels() == b.Channels()"}));
     EXPECT_EQ(RoiBytes(*four), (Bytes{128, 128, 0, 77}));
 
     auto weights = FromBytes(2, 1, 1, {0, 255});
     auto target = FromBytes(2, 1, 3, {0, 0, 0, 0, 0, 0});
     EXPECT_TRUE(target->LerpToColourWeighted(CCanvasColour(1, 0.5f, 0, 1), *weights));
     EXPECT_EQ(RoiBytes(*target), (Bytes{0, 0, 0, 255, 128, 0}));
-    EXPECT_FALSE(target->LerpToColourWeighted(CCanvasColour(), *target));   // weights need 1 channel
+    EXPECT_FALSE(target->LerpToColourWeighted(CCanvasColour(), *target));  // weights need 1 channel
     auto source = Flat(2, 1, 3, 200);
     EXPECT_TRUE(target->LerpToCanvasWeighted(*source, *weights));
     EXPECT_EQ(RoiBytes(*target), (Bytes{0, 0, 0, 200, 200, 200}));
-    EXPECT_FALSE(target->LerpToCanvasWeighted(*weights, *weights));          // channel counts differ
+    EXPECT_FALSE(target->LerpToCanvasWeighted(*weights, *weights));  // channel counts differ
 }
 
 TEST(CanvasU8Arithmetic, ColourToGreyWeights)
@@ -277,7 +292,8 @@ TEST(CanvasU8Arithmetic, ColourToGreyWeights)
         uint8_t grey;
     };
     const Case cases[] = {
-        {{255, 0, 0}, 76}, {{0, 255, 0}, 149}, {{0, 0, 255}, 29}, {{255, 255, 255}, 255}, {{255, 0, 0, 9}, 76},
+        {{255, 0, 0}, 76},      {{0, 255, 0}, 149},   {{0, 0, 255}, 29},
+        {{255, 255, 255}, 255}, {{255, 0, 0, 9}, 76},
     };
     for (const Case& c : cases) {
         auto canvas = FromBytes(1, 1, uint32_t(c.pixel.size()), c.pixel, 1);
@@ -294,7 +310,7 @@ TEST(CanvasU8Arithmetic, ColourToGreyWeights)
     LogRecorder log;
     const float tooMuch[2] = {0.8f, 0.8f};
     auto blue = FromBytes(1, 1, 3, {0, 0, 255});
-    blue->ColourToGrey(tooMuch);   // reported; the negative blue weight gives 0, not a wrapped value
+    blue->ColourToGrey(tooMuch);  // reported; the negative blue weight gives 0, not a wrapped value
     EXPECT_TRUE(log.Saw("(coefs[0] + coefs[1]) <= 1.0f"));
     EXPECT_EQ(*blue->PixelU8(0, 0, 0), 0);
     auto two = Flat(1, 1, 2, 5);
@@ -306,7 +322,7 @@ TEST(CanvasU8Arithmetic, ColourToGreyWeights)
 TEST(CanvasU8Compare, MasksForCanvasAndColour)
 {
     auto canvas = FromBytes(2, 1, 1, {10, 20});
-    CCanvasU8 result(2, 1, 3, 0);   // reduced to one channel first
+    CCanvasU8 result(2, 1, 3, 0);  // reduced to one channel first
     canvas->CompareWithColour(result, CCanvasColour(10 / 255.0f, 0, 0, 1), CNV_CMPOP_NEQ);
     EXPECT_EQ(result.Channels(), 1u);
     EXPECT_EQ(RoiBytes(result), (Bytes{0, 255}));
@@ -341,7 +357,7 @@ TEST(CanvasU8Channels, ExtractInsertReplicateAndAlpha)
     auto target = Flat(2, 1, 3, 0);
     target->CopyChannel(*rgb, 0, 1);
     EXPECT_EQ(RoiBytes(*target), (Bytes{0, 1, 0, 0, 4, 0}));
-    target->CopyChannel(*rgb, 3, 1);   // out of range: nothing
+    target->CopyChannel(*rgb, 3, 1);  // out of range: nothing
     EXPECT_EQ(RoiBytes(*target), (Bytes{0, 1, 0, 0, 4, 0}));
 
     auto alpha = FromBytes(2, 1, 1, {100, 200});
@@ -350,7 +366,7 @@ TEST(CanvasU8Channels, ExtractInsertReplicateAndAlpha)
     EXPECT_EQ(rgb->ColourProfile(), 1);
     EXPECT_FLOAT_EQ(rgb->PhysicalWidth(), 7.0f);
     EXPECT_EQ(RoiBytes(*rgb), (Bytes{1, 2, 9, 100, 4, 5, 8, 200}));
-    rgb->InsertAlpha(*alpha);   // already 4 channels
+    rgb->InsertAlpha(*alpha);  // already 4 channels
     EXPECT_EQ(rgb->Channels(), 4u);
 
     rgb->GetChannel(2);
@@ -361,7 +377,7 @@ TEST(CanvasU8Channels, ExtractInsertReplicateAndAlpha)
 
     rgb->RepChannel(4, 7);
     EXPECT_EQ(RoiBytes(*rgb), (Bytes{9, 9, 9, 0, 8, 8, 8, 0}));
-    rgb->RepChannel(3, 7);   // not one channel: nothing
+    rgb->RepChannel(3, 7);  // not one channel: nothing
     EXPECT_EQ(rgb->Channels(), 4u);
 
     auto twoChannel = FromBytes(2, 1, 2, {1, 2, 3, 4});
@@ -397,7 +413,7 @@ TEST(CanvasU8Blends, AlphaCompOfANarrowedRegionStaysInPlace)
     auto canvas = Flat(4, 4, 1, 100);
     canvas->SetROI(1, 1, 2, 2);
     auto other = Flat(2, 2, 1, 200);
-    canvas->AlphaComp(*other, 1.0f, 1.0f, 5);   // plus
+    canvas->AlphaComp(*other, 1.0f, 1.0f, 5);  // plus
     EXPECT_EQ(canvas->Width(), 4u);
     EXPECT_EQ(RoiBytes(*canvas), (Bytes{255, 255, 255, 255}));
     canvas->SetROI(0, 0, 4, 4);
@@ -407,7 +423,7 @@ TEST(CanvasU8Blends, AlphaCompOfANarrowedRegionStaysInPlace)
     auto whole = Flat(2, 1, 1, 100);
     whole->SetColourProfile(1);
     auto top = Flat(2, 1, 1, 200);
-    whole->AlphaComp(*top, 1.0f, 1.0f, 0);   // an opaque first image covers the second
+    whole->AlphaComp(*top, 1.0f, 1.0f, 0);  // an opaque first image covers the second
     EXPECT_EQ(RoiBytes(*whole), (Bytes{100, 100}));
     EXPECT_EQ(whole->ColourProfile(), 0);
 }
@@ -422,9 +438,9 @@ TEST(CanvasU8Palette, DepalettiseChecksChannelsAndIndices)
 
     LogRecorder log;
     auto fresh = Flat(3, 1, 3, 7);
-    fresh->Depalettise(*index, palette, 4, 3);   // entries of 4 bytes for 3-channel pixels
+    fresh->Depalettise(*index, palette, 4, 3);  // entries of 4 bytes for 3-channel pixels
     EXPECT_TRUE(log.Saw("pChannels == Channels()"));
-    fresh->Depalettise(*index, palette, 3, 2);   // index 2 beyond a 2-entry palette
+    fresh->Depalettise(*index, palette, 3, 2);  // index 2 beyond a 2-entry palette
     EXPECT_EQ(log.m_conditions.size(), 2u);
     auto wide = FromBytes(4, 1, 1, {0, 0, 0, 0});
     fresh->Depalettise(*wide, palette, 3, 3);
@@ -434,7 +450,7 @@ TEST(CanvasU8Palette, DepalettiseChecksChannelsAndIndices)
 
 TEST(CanvasU8RawData, ImportExportAndPadding)
 {
-    const Bytes rows = {1, 2, 3, 99, 4, 5, 6, 99};   // two rows of 3 bytes, step 4
+    const Bytes rows = {1, 2, 3, 99, 4, 5, 6, 99};  // two rows of 3 bytes, step 4
     CCanvasU8 canvas;
     EXPECT_TRUE(canvas.ImportRawData(1, 2, 3, rows.data(), 4, 3));
     EXPECT_EQ(canvas.ColourProfile(), 3);
@@ -443,12 +459,12 @@ TEST(CanvasU8RawData, ImportExportAndPadding)
     EXPECT_EQ(out, (Bytes{1, 2, 3, 0xEE, 4, 5, 6, 0xEE}));
 
     LogRecorder log;
-    EXPECT_FALSE(canvas.ImportRawData(2, 2, 3, rows.data(), 4, 0));   // step shorter than a row
+    EXPECT_FALSE(canvas.ImportRawData(2, 2, 3, rows.data(), 4, 0));  // step shorter than a row
     EXPECT_FALSE(canvas.ImportRawData(1, 1, 5, rows.data(), 8, 0));
-    EXPECT_EQ(canvas.Width(), 1u);   // left as it was
+    EXPECT_EQ(canvas.Width(), 1u);  // left as it was
     EXPECT_EQ(log.m_conditions.size(), 2u);
 
-    canvas.DataU8(0)[3] = 0xAB;   // padding after the first row's 3 bytes
+    canvas.DataU8(0)[3] = 0xAB;  // padding after the first row's 3 bytes
     canvas.ZeroPadBytes();
     EXPECT_EQ(canvas.DataU8(0)[3], 0);
     EXPECT_EQ(canvas.DataU8(0)[2], 3);
@@ -459,8 +475,8 @@ TEST(CanvasU8Pixels, GetSetAndMaskedOperations)
     auto canvas = Flat(3, 1, 4, 0);
     canvas->SetPixel(1, 0, CCanvasColour::FromBytes(1, 2, 3, 4));
     EXPECT_EQ(canvas->GetPixel(1, 0), CCanvasColour::FromBytes(1, 2, 3, 4));
-    EXPECT_EQ(canvas->GetPixel(3, 0), CCanvasColour());   // outside: the default colour
-    canvas->SetPixel(0, 5, CCanvasColour(1, 1, 1, 1));    // outside: nothing
+    EXPECT_EQ(canvas->GetPixel(3, 0), CCanvasColour());  // outside: the default colour
+    canvas->SetPixel(0, 5, CCanvasColour(1, 1, 1, 1));   // outside: nothing
 
     auto mask = FromBytes(3, 1, 1, {0, 1, 255});
     canvas->SetMaskedColour(CCanvasColour::FromBytes(9, 9, 9, 9), *mask);
@@ -489,13 +505,13 @@ TEST(CanvasU8Noise, NoiseIsSeededAndPerlinOnlyDarkens)
     EXPECT_NE(seedA, 5u);
     for (uint8_t v : RoiBytes(*a))
         EXPECT_TRUE(v >= 100 && v <= 120);
-    a->AddGaussianNoise(CCanvasColour(), CCanvasColour(), nullptr);   // no seed: no crash
+    a->AddGaussianNoise(CCanvasColour(), CCanvasColour(), nullptr);  // no seed: no crash
 
     auto lit = Flat(8, 8, 3, 200);
     lit->SetPhysicalSize(8.0f, 8.0f);
     lit->ModulatePerlinNoise(0.5f, 4.0f, 2.0f, 1.0f, 3, 0.0f);
     const Bytes modulated = RoiBytes(*lit);
-    EXPECT_EQ(modulated[0], 100);   // the origin is a lattice point: factor 0.5
+    EXPECT_EQ(modulated[0], 100);  // the origin is a lattice point: factor 0.5
     for (uint8_t v : modulated)
         EXPECT_LE(v, 200);
 }

@@ -14,13 +14,17 @@ class AssertionRecorder : public CLogListener {
 public:
     AssertionRecorder() { CLogging::Instance()->AddListener(this); }
     ~AssertionRecorder() override { CLogging::Instance()->RemoveListener(this); }
-    void OnAssertion(const std::string& condition, const std::string&, int) override { conditions.push_back(condition); }
+    void OnAssertion(const std::string& condition, const std::string&, int) override
+    {
+        conditions.push_back(condition);
+    }
     void OnMessage(const std::string&) override {}
     void OnTrace(const std::string&) override {}
     std::vector<std::string> conditions;
 };
 
-CModeHistogram Counted(std::initializer_list<std::uint32_t> values) {
+CModeHistogram Counted(std::initializer_list<std::uint32_t> values)
+{
     CModeHistogram h;
     for (std::uint32_t v : values)
         h.Add(v);
@@ -28,7 +32,8 @@ CModeHistogram Counted(std::initializer_list<std::uint32_t> values) {
     return h;
 }
 
-TEST(CModeHistogram, FindsTheThreeMostFrequentValues) {
+TEST(CModeHistogram, FindsTheThreeMostFrequentValues)
+{
     const CModeHistogram h = Counted({5, 5, 9, 9, 9, 1});
     EXPECT_EQ(h.Mode(0), 9);
     EXPECT_EQ(h.Mode(1), 5);
@@ -39,7 +44,8 @@ TEST(CModeHistogram, FindsTheThreeMostFrequentValues) {
     EXPECT_EQ(h.Count(), 3u);
 }
 
-TEST(CModeHistogram, TiesKeepTheSmallerValueFirstAndEmptyPlacesStayZero) {
+TEST(CModeHistogram, TiesKeepTheSmallerValueFirstAndEmptyPlacesStayZero)
+{
     const CModeHistogram h = Counted({4, 2});
     EXPECT_EQ(h.Mode(0), 2);
     EXPECT_EQ(h.Mode(1), 4);
@@ -55,7 +61,8 @@ TEST(CModeHistogram, TiesKeepTheSmallerValueFirstAndEmptyPlacesStayZero) {
     EXPECT_EQ(empty.Count(), 0u);
 }
 
-TEST(CModeHistogram, RecountingAfterMoreValuesListsEachValueOnce) {
+TEST(CModeHistogram, RecountingAfterMoreValuesListsEachValueOnce)
+{
     CModeHistogram h;
     for (std::uint32_t v : {9u, 9u, 9u, 5u, 5u, 1u})
         h.Add(v);
@@ -68,7 +75,8 @@ TEST(CModeHistogram, RecountingAfterMoreValuesListsEachValueOnce) {
     EXPECT_EQ(h.Mode(2), 1);
 }
 
-TEST(CModeHistogram, ModeOutOfRangeReportsAndGivesMinusOne) {
+TEST(CModeHistogram, ModeOutOfRangeReportsAndGivesMinusOne)
+{
     AssertionRecorder rec;
     const CModeHistogram h = Counted({1});
     EXPECT_EQ(h.Mode(3), -1);

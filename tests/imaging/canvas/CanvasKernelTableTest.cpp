@@ -10,7 +10,8 @@ namespace {
 using Kernels::KSize;
 
 // The entries of a row, in table order, as untyped pointers.
-std::vector<const void*> Entries(const CanvasKernelRowU8& row) {
+std::vector<const void*> Entries(const CanvasKernelRowU8& row)
+{
     const auto* p = reinterpret_cast<void (*const*)()>(&row);
     std::vector<const void*> out;
     for (std::size_t i = 0; i < sizeof(row) / sizeof(void (*)()); ++i)
@@ -18,7 +19,8 @@ std::vector<const void*> Entries(const CanvasKernelRowU8& row) {
     return out;
 }
 
-TEST(CanvasKernelTable, RowsExistForOneToFourChannels) {
+TEST(CanvasKernelTable, RowsExistForOneToFourChannels)
+{
     EXPECT_EQ(CanvasKernelTable::RowU8(0), nullptr);
     EXPECT_EQ(CanvasKernelTable::RowU8(5), nullptr);
     EXPECT_EQ(CanvasKernelTable::DirectU8(0), nullptr);
@@ -37,7 +39,8 @@ TEST(CanvasKernelTable, RowsExistForOneToFourChannels) {
     EXPECT_NE(CanvasKernelTable::DirectU8(2)->mean2, nullptr);
 }
 
-TEST(CanvasKernelTable, EachRowWorksOnItsChannelCount) {
+TEST(CanvasKernelTable, EachRowWorksOnItsChannelCount)
+{
     for (std::uint32_t n = 1; n <= 4; ++n) {
         const CanvasKernelRowU8* row = CanvasKernelTable::RowU8(n);
         int step = 0;

@@ -8,7 +8,8 @@
 namespace OrvalisSDK {
 namespace {
 
-TEST(PerlinNoise, ZeroAtLatticePointsAndTheReferenceValueBetween) {
+TEST(PerlinNoise, ZeroAtLatticePointsAndTheReferenceValueBetween)
+{
     const float lattice[][3] = {{0, 0, 0}, {3, 7, 0}, {-5, 12, 9}, {255, 256, 257}, {1000, -1000, 3}};
     for (const auto& p : lattice)
         EXPECT_EQ(PerlinNoise3(p[0], p[1], p[2]), 0.0f);
@@ -25,7 +26,8 @@ TEST(PerlinNoise, ZeroAtLatticePointsAndTheReferenceValueBetween) {
     EXPECT_TRUE(std::isfinite(PerlinNoise3(3e38f, -3e38f, 1e20f)));
 }
 
-TEST(PerlinNoise, FractalSumIsScaledAndClamped) {
+TEST(PerlinNoise, FractalSumIsScaledAndClamped)
+{
     EXPECT_EQ(FractalPerlinNoise(1.3f, 2.7f, 0.5f, 4.0f, 2.0f, 8.0f, 0, 0.0f), 4.0f);
     EXPECT_EQ(FractalPerlinNoise(1.3f, 2.7f, 0.5f, 4.0f, 2.0f, 8.0f, -2, 0.0f), 4.0f);
     // The origin samples the lattice point in every octave.
@@ -33,7 +35,8 @@ TEST(PerlinNoise, FractalSumIsScaledAndClamped) {
         EXPECT_EQ(FractalPerlinNoise(0.0f, 0.0f, 0.5f, 3.0f, 2.0f, 6.0f, octaves, 0.0f), 3.0f);
     // One octave equals the raw noise mapped to 0..scale.
     const float raw = PerlinNoise3(0.4f + 0.25f, 0.9f + 0.25f, 0.0f);
-    EXPECT_FLOAT_EQ(FractalPerlinNoise(0.8f, 1.8f, 0.5f, 2.0f, 2.0f, 10.0f, 1, 0.25f), 10.0f * (raw * 0.5f + 0.5f));
+    EXPECT_FLOAT_EQ(FractalPerlinNoise(0.8f, 1.8f, 0.5f, 2.0f, 2.0f, 10.0f, 1, 0.25f),
+                    10.0f * (raw * 0.5f + 0.5f));
     // Sums beyond +-1 clamp: a huge persistence makes later octaves dominate.
     float lo = 1e9f, hi = -1e9f;
     for (int i = 0; i < 400; ++i) {

@@ -43,8 +43,9 @@ TEST(ImageLoaderThreads, SharedLoadersDecodeConcurrently)
             for (int i = 0; i < 20; ++i) {
                 const CPtr<CCanvasU8> a = jpegLoader->Load(jpeg);
                 const CPtr<CCanvasU8> b = pngLoader->Load(png);
-                if (!a || CanvasTest::RoiBytes(*a) != jpegPixels || !b || CanvasTest::RoiBytes(*b) != pngPixels ||
-                    jpegLoader->Load(broken) || pngLoader->Load(broken))
+                if (!a || CanvasTest::RoiBytes(*a) != jpegPixels || !b ||
+                    CanvasTest::RoiBytes(*b) != pngPixels || jpegLoader->Load(broken) ||
+                    pngLoader->Load(broken))
                     ++mismatches;
             }
         });

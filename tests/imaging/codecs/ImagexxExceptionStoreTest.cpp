@@ -20,8 +20,8 @@ struct derived_error : std::runtime_error {
 
 imagexx::basic_exception_store MakeStore()
 {
-    return imagexx::basic_exception_store(
-        imagexx::exception_store::hold(pngxx::decompression_failure("An unknown decompression error occurred")));
+    return imagexx::basic_exception_store(imagexx::exception_store::hold(
+        pngxx::decompression_failure("An unknown decompression error occurred")));
 }
 
 // Stores what thrower throws, rethrows it, and reports the dynamic type and text that came out.
@@ -51,7 +51,7 @@ Outcome RoundTrip(imagexx::exception_store& store, const std::function<void()>& 
     return {};
 }
 
-} // namespace
+}  // namespace
 
 // Each case: what a callback's source throws, and the type and text the loader's caller sees.
 TEST(ImagexxExceptionStore, CapturesOnlyTypesItCanRebuild)
@@ -75,10 +75,11 @@ TEST(ImagexxExceptionStore, CapturesOnlyTypesItCanRebuild)
         {"std::exception", [] { throw std::exception(); }, typeid(std::exception), std::exception().what()},
         {"imagexx, most derived kept", [] { throw jpegxx::cmyk_colorspace_limitation(); },
          typeid(jpegxx::cmyk_colorspace_limitation), "CMYK JPEG images are not supported."},
-        {"range depleted", [] { throw imagexx::iterator_range_depleted(); }, typeid(imagexx::iterator_range_depleted),
-         "The input data range ended prematurely"},
+        {"range depleted", [] { throw imagexx::iterator_range_depleted(); },
+         typeid(imagexx::iterator_range_depleted), "The input data range ended prematurely"},
         {"bad_alloc", [] { throw std::bad_alloc(); }, typeid(imagexx::bad_allocation), "bad allocation"},
-        {"derived standard type", [] { throw derived_error(); }, typeid(pngxx::decompression_failure), unknown},
+        {"derived standard type", [] { throw derived_error(); }, typeid(pngxx::decompression_failure),
+         unknown},
         {"foreign type", [] { throw 42; }, typeid(pngxx::decompression_failure), unknown},
     };
     imagexx::basic_exception_store store = MakeStore();
@@ -94,7 +95,7 @@ TEST(ImagexxExceptionStore, CapturesOnlyTypesItCanRebuild)
 TEST(ImagexxExceptionStore, LatestRecordWinsAndDefaultCarriesDetails)
 {
     imagexx::basic_exception_store store = MakeStore();
-    EXPECT_NO_THROW(store.rethrow_stored()); // empty: nothing happens
+    EXPECT_NO_THROW(store.rethrow_stored());  // empty: nothing happens
 
     store.store_new<jpegxx::decompression_failure>("first");
     store.set_bad_alloc();
@@ -127,7 +128,8 @@ TEST(ImagexxExceptions, MessagesAndCatchability)
     try {
         throw imagexx::load_order_error();
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("An attempt was made to query the details of raster before", 0), 0u);
+        EXPECT_EQ(std::string(e.what()).rfind("An attempt was made to query the details of raster before", 0),
+                  0u);
     }
     try {
         throw jpegxx::cmyk_colorspace_limitation();
@@ -138,9 +140,12 @@ TEST(ImagexxExceptions, MessagesAndCatchability)
         EXPECT_EQ(failure->details(), "The jpegxx library does not support CMYK JPEG images.");
         EXPECT_NE(dynamic_cast<const jpegxx::exception*>(&e), nullptr);
     }
-    EXPECT_STREQ(jpegxx::decompression_failure("d").what(), "The JPEG codec failed to decompress the encoded raster data");
-    EXPECT_STREQ(pngxx::decompression_failure("d").what(), "The PNG codec failed to decompress the encoded raster data");
-    EXPECT_STREQ(imagexx::decompression_failure("d").what(), "The codec failed to decompress the encoded raster data");
+    EXPECT_STREQ(jpegxx::decompression_failure("d").what(),
+                 "The JPEG codec failed to decompress the encoded raster data");
+    EXPECT_STREQ(pngxx::decompression_failure("d").what(),
+                 "The PNG codec failed to decompress the encoded raster data");
+    EXPECT_STREQ(imagexx::decompression_failure("d").what(),
+                 "The codec failed to decompress the encoded raster data");
 
     // clone and rethrow through the base keep the most-derived type and its details.
     const pngxx::decompression_failure original("zlib said no");
@@ -154,6 +159,5 @@ TEST(ImagexxExceptions, MessagesAndCatchability)
     try {
         static_cast<const imagexx::exception&>(imagexx::iterator_range_depleted()).rethrow();
         FAIL();
-    } catch (const imagexx::source_depleted&) {
-    }
+    } catch (const imagexx::source_depleted&) {}
 }

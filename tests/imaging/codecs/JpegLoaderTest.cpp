@@ -34,7 +34,7 @@ Bytes ReadFile(const std::string& path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-} // namespace
+}  // namespace
 
 TEST(JpegLoader, GreyAndColourCanvasesTaggedSRGB)
 {
@@ -50,7 +50,7 @@ TEST(JpegLoader, GreyAndColourCanvasesTaggedSRGB)
         EXPECT_EQ(canvas->ColourProfile(), 1);
         Bytes raster;
         jpegxx::ReadJpegImage(file.begin(), file.end(), std::back_inserter(raster), 8192);
-        EXPECT_EQ(CanvasTest::RoiBytes(*canvas), raster); // top row first, no padding lost
+        EXPECT_EQ(CanvasTest::RoiBytes(*canvas), raster);  // top row first, no padding lost
     }
 }
 

@@ -24,7 +24,8 @@ Bytes GreyJpeg(uint32_t width = 24, uint32_t height = 16)
     return EncodeJpeg(spec);
 }
 
-Bytes ColourJpeg(uint32_t width = 40, uint32_t height = 24, size_t appMarkerBytes = 0, bool progressive = false)
+Bytes ColourJpeg(uint32_t width = 40, uint32_t height = 24, size_t appMarkerBytes = 0,
+                 bool progressive = false)
 {
     JpegSpec spec;
     spec.width = width;
@@ -55,7 +56,7 @@ int MaxDifference(const Bytes& a, const Bytes& b)
     return worst;
 }
 
-} // namespace
+}  // namespace
 
 TEST(JpegxxLoader, DecodesGreyAndColour)
 {
@@ -97,10 +98,10 @@ TEST(JpegxxLoader, PhysicalSizeFromDensity)
         double heightMm;
     };
     const Case cases[] = {
-        {1, 300, 150, 50.8, 16 / 150.0 * 25.4}, // dots per inch
-        {2, 100, 40, 60.0, 4.0},                // dots per centimetre
-        {0, 2, 1, 0.0, 0.0},                    // aspect ratio only
-        {1, 0, 72, 0.0, 16 / 72.0 * 25.4},      // no horizontal density
+        {1, 300, 150, 50.8, 16 / 150.0 * 25.4},  // dots per inch
+        {2, 100, 40, 60.0, 4.0},                 // dots per centimetre
+        {0, 2, 1, 0.0, 0.0},                     // aspect ratio only
+        {1, 0, 72, 0.0, 16 / 72.0 * 25.4},       // no horizontal density
     };
     for (const Case& c : cases) {
         JpegSpec spec;
@@ -130,8 +131,8 @@ TEST(JpegxxLoader, CallsOutOfOrderThrowLoadOrderError)
 
     loader.read_header(src);
     EXPECT_EQ(loader.details().width, 24u);
-    EXPECT_THROW(loader.read_header(src), imagexx::load_order_error); // header read, raster not yet
-    EXPECT_EQ(loader.details().width, 24u);                           // and the state survives that
+    EXPECT_THROW(loader.read_header(src), imagexx::load_order_error);  // header read, raster not yet
+    EXPECT_EQ(loader.details().width, 24u);                            // and the state survives that
 
     loader.read_raster(src, std::back_inserter(raster));
     EXPECT_EQ(raster.size(), 24u * 16u);
@@ -186,7 +187,7 @@ TEST(JpegxxLoader, BrokenDataGivesTheCodecsFailures)
     struct Case {
         const char* name;
         Bytes bytes;
-        bool depleted; // else a decompression failure
+        bool depleted;  // else a decompression failure
     };
     const Case cases[] = {
         {"empty", Bytes(), true},

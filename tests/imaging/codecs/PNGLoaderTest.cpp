@@ -28,8 +28,8 @@ TEST(PNGLoader, ChannelsFollowThePixelFormat)
         uint32_t channels;
         Bytes pixels;
     } cases[] = {
-        {"palette with transparency", palette, 4,
-         {10, 20, 30, 99, 40, 50, 60, 255, 10, 20, 30, 99, 40, 50, 60, 255, 40, 50, 60, 255, 10, 20, 30, 99}},
+        {"palette with transparency", palette, 4, {10, 20, 30, 99,  40, 50, 60, 255, 10, 20, 30, 99,
+                                                   40, 50, 60, 255, 40, 50, 60, 255, 10, 20, 30, 99}},
         {"grey with alpha", greyAlpha, 2, {1, 2, 3, 4, 5, 6, 7, 8}},
     };
     PNGLoader loader;
@@ -41,7 +41,7 @@ TEST(PNGLoader, ChannelsFollowThePixelFormat)
         EXPECT_EQ(canvas->Height(), c.spec.height);
         EXPECT_EQ(canvas->Channels(), c.channels);
         EXPECT_EQ(canvas->ColourProfile(), 1);
-        EXPECT_EQ(CanvasTest::RoiBytes(*canvas), c.pixels); // first file row is canvas row 0
+        EXPECT_EQ(CanvasTest::RoiBytes(*canvas), c.pixels);  // first file row is canvas row 0
     }
 }
 

@@ -49,7 +49,7 @@ PngSpec Palette4(uint32_t width, uint32_t height)
     return spec;
 }
 
-} // namespace
+}  // namespace
 
 // Every colour type and depth comes out as 8-bit samples; transparency becomes alpha.
 TEST(PngxxLoader, PixelFormatsBecomeEightBitSamples)
@@ -100,9 +100,14 @@ TEST(PngxxLoader, PixelFormatsBecomeEightBitSamples)
         {"grey with alpha", greyAlpha, imagexx::raster_details::grey_alpha, {10, 20, 30, 40}},
         {"grey with colour key", greyKey, imagexx::raster_details::grey_alpha, {5, 0, 6, 255, 5, 0}},
         {"16-bit RGBA", rgba16, imagexx::raster_details::rgba, {1, 2, 3, 4}},
-        {"4-bit palette with transparency", palette, imagexx::raster_details::rgba,
+        {"4-bit palette with transparency",
+         palette,
+         imagexx::raster_details::rgba,
          {255, 0, 0, 0, 0, 255, 0, 128, 0, 0, 255, 255, 255, 0, 0, 0, 0, 255, 0, 128}},
-        {"4-bit palette, opaque", paletteOpaque, imagexx::raster_details::rgb, {255, 0, 0, 0, 255, 0, 0, 0, 255}},
+        {"4-bit palette, opaque",
+         paletteOpaque,
+         imagexx::raster_details::rgb,
+         {255, 0, 0, 0, 255, 0, 0, 0, 255}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,14 +183,14 @@ TEST(PngxxLoader, BrokenDataGivesTheCodecsFailures)
 {
     const Bytes file = EncodePng(Rgb8(64, 48));
     Bytes badCrc = file;
-    badCrc[8 + 8 + 13] ^= 0xFF; // the IHDR checksum
+    badCrc[8 + 8 + 13] ^= 0xFF;  // the IHDR checksum
     Bytes badData = file;
     for (size_t i = 8 + 25 + 8 + 2; i < 8 + 25 + 8 + 40; ++i)
-        badData[i] ^= 0x5A; // inside the first IDAT's compressed data
+        badData[i] ^= 0x5A;  // inside the first IDAT's compressed data
     struct Case {
         const char* name;
         Bytes bytes;
-        bool depleted; // else a decompression failure
+        bool depleted;  // else a decompression failure
     };
     const Case cases[] = {
         {"empty", Bytes(), true},

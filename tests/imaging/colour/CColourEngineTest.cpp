@@ -23,17 +23,19 @@ namespace {
 // Two profiles and the transform between them, for the tests' convenience.
 struct Route {
     Route(std::unique_ptr<CColourProfile> from, std::unique_ptr<CColourProfile> to, int intent = 2)
-        : source(std::move(from)), destination(std::move(to)), transform(source.get(), destination.get(), intent)
-    {
-    }
+        : source(std::move(from)),
+          destination(std::move(to)),
+          transform(source.get(), destination.get(), intent)
+    {}
     std::unique_ptr<CColourProfile> source;
     std::unique_ptr<CColourProfile> destination;
     CColourTransform transform;
 };
 
-const char kUnrecognised[] = "!\"Unrecognised colour profile enum given. If you continue NULL will be returned\"";
+const char kUnrecognised[] =
+    "!\"Unrecognised colour profile enum given. If you continue NULL will be returned\"";
 
-} // namespace
+}  // namespace
 
 TEST(ColourEngine, SRGBRedBecomesItsLabValues)
 {
@@ -106,7 +108,8 @@ TEST(ColourEngine, PixelRowsCarryAlphaAndClearWhatTheyDoNotWrite)
         const uint8_t* in = c.srcAlpha ? src : rgb;
         uint8_t dst[12];
         std::fill(std::begin(dst), std::end(dst), 0xEE);
-        ASSERT_TRUE(engine.ConvertPixels(route.transform, in, c.srcStride, dst, 12, 2, 1, c.srcAlpha, c.dstAlpha));
+        ASSERT_TRUE(
+            engine.ConvertPixels(route.transform, in, c.srcStride, dst, 12, 2, 1, c.srcAlpha, c.dstAlpha));
         EXPECT_NEAR(dst[0], 10, 1);
         EXPECT_NEAR(dst[1], 200, 1);
         EXPECT_NEAR(dst[c.dstPixel], 250, 1);
@@ -148,7 +151,8 @@ TEST(ColourEngine, CMYKCanvasBecomesAnRGBCanvasOfItsSize)
 TEST(ColourEngine, CanvasConversionKeepsAlphaAndReadsTheRegion)
 {
     Route route(NewSRGBProfile(), NewSRGBProfile());
-    auto rgba = FromBytes(3, 2, 4, {1, 2, 3, 4, 50, 60, 70, 80, 5, 6, 7, 8, 9, 9, 9, 9, 90, 100, 110, 120, 9, 9, 9, 9});
+    auto rgba = FromBytes(
+        3, 2, 4, {1, 2, 3, 4, 50, 60, 70, 80, 5, 6, 7, 8, 9, 9, 9, 9, 90, 100, 110, 120, 9, 9, 9, 9});
     rgba->SetROI(1, 0, 1, 2);
     CCanvasU8 out;
     ASSERT_TRUE(CColourEngine().ConvertCanvas(route.transform, *rgba, out));
@@ -223,7 +227,8 @@ TEST(ColourEngine, ColourListsConvertToTheDisplay)
     for (const Case& c : cases) {
         std::vector<Colour> out(c.colours.size(), Colour(0.0f, 0.0f, 0.0f, 1.0f, 0));
         LogRecorder log;
-        EXPECT_EQ(engine.ConvertColours(c.colours.data(), uint32_t(c.colours.size()), out.data(), 2), c.result)
+        EXPECT_EQ(engine.ConvertColours(c.colours.data(), uint32_t(c.colours.size()), out.data(), 2),
+                  c.result)
             << c.what;
         EXPECT_EQ(log.m_conditions.size(), size_t(c.reports)) << c.what;
         if (c.reports) {

@@ -55,14 +55,16 @@ public:
     explicit TempFile(const std::string& stem)
     {
         static int counter = 0;
-        m_path = ::testing::TempDir() + stem + "_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+        m_path =
+            ::testing::TempDir() + stem + "_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
     }
     ~TempFile() { std::remove(m_path.c_str()); }
     const std::string& Path() const { return m_path; }
     std::wstring Wide() const { return std::wstring(m_path.begin(), m_path.end()); }
     void Write(const std::vector<uint8_t>& bytes) const
     {
-        std::ofstream(m_path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::ofstream(m_path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
     // Writes through a binary archive.
     void Archive(const std::function<void(CTgxBinaryArchive&)>& writer) const
@@ -75,7 +77,7 @@ private:
     std::string m_path;
 };
 
-} // namespace
+}  // namespace
 
 TEST(ColourProfile, SpaceSignatureTable)
 {
@@ -85,7 +87,7 @@ TEST(ColourProfile, SpaceSignatureTable)
         int channels;
     };
     const Case cases[] = {
-        {L"XYZ ", 201, 3}, {L"Lab ", 200, 3}, {L"Yxy ", 202, 3}, {L"RGB ", 2, 3}, {L"GRAY", 1, 1},
+        {L"XYZ ", 201, 3}, {L"Lab ", 200, 3}, {L"Yxy ", 202, 3}, {L"RGB ", 2, 3},   {L"GRAY", 1, 1},
         {L"CMYK", 3, 4},   {L"2CLR", 100, 2}, {L"5CLR", 100, 5}, {L"8CLR", 100, 8}, {L"9CLR", 0, 0},
         {L"1CLR", 0, 0},   {L"NONE", 0, 0},   {L"rgb ", 0, 0},   {L"RGB", 0, 0},    {L"", 0, 0},
     };
@@ -189,8 +191,14 @@ TEST(ColourProfile, RecordRoundTripAndLayout)
     const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::vector<uint8_t> bytes = cmyk->Bytes();
     ASSERT_EQ(stored.size(), 8 + bytes.size() + 8);
-    const uint8_t head[8] = {1, 0, 0, 0, uint8_t(bytes.size()), uint8_t(bytes.size() >> 8),
-                             uint8_t(bytes.size() >> 16), uint8_t(bytes.size() >> 24)};
+    const uint8_t head[8] = {1,
+                             0,
+                             0,
+                             0,
+                             uint8_t(bytes.size()),
+                             uint8_t(bytes.size() >> 8),
+                             uint8_t(bytes.size() >> 16),
+                             uint8_t(bytes.size() >> 24)};
     EXPECT_EQ(std::memcmp(stored.data(), head, 8), 0);
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), stored.begin() + 8));
     const uint8_t emptyRecord[8] = {1, 0, 0, 0, 0, 0, 0, 0};
@@ -264,7 +272,8 @@ TEST(ColourProfile, EmbeddedCMYKProfileHasItsFormAndNeverChanges)
         ASSERT_LE(BigEndian32(first, entry + 4) + BigEndian32(first, entry + 8), first.size());
         offsets[Signature(first, entry)] = BigEndian32(first, entry + 4);
     }
-    for (const char* tag : {"desc", "cprt", "wtpt", "A2B0", "A2B1", "A2B2", "B2A0", "B2A1", "B2A2", "gamt", "dscm"})
+    for (const char* tag :
+         {"desc", "cprt", "wtpt", "A2B0", "A2B1", "A2B2", "B2A0", "B2A1", "B2A2", "gamt", "dscm"})
         EXPECT_EQ(offsets.count(tag), 1u) << tag;
     EXPECT_EQ(offsets["A2B1"], offsets["A2B0"]);
     EXPECT_EQ(offsets["A2B2"], offsets["A2B0"]);

@@ -16,7 +16,8 @@ TEST(ColourTransform, EngineIntentsSelectTheRenderingIntent)
         int intent;
         int rendering;  // 0 perceptual, 1 relative colorimetric, 2 saturation, 3 absolute colorimetric
     };
-    for (const Case& c : {Case{2, 1}, Case{3, 2}, Case{4, 3}, Case{0, 0}, Case{1, 0}, Case{7, 0}, Case{-1, 0}}) {
+    for (const Case& c :
+         {Case{2, 1}, Case{3, 2}, Case{4, 3}, Case{0, 0}, Case{1, 0}, Case{7, 0}, Case{-1, 0}}) {
         const CColourTransform transform(srgb.get(), cmyk.get(), c.intent);
         ASSERT_TRUE(transform.IsValid());
         EXPECT_EQ(transform.RenderingIntent(), c.rendering) << c.intent;

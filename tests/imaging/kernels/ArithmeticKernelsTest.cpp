@@ -19,7 +19,8 @@ using u8 = std::uint8_t;
 // Two 256 x 256 one-channel images holding every byte pair once: a = x, b = y.
 struct AllPairs {
     Image<u8> a{256, 256, 1}, b{256, 256, 1};
-    AllPairs() {
+    AllPairs()
+    {
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x) {
                 a(x, y) = static_cast<u8>(x);
@@ -28,7 +29,8 @@ struct AllPairs {
     }
     // Runs an in-place kernel dst = f(dst = a, src = b) and compares every pair with expect(a, b).
     void Check(const std::function<void(const u8*, int, u8*, int, KSize)>& kernel,
-               const std::function<int(int, int)>& expect, const char* name) {
+               const std::function<int(int, int)>& expect, const char* name)
+    {
         Image<u8> d = a;
         kernel(b.Data(), b.Step(), d.Data(), d.Step(), KSize{256, 256});
         int failures = 0;
@@ -43,15 +45,19 @@ struct AllPairs {
     }
 };
 
-TEST(ArithmeticKernelsBytes, EveryBytePairMatchesItsDefinition) {
+TEST(ArithmeticKernelsBytes, EveryBytePairMatchesItsDefinition)
+{
     AllPairs p;
     p.Check([](const u8* s, int ss, u8* d, int ds, KSize r) { AddInPlace<u8, 1>(s, ss, d, ds, r, 0); },
             [](int a, int b) { return std::min(255, a + b); }, "add");
     p.Check([](const u8* s, int ss, u8* d, int ds, KSize r) { SubInPlace<u8, 1>(s, ss, d, ds, r, 0); },
             [](int a, int b) { return std::max(0, a - b); }, "sub");
-    p.Check(MulScaleInPlace<1>, [](int a, int b) { return (a * b + a * b / 256 + 1) / 256; }, "mulscale");
-    p.Check(AndInPlace<1>, [](int a, int b) { return a & b; }, "and");
-    p.Check(Mean2InPlace<u8, 1>, [](int a, int b) { return (a + b) / 2; }, "mean2");
+    p.Check(
+        MulScaleInPlace<1>, [](int a, int b) { return (a * b + a * b / 256 + 1) / 256; }, "mulscale");
+    p.Check(
+        AndInPlace<1>, [](int a, int b) { return a & b; }, "and");
+    p.Check(
+        Mean2InPlace<u8, 1>, [](int a, int b) { return (a + b) / 2; }, "mean2");
     p.Check([](const u8* s, int ss, u8* d, int ds, KSize r) { Mean3InPlace<u8, 1>(s, ss, s, ss, d, ds, r); },
             [](int a, int b) { return (a + 2 * b) / 3; }, "mean3");
     p.Check([](const u8* s, int ss, u8* d, int ds, KSize r) { BlendImage<1>(s, ss, d, ds, r, 77); },
@@ -63,7 +69,8 @@ TEST(ArithmeticKernelsBytes, EveryBytePairMatchesItsDefinition) {
             [](int a, int b) { return std::min(255, std::max(0, 2 * (a - b))); }, "sub sf-1");
 }
 
-TEST(ArithmeticKernelsBytes, ScaledMultiplyStaysWithinOneOfTheExactQuotient) {
+TEST(ArithmeticKernelsBytes, ScaledMultiplyStaysWithinOneOfTheExactQuotient)
+{
     // The approximation of p / 255 is exact at the ends and never more than one off.
     for (int a = 0; a < 256; ++a)
         for (int b = 0; b < 256; ++b) {
@@ -87,7 +94,8 @@ TYPED_TEST_SUITE(ArithmeticKernels, Formats);
 constexpr int kW = 11, kH = 5;
 
 // Constant operands reach the right channel: dst(x, y, c) op value[c].
-TYPED_TEST(ArithmeticKernels, ConstantOperandsApplyPerChannel) {
+TYPED_TEST(ArithmeticKernels, ConstantOperandsApplyPerChannel)
+{
     using T = typename TypeParam::Type;
     constexpr int N = TypeParam::kN;
     const T value[4] = {T(10), T(100), T(250), T(0)};
@@ -108,7 +116,8 @@ TYPED_TEST(ArithmeticKernels, ConstantOperandsApplyPerChannel) {
     EXPECT_TRUE(sub.PaddingIntact());
 }
 
-TYPED_TEST(ArithmeticKernels, CompareNeedsTheRelationInEveryChannel) {
+TYPED_TEST(ArithmeticKernels, CompareNeedsTheRelationInEveryChannel)
+{
     using T = typename TypeParam::Type;
     constexpr int N = TypeParam::kN;
     Image<T> a(kW, kH, N), b(kW, kH, N);
@@ -119,7 +128,8 @@ TYPED_TEST(ArithmeticKernels, CompareNeedsTheRelationInEveryChannel) {
         out.Fill(7);
         outConst.Fill(7);
         const T value[4] = {T(1), T(2), T(1), T(2)};
-        CompareImages<T, N>(a.Data(), a.Step(), b.Data(), b.Step(), out.Data(), out.Step(), KSize{kW, kH}, op);
+        CompareImages<T, N>(a.Data(), a.Step(), b.Data(), b.Step(), out.Data(), out.Step(), KSize{kW, kH},
+                            op);
         CompareConst<T, N>(a.Data(), a.Step(), value, outConst.Data(), outConst.Step(), KSize{kW, kH}, op);
         const std::function<bool(T, T)> rel[5] = {std::less<T>(), std::less_equal<T>(), std::equal_to<T>(),
                                                   std::greater_equal<T>(), std::greater<T>()};
@@ -142,7 +152,8 @@ TYPED_TEST(ArithmeticKernels, CompareNeedsTheRelationInEveryChannel) {
     }
 }
 
-TYPED_TEST(ArithmeticKernels, ThresholdRaisesOrLowersAndSparesAFourthChannel) {
+TYPED_TEST(ArithmeticKernels, ThresholdRaisesOrLowersAndSparesAFourthChannel)
+{
     using T = typename TypeParam::Type;
     constexpr int N = TypeParam::kN;
     const T t[4] = {T(100), T(100), T(100), T(100)};
@@ -167,7 +178,8 @@ TYPED_TEST(ArithmeticKernels, ThresholdRaisesOrLowersAndSparesAFourthChannel) {
     }
 }
 
-TYPED_TEST(ArithmeticKernels, MinMaxPerChannel) {
+TYPED_TEST(ArithmeticKernels, MinMaxPerChannel)
+{
     using T = typename TypeParam::Type;
     constexpr int N = TypeParam::kN;
     Image<T> img(kW, kH, N);
@@ -190,7 +202,8 @@ TYPED_TEST(ArithmeticKernels, MinMaxPerChannel) {
     EXPECT_EQ(mx[0], T(222));
 }
 
-TYPED_TEST(ArithmeticKernels, WeightedBlendsUseThePixelsWeight) {
+TYPED_TEST(ArithmeticKernels, WeightedBlendsUseThePixelsWeight)
+{
     using T = typename TypeParam::Type;
     constexpr int N = TypeParam::kN;
     Image<T> src(kW, kH, N), dst(kW, kH, N);
@@ -202,7 +215,8 @@ TYPED_TEST(ArithmeticKernels, WeightedBlendsUseThePixelsWeight) {
     w(1, 0) = 255;
     Image<T> img = dst, col = dst;
     const T colour[4] = {T(255), T(0), T(128), T(9)};
-    BlendImageWeighted<T, N>(src.Data(), src.Step(), img.Data(), img.Step(), KSize{kW, kH}, w.Data(), w.Step());
+    BlendImageWeighted<T, N>(src.Data(), src.Step(), img.Data(), img.Step(), KSize{kW, kH}, w.Data(),
+                             w.Step());
     BlendColourWeighted<T, N>(colour, col.Data(), col.Step(), KSize{kW, kH}, w.Data(), w.Step());
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
@@ -224,7 +238,8 @@ TYPED_TEST(ArithmeticKernels, WeightedBlendsUseThePixelsWeight) {
     }
 }
 
-TEST(ArithmeticKernelsBytes, BlendsKeepTheirEdgeCases) {
+TEST(ArithmeticKernelsBytes, BlendsKeepTheirEdgeCases)
+{
     struct Case {
         u8 d, s, w, expect;
     };
@@ -255,7 +270,8 @@ TEST(ArithmeticKernelsBytes, BlendsKeepTheirEdgeCases) {
     EXPECT_EQ(two[0], 0);
 }
 
-TEST(ArithmeticKernelsBytes, AlphaCompositionFollowsEachTypesFormula) {
+TEST(ArithmeticKernelsBytes, AlphaCompositionFollowsEachTypesFormula)
+{
     // Every composition type over every value pair and a sweep of alphas against the
     // real-valued formula: rounded to nearest, or its other neighbour right next to a half.
     const int alphas[] = {0, 1, 77, 128, 200, 254, 255};
@@ -270,24 +286,24 @@ TEST(ArithmeticKernelsBytes, AlphaCompositionFollowsEachTypesFormula) {
     for (int type = 0; type <= 5; ++type)
         for (int a1 : alphas)
             for (int a2 : alphas) {
-                AlphaCompConst<1>(A.Data(), A.Step(), static_cast<u8>(a1), B.Data(), B.Step(), static_cast<u8>(a2),
-                                  D.Data(), D.Step(), KSize{256, 86}, type);
+                AlphaCompConst<1>(A.Data(), A.Step(), static_cast<u8>(a1), B.Data(), B.Step(),
+                                  static_cast<u8>(a2), D.Data(), D.Step(), KSize{256, 86}, type);
                 const double a = a1 / 255.0, b = a2 / 255.0;
                 for (int y = 0; y < 86; ++y)
                     for (int x = 0; x < 256; ++x) {
                         const double va = x, vb = 3 * y;
                         double r = 0;
                         switch (type) {
-                            case 0: r = a * va + (1 - a) * b * vb; break;
-                            case 1: r = a * va * b; break;
-                            case 2: r = a * va * (1 - b); break;
-                            case 3: r = a * va * b + (1 - a) * b * vb; break;
-                            case 4: r = a * va * (1 - b) + (1 - a) * b * vb; break;
-                            default: r = std::min(255.0, a * va + b * vb); break;
+                        case 0: r = a * va + (1 - a) * b * vb; break;
+                        case 1: r = a * va * b; break;
+                        case 2: r = a * va * (1 - b); break;
+                        case 3: r = a * va * b + (1 - a) * b * vb; break;
+                        case 4: r = a * va * (1 - b) + (1 - a) * b * vb; break;
+                        default: r = std::min(255.0, a * va + b * vb); break;
                         }
                         const double diff = std::fabs(D(x, y) - r);
-                        ASSERT_LT(diff, 0.53) << "type " << type << " a1 " << a1 << " a2 " << a2 << " at " << x
-                                              << "," << y;
+                        ASSERT_LT(diff, 0.53)
+                            << "type " << type << " a1 " << a1 << " a2 " << a2 << " at " << x << "," << y;
                         offByOne += diff > 0.5;
                         ++total;
                     }
@@ -298,7 +314,8 @@ TEST(ArithmeticKernelsBytes, AlphaCompositionFollowsEachTypesFormula) {
     Image<u8> P(7, 3, 4), Q(7, 3, 4), R(7, 3, 4);
     P.Random(60);
     Q.Random(61);
-    AlphaCompConst<4>(P.Data(), P.Step(), 255, Q.Data(), Q.Step(), 0, R.Data(), R.Step(), KSize{7, 3}, kAlphaOver);
+    AlphaCompConst<4>(P.Data(), P.Step(), 255, Q.Data(), Q.Step(), 0, R.Data(), R.Step(), KSize{7, 3},
+                      kAlphaOver);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 7; ++x)
             for (int c = 0; c < 4; ++c)
@@ -312,7 +329,8 @@ TEST(ArithmeticKernelsBytes, AlphaCompositionFollowsEachTypesFormula) {
     EXPECT_EQ(px[0], static_cast<int>(std::lround(128 / 255.0 * 40 + (127 / 255.0) * 200)));
 }
 
-TEST(ArithmeticKernelsBytes, NotLutAndFactorsMapEveryValue) {
+TEST(ArithmeticKernelsBytes, NotLutAndFactorsMapEveryValue)
+{
     Image<u8> img(256, 1, 1);
     for (int x = 0; x < 256; ++x)
         img(x, 0) = static_cast<u8>(x);
@@ -329,7 +347,8 @@ TEST(ArithmeticKernelsBytes, NotLutAndFactorsMapEveryValue) {
     EXPECT_TRUE(inv.PaddingIntact());
 }
 
-TEST(ArithmeticKernelsBytes, FactorScalingTruncatesAndSaturatesInsteadOfWrapping) {
+TEST(ArithmeticKernelsBytes, FactorScalingTruncatesAndSaturatesInsteadOfWrapping)
+{
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         u8 v;
@@ -338,8 +357,8 @@ TEST(ArithmeticKernelsBytes, FactorScalingTruncatesAndSaturatesInsteadOfWrapping
     };
     const Case cases[] = {
         {200, 1.5f, 255},  // 300 would wrap to 44
-        {200, 2.0f, 255}, {255, 1.0f, 255}, {101, 0.5f, 50}, {3, 0.99f, 2}, {90, -1.0f, 0}, {90, nan, 0},
-        {0, 1e30f, 0},
+        {200, 2.0f, 255}, {255, 1.0f, 255}, {101, 0.5f, 50}, {3, 0.99f, 2},
+        {90, -1.0f, 0},   {90, nan, 0},     {0, 1e30f, 0},
     };
     for (const Case& c : cases) {
         u8 px[2] = {c.v, c.v};
@@ -358,7 +377,8 @@ TEST(ArithmeticKernelsBytes, FactorScalingTruncatesAndSaturatesInsteadOfWrapping
         }
 }
 
-TEST(ArithmeticKernelsBytes, HistogramEvenCountsBinsBetweenLevels) {
+TEST(ArithmeticKernelsBytes, HistogramEvenCountsBinsBetweenLevels)
+{
     Image<u8> img(16, 16, 3);
     img.Random(19);
     std::int32_t hist[3][4] = {}, levels[3][5] = {};
@@ -383,7 +403,8 @@ TEST(ArithmeticKernelsBytes, HistogramEvenCountsBinsBetweenLevels) {
     EXPECT_EQ(hist[0][0] + hist[0][1] + hist[0][2] + hist[0][3], 256);
 }
 
-TEST(ArithmeticKernelsFloat, FloatArithmeticIsPlain) {
+TEST(ArithmeticKernelsFloat, FloatArithmeticIsPlain)
+{
     float d[4] = {1.5f, -2.0f, 300.0f, 0.25f};
     const float s[4] = {2.0f, 3.0f, 0.5f, -1.0f};
     float m[4] = {1.5f, -2.0f, 300.0f, 0.25f};

@@ -23,7 +23,8 @@ constexpr int kB = 6;
 constexpr KSize kRoi{10, 7};
 
 template <typename T>
-Image<T> BorderedSource(int channels, unsigned seed) {
+Image<T> BorderedSource(int channels, unsigned seed)
+{
     Image<T> src(kRoi.width + 2 * kB, kRoi.height + 2 * kB, channels);
     src.Random(seed);
     return src;
@@ -31,7 +32,9 @@ Image<T> BorderedSource(int channels, unsigned seed) {
 
 // Reference correlation: sum over the window of w(i, j) * src(x - ox + i, y - oy + j).
 template <typename T>
-double Window(const Image<T>& src, int x, int y, int c, KSize k, KPoint o, const std::function<double(int, int)>& w) {
+double Window(const Image<T>& src, int x, int y, int c, KSize k, KPoint o,
+              const std::function<double(int, int)>& w)
+{
     double sum = 0;
     for (int j = 0; j < k.height; ++j)
         for (int i = 0; i < k.width; ++i)
@@ -40,7 +43,8 @@ double Window(const Image<T>& src, int x, int y, int c, KSize k, KPoint o, const
 }
 
 template <typename T>
-void ExpectClose(T got, double expect, const char* what, int x, int y) {
+void ExpectClose(T got, double expect, const char* what, int x, int y)
+{
     if constexpr (std::is_same_v<T, u8>)
         ASSERT_EQ(got, expect) << what << " at " << x << "," << y;
     else
@@ -53,7 +57,8 @@ using Formats = ::testing::Types<Fmt<u8, 1>, Fmt<u8, 2>, Fmt<u8, 3>, Fmt<u8, 4>,
                                  Fmt<float, 4>>;
 TYPED_TEST_SUITE(FilterKernels, Formats);
 
-TYPED_TEST(FilterKernels, BoxMeanOverTheAnchoredWindow) {
+TYPED_TEST(FilterKernels, BoxMeanOverTheAnchoredWindow)
+{
     using T = typename TypeParam::Type;
     constexpr int N = TypeParam::kN;
     const Image<T> src = BorderedSource<T>(N, 31);
@@ -61,7 +66,8 @@ TYPED_TEST(FilterKernels, BoxMeanOverTheAnchoredWindow) {
         KSize mask;
         KPoint anchor;
     };
-    const Case cases[] = {{{1, 1}, {0, 0}}, {{3, 3}, {1, 1}}, {{5, 2}, {0, 1}}, {{4, 6}, {3, 5}}, {{13, 13}, {6, 6}}};
+    const Case cases[] = {
+        {{1, 1}, {0, 0}}, {{3, 3}, {1, 1}}, {{5, 2}, {0, 1}}, {{4, 6}, {3, 5}}, {{13, 13}, {6, 6}}};
     for (const Case& k : cases) {
         Image<T> dst(kRoi.width, kRoi.height, N);
         BoxFilter<T, N>(src.At(kB, kB), src.Step(), dst.Data(), dst.Step(), kRoi, k.mask, k.anchor);
@@ -77,12 +83,14 @@ TYPED_TEST(FilterKernels, BoxMeanOverTheAnchoredWindow) {
     }
 }
 
-TYPED_TEST(FilterKernels, FixedGaussiansUseTheirKernels) {
+TYPED_TEST(FilterKernels, FixedGaussiansUseTheirKernels)
+{
     using T = typename TypeParam::Type;
     constexpr int N = TypeParam::kN;
     const Image<T> src = BorderedSource<T>(N, 32);
     const int g3[3] = {1, 2, 1};
-    const int g5[25] = {2, 7, 12, 7, 2, 7, 31, 52, 31, 7, 12, 52, 127, 52, 12, 7, 31, 52, 31, 7, 2, 7, 12, 7, 2};
+    const int g5[25] = {2,  7,  12, 7,  2,  7,  31, 52, 31, 7,  12, 52, 127,
+                        52, 12, 7,  31, 52, 31, 7,  2,  7,  12, 7,  2};
     for (int code : {33, 55}) {
         Image<T> dst(kRoi.width, kRoi.height, N);
         GaussFilter<T, N>(src.At(kB, kB), src.Step(), dst.Data(), dst.Step(), kRoi, code);
@@ -105,7 +113,8 @@ TYPED_TEST(FilterKernels, FixedGaussiansUseTheirKernels) {
     EXPECT_EQ(dst(0, 0), T(3));
 }
 
-TYPED_TEST(FilterKernels, ErodeAndDilateUseOnlyTheMasksCells) {
+TYPED_TEST(FilterKernels, ErodeAndDilateUseOnlyTheMasksCells)
+{
     using T = typename TypeParam::Type;
     constexpr int N = TypeParam::kN;
     const Image<T> src = BorderedSource<T>(N, 33);
@@ -135,11 +144,13 @@ TYPED_TEST(FilterKernels, ErodeAndDilateUseOnlyTheMasksCells) {
     const u8 empty[4] = {};
     Image<T> untouched(kRoi.width, kRoi.height, N);
     untouched.Fill(T(1));
-    Erode<T, N>(src.At(kB, kB), src.Step(), untouched.Data(), untouched.Step(), kRoi, empty, KSize{2, 2}, KPoint{});
+    Erode<T, N>(src.At(kB, kB), src.Step(), untouched.Data(), untouched.Step(), kRoi, empty, KSize{2, 2},
+                KPoint{});
     EXPECT_EQ(untouched(0, 0), T(1));
 }
 
-TEST(FilterKernelsInt, IntegerKernelIsAConvolutionRoundedAndSaturated) {
+TEST(FilterKernelsInt, IntegerKernelIsAConvolutionRoundedAndSaturated)
+{
     const Image<u8> src = BorderedSource<u8>(3, 34);
     // Asymmetric kernels with negative weights: a correlation would give other values.
     struct Case {
@@ -161,15 +172,16 @@ TEST(FilterKernelsInt, IntegerKernelIsAConvolutionRoundedAndSaturated) {
     };
     for (const Case& k : cases) {
         Image<u8> dst(kRoi.width, kRoi.height, 3);
-        FilterInt<3>(src.At(kB, kB), src.Step(), dst.Data(), dst.Step(), kRoi, k.kernel.data(), k.size, k.anchor,
-                     k.divisor);
+        FilterInt<3>(src.At(kB, kB), src.Step(), dst.Data(), dst.Step(), kRoi, k.kernel.data(), k.size,
+                     k.anchor, k.divisor);
         for (int y = 0; y < kRoi.height; ++y)
             for (int x = 0; x < kRoi.width; ++x)
                 for (int c = 0; c < 3; ++c) {
                     double sum = 0;
                     for (int j = 0; j < k.size.height; ++j)
                         for (int i = 0; i < k.size.width; ++i)
-                            sum += static_cast<double>(k.kernel[static_cast<std::size_t>(j * k.size.width + i)]) *
+                            sum += static_cast<double>(
+                                       k.kernel[static_cast<std::size_t>(j * k.size.width + i)]) *
                                    src(kB + x + k.anchor.x - i, kB + y + k.anchor.y - j, c);
                     const double q = sum / k.divisor;
                     const double r = q >= 0 ? std::floor(q + 0.5) : -std::floor(-q + 0.5);
@@ -186,11 +198,13 @@ TEST(FilterKernelsInt, IntegerKernelIsAConvolutionRoundedAndSaturated) {
     EXPECT_EQ(dst(0, 0), 5);
 }
 
-TEST(FilterKernelsFloat, FloatKernelIsTheSameConvolution) {
+TEST(FilterKernelsFloat, FloatKernelIsTheSameConvolution)
+{
     const Image<float> src = BorderedSource<float>(4, 35);
     const float kernel[6] = {0.5f, -1.0f, 0.25f, 2.0f, 0.0f, 1.0f};
     Image<float> dst(kRoi.width, kRoi.height, 4);
-    FilterFloat<4>(src.At(kB, kB), src.Step(), dst.Data(), dst.Step(), kRoi, kernel, KSize{2, 3}, KPoint{1, 2});
+    FilterFloat<4>(src.At(kB, kB), src.Step(), dst.Data(), dst.Step(), kRoi, kernel, KSize{2, 3},
+                   KPoint{1, 2});
     for (int y = 0; y < kRoi.height; ++y)
         for (int x = 0; x < kRoi.width; ++x)
             for (int c = 0; c < 4; ++c) {
@@ -202,7 +216,8 @@ TEST(FilterKernelsFloat, FloatKernelIsTheSameConvolution) {
             }
 }
 
-TEST(FilterKernelsInt, HugeBoxWindowsDoNotOverflowTheirSums) {
+TEST(FilterKernelsInt, HugeBoxWindowsDoNotOverflowTheirSums)
+{
     // 300 x 300 white window: 255 * 90000 does not fit the fast 32-bit path's bound.
     Image<u8> src(302, 302, 1);
     src.Fill(255);
@@ -213,7 +228,8 @@ TEST(FilterKernelsInt, HugeBoxWindowsDoNotOverflowTheirSums) {
     EXPECT_EQ(dst(1, 1), 255);
 }
 
-TEST(FilterKernelsInt, FloatRoundingDivisionIsExactAtEveryBoundary) {
+TEST(FilterKernelsInt, FloatRoundingDivisionIsExactAtEveryBoundary)
+{
     // The byte filters divide their sums in float while every sum stays below 2^21. Check every
     // divisor of that range at both sides of every rounding boundary up to 255.
     std::vector<std::int32_t> sums;
@@ -224,7 +240,8 @@ TEST(FilterKernelsInt, FloatRoundingDivisionIsExactAtEveryBoundary) {
         sums.clear();
         const std::int32_t half = static_cast<std::int32_t>(d / 2);
         for (std::int32_t k = 0; k < 256; ++k) {
-            const std::int32_t boundary = k * static_cast<std::int32_t>(d) - half;  // (x + d/2) / d steps up here
+            const std::int32_t boundary =
+                k * static_cast<std::int32_t>(d) - half;  // (x + d/2) / d steps up here
             for (std::int32_t x : {boundary - 1, boundary, boundary + 1})
                 if (x >= 0 && x <= 255 * static_cast<std::int32_t>(d))
                     sums.push_back(x);
@@ -232,7 +249,8 @@ TEST(FilterKernelsInt, FloatRoundingDivisionIsExactAtEveryBoundary) {
         out.assign(sums.size(), 0);
         Detail::DivideRoundRow(sums.data(), out.data(), static_cast<int>(sums.size()), div);
         for (std::size_t i = 0; i < sums.size(); ++i) {
-            const std::uint32_t expect = std::min<std::uint32_t>(255, (static_cast<std::uint32_t>(sums[i]) + d / 2) / d);
+            const std::uint32_t expect =
+                std::min<std::uint32_t>(255, (static_cast<std::uint32_t>(sums[i]) + d / 2) / d);
             ASSERT_EQ(out[i], expect) << sums[i] << " / " << d;
         }
     }

@@ -20,7 +20,8 @@ using Formats = ::testing::Types<Fmt<u8, 1>, Fmt<u8, 2>, Fmt<u8, 3>, Fmt<u8, 4>,
                                  Fmt<float, 4>>;
 TYPED_TEST_SUITE(GeometryKernels, Formats);
 
-TYPED_TEST(GeometryKernels, MirrorsEachAxisInsideTheRegion) {
+TYPED_TEST(GeometryKernels, MirrorsEachAxisInsideTheRegion)
+{
     using T = typename TypeParam::Type;
     constexpr int N = TypeParam::kN;
     // Odd and even region sizes: the middle row or column must survive.
@@ -39,14 +40,16 @@ TYPED_TEST(GeometryKernels, MirrorsEachAxisInsideTheRegion) {
                     if (in && (axis == 0 || axis == 2))
                         sy = 1 + (roi.height - 1 - (y - 1));
                     for (int c = 0; c < N; ++c)
-                        ASSERT_EQ(img(x, y, c), base(sx, sy, c)) << "axis " << axis << " at " << x << "," << y;
+                        ASSERT_EQ(img(x, y, c), base(sx, sy, c))
+                            << "axis " << axis << " at " << x << "," << y;
                 }
             EXPECT_TRUE(img.PaddingIntact());
         }
     }
 }
 
-TYPED_TEST(GeometryKernels, QuarterTurnsMoveEveryPixel) {
+TYPED_TEST(GeometryKernels, QuarterTurnsMoveEveryPixel)
+{
     using T = typename TypeParam::Type;
     constexpr int N = TypeParam::kN;
     // Larger than one tile so that tile edges are crossed.
@@ -66,7 +69,8 @@ TYPED_TEST(GeometryKernels, QuarterTurnsMoveEveryPixel) {
     EXPECT_TRUE(ccw.PaddingIntact());
 }
 
-TEST(GeometryKernelsRotate, ThreeByTwoExample) {
+TEST(GeometryKernelsRotate, ThreeByTwoExample)
+{
     const u8 src[6] = {1, 2, 3, 4, 5, 6};
     u8 cw[6], ccw[6];
     Rotate90<u8, 1>(src, 3, KSize{3, 2}, cw, 2, true);
@@ -78,15 +82,16 @@ TEST(GeometryKernelsRotate, ThreeByTwoExample) {
     }
 }
 
-TYPED_TEST(GeometryKernels, ResizeAtFactorOneIsTheIdentityForEveryInterpolation) {
+TYPED_TEST(GeometryKernels, ResizeAtFactorOneIsTheIdentityForEveryInterpolation)
+{
     using T = typename TypeParam::Type;
     constexpr int N = TypeParam::kN;
     Image<T> src(9, 6, N);
     src.Random(43);
     for (int interp : {1, 2, 4, 8}) {
         Image<T> dst(9, 6, N);
-        Resize<T, N>(src.Data(), KSize{9, 6}, src.Step(), KRect{0, 0, 9, 6}, dst.Data(), dst.Step(), KSize{9, 6}, 1.0,
-                     1.0, interp);
+        Resize<T, N>(src.Data(), KSize{9, 6}, src.Step(), KRect{0, 0, 9, 6}, dst.Data(), dst.Step(),
+                     KSize{9, 6}, 1.0, 1.0, interp);
         for (int y = 0; y < 6; ++y)
             for (int x = 0; x < 9; ++x)
                 for (int c = 0; c < N; ++c)
@@ -95,7 +100,8 @@ TYPED_TEST(GeometryKernels, ResizeAtFactorOneIsTheIdentityForEveryInterpolation)
     }
 }
 
-TYPED_TEST(GeometryKernels, ShrinkingAveragesBlocksAndGrowingNearestRepeatsPixels) {
+TYPED_TEST(GeometryKernels, ShrinkingAveragesBlocksAndGrowingNearestRepeatsPixels)
+{
     using T = typename TypeParam::Type;
     constexpr int N = TypeParam::kN;
     Image<T> src(12, 6, N);
@@ -115,12 +121,12 @@ TYPED_TEST(GeometryKernels, ShrinkingAveragesBlocksAndGrowingNearestRepeatsPixel
     };
     // Half size, linear: every output samples the middle of a 2 x 2 block.
     Image<T> half(6, 3, N);
-    Resize<T, N>(src.Data(), KSize{12, 6}, src.Step(), KRect{0, 0, 12, 6}, half.Data(), half.Step(), KSize{6, 3}, 0.5,
-                 0.5, 2);
+    Resize<T, N>(src.Data(), KSize{12, 6}, src.Step(), KRect{0, 0, 12, 6}, half.Data(), half.Step(),
+                 KSize{6, 3}, 0.5, 0.5, 2);
     // A third, supersampling: the mean of each 3 x 3 block.
     Image<T> third(4, 2, N);
-    Resize<T, N>(src.Data(), KSize{12, 6}, src.Step(), KRect{0, 0, 12, 6}, third.Data(), third.Step(), KSize{4, 2},
-                 1.0 / 3.0, 1.0 / 3.0, 8);
+    Resize<T, N>(src.Data(), KSize{12, 6}, src.Step(), KRect{0, 0, 12, 6}, third.Data(), third.Step(),
+                 KSize{4, 2}, 1.0 / 3.0, 1.0 / 3.0, 8);
     for (int c = 0; c < N; ++c) {
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 6; ++x)
@@ -131,8 +137,8 @@ TYPED_TEST(GeometryKernels, ShrinkingAveragesBlocksAndGrowingNearestRepeatsPixel
     }
     // Double size, nearest: each source pixel becomes a 2 x 2 block.
     Image<T> twice(24, 12, N);
-    Resize<T, N>(src.Data(), KSize{12, 6}, src.Step(), KRect{0, 0, 12, 6}, twice.Data(), twice.Step(), KSize{24, 12},
-                 2.0, 2.0, 1);
+    Resize<T, N>(src.Data(), KSize{12, 6}, src.Step(), KRect{0, 0, 12, 6}, twice.Data(), twice.Step(),
+                 KSize{24, 12}, 2.0, 2.0, 1);
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 24; ++x)
             for (int c = 0; c < N; ++c)
@@ -142,7 +148,8 @@ TYPED_TEST(GeometryKernels, ShrinkingAveragesBlocksAndGrowingNearestRepeatsPixel
     EXPECT_TRUE(twice.PaddingIntact());
 }
 
-TEST(GeometryKernelsResize, ConstantImagesStayConstantAndCubicOvershootSaturates) {
+TEST(GeometryKernelsResize, ConstantImagesStayConstantAndCubicOvershootSaturates)
+{
     for (int interp : {1, 2, 4, 8}) {
         for (double f : {0.37, 1.0, 1.5, 2.9}) {
             Image<u8> src(10, 10, 3), dst(29, 29, 3);
@@ -160,15 +167,16 @@ TEST(GeometryKernelsResize, ConstantImagesStayConstantAndCubicOvershootSaturates
     Image<u8> edge(8, 1, 1), big(32, 1, 1);
     for (int x = 0; x < 8; ++x)
         edge(x, 0) = x < 4 ? 0 : 255;
-    Resize<u8, 1>(edge.Data(), KSize{8, 1}, edge.Step(), KRect{0, 0, 8, 1}, big.Data(), big.Step(), KSize{32, 1}, 4.0,
-                  1.0, 4);
+    Resize<u8, 1>(edge.Data(), KSize{8, 1}, edge.Step(), KRect{0, 0, 8, 1}, big.Data(), big.Step(),
+                  KSize{32, 1}, 4.0, 1.0, 4);
     for (int x = 0; x < 14; ++x)
         EXPECT_LT(big(x, 0), 20) << x;
     for (int x = 18; x < 32; ++x)
         EXPECT_GT(big(x, 0), 235) << x;
 }
 
-TEST(GeometryKernelsResize, RectangleInsideABorderReadsTheBorderAndBadArgumentsWriteNothing) {
+TEST(GeometryKernelsResize, RectangleInsideABorderReadsTheBorderAndBadArgumentsWriteNothing)
+{
     // The rectangle (2, 2, 4, 4) of an 8 x 8 image whose border differs: linear taps at the edge
     // of the rectangle read the border, as the canvas's bordered resampling relies on.
     Image<float> src(8, 8, 1);
@@ -177,8 +185,8 @@ TEST(GeometryKernelsResize, RectangleInsideABorderReadsTheBorderAndBadArgumentsW
         for (int x = 2; x < 6; ++x)
             src(x, y) = 0.0f;
     Image<float> dst(8, 8, 1);
-    Resize<float, 1>(src.Data(), KSize{8, 8}, src.Step(), KRect{2, 2, 4, 4}, dst.Data(), dst.Step(), KSize{8, 8}, 2.0,
-                     2.0, 2);
+    Resize<float, 1>(src.Data(), KSize{8, 8}, src.Step(), KRect{2, 2, 4, 4}, dst.Data(), dst.Step(),
+                     KSize{8, 8}, 2.0, 2.0, 2);
     EXPECT_NEAR(dst(0, 3), 25.0f, 1e-4);  // 0.25 of the way into the border pixel
     EXPECT_NEAR(dst(3, 3), 0.0f, 1e-4);
 
@@ -186,16 +194,21 @@ TEST(GeometryKernelsResize, RectangleInsideABorderReadsTheBorderAndBadArgumentsW
     a.Fill(1);
     b.Fill(9);
     for (double f : {0.0, -1.0, std::nan("")})
-        Resize<u8, 1>(a.Data(), KSize{4, 4}, a.Step(), KRect{0, 0, 4, 4}, b.Data(), b.Step(), KSize{4, 4}, f, 1.0, 2);
-    Resize<u8, 1>(a.Data(), KSize{4, 4}, a.Step(), KRect{0, 0, 4, 4}, b.Data(), b.Step(), KSize{4, 4}, 1.0, 1.0, 3);
-    Resize<u8, 1>(a.Data(), KSize{4, 4}, a.Step(), KRect{9, 9, 4, 4}, b.Data(), b.Step(), KSize{4, 4}, 1.0, 1.0, 2);
+        Resize<u8, 1>(a.Data(), KSize{4, 4}, a.Step(), KRect{0, 0, 4, 4}, b.Data(), b.Step(), KSize{4, 4}, f,
+                      1.0, 2);
+    Resize<u8, 1>(a.Data(), KSize{4, 4}, a.Step(), KRect{0, 0, 4, 4}, b.Data(), b.Step(), KSize{4, 4}, 1.0,
+                  1.0, 3);
+    Resize<u8, 1>(a.Data(), KSize{4, 4}, a.Step(), KRect{9, 9, 4, 4}, b.Data(), b.Step(), KSize{4, 4}, 1.0,
+                  1.0, 2);
     // A supersampling factor that does not match the sizes would need 10^9 taps per pixel.
-    Resize<u8, 1>(a.Data(), KSize{4, 4}, a.Step(), KRect{0, 0, 4, 4}, b.Data(), b.Step(), KSize{4, 4}, 1e-9, 1e-9, 8);
+    Resize<u8, 1>(a.Data(), KSize{4, 4}, a.Step(), KRect{0, 0, 4, 4}, b.Data(), b.Step(), KSize{4, 4}, 1e-9,
+                  1e-9, 8);
     EXPECT_EQ(b(0, 0), 9);
     EXPECT_EQ(b(3, 3), 9);
 }
 
-TYPED_TEST(GeometryKernels, ShearShiftsRowsAndLeavesTheRestAlone) {
+TYPED_TEST(GeometryKernels, ShearShiftsRowsAndLeavesTheRestAlone)
+{
     using T = typename TypeParam::Type;
     constexpr int N = TypeParam::kN;
     // The canvas's use: an n-wide copy sheared into a width-wide canvas, row y moving right by
@@ -207,8 +220,8 @@ TYPED_TEST(GeometryKernels, ShearShiftsRowsAndLeavesTheRestAlone) {
         src.Random(45);
         dst.Fill(T(7));
         Shear<T, N>(src.Data(), KSize{n, height}, src.Step(), KRect{0, 0, n, height}, dst.Data(), dst.Step(),
-                    KRect{0, 0, width, height}, static_cast<double>(shift) / height, 0.0, shift < 0 ? -shift : 0, 0.0,
-                    1);
+                    KRect{0, 0, width, height}, static_cast<double>(shift) / height, 0.0,
+                    shift < 0 ? -shift : 0, 0.0, 1);
         for (int y = 0; y < height; ++y) {
             const double off = y * static_cast<double>(shift) / height + (shift < 0 ? -shift : 0);
             for (int x = 0; x < width; ++x) {

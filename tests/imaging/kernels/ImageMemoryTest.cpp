@@ -14,7 +14,8 @@ namespace {
 using Kernels::AllocateImage;
 using Kernels::FreeImage;
 
-TEST(ImageMemory, RowStepsAreRoundedTo32BytesAndBlocksAligned) {
+TEST(ImageMemory, RowStepsAreRoundedTo32BytesAndBlocksAligned)
+{
     struct Case {
         int w, h, n, elem, step;
     };
@@ -34,12 +35,16 @@ TEST(ImageMemory, RowStepsAreRoundedTo32BytesAndBlocksAligned) {
     }
 }
 
-TEST(ImageMemory, EmptyOverflowingAndOversizedRequestsGiveNoMemory) {
+TEST(ImageMemory, EmptyOverflowingAndOversizedRequestsGiveNoMemory)
+{
     struct Case {
         int w, h, n, elem;
     };
     const Case cases[] = {
-        {0, 5, 3, 1},          {5, 0, 3, 1},      {-1, 5, 1, 1},           {5, -3, 1, 1},
+        {0, 5, 3, 1},
+        {5, 0, 3, 1},
+        {-1, 5, 1, 1},
+        {5, -3, 1, 1},
         {INT_MAX, 1, 4, 4},    // the row step alone overflows an int
         {65536, 65536, 4, 1},  // 16 GiB: over the cap
         {1 << 20, 1 << 20, 1, 1},
@@ -53,7 +58,8 @@ TEST(ImageMemory, EmptyOverflowingAndOversizedRequestsGiveNoMemory) {
     }
 }
 
-TEST(ImageMemory, LargeFreedBlocksAreReusedForSimilarSizesOnly) {
+TEST(ImageMemory, LargeFreedBlocksAreReusedForSimilarSizesOnly)
+{
     // 4 MiB + 32 rows: a size no other test uses.
     int step = 0;
     void* big = AllocateImage(4096, 1025, 1, 1, &step);
@@ -75,7 +81,8 @@ TEST(ImageMemory, LargeFreedBlocksAreReusedForSimilarSizesOnly) {
     FreeImage(larger);
 }
 
-TEST(ImageMemoryThreads, ThreadsShareTheKeptBlocksWithoutOverlap) {
+TEST(ImageMemoryThreads, ThreadsShareTheKeptBlocksWithoutOverlap)
+{
     // Several threads allocate and free large blocks at once: every block a thread holds must
     // be its own (a block handed out twice would show another thread's mark).
     std::vector<std::thread> threads;

@@ -19,7 +19,8 @@ struct Fmt {
 };
 
 template <typename T>
-T Sentinel() {
+T Sentinel()
+{
     if constexpr (std::is_same_v<T, std::uint8_t>)
         return 0xA5;
     else
@@ -32,8 +33,12 @@ public:
     static constexpr int kPad = 3;  // padding elements at the end of every row
 
     Image(int width, int height, int channels)
-        : m_w(width), m_h(height), m_n(channels), m_rowElems(width * channels + kPad),
-          m_data(static_cast<std::size_t>(m_rowElems) * (height > 0 ? height : 0), Sentinel<T>()) {}
+        : m_w(width),
+          m_h(height),
+          m_n(channels),
+          m_rowElems(width * channels + kPad),
+          m_data(static_cast<std::size_t>(m_rowElems) * (height > 0 ? height : 0), Sentinel<T>())
+    {}
 
     int Width() const { return m_w; }
     int Height() const { return m_h; }
@@ -43,17 +48,20 @@ public:
     const T* Data() const { return m_data.data(); }
     // Address of pixel (x, y) (channel c), for kernels that start inside the image.
     T* At(int x, int y, int c = 0) { return &m_data[static_cast<std::size_t>(y) * m_rowElems + x * m_n + c]; }
-    const T* At(int x, int y, int c = 0) const {
+    const T* At(int x, int y, int c = 0) const
+    {
         return &m_data[static_cast<std::size_t>(y) * m_rowElems + x * m_n + c];
     }
     T& operator()(int x, int y, int c = 0) { return *At(x, y, c); }
-    T operator()(int x, int y, int c = 0) const {
+    T operator()(int x, int y, int c = 0) const
+    {
         return m_data[static_cast<std::size_t>(y) * m_rowElems + x * m_n + c];
     }
 
     // Pseudo-random content in 0..255 (whole numbers, also for floats, so byte and float
     // references agree); the padding keeps the sentinel.
-    Image& Random(unsigned seed, int lo = 0, int hi = 255) {
+    Image& Random(unsigned seed, int lo = 0, int hi = 255)
+    {
         std::mt19937 gen(seed);
         std::uniform_int_distribution<int> dist(lo, hi);
         for (int y = 0; y < m_h; ++y)
@@ -61,14 +69,16 @@ public:
                 m_data[static_cast<std::size_t>(y) * m_rowElems + x] = static_cast<T>(dist(gen));
         return *this;
     }
-    Image& Fill(T v) {
+    Image& Fill(T v)
+    {
         for (int y = 0; y < m_h; ++y)
             for (int x = 0; x < m_w * m_n; ++x)
                 m_data[static_cast<std::size_t>(y) * m_rowElems + x] = v;
         return *this;
     }
 
-    bool PaddingIntact() const {
+    bool PaddingIntact() const
+    {
         for (int y = 0; y < m_h; ++y)
             for (int p = 0; p < kPad; ++p) {
                 const T v = m_data[static_cast<std::size_t>(y) * m_rowElems + m_w * m_n + p];

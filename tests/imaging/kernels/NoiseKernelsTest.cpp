@@ -19,7 +19,8 @@ struct Stats {
 };
 
 template <typename T>
-Stats Measure(const Image<T>& img) {
+Stats Measure(const Image<T>& img)
+{
     Stats s;
     double sum = 0, sum2 = 0;
     const int n = img.Width() * img.Height() * img.Channels();
@@ -37,7 +38,8 @@ Stats Measure(const Image<T>& img) {
     return s;
 }
 
-TEST(NoiseKernels, SameSeedSameNoiseAndTheSeedAdvances) {
+TEST(NoiseKernels, SameSeedSameNoiseAndTheSeedAdvances)
+{
     Image<u8> a(31, 9, 4), b(31, 9, 4);
     a.Fill(100);
     b.Fill(100);
@@ -68,7 +70,8 @@ TEST(NoiseKernels, SameSeedSameNoiseAndTheSeedAdvances) {
     EXPECT_NE(t1, 7u);
 }
 
-TEST(NoiseKernels, UniformNoiseCoversItsWholeRangeEvenly) {
+TEST(NoiseKernels, UniformNoiseCoversItsWholeRangeEvenly)
+{
     Image<u8> img(128, 128, 3);
     img.Fill(0);
     std::uint32_t seed = 1;
@@ -99,7 +102,8 @@ TEST(NoiseKernels, UniformNoiseCoversItsWholeRangeEvenly) {
     EXPECT_NEAR(fs.mean, 0.5, 0.02);
 }
 
-TEST(NoiseKernels, GaussianNoiseHasItsMeanAndDeviation) {
+TEST(NoiseKernels, GaussianNoiseHasItsMeanAndDeviation)
+{
     Image<u8> img(256, 128, 1);
     img.Fill(100);
     std::uint32_t seed = 99;
@@ -116,7 +120,8 @@ TEST(NoiseKernels, GaussianNoiseHasItsMeanAndDeviation) {
     EXPECT_TRUE(img.PaddingIntact());
 }
 
-TEST(NoiseKernels, PerlinModulationSaturatesInsteadOfWrapping) {
+TEST(NoiseKernels, PerlinModulationSaturatesInsteadOfWrapping)
+{
     // octaves 0: every factor is scale * 0.5.
     SFractalNoise p;
     p.octaves = 0;
@@ -135,7 +140,8 @@ TEST(NoiseKernels, PerlinModulationSaturatesInsteadOfWrapping) {
     EXPECT_TRUE(img.PaddingIntact());
 }
 
-TEST(NoiseKernels, PerlinModulationSamplesRunningSumsOfSteps) {
+TEST(NoiseKernels, PerlinModulationSamplesRunningSumsOfSteps)
+{
     SFractalNoise p;
     p.octaves = 3;
     p.wavelength = 2.0f;

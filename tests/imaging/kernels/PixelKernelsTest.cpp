@@ -26,11 +26,13 @@ constexpr int kW = 13, kH = 7;
 constexpr KSize kRoi{9, 4};
 constexpr int kX0 = 2, kY0 = 1;
 
-inline bool InRoi(int x, int y) {
+inline bool InRoi(int x, int y)
+{
     return x >= kX0 && x < kX0 + kRoi.width && y >= kY0 && y < kY0 + kRoi.height;
 }
 
-TYPED_TEST(PixelKernels, FillsAndMaskedFillsTouchExactlyTheirPixels) {
+TYPED_TEST(PixelKernels, FillsAndMaskedFillsTouchExactlyTheirPixels)
+{
     using T = typename TypeParam::Type;
     constexpr int N = TypeParam::kN;
     Image<T> img(kW, kH, N), masked(kW, kH, N);
@@ -54,7 +56,8 @@ TYPED_TEST(PixelKernels, FillsAndMaskedFillsTouchExactlyTheirPixels) {
     EXPECT_TRUE(masked.PaddingIntact());
 }
 
-TYPED_TEST(PixelKernels, CopiesPlainAndMasked) {
+TYPED_TEST(PixelKernels, CopiesPlainAndMasked)
+{
     using T = typename TypeParam::Type;
     constexpr int N = TypeParam::kN;
     Image<T> src(kW, kH, N), dst(kW + 2, kH, N), masked(kW, kH, N);
@@ -66,22 +69,24 @@ TYPED_TEST(PixelKernels, CopiesPlainAndMasked) {
     const Image<T> dstBefore = dst, maskedBefore = masked;
 
     Copy<T, N>(src.At(kX0, kY0), src.Step(), dst.At(0, 0), dst.Step(), kRoi);
-    CopyMasked<T, N>(src.At(kX0, kY0), src.Step(), masked.At(kX0, kY0), masked.Step(), kRoi, mask.At(kX0, kY0),
-                     mask.Step());
+    CopyMasked<T, N>(src.At(kX0, kY0), src.Step(), masked.At(kX0, kY0), masked.Step(), kRoi,
+                     mask.At(kX0, kY0), mask.Step());
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW + 2; ++x)
             for (int c = 0; c < N; ++c) {
                 const bool in = x < kRoi.width && y < kRoi.height;
                 EXPECT_EQ(dst(x, y, c), in ? src(x + kX0, y + kY0, c) : dstBefore(x, y, c));
                 if (x < kW) {
-                    EXPECT_EQ(masked(x, y, c), InRoi(x, y) && mask(x, y) ? src(x, y, c) : maskedBefore(x, y, c));
+                    EXPECT_EQ(masked(x, y, c),
+                              InRoi(x, y) && mask(x, y) ? src(x, y, c) : maskedBefore(x, y, c));
                 }
             }
     EXPECT_TRUE(dst.PaddingIntact());
     EXPECT_TRUE(masked.PaddingIntact());
 }
 
-TYPED_TEST(PixelKernels, ChannelMovesRoundTripAndLeaveOtherChannels) {
+TYPED_TEST(PixelKernels, ChannelMovesRoundTripAndLeaveOtherChannels)
+{
     using T = typename TypeParam::Type;
     constexpr int N = TypeParam::kN;
     Image<T> img(kW, kH, N), plane(kW, kH, 1), out(kW, kH, 1);
@@ -110,13 +115,15 @@ TYPED_TEST(PixelKernels, ChannelMovesRoundTripAndLeaveOtherChannels) {
     EXPECT_TRUE(out.PaddingIntact());
 }
 
-TYPED_TEST(PixelKernels, ReplicatedBorderCopiesTheImageAndItsNearestEdges) {
+TYPED_TEST(PixelKernels, ReplicatedBorderCopiesTheImageAndItsNearestEdges)
+{
     using T = typename TypeParam::Type;
     constexpr int N = TypeParam::kN;
     Image<T> src(5, 3, N), dst(5 + 4, 3 + 5, N);
     src.Random(8);
     const int top = 2, left = 1;
-    CopyReplicateBorder<T, N>(src.Data(), src.Step(), KSize{5, 3}, dst.Data(), dst.Step(), KSize{9, 8}, top, left);
+    CopyReplicateBorder<T, N>(src.Data(), src.Step(), KSize{5, 3}, dst.Data(), dst.Step(), KSize{9, 8}, top,
+                              left);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 9; ++x) {
             const int sx = std::min(std::max(x - left, 0), 4), sy = std::min(std::max(y - top, 0), 2);
@@ -129,11 +136,13 @@ TYPED_TEST(PixelKernels, ReplicatedBorderCopiesTheImageAndItsNearestEdges) {
     Image<T> small(6, 4, N);
     small.Fill(T(1));
     const Image<T> smallBefore = small;
-    CopyReplicateBorder<T, N>(src.Data(), src.Step(), KSize{5, 3}, small.Data(), small.Step(), KSize{6, 4}, 2, 1);
+    CopyReplicateBorder<T, N>(src.Data(), src.Step(), KSize{5, 3}, small.Data(), small.Step(), KSize{6, 4}, 2,
+                              1);
     EXPECT_TRUE(small.SameContent(smallBefore));
 }
 
-TYPED_TEST(PixelKernels, InterleavesPlanes) {
+TYPED_TEST(PixelKernels, InterleavesPlanes)
+{
     using T = typename TypeParam::Type;
     constexpr int N = TypeParam::kN;
     std::vector<Image<T>> planes;
@@ -156,7 +165,8 @@ TYPED_TEST(PixelKernels, InterleavesPlanes) {
     EXPECT_TRUE(dst.PaddingIntact());
 }
 
-TEST(PixelKernelsConvert, FloatToByteClampsRoundsHalvesToEvenAndNeverWraps) {
+TEST(PixelKernelsConvert, FloatToByteClampsRoundsHalvesToEvenAndNeverWraps)
+{
     struct Case {
         float v;
         int expect;
@@ -165,8 +175,8 @@ TEST(PixelKernelsConvert, FloatToByteClampsRoundsHalvesToEvenAndNeverWraps) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {-1.0f, 0},   {0.0f, 128}, {0.5f, 191},  {1.0f, 255},     {1.2f, 255},  {1e9f, 255}, {inf, 255},
-        {-1.5f, 0},   {-inf, 0},   {nan, 0},
+        {-1.0f, 0},  {0.0f, 128}, {0.5f, 191}, {1.0f, 255}, {1.2f, 255},
+        {1e9f, 255}, {inf, 255},  {-1.5f, 0},  {-inf, 0},   {nan, 0},
     };
     for (const Case& c : cases) {
         std::uint8_t out[3] = {7, 7, 7};
@@ -186,14 +196,15 @@ TEST(PixelKernelsConvert, FloatToByteClampsRoundsHalvesToEvenAndNeverWraps) {
     const float in[4] = {0.0f, 0.25f, 0.5f, 1.0f};
     std::uint8_t out[4] = {};
     ScaleF32ToU8<4>(in, 0, out, 0, KSize{1, 1}, 0.0f, 1.0f);
-    EXPECT_EQ(out[1], 64);  // 63.75
-    EXPECT_EQ(out[2], 128); // 127.5 -> even
+    EXPECT_EQ(out[1], 64);   // 63.75
+    EXPECT_EQ(out[2], 128);  // 127.5 -> even
     std::uint8_t untouched[1] = {9};
     ScaleF32ToU8<1>(in, 0, untouched, 0, KSize{1, 1}, 1.0f, 1.0f);
     EXPECT_EQ(untouched[0], 9);
 }
 
-TEST(PixelKernelsConvert, ByteToFloatAnd16BitToByteCoverTheirRanges) {
+TEST(PixelKernelsConvert, ByteToFloatAnd16BitToByteCoverTheirRanges)
+{
     const std::uint8_t b[3] = {0, 51, 255};
     float f[3] = {};
     ScaleU8ToF32<3>(b, 0, f, 0, KSize{1, 1}, -1.0f, 1.0f);
@@ -210,7 +221,8 @@ TEST(PixelKernelsConvert, ByteToFloatAnd16BitToByteCoverTheirRanges) {
     EXPECT_EQ(o[3], 255);
 }
 
-TEST(PixelKernelsConvert, ColourToGreyWeighsRedGreenBlueAndIgnoresAlpha) {
+TEST(PixelKernelsConvert, ColourToGreyWeighsRedGreenBlueAndIgnoresAlpha)
+{
     const std::uint8_t px[3 * 4] = {255, 0, 0, 9, 0, 255, 0, 9, 0, 0, 255, 9};
     std::uint8_t grey[3] = {};
     ColourToGreyFixed<std::uint8_t, 4>(px, 0, grey, 0, KSize{3, 1});

@@ -25,12 +25,15 @@ TEST(LightingEnv, BlurToLevel)
         int level;
         float fraction;
     };
-    const Case cases[] = {
-        {0.0f, 0, 0.0f},   {0.3f, 1, 0.2f},  {0.99f, 3, 0.96f}, {1.0f, 4, 0.0f},
-        {1.5f, 4, 2.0f},   {-0.1f, 0, -0.4f}, {-0.5f, 0, -2.0f},
-        {1e30f, 4, 4e30f},  // far out of range: no float-to-int overflow
-        {-1e30f, 0, -4e30f},
-    };
+    const Case
+        cases
+            [] =
+                {
+                    {0.0f, 0, 0.0f},     {0.3f, 1, 0.2f},   {0.99f, 3, 0.96f},
+                    {1.0f, 4, 0.0f},     {1.5f, 4, 2.0f},   {-0.1f, 0, -0.4f},
+                    {-0.5f, 0, -2.0f},   {1e30f, 4, 4e30f},  // far out of range: no float-to-int overflow
+                    {-1e30f, 0, -4e30f},
+                };
     for (const Case& c : cases) {
         int level = -7;
         float fraction = -7.0f;

@@ -11,8 +11,8 @@
 #include "RenderTestSupport.h"
 #include "render/frame/CRenderCommand.h"
 #include "render/frame/CRenderLock.h"
-#include "render/targets/CRenderTarget.h"
 #include "render/frame/CRenderThread.h"
+#include "render/targets/CRenderTarget.h"
 #include "render/targets/CRenderThreadContext.h"
 
 namespace OrvalisSDK {
@@ -32,8 +32,7 @@ public:
     enum Mode { RETURN, THROW };
     CProbeCmd(std::vector<std::string>& log, std::string tag, int32_t result = 0, Mode mode = RETURN)
         : m_log(log), m_tag(std::move(tag)), m_result(result), m_mode(mode)
-    {
-    }
+    {}
     ~CProbeCmd() override { m_log.push_back("~" + m_tag); }
     int32_t Execute(CRenderer& renderer) override
     {
@@ -177,8 +176,7 @@ class CSpanCmd : public CRenderCommand {
 public:
     CSpanCmd(std::vector<int>& sequence, std::atomic<int>& inside, int engine)
         : m_sequence(sequence), m_inside(inside), m_engine(engine)
-    {
-    }
+    {}
     int32_t Execute(CRenderer&) override
     {
         if (m_inside.fetch_add(1) != 0)

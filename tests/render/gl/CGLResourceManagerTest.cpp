@@ -6,12 +6,12 @@
 
 #include "GLResourceTestSupport.h"
 #include "RenderTestSupport.h"
-#include "render/gl/CGPUProgram.h"
 #include "render/frame/CRenderCommand.h"
 #include "render/frame/CRenderThread.h"
-#include "render/targets/CRenderThreadContext.h"
+#include "render/gl/CGPUProgram.h"
 #include "render/gl/CTexture.h"
 #include "render/gl/CTextureBase.h"
+#include "render/targets/CRenderThreadContext.h"
 
 namespace OrvalisSDK {
 namespace {
@@ -248,8 +248,8 @@ TEST_F(GLResourceManagerLive, NoBuffersWithoutVertexBufferObjects)
 TEST(GLResourceManager, BufferKeysOrderBySideThenLengthThenElements)
 {
     const CVertexBufferKey ordered[] = {
-        {{}, false}, {{9}, false}, {{1, 2}, false}, {{1, 3}, false}, {{2, 0}, false}, {{0, 0, 0}, false},
-        {{}, true},  {{5}, true},
+        {{}, false},     {{9}, false},       {{1, 2}, false}, {{1, 3}, false},
+        {{2, 0}, false}, {{0, 0, 0}, false}, {{}, true},      {{5}, true},
     };
     for (size_t i = 0; i < std::size(ordered); ++i)
         for (size_t j = 0; j < std::size(ordered); ++j)

@@ -8,9 +8,9 @@
 #include "GLResourceTestSupport.h"
 #include "RenderTestSupport.h"
 #include "imaging/canvas/CCanvasU8.h"
-#include "render/targets/CRenderOffscreen.h"
 #include "render/gl/CTexture.h"
 #include "render/gl/TextureHelpers.h"
+#include "render/targets/CRenderOffscreen.h"
 
 namespace OrvalisSDK {
 namespace {
@@ -50,7 +50,8 @@ TEST_F(GPUProgramLive, FailedCompileKeepsPositionAndText)
 {
     LogRecorder recorder;
     const std::string text = "!!ARBfp1.0\nMOV result.color, nonsense;\nEND\n";
-    CGPUFragmentProgram program(m_manager.get(), Owner(0), 1, &kStamp, std::wstring(text.begin(), text.end()));
+    CGPUFragmentProgram program(m_manager.get(), Owner(0), 1, &kStamp,
+                                std::wstring(text.begin(), text.end()));
     EXPECT_FALSE(program.IsValid());
     // The position points into the line that fails, and the GL says why.
     const size_t line = text.find("MOV");
@@ -166,7 +167,10 @@ protected:
         glDisable(GL_FRAGMENT_PROGRAM_ARB);
         m_manager->ReleaseAll();
     }
-    std::unique_ptr<CCanvasU8> Read() { return std::unique_ptr<CCanvasU8>(m_target.ReadPixels(0, 0, kSize, kSize)); }
+    std::unique_ptr<CCanvasU8> Read()
+    {
+        return std::unique_ptr<CCanvasU8>(m_target.ReadPixels(0, 0, kSize, kSize));
+    }
 
     CRenderOffscreen m_target{1, kSize, kSize, false};
     std::unique_ptr<CGLResourceManager> m_manager;

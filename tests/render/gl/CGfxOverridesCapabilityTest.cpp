@@ -21,7 +21,10 @@ struct Row {
     double (*get)(const CRenderSupport&);
 };
 
-#define QUEN_ROW(field, kind) {#field, kind, [](const CRenderSupport& s) { return double(s.field); }}
+#define QUEN_ROW(field, kind)                                                 \
+    {                                                                         \
+#field, kind, [](const CRenderSupport& s) { return double(s.field); } \
+    }
 const Row kRows[] = {
     QUEN_ROW(CUBEMAP, BOOL),
     QUEN_ROW(MULTITEXTURE, BOOL),
@@ -68,9 +71,7 @@ double Override(Kind kind, double probed, double& expected)
         expected = probed + 3.0;  // truncated
         return probed + 3.75;
     case FLOAT:
-    default:
-        expected = double(float(probed * 0.5 + 0.25));
-        return probed * 0.5 + 0.25;
+    default: expected = double(float(probed * 0.5 + 0.25)); return probed * 0.5 + 0.25;
     }
 }
 

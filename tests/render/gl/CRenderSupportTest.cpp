@@ -5,9 +5,9 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/GLContextHelper.h"
 #include "render/gl/CDummyGLContext.h"
 #include "scene/shading/CGfxOverrides.h"
-#include "platform/GLContextHelper.h"
 
 namespace OrvalisSDK {
 namespace {
@@ -188,7 +188,7 @@ TEST_F(RenderSupportLive, OverridesReplaceProbedValues)
     EXPECT_TRUE(s.NEEDS_FBO_TEXTURE_FLIP);
     EXPECT_TRUE(s.AdvancedShading());  // not recomputed after the overrides
     EXPECT_TRUE(s.FRAMEBUFFER_BLIT);
-    EXPECT_FALSE(s.CanPeel());         // no framebuffer objects
+    EXPECT_FALSE(s.CanPeel());  // no framebuffer objects
 }
 
 TEST_F(RenderSupportLive, PeelingVerdictFromTestResults)

@@ -65,9 +65,19 @@ GLenum PixelFormat(unsigned channels, bool luminance)
 
 TEST(Texture, NearestPowerOfTwo)
 {
-    const unsigned cases[][2] = {{0, 0},     {1, 1},      {2, 2},     {3, 2},      {5, 4},          {6, 4},
-                                 {7, 8},     {700, 512},  {800, 1024}, {768, 512}, {1u << 27, 1u << 27},
-                                 {(1u << 28) + 5, 1u << 28}, {0xFFFFFFFFu, 1u << 28}};
+    const unsigned cases[][2] = {{0, 0},
+                                 {1, 1},
+                                 {2, 2},
+                                 {3, 2},
+                                 {5, 4},
+                                 {6, 4},
+                                 {7, 8},
+                                 {700, 512},
+                                 {800, 1024},
+                                 {768, 512},
+                                 {1u << 27, 1u << 27},
+                                 {(1u << 28) + 5, 1u << 28},
+                                 {0xFFFFFFFFu, 1u << 28}};
     for (const auto& c : cases)
         EXPECT_EQ(c[1], NearestPowerOfTwo(c[0])) << c[0];
 }
@@ -80,7 +90,7 @@ TEST(Texture, SizeFromCanvas)
         unsigned ew, eh;
     };
     const Case cases[] = {
-        {700, 300, 512, false, 512, 256}, {700, 300, 512, true, 512, 219}, {300, 700, 512, true, 219, 512},
+        {700, 300, 512, false, 512, 256}, {700, 300, 512, true, 512, 219},  {300, 700, 512, true, 219, 512},
         {300, 200, 512, true, 300, 200},  {5000, 10, 2048, false, 2048, 8}, {0, 0, 512, false, 0, 0},
         {64, 0, 32, true, 32, 0},
     };
@@ -164,7 +174,8 @@ TEST(Texture, FloatFormatChoice)
         {MESA, 5, 12, false, true, 0, false, false},
     };
     for (const Case& c : cases) {
-        const CFloatTextureFormat f = ChooseFloatTextureFormat(c.vendor, c.channels, c.precision, c.hilo, c.floats);
+        const CFloatTextureFormat f =
+            ChooseFloatTextureFormat(c.vendor, c.channels, c.precision, c.hilo, c.floats);
         EXPECT_EQ(c.internal, f.internal) << c.vendor << " " << c.channels << " " << c.precision;
         EXPECT_EQ(c.log, f.logEncoded) << c.vendor << " " << c.channels << " " << c.precision;
         EXPECT_EQ(c.nearest, f.nearestOnly) << c.vendor << " " << c.channels << " " << c.precision;
@@ -174,9 +185,17 @@ TEST(Texture, FloatFormatChoice)
 TEST(Texture, BytesPerTexel)
 {
     const std::pair<GLenum, unsigned> cases[] = {
-        {GL_ALPHA8, 1},    {GL_LUMINANCE8_ALPHA8, 2}, {GL_RGB8, 3},           {GL_RGBA8, 4},
-        {GL_RGB12, 5},     {GL_RGBA12, 6},            {GL_RGBA16, 8},         {GL_HILO16_NV, 4},
-        {GL_RGB32F_ARB, 12}, {GL_RGBA32F_ARB, 16},    {GL_LUMINANCE12_ALPHA12, 3},
+        {GL_ALPHA8, 1},
+        {GL_LUMINANCE8_ALPHA8, 2},
+        {GL_RGB8, 3},
+        {GL_RGBA8, 4},
+        {GL_RGB12, 5},
+        {GL_RGBA12, 6},
+        {GL_RGBA16, 8},
+        {GL_HILO16_NV, 4},
+        {GL_RGB32F_ARB, 12},
+        {GL_RGBA32F_ARB, 16},
+        {GL_LUMINANCE12_ALPHA12, 3},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.second, BytesPerTexel(c.first)) << std::hex << c.first;
@@ -220,8 +239,11 @@ TEST_F(TextureLive, ByteCanvasesRoundTripIn2DAndRectangleTextures)
         GLenum internal;
     };
     const Case cases[] = {
-        {1, TEXTURE_LUMINANCE, GL_LUMINANCE8}, {1, 0, GL_ALPHA8}, {2, 0, GL_LUMINANCE8_ALPHA8},
-        {3, 0, GL_RGB8},                       {4, 0, GL_RGBA8},
+        {1, TEXTURE_LUMINANCE, GL_LUMINANCE8},
+        {1, 0, GL_ALPHA8},
+        {2, 0, GL_LUMINANCE8_ALPHA8},
+        {3, 0, GL_RGB8},
+        {4, 0, GL_RGBA8},
     };
     for (const Case& c : cases) {
         for (bool rectangle : {false, true}) {
@@ -230,7 +252,8 @@ TEST_F(TextureLive, ByteCanvasesRoundTripIn2DAndRectangleTextures)
             std::vector<uint8_t> expected;
             auto canvas = PatternCanvas(w, h, c.channels, c.channels, &expected);
             const unsigned flags = c.flags | (rectangle ? unsigned(TEXTURE_RECTANGLE) : 0u);
-            CTexture texture(m_manager.get(), Owner(0), 1, kStamp, canvas.get(), CNV_INTERP_LINEAR, 2048, flags);
+            CTexture texture(m_manager.get(), Owner(0), 1, kStamp, canvas.get(), CNV_INTERP_LINEAR, 2048,
+                             flags);
             const GLenum target = rectangle ? GLenum(GL_TEXTURE_RECTANGLE_ARB) : GLenum(GL_TEXTURE_2D);
             ASSERT_EQ(target, texture.Target());
             ASSERT_EQ(w, texture.Width());
@@ -238,8 +261,8 @@ TEST_F(TextureLive, ByteCanvasesRoundTripIn2DAndRectangleTextures)
             ASSERT_NE(0u, texture.Id());
             EXPECT_EQ(GLint(c.internal), LevelParameter(target, 0, GL_TEXTURE_INTERNAL_FORMAT))
                 << c.channels << " rect " << rectangle;
-            const auto got = ReadTexture<uint8_t>(target, 0, PixelFormat(c.channels, c.flags != 0), GL_UNSIGNED_BYTE,
-                                                  expected.size());
+            const auto got = ReadTexture<uint8_t>(target, 0, PixelFormat(c.channels, c.flags != 0),
+                                                  GL_UNSIGNED_BYTE, expected.size());
             EXPECT_EQ(expected, got) << c.channels << " rect " << rectangle;
             EXPECT_EQ(w * h * c.channels, texture.GPUMemory());
             EXPECT_EQ(GL_NO_ERROR, glGetError());
@@ -280,8 +303,8 @@ TEST_F(TextureLive, UploadHappensOnceAndReleaseStartsOver)
 {
     std::vector<uint8_t> expected;
     auto canvas = PatternCanvas(2, 2, 4, 0, &expected);
-    CTexture* texture = new CTexture(m_manager.get(), Owner(0), 1, kStamp, canvas.get(), CNV_INTERP_LINEAR, 64,
-                                     TEXTURE_KEEP_DATA);
+    CTexture* texture = new CTexture(m_manager.get(), Owner(0), 1, kStamp, canvas.get(), CNV_INTERP_LINEAR,
+                                     64, TEXTURE_KEEP_DATA);
     texture->Bind();
     const GLuint first = texture->Id();
     texture->Bind();  // nothing uploaded or counted again
@@ -320,7 +343,8 @@ TEST_F(TextureLive, CubeFacesRoundTrip)
         const GLenum format = CubeTextureFormat(channels).format;
         for (unsigned f = 0; f < CCubeTexture::kFaces; ++f) {
             const GLenum faceTarget = GL_TEXTURE_CUBE_MAP_POSITIVE_X + f;
-            EXPECT_EQ(expected[f], ReadTexture<uint8_t>(faceTarget, 0, format, GL_UNSIGNED_BYTE, expected[f].size()))
+            EXPECT_EQ(expected[f],
+                      ReadTexture<uint8_t>(faceTarget, 0, format, GL_UNSIGNED_BYTE, expected[f].size()))
                 << channels << " face " << f;
             EXPECT_EQ(1, LevelParameter(faceTarget, 2, GL_TEXTURE_WIDTH));
         }
@@ -376,7 +400,8 @@ TEST_F(TextureLive, FloatCanvasesRoundTripLogEncodedAndAsFloats)
                 std::vector<float> values;
                 auto canvas = FloatCanvas(4, 2, channels, values);
                 const unsigned flags = rectangle ? unsigned(TEXTURE_RECTANGLE) : 0u;
-                CFloatTexture texture(m_manager.get(), Owner(0), 1, kStamp, canvas.get(), 64, precision, flags);
+                CFloatTexture texture(m_manager.get(), Owner(0), 1, kStamp, canvas.get(), 64, precision,
+                                      flags);
                 const bool log = precision <= 16;
                 EXPECT_EQ(log ? log8[channels - 1] : float32[channels - 1], texture.InternalFormat());
                 EXPECT_EQ(log, texture.IsLogEncoded());

@@ -22,11 +22,13 @@ TEST_F(ShaderGPUResourcesLive, TextureIsRebuiltExactlyWhenTheStampChanges)
     CGLResourceManager& m = *m_manager;
     CPtr<CCanvas> canvas(new CCanvasU8(4, 4, 3, 0));
     CDirtyStamp stamp;
-    CTextureBase* first = ShaderCanvasTexture(m, Owner(0), 1, canvas, stamp, CNV_INTERP_LINEAR, 512, TEXTURE_MIPMAP);
+    CTextureBase* first =
+        ShaderCanvasTexture(m, Owner(0), 1, canvas, stamp, CNV_INTERP_LINEAR, 512, TEXTURE_MIPMAP);
     ASSERT_NE(nullptr, first);
     first->Bind();
     const GLuint firstName = first->Id();
-    EXPECT_EQ(first, ShaderCanvasTexture(m, Owner(0), 1, canvas, stamp, CNV_INTERP_LINEAR, 512, TEXTURE_MIPMAP));
+    EXPECT_EQ(first,
+              ShaderCanvasTexture(m, Owner(0), 1, canvas, stamp, CNV_INTERP_LINEAR, 512, TEXTURE_MIPMAP));
 
     stamp.Touch();  // a new canvas was set
     CTextureBase* second = ShaderCanvasTexture(m, Owner(0), 1, canvas, stamp, CNV_INTERP_LINEAR, 512, 0);
@@ -39,7 +41,8 @@ TEST_F(ShaderGPUResourcesLive, TextureIsRebuiltExactlyWhenTheStampChanges)
 
     // The canvas cleared: the texture goes and none is made.
     stamp.Touch();
-    EXPECT_EQ(nullptr, ShaderCanvasTexture(m, Owner(0), 1, CPtr<CCanvas>(), stamp, CNV_INTERP_LINEAR, 512, 0));
+    EXPECT_EQ(nullptr,
+              ShaderCanvasTexture(m, Owner(0), 1, CPtr<CCanvas>(), stamp, CNV_INTERP_LINEAR, 512, 0));
     EXPECT_EQ(nullptr, m.FindTexture(Owner(0), 1));
 }
 
@@ -63,8 +66,8 @@ TEST_F(ShaderGPUResourcesLive, ProgramIsRebuiltWhenItsTextChangesAndAFailureIsRe
     EXPECT_EQ(bad, ShaderFragmentProgram(m, Owner(0), 1, broken, stamp, report));
     EXPECT_EQ(2u, recorder.messages.size());
     stamp.Touch();
-    CGPUProgram* good =
-        ShaderFragmentProgram(m, Owner(0), 1, "!!ARBfp1.0\nMOV result.color, program.local[0];\nEND\n", stamp, report);
+    CGPUProgram* good = ShaderFragmentProgram(
+        m, Owner(0), 1, "!!ARBfp1.0\nMOV result.color, program.local[0];\nEND\n", stamp, report);
     EXPECT_TRUE(good->IsValid());
     EXPECT_EQ(stamp, *good->SourceStamp());
     EXPECT_EQ(good, m.FindProgram(Owner(0), 1));

@@ -12,9 +12,9 @@
 #include "imaging/canvas/CCanvasU8.h"
 #include "platform/GLContextHelper.h"
 #include "render/gl/CGLResourceManager.h"
-#include "render/targets/CRenderFBO.h"
 #include "render/gl/CRenderSupport.h"
 #include "render/gl/CTexture.h"
+#include "render/targets/CRenderFBO.h"
 
 namespace OrvalisSDK {
 namespace {

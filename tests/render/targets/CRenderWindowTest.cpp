@@ -47,7 +47,7 @@ TEST_F(RenderWindowOnXvfb, ClearPresentAndReadBack)
     EXPECT_NE(0u, context);
     EXPECT_EQ(RENDER_OK, target.Attach());  // a second attach keeps the one context
     EXPECT_EQ(context, target.NativeHandle());
-    EXPECT_EQ(4, target.NumSamples());      // 6 falls back to the 4 the server offers
+    EXPECT_EQ(4, target.NumSamples());  // 6 falls back to the 4 the server offers
     EXPECT_EQ(64u, target.Width());
     EXPECT_EQ(48u, target.Height());
 
@@ -113,7 +113,11 @@ class FakeExternal : public CExternalContext {
 public:
     bool IsValid() override { return valid; }
     int32_t Attach() override { return 5; }
-    int32_t MakeCurrent() override { ++makeCurrent; return 0; }
+    int32_t MakeCurrent() override
+    {
+        ++makeCurrent;
+        return 0;
+    }
     int32_t ReleaseCurrent() override { return 0; }
     void Update() override {}
     void SwapBuffers() override { ++swaps; }

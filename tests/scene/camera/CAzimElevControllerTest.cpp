@@ -19,7 +19,9 @@ constexpr float kMaxElevation = 1.5607964F;
 // An orbit camera around a model of radius 1 at the origin (or moved by the
 // offset), fitted.
 struct Orbit {
-    explicit Orbit(float radius = 1.0F, const CVector3& offset = CVector3(0, 0, 0)) : scene(MakeScene(radius, offset)) {
+    explicit Orbit(float radius = 1.0F, const CVector3& offset = CVector3(0, 0, 0))
+        : scene(MakeScene(radius, offset))
+    {
         camera.SetState(scene, CViewDesc());
         camera.FitView();
     }
@@ -27,11 +29,15 @@ struct Orbit {
     CPtr<CSceneNode> scene;
 };
 
-float Rad(float degrees) { return degrees * 0.017453292F; }
+float Rad(float degrees)
+{
+    return degrees * 0.017453292F;
+}
 
 }  // namespace
 
-TEST(CAzimElevController, OrbitStopsElevationShortOfThePole) {
+TEST(CAzimElevController, OrbitStopsElevationShortOfThePole)
+{
     Orbit o;
     o.camera.Orbit(0.0F, 1.5F);
     o.camera.Orbit(0.0F, 0.2F);  // only 0.0607964 of it is left
@@ -47,7 +53,8 @@ TEST(CAzimElevController, OrbitStopsElevationShortOfThePole) {
     EXPECT_FLOAT_EQ(o.camera.OrbitElevation(), -kMaxElevation);
 }
 
-TEST(CAzimElevController, KeysTurnInTenDegreeSteps) {
+TEST(CAzimElevController, KeysTurnInTenDegreeSteps)
+{
     struct Case {
         int code;
         float azimuth;  // degrees, towards +x
@@ -71,7 +78,8 @@ TEST(CAzimElevController, KeysTurnInTenDegreeSteps) {
     ExpectMatrixNear(o.camera.CopyView().ViewMatrix(), before, 0.0F);
 }
 
-TEST(CAzimElevController, SecondPressReplacesButtonsAndTurnsModelWithCamera) {
+TEST(CAzimElevController, SecondPressReplacesButtonsAndTurnsModelWithCamera)
+{
     Orbit o;
     CPtr<CSceneNode> mirror(new CSceneNode);
     o.camera.SetLinkedNode(mirror);
@@ -90,7 +98,8 @@ TEST(CAzimElevController, SecondPressReplacesButtonsAndTurnsModelWithCamera) {
     ExpectMatrixNear(o.camera.ModelTransform(), root, 1e-5F);
 }
 
-TEST(CAzimElevController, ResetPairRestoresFrontViewAndKeepsRigInStep) {
+TEST(CAzimElevController, ResetPairRestoresFrontViewAndKeepsRigInStep)
+{
     // Off the origin, so the fitted view differs from the rig's own sphere.
     Orbit o(1.0F, CVector3(0.5F, 0, 0));
     o.camera.Orbit(0.6F, 0.3F);
@@ -122,7 +131,8 @@ TEST(CAzimElevController, ResetPairRestoresFrontViewAndKeepsRigInStep) {
     ExpectNear(o.camera.CopyView().Eye(), CVector3(0.5F, 0, 2.6131259F), 1e-4F);
 }
 
-TEST(CAzimElevController, SaveLoadRestoresDistanceOrbitAndModel) {
+TEST(CAzimElevController, SaveLoadRestoresDistanceOrbitAndModel)
+{
     Orbit o(2.0F);
     o.camera.Orbit(0.4F, 0.3F);
     o.camera.Zoom(-500.0F);
@@ -135,7 +145,8 @@ TEST(CAzimElevController, SaveLoadRestoresDistanceOrbitAndModel) {
     EXPECT_EQ(loaded.Distance(), o.camera.Distance());
     CMatrix wantOrbit = o.camera.OrbitFrame();
     const CVector3 eye = o.camera.CopyView().Eye();
-    for (int k = 0; k < 3; ++k) wantOrbit[12 + k] = eye[k];
+    for (int k = 0; k < 3; ++k)
+        wantOrbit[12 + k] = eye[k];
     ExpectMatrixNear(loaded.OrbitFrame(), wantOrbit, 0.0F);
     ExpectMatrixNear(loaded.ModelTransform(), CMatrix::RotationXyz(2, 0.5F), 0.0F);
     ExpectMatrixNear(loaded.CopyView().ViewMatrix(), o.camera.CopyView().ViewMatrix(), 0.0F);
@@ -150,7 +161,8 @@ TEST(CAzimElevController, SaveLoadRestoresDistanceOrbitAndModel) {
     ExpectMatrixNear(untouched.OrbitFrame(), CMatrix::Identity(), 0.0F);
 }
 
-TEST(CAzimElevController, OrbitMatrixWithCameraPositionSetsElevation) {
+TEST(CAzimElevController, OrbitMatrixWithCameraPositionSetsElevation)
+{
     Orbit o;
     // A camera frame placed at (0, 5, 5): seen from 45 degrees above.
     CViewDesc placed;

@@ -18,7 +18,8 @@ constexpr float kMaxElevation = 1.5607964F;
 
 // A trackball around a model of radius 1 at the origin, fitted.
 struct Ball {
-    Ball() : scene(MakeScene(1.0F)) {
+    Ball() : scene(MakeScene(1.0F))
+    {
         camera.SetState(scene, CViewDesc());
         camera.FitView();
     }
@@ -28,11 +29,15 @@ struct Ball {
 };
 
 // A quarter turn about +y: x goes to -z, z to x.
-CVector3 QuarterAboutUp(const CVector3& p) { return CVector3(p[2], p[1], -p[0]); }
+CVector3 QuarterAboutUp(const CVector3& p)
+{
+    return CVector3(p[2], p[1], -p[0]);
+}
 
 }  // namespace
 
-TEST(CRollingBallController, QuarterDragTurnsModelNinetyDegreesFromThePress) {
+TEST(CRollingBallController, QuarterDragTurnsModelNinetyDegreesFromThePress)
+{
     Ball b;
     const CMatrix start = CMatrix::RotationXyz(0, 0.3F);
     b.camera.SetModelTransform(start);
@@ -55,7 +60,8 @@ TEST(CRollingBallController, QuarterDragTurnsModelNinetyDegreesFromThePress) {
     ExpectNear(half.Moved(CVector3(0, 0, 1)), CVector3(1, 0, 0), 1e-5F);
 }
 
-TEST(CRollingBallController, SecondButtonDuringBallDragKeepsTheBall) {
+TEST(CRollingBallController, SecondButtonDuringBallDragKeepsTheBall)
+{
     Ball b;
     b.camera.MouseDown(0, 0, 1, 0);
     b.camera.MouseDown(0, 0, 2, 0);
@@ -70,7 +76,8 @@ TEST(CRollingBallController, SecondButtonDuringBallDragKeepsTheBall) {
     EXPECT_TRUE(b.camera.IsButtonDown(2));
 }
 
-TEST(CRollingBallController, KeysTurnModelInSmallSteps) {
+TEST(CRollingBallController, KeysTurnModelInSmallSteps)
+{
     Ball b;
     b.camera.Key(3, 0);
     const float a = 0.06283186F;
@@ -82,7 +89,8 @@ TEST(CRollingBallController, KeysTurnModelInSmallSteps) {
     EXPECT_GT(b.Moved(CVector3(0, 0, 1))[1], 0.05F);
 }
 
-TEST(CRollingBallController, SecondButtonOrbitsWithinElevationLimitsAndCarriesModel) {
+TEST(CRollingBallController, SecondButtonOrbitsWithinElevationLimitsAndCarriesModel)
+{
     Ball b;
     b.camera.MouseDown(0, 0, 2, 0);
     b.camera.Drag(0.1F, -0.05F);
@@ -95,13 +103,14 @@ TEST(CRollingBallController, SecondButtonOrbitsWithinElevationLimitsAndCarriesMo
     b.camera.Drag(0.0F, -1.0F);
     EXPECT_FLOAT_EQ(b.camera.Elevation(), kMaxElevation);
     EXPECT_NEAR(b.camera.CopyView().Direction()[1], -std::sin(kMaxElevation), 1e-5F);
-    ExpectMatrixNear(ModelInCamera(b.scene->Transform(), b.camera.CopyView().ViewMatrix()), CMatrix::Identity(),
-                     1e-4F);
+    ExpectMatrixNear(ModelInCamera(b.scene->Transform(), b.camera.CopyView().ViewMatrix()),
+                     CMatrix::Identity(), 1e-4F);
     b.camera.Drag(0.0F, 2.0F);
     EXPECT_FLOAT_EQ(b.camera.Elevation(), -kMaxElevation);
 }
 
-TEST(CRollingBallController, DoubleClickOneFacesModelTowardsTheCamera) {
+TEST(CRollingBallController, DoubleClickOneFacesModelTowardsTheCamera)
+{
     Ball b;
     b.camera.MouseDown(0, 0, 1, 0);
     b.camera.Drag(0.07F, 0.03F);  // an arbitrary model orientation
@@ -118,7 +127,8 @@ TEST(CRollingBallController, DoubleClickOneFacesModelTowardsTheCamera) {
     EXPECT_FALSE(b.camera.IsButtonDown(1));
 }
 
-TEST(CRollingBallController, DoubleClickTwoMovesCameraDirectionIntoModel) {
+TEST(CRollingBallController, DoubleClickTwoMovesCameraDirectionIntoModel)
+{
     Ball b;
     b.camera.MouseDown(0, 0, 2, 0);
     b.camera.Drag(0.08F, -0.04F);
@@ -135,7 +145,8 @@ TEST(CRollingBallController, DoubleClickTwoMovesCameraDirectionIntoModel) {
     ExpectMatrixNear(ModelInCamera(b.scene->Transform(), view.ViewMatrix()), onScreen, 1e-4F);
 }
 
-TEST(CRollingBallController, SaveLoadCarriesTheView) {
+TEST(CRollingBallController, SaveLoadCarriesTheView)
+{
     Ball b;
     b.camera.MouseDown(0, 0, 2, 0);
     b.camera.Drag(0.1F, 0.1F);

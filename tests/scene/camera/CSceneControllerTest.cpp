@@ -27,11 +27,15 @@ class SceneControllerTest : public ::testing::Test {};
 using Controllers = ::testing::Types<CAzimElevController, CRollingBallController>;
 TYPED_TEST_SUITE(SceneControllerTest, Controllers);
 
-float Tan(float degrees) { return std::tan(degrees * 0.017453292F); }
+float Tan(float degrees)
+{
+    return std::tan(degrees * 0.017453292F);
+}
 
 }  // namespace
 
-TYPED_TEST(SceneControllerTest, SetStateReadsDistanceAndPanOffTheView) {
+TYPED_TEST(SceneControllerTest, SetStateReadsDistanceAndPanOffTheView)
+{
     struct Case {
         CVector3 eye;
         float wantDistance, wantPanX, wantPanY;
@@ -57,7 +61,8 @@ TYPED_TEST(SceneControllerTest, SetStateReadsDistanceAndPanOffTheView) {
     }
 }
 
-TYPED_TEST(SceneControllerTest, SetStateRefusesNullRoot) {
+TYPED_TEST(SceneControllerTest, SetStateRefusesNullRoot)
+{
     SceneTest::AssertionRecorder recorder;
     TypeParam controller(5000.0F, true, true);
     const CPtr<CSceneNode> before = controller.Root();
@@ -66,7 +71,8 @@ TYPED_TEST(SceneControllerTest, SetStateRefusesNullRoot) {
     EXPECT_EQ(recorder.conditions.size(), 1U);
 }
 
-TYPED_TEST(SceneControllerTest, DollyStopsAtTheZoomLimits) {
+TYPED_TEST(SceneControllerTest, DollyStopsAtTheZoomLimits)
+{
     struct Case {
         float maxDistance, zoom, wantDistance;
     };
@@ -90,7 +96,8 @@ TYPED_TEST(SceneControllerTest, DollyStopsAtTheZoomLimits) {
     }
 }
 
-TYPED_TEST(SceneControllerTest, ZoomAndDragAreScaledBySensitivities) {
+TYPED_TEST(SceneControllerTest, ZoomAndDragAreScaledBySensitivities)
+{
     TypeParam controller(5000.0F, false, false);
     controller.SetState(MakeScene(2.0F), CViewDesc());
     controller.FitView();
@@ -106,7 +113,8 @@ TYPED_TEST(SceneControllerTest, ZoomAndDragAreScaledBySensitivities) {
     EXPECT_NEAR(controller.Distance(), before - 0.48F - 2.0F * 0.025F * 10.0F, 1e-5F);
 }
 
-TYPED_TEST(SceneControllerTest, PanIsLimitedToOneAndAHalfRadii) {
+TYPED_TEST(SceneControllerTest, PanIsLimitedToOneAndAHalfRadii)
+{
     TypeParam controller(5000.0F, true, true);
     controller.SetState(MakeScene(2.0F), CViewDesc());
     controller.FitView();
@@ -122,7 +130,8 @@ TYPED_TEST(SceneControllerTest, PanIsLimitedToOneAndAHalfRadii) {
     EXPECT_NEAR(controller.PanY(), -3.0F, 1e-5F);
 }
 
-TYPED_TEST(SceneControllerTest, ChangeFovStopsAtNinetyAndKeepsApparentSize) {
+TYPED_TEST(SceneControllerTest, ChangeFovStopsAtNinetyAndKeepsApparentSize)
+{
     TypeParam controller(5000.0F, true, true);
     CViewDesc view;
     view.SetFov(85.0F);
@@ -144,7 +153,8 @@ TYPED_TEST(SceneControllerTest, ChangeFovStopsAtNinetyAndKeepsApparentSize) {
     EXPECT_NEAR(controller.Distance(), d0 + 0.5F * (d1 - d0), 1e-4F);
 }
 
-TYPED_TEST(SceneControllerTest, ChangeFovAtDistanceZeroLeavesCameraFinite) {
+TYPED_TEST(SceneControllerTest, ChangeFovAtDistanceZeroLeavesCameraFinite)
+{
     for (bool limitZoom : {false, true}) {
         TypeParam controller(5000.0F, limitZoom, true);
         // An empty scene fits at distance 0: the engine's state before any
@@ -165,7 +175,8 @@ TYPED_TEST(SceneControllerTest, ChangeFovAtDistanceZeroLeavesCameraFinite) {
     }
 }
 
-TYPED_TEST(SceneControllerTest, ButtonsAreClearedOnReleaseAndDoubleClick) {
+TYPED_TEST(SceneControllerTest, ButtonsAreClearedOnReleaseAndDoubleClick)
+{
     TypeParam controller(5000.0F, true, true);
     controller.SetState(MakeScene(1.0F), CViewDesc());
     controller.FitView();
@@ -180,7 +191,8 @@ TYPED_TEST(SceneControllerTest, ButtonsAreClearedOnReleaseAndDoubleClick) {
     EXPECT_FALSE(controller.IsButtonDown(255));
 }
 
-TYPED_TEST(SceneControllerTest, FitViewLooksAlongMinusZFromTheFittedDistance) {
+TYPED_TEST(SceneControllerTest, FitViewLooksAlongMinusZFromTheFittedDistance)
+{
     TypeParam controller(5000.0F, true, true);
     controller.SetState(MakeScene(2.0F), CViewDesc());
     controller.MouseDown(0, 0, 1, 0);
@@ -196,7 +208,8 @@ TYPED_TEST(SceneControllerTest, FitViewLooksAlongMinusZFromTheFittedDistance) {
     EXPECT_NEAR(controller.Distance(), 2.0F * 2.6131259F, 1e-4F);
 }
 
-TYPED_TEST(SceneControllerTest, SaveLoadRefusesWrongVersion) {
+TYPED_TEST(SceneControllerTest, SaveLoadRefusesWrongVersion)
+{
     TypeParam source(5000.0F, true, true);
     MemoryArchive archive;
     source.Save(archive);
@@ -212,7 +225,8 @@ TYPED_TEST(SceneControllerTest, SaveLoadRefusesWrongVersion) {
 // view for its paints, resizes it, and reads the root's transform under the
 // controller's lock as its scene clone does.
 template <class Controller>
-void DriveFromTwoThreads() {
+void DriveFromTwoThreads()
+{
     Controller controller(5000.0F, true, true);
     controller.SetState(MakeScene(3.0F), CViewDesc());
     controller.FitView();
@@ -223,12 +237,14 @@ void DriveFromTwoThreads() {
         int round = 0;
         while (!done.load()) {
             const CViewDesc copy = controller.CopyView();
-            if (!Finite(copy)) ++bad;
+            if (!Finite(copy))
+                ++bad;
             {
                 const auto lock = controller.LockState();
                 const CMatrix root = controller.RootRef()->Transform();
                 const CViewDesc* view = controller.View();
-                if (!std::isfinite(root[0]) || !std::isfinite(view->Eye()[2])) ++bad;
+                if (!std::isfinite(root[0]) || !std::isfinite(view->Eye()[2]))
+                    ++bad;
             }
             if (++round % 16 == 0) {
                 CViewDesc resized = controller.CopyView();
@@ -257,6 +273,12 @@ void DriveFromTwoThreads() {
     EXPECT_TRUE(Finite(controller.CopyView()));
 }
 
-TEST(CSceneControllerThreads, OrbitCameraHostInputAndEngineReads) { DriveFromTwoThreads<CAzimElevController>(); }
+TEST(CSceneControllerThreads, OrbitCameraHostInputAndEngineReads)
+{
+    DriveFromTwoThreads<CAzimElevController>();
+}
 
-TEST(CSceneControllerThreads, TrackballHostInputAndEngineReads) { DriveFromTwoThreads<CRollingBallController>(); }
+TEST(CSceneControllerThreads, TrackballHostInputAndEngineReads)
+{
+    DriveFromTwoThreads<CRollingBallController>();
+}

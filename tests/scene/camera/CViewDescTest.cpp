@@ -17,7 +17,8 @@ using SceneTest::ExpectNear;
 
 namespace {
 
-void ExpectSameView(const CViewDesc& a, const CViewDesc& b) {
+void ExpectSameView(const CViewDesc& a, const CViewDesc& b)
+{
     SceneTest::ExpectMatrixNear(a.ViewMatrix(), b.ViewMatrix(), 0.0F);
     EXPECT_EQ(a.Near(), b.Near());
     EXPECT_EQ(a.Far(), b.Far());
@@ -27,7 +28,8 @@ void ExpectSameView(const CViewDesc& a, const CViewDesc& b) {
 }
 
 // A view far from the defaults, to see that a refused record changes nothing.
-CViewDesc OddView() {
+CViewDesc OddView()
+{
     CViewDesc view;
     view.SetFromAngles(CVector3(1, 2, 3), 7.0F, 30.0F, 20.0F);
     view.SetNearFar(2.0F, 50.0F);
@@ -36,25 +38,32 @@ CViewDesc OddView() {
     return view;
 }
 
-void WriteHeader(MemoryArchive& a, std::initializer_list<std::uint32_t> words) {
-    for (std::uint32_t w : words) a.WriteUInt(w);
+void WriteHeader(MemoryArchive& a, std::initializer_list<std::uint32_t> words)
+{
+    for (std::uint32_t w : words)
+        a.WriteUInt(w);
 }
 
-void WriteFloats(MemoryArchive& a, std::initializer_list<float> values) {
-    for (float f : values) a.WriteFloat(f);
+void WriteFloats(MemoryArchive& a, std::initializer_list<float> values)
+{
+    for (float f : values)
+        a.WriteFloat(f);
 }
 
 }  // namespace
 
-TEST(CViewDesc, DefaultRecordLayoutAndRoundTrip) {
+TEST(CViewDesc, DefaultRecordLayoutAndRoundTrip)
+{
     const CViewDesc view;
     MemoryArchive archive;
     view.Save(archive);
 
     std::vector<std::uint32_t> want = {2, 1, 4, 4};
     for (int column = 0; column < 4; ++column)
-        for (int row = 0; row < 4; ++row) want.push_back(FloatWord(row == column ? 1.0F : 0.0F));
-    for (float f : {1.0F, 200.0F, 45.0F}) want.push_back(FloatWord(f));
+        for (int row = 0; row < 4; ++row)
+            want.push_back(FloatWord(row == column ? 1.0F : 0.0F));
+    for (float f : {1.0F, 200.0F, 45.0F})
+        want.push_back(FloatWord(f));
     want.push_back(1);
     want.push_back(1);
     EXPECT_EQ(archive.Words(), want);
@@ -64,7 +73,8 @@ TEST(CViewDesc, DefaultRecordLayoutAndRoundTrip) {
     ExpectSameView(loaded, view);
 }
 
-TEST(CViewDesc, RoundTripKeepsFrameColumnsInOrder) {
+TEST(CViewDesc, RoundTripKeepsFrameColumnsInOrder)
+{
     const CViewDesc view = OddView();
     MemoryArchive archive;
     view.Save(archive);
@@ -75,7 +85,8 @@ TEST(CViewDesc, RoundTripKeepsFrameColumnsInOrder) {
     ExpectNear(loaded.Direction(), view.Direction(), 0.0F);
 }
 
-TEST(CViewDesc, VersionOneRecordBuildsFrameFromEyeAndDirection) {
+TEST(CViewDesc, VersionOneRecordBuildsFrameFromEyeAndDirection)
+{
     MemoryArchive archive;
     WriteHeader(archive, {1, 1, 3});
     WriteFloats(archive, {1, 2, 3});
@@ -98,7 +109,8 @@ TEST(CViewDesc, VersionOneRecordBuildsFrameFromEyeAndDirection) {
     EXPECT_EQ(view.ViewportWidth(), 320);
 }
 
-TEST(CViewDesc, LaterVersionIsReadLikeVersionTwo) {
+TEST(CViewDesc, LaterVersionIsReadLikeVersionTwo)
+{
     const CViewDesc source = OddView();
     MemoryArchive written;
     source.Save(written);
@@ -111,7 +123,8 @@ TEST(CViewDesc, LaterVersionIsReadLikeVersionTwo) {
     ExpectSameView(view, source);
 }
 
-TEST(CViewDesc, ForgedRecordsAreRefusedAndChangeNothing) {
+TEST(CViewDesc, ForgedRecordsAreRefusedAndChangeNothing)
+{
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     struct Case {
@@ -122,28 +135,45 @@ TEST(CViewDesc, ForgedRecordsAreRefusedAndChangeNothing) {
     // infinity for the cases that need them.
     const Case cases[] = {
         {"version 0", [](MemoryArchive& a, float, float) { WriteHeader(a, {0}); }},
-        {"matrix marker", [](MemoryArchive& a, float, float) { WriteHeader(a, {2, 2, 4, 4}); }},
-        {"matrix rows", [](MemoryArchive& a, float, float) { WriteHeader(a, {2, 1, 3, 4}); }},
-        {"matrix columns", [](MemoryArchive& a, float, float) { WriteHeader(a, {2, 1, 4, 5}); }},
-        {"vector count", [](MemoryArchive& a, float, float) { WriteHeader(a, {1, 1, 4}); }},
-        {"second vector", [](MemoryArchive& a, float, float) {
+        {"matrix marker",
+         [](MemoryArchive& a, float, float) {
+             WriteHeader(a, {2, 2, 4, 4});
+         }},
+        {"matrix rows",
+         [](MemoryArchive& a, float, float) {
+             WriteHeader(a, {2, 1, 3, 4});
+         }},
+        {"matrix columns",
+         [](MemoryArchive& a, float, float) {
+             WriteHeader(a, {2, 1, 4, 5});
+         }},
+        {"vector count",
+         [](MemoryArchive& a, float, float) {
+             WriteHeader(a, {1, 1, 4});
+         }},
+        {"second vector",
+         [](MemoryArchive& a, float, float) {
              WriteHeader(a, {1, 1, 3});
              WriteFloats(a, {0, 0, 5});
              WriteHeader(a, {0, 3});
          }},
-        {"NaN in frame", [](MemoryArchive& a, float n, float) {
+        {"NaN in frame",
+         [](MemoryArchive& a, float n, float) {
              WriteHeader(a, {2, 1, 4, 4});
-             for (int k = 0; k < 16; ++k) a.WriteFloat(k == 13 ? n : 1.0F);
+             for (int k = 0; k < 16; ++k)
+                 a.WriteFloat(k == 13 ? n : 1.0F);
              WriteFloats(a, {1, 100, 45});
              WriteHeader(a, {1, 1});
          }},
-        {"infinite far", [](MemoryArchive& a, float, float i) {
+        {"infinite far",
+         [](MemoryArchive& a, float, float i) {
              CViewDesc().Save(a);
              a.bytes_.resize(a.bytes_.size() - 16);  // drop far, fov, width, height
              WriteFloats(a, {i, 45});
              WriteHeader(a, {1, 1});
          }},
-        {"NaN in version 1 eye", [](MemoryArchive& a, float n, float) {
+        {"NaN in version 1 eye",
+         [](MemoryArchive& a, float n, float) {
              WriteHeader(a, {1, 1, 3});
              WriteFloats(a, {0, n, 0});
              WriteHeader(a, {1, 3});
@@ -160,7 +190,8 @@ TEST(CViewDesc, ForgedRecordsAreRefusedAndChangeNothing) {
     }
 }
 
-TEST(CViewDesc, CutOffRecordThrowsAndChangesNothing) {
+TEST(CViewDesc, CutOffRecordThrowsAndChangesNothing)
+{
     MemoryArchive archive;
     CViewDesc().Save(archive);
     archive.bytes_.resize(archive.bytes_.size() - 4);  // no height
@@ -169,7 +200,8 @@ TEST(CViewDesc, CutOffRecordThrowsAndChangesNothing) {
     ExpectSameView(view, OddView());
 }
 
-TEST(CViewDesc, SetNearFarKeepsNearPositiveAndDepthRatioAtMostHundred) {
+TEST(CViewDesc, SetNearFarKeepsNearPositiveAndDepthRatioAtMostHundred)
+{
     struct Case {
         float n, f, wantNear, wantFar;
     };
@@ -188,7 +220,8 @@ TEST(CViewDesc, SetNearFarKeepsNearPositiveAndDepthRatioAtMostHundred) {
     }
 }
 
-TEST(CViewDesc, SetFromAnglesPlacesEyeAndDirection) {
+TEST(CViewDesc, SetFromAnglesPlacesEyeAndDirection)
+{
     CViewDesc view;
     view.SetFromAngles(CVector3(0, 0, 0), 10.0F, 90.0F, 0.0F);
     ExpectNear(view.Eye(), CVector3(-10, 0, 0), 1e-5F);
@@ -200,7 +233,8 @@ TEST(CViewDesc, SetFromAnglesPlacesEyeAndDirection) {
     ExpectNear(view.Eye() + view.Direction() * 4.0F, CVector3(1, 1, 1), 1e-5F);
 }
 
-TEST(CViewDesc, FitSphereBracketsTheSphere) {
+TEST(CViewDesc, FitSphereBracketsTheSphere)
+{
     CViewDesc view;
     view.FitSphere(CSphere(CVector3(0, 0, 0), 1.0F), true);
     ExpectNear(view.Eye(), CVector3(0, 0, 2.6131259F));
@@ -216,7 +250,8 @@ TEST(CViewDesc, FitSphereBracketsTheSphere) {
     EXPECT_EQ(turned.Far(), 200.0F);
 }
 
-TEST(CViewDesc, FitSphereKeepsNearPositiveForSmallSpheres) {
+TEST(CViewDesc, FitSphereKeepsNearPositiveForSmallSpheres)
+{
     for (float r : {0.0F, 0.01F, 0.06F}) {
         CViewDesc view;
         view.FitSphere(CSphere(CVector3(0, 0, 0), r), true);
@@ -229,7 +264,8 @@ TEST(CViewDesc, FitSphereKeepsNearPositiveForSmallSpheres) {
     }
 }
 
-TEST(CViewDesc, FitSphereAtAnglesLooksFromTheAngles) {
+TEST(CViewDesc, FitSphereAtAnglesLooksFromTheAngles)
+{
     CViewDesc view;
     view.FitSphereAtAngles(CSphere(CVector3(1, 0, 0), 1.0F), 90.0F, 0.0F, true);
     ExpectNear(view.Direction(), CVector3(1, 0, 0), 1e-6F);
@@ -237,7 +273,8 @@ TEST(CViewDesc, FitSphereAtAnglesLooksFromTheAngles) {
     EXPECT_NEAR(view.Near(), 1.5131259F, 1e-5F);
 }
 
-TEST(CViewDesc, SetDirectionRefusesZeroAndRebuildsAxes) {
+TEST(CViewDesc, SetDirectionRefusesZeroAndRebuildsAxes)
+{
     CViewDesc view = OddView();
     EXPECT_FALSE(view.SetDirection(CVector3(0, 0, 0.00005F)));
     ExpectSameView(view, OddView());
@@ -254,7 +291,8 @@ TEST(CViewDesc, SetDirectionRefusesZeroAndRebuildsAxes) {
     ExpectNear(plain.Eye(), CVector3(3, 4, 5));
 }
 
-TEST(CViewDesc, StraightDownStillGivesAnOrthonormalFrame) {
+TEST(CViewDesc, StraightDownStillGivesAnOrthonormalFrame)
+{
     CViewDesc view;
     view.SetDirection(CVector3(1, 0, -1));
     ASSERT_TRUE(view.SetDirection(CVector3(0, -3, 0)));
@@ -272,7 +310,8 @@ TEST(CViewDesc, StraightDownStillGivesAnOrthonormalFrame) {
     ExpectNear(right, CVector3(1, 0, 1) / std::sqrt(2.0F), 1e-5F);
 }
 
-TEST(CViewDesc, FrustumPlanesSeparateInsideFromOutside) {
+TEST(CViewDesc, FrustumPlanesSeparateInsideFromOutside)
+{
     CViewDesc view;
     view.SetViewport(200, 100);
     view.SetNearFar(1.0F, 50.0F);
@@ -283,7 +322,8 @@ TEST(CViewDesc, FrustumPlanesSeparateInsideFromOutside) {
 
     auto outside = [&planes](const CVector3& p) {
         for (const CPlane& plane : planes)
-            if (plane.Distance(p) > 0.0F) return true;
+            if (plane.Distance(p) > 0.0F)
+                return true;
         return false;
     };
     // Along +x from the eye; the 45-degree vertical field is 22.5 degrees up
@@ -294,12 +334,14 @@ TEST(CViewDesc, FrustumPlanesSeparateInsideFromOutside) {
     EXPECT_TRUE(outside(CVector3(41, 0, 0)));     // beyond far
     EXPECT_TRUE(outside(CVector3(0, 5, 0)));      // above: tan 22.5 * 10 = 4.14
     EXPECT_TRUE(outside(CVector3(0, -5, 0)));
-    EXPECT_TRUE(outside(CVector3(0, 0, 9.5F)));   // beside: 8.28 allowed
+    EXPECT_TRUE(outside(CVector3(0, 0, 9.5F)));  // beside: 8.28 allowed
     EXPECT_FALSE(outside(CVector3(0, 0, -8.0F)));
-    for (const CPlane& plane : planes) EXPECT_NEAR(plane.Normal().Length(), 1.0F, 1e-5F);
+    for (const CPlane& plane : planes)
+        EXPECT_NEAR(plane.Normal().Length(), 1.0F, 1e-5F);
 }
 
-TEST(CViewDesc, FrustumWithoutWidthReportsAndStillBuildsPlanes) {
+TEST(CViewDesc, FrustumWithoutWidthReportsAndStillBuildsPlanes)
+{
     SceneTest::AssertionRecorder recorder;
     CViewDesc view;
     view.SetViewport(0, 100);

@@ -9,7 +9,8 @@
 namespace OrvalisSDK {
 namespace {
 
-TEST(ViewSetupData, DefaultsIncludeTheFadeSettingsNoFileSets) {
+TEST(ViewSetupData, DefaultsIncludeTheFadeSettingsNoFileSets)
+{
     const ViewSetupData data;
     EXPECT_TRUE(CMatrix::Equals(data.floatingModeXform, CMatrix::Zero()));
     EXPECT_TRUE(CMatrix::Equals(data.azimElevCamXform, CMatrix::Identity()));
@@ -21,7 +22,8 @@ TEST(ViewSetupData, DefaultsIncludeTheFadeSettingsNoFileSets) {
     EXPECT_TRUE(data.Name().empty());
     EXPECT_TRUE(data.BackdropImage().IsNull());
     EXPECT_EQ(data.m_backdropColour.ColourSpace(), CLR_RGB);
-    for (unsigned i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(data.m_backdropColour.Channel(i), 1.0F);
+    for (unsigned i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(data.m_backdropColour.Channel(i), 1.0F);
     EXPECT_FLOAT_EQ(data.m_backdropColour.Alpha(), 1.0F);
     // Read by the view engine whenever a file switches the floor on.
     EXPECT_TRUE(data.m_fadeEnabled);
@@ -30,7 +32,8 @@ TEST(ViewSetupData, DefaultsIncludeTheFadeSettingsNoFileSets) {
     EXPECT_FLOAT_EQ(data.reflectionFadePosition, 0.95F);
 }
 
-TEST(ViewSetupData, CopiesShareTheBackdropImage) {
+TEST(ViewSetupData, CopiesShareTheBackdropImage)
+{
     ViewSetupData data;
     const CPtr<CCanvas> image(new CCanvasU8(2, 2, 3, 0));
     data.SetBackdropImage(image);
@@ -47,7 +50,8 @@ TEST(ViewSetupData, CopiesShareTheBackdropImage) {
     EXPECT_EQ(ViewSetupData(data).BackdropImage(), image);
 }
 
-TEST(ImportSettingRecords, DefaultsAndMemberwiseCopies) {
+TEST(ImportSettingRecords, DefaultsAndMemberwiseCopies)
+{
     const TranspSettingsData transparency;
     EXPECT_EQ(transparency.m_accuracy, 1);
     EXPECT_EQ(transparency.m_antialiasMode, 2);

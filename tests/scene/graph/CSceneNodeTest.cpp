@@ -4,11 +4,11 @@
 #include "TestShader.h"
 #include "core/text/Strings.h"
 #include "scene/graph/CMirrorNode.h"
-#include "scene/model/CModelEditor.h"
-#include "scene/shading/CSceneShaderCreators.h"
 #include "scene/graph/CSkyBoxNode.h"
 #include "scene/graph/CToggleNode.h"
+#include "scene/model/CModelEditor.h"
 #include "scene/model/CubeMaker.h"
+#include "scene/shading/CSceneShaderCreators.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +22,15 @@ using SceneTest::AssertionRecorder;
 using SceneTest::CTestShader;
 using SceneTest::ExpectNear;
 
-CModel UnitCube() {
+CModel UnitCube()
+{
     CModel model;
     MakeCubeOfSize(model, 1.0F, 1.0F, 1.0F, true);
     return model;
 }
 
-CPtr<CSceneNode> Named(const wchar_t* name) {
+CPtr<CSceneNode> Named(const wchar_t* name)
+{
     CPtr<CSceneNode> node(new CSceneNode);
     node->SetName(name);
     const std::string tag = WideToUtf8(name);
@@ -36,39 +38,50 @@ CPtr<CSceneNode> Named(const wchar_t* name) {
     return node;
 }
 
-std::string Tag(const CSceneNode* node) {
+std::string Tag(const CSceneNode* node)
+{
     const auto it = node->FindMetadata(L"tag");
     return it == node->MetadataEnd() ? std::string() : std::string(it->second.begin(), it->second.end());
 }
 
-std::vector<std::string> ChildTags(const CSceneNode& node, unsigned count) {
+std::vector<std::string> ChildTags(const CSceneNode& node, unsigned count)
+{
     std::vector<std::string> tags;
-    for (unsigned i = 0; i < count; ++i) tags.push_back(Tag(node.ChildPtr(i)));
+    for (unsigned i = 0; i < count; ++i)
+        tags.push_back(Tag(node.ChildPtr(i)));
     return tags;
 }
 
-std::vector<std::uint32_t> Serials(const CModel& model) {
+std::vector<std::uint32_t> Serials(const CModel& model)
+{
     std::vector<std::uint32_t> serials;
-    for (std::size_t i = 0; i < model.NumSurfaces(); ++i) serials.push_back(model.Surface(i).Serial());
+    for (std::size_t i = 0; i < model.NumSurfaces(); ++i)
+        serials.push_back(model.Surface(i).Serial());
     return serials;
 }
 
-CPtr<CShader> NewTestShader() { return CPtr<CShader>(new CTestShader); }
+CPtr<CShader> NewTestShader()
+{
+    return CPtr<CShader>(new CTestShader);
+}
 
 // Installs the test shader as the scene's mirror and sky-box shader.
 class SceneNodeWithShaders : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CSceneShaderCreators::SetMirrorCreator(&NewTestShader);
         CSceneShaderCreators::SetSkyBoxCreator(&NewTestShader);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         CSceneShaderCreators::SetMirrorCreator(nullptr);
         CSceneShaderCreators::SetSkyBoxCreator(nullptr);
     }
 };
 
-TEST(CSceneNode, CloneKeepsMetadataTransformSharedModelAndChildOrder) {
+TEST(CSceneNode, CloneKeepsMetadataTransformSharedModelAndChildOrder)
+{
     const CMatrix move = CMatrix::Translation(CVector3(1, 2, 3));
     CPtr<CSceneNode> root(new CSceneNode(move));
     root->SetName(L"root");
@@ -96,7 +109,8 @@ TEST(CSceneNode, CloneKeepsMetadataTransformSharedModelAndChildOrder) {
     EXPECT_EQ(Tag(copy->ChildPtr(2)->ChildPtr(0)), "grandchild");
 }
 
-TEST(CSceneNode, MetadataSetRemoveAndCopy) {
+TEST(CSceneNode, MetadataSetRemoveAndCopy)
+{
     CSceneNode source;
     EXPECT_FALSE(source.SetMetadata(L"k", "one", 3));
     EXPECT_TRUE(source.SetMetadata(L"k", "2", 1));
@@ -122,7 +136,8 @@ TEST(CSceneNode, MetadataSetRemoveAndCopy) {
     EXPECT_EQ(source.Metadata().size(), 2U);
 }
 
-TEST(CSceneNode, NullChildrenAndBadIndexesAreRefused) {
+TEST(CSceneNode, NullChildrenAndBadIndexesAreRefused)
+{
     AssertionRecorder recorder;
     CSceneNode node;
     node.AddChild(CPtr<CSceneNode>());
@@ -135,12 +150,14 @@ TEST(CSceneNode, NullChildrenAndBadIndexesAreRefused) {
     EXPECT_TRUE(node.Child(5).IsNull());
     node.RemoveChild(3);
     EXPECT_EQ(node.NumChildren(), 1U);
-    EXPECT_EQ(recorder.conditions,
-              (std::vector<std::string>{"child", "child", "index <= m_children.size()", "index < m_children.size()",
-                                        "index < m_children.size()", "index < m_children.size()"}));
+    EXPECT_EQ(
+        recorder.conditions,
+        (std::vector<std::string>{"child", "child", "index <= m_children.size()", "index < m_children.size()",
+                                  "index < m_children.size()", "index < m_children.size()"}));
 }
 
-TEST(CToggleNode, KeepsChildOrderWhateverItsStateAndAcrossClones) {
+TEST(CToggleNode, KeepsChildOrderWhateverItsStateAndAcrossClones)
+{
     CToggleNode toggle(false);
     toggle.AddChild(Named(L"first"));
     toggle.AddChild(Named(L"second"));
@@ -164,7 +181,8 @@ TEST(CToggleNode, KeepsChildOrderWhateverItsStateAndAcrossClones) {
     EXPECT_EQ(ChildTags(toggle, 2), (std::vector<std::string>{"second", "third"}));
 }
 
-TEST_F(SceneNodeWithShaders, MirrorNodeBuildsATaggedFloorWithOneShader) {
+TEST_F(SceneNodeWithShaders, MirrorNodeBuildsATaggedFloorWithOneShader)
+{
     CMirrorNode mirror(1.0F, 0.0F);
     const CModel& box = mirror.Geometry();
     ASSERT_EQ(box.NumVertices(), 8U);
@@ -196,7 +214,8 @@ TEST_F(SceneNodeWithShaders, MirrorNodeBuildsATaggedFloorWithOneShader) {
     EXPECT_EQ(copied->Height(), 0.0F);
 }
 
-TEST_F(SceneNodeWithShaders, MirrorResizeMovesCornersAndRenewsSerials) {
+TEST_F(SceneNodeWithShaders, MirrorResizeMovesCornersAndRenewsSerials)
+{
     CMirrorNode mirror(1.0F, 0.0F);
     const CModel box = mirror.Geometry();
     const std::vector<std::uint32_t> before = Serials(box);
@@ -233,7 +252,8 @@ TEST_F(SceneNodeWithShaders, MirrorResizeMovesCornersAndRenewsSerials) {
     EXPECT_EQ(recorder.conditions, std::vector<std::string>{"size >= 0.0F"});
 }
 
-TEST(CMirrorNode, WithoutAShaderCreatorTheFloorIsBuiltBare) {
+TEST(CMirrorNode, WithoutAShaderCreatorTheFloorIsBuiltBare)
+{
     CMirrorNode mirror(2.0F, 1.0F);
     EXPECT_TRUE(mirror.Shader().IsNull());
     ASSERT_EQ(mirror.Geometry().NumSurfaces(), 6U);
@@ -242,17 +262,19 @@ TEST(CMirrorNode, WithoutAShaderCreatorTheFloorIsBuiltBare) {
     EXPECT_EQ(mirror.Height(), 3.0F);
 }
 
-TEST(CSkyBoxNode, BoxFacesInwardWithUprightCoordinates) {
+TEST(CSkyBoxNode, BoxFacesInwardWithUprightCoordinates)
+{
     CSkyBoxNode sky(20000.0F);
     EXPECT_FALSE(sky.HasGeometry());
     const CModel box = sky.BoxModel();
     ASSERT_EQ(box.NumVertices(), 8U);
     ASSERT_EQ(box.NumSurfaces(), 6U);
     for (std::size_t i = 0; i < 8; ++i)
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(std::fabs(box.Vertices()[i][k]), 10000.0F);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(std::fabs(box.Vertices()[i][k]), 10000.0F);
 
     // Wall of each surface: +x, -x, +y, -y, -z, +z.
-    const CVector3 walls[6] = {CVector3(1, 0, 0), CVector3(-1, 0, 0), CVector3(0, 1, 0),
+    const CVector3 walls[6] = {CVector3(1, 0, 0),  CVector3(-1, 0, 0), CVector3(0, 1, 0),
                                CVector3(0, -1, 0), CVector3(0, 0, -1), CVector3(0, 0, 1)};
     for (std::size_t s = 0; s < 6; ++s) {
         const CSurface& surface = box.Surface(s);
@@ -262,7 +284,7 @@ TEST(CSkyBoxNode, BoxFacesInwardWithUprightCoordinates) {
             const CVector3 n = Cross(t.Position(1) - t.Position(0), t.Position(2) - t.Position(0));
             EXPECT_LT(Dot(n, walls[s]), 0.0F) << "surface " << s << " faces outward";
             for (int k = 0; k < 3; ++k) {
-                EXPECT_GT(Dot(t.Position(k), walls[s]), 9999.0F) << s;  // on its wall
+                EXPECT_GT(Dot(t.Position(k), walls[s]), 9999.0F) << s;      // on its wall
                 EXPECT_LT(Dot(t.Corner(k).m_normal, t.Position(k)), 0.0F);  // inward normal
             }
         }
@@ -274,25 +296,30 @@ TEST(CSkyBoxNode, BoxFacesInwardWithUprightCoordinates) {
     EXPECT_EQ(first.Corner(2).m_texCoords[0], CVector2(0, 1));
 }
 
-TEST(CSkyBoxNode, ResizeRescalesAndRenewsSerials) {
+TEST(CSkyBoxNode, ResizeRescalesAndRenewsSerials)
+{
     CSkyBoxNode sky(20000.0F);
     const CModel box = sky.BoxModel();
     const std::vector<std::uint32_t> before = Serials(box);
     sky.SetBoxSide(30000.0F);
     EXPECT_EQ(sky.BoxSide(), 30000.0F);
     for (std::size_t i = 0; i < 8; ++i)
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(std::fabs(box.Vertices()[i][k]), 15000.0F);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(std::fabs(box.Vertices()[i][k]), 15000.0F);
     const std::vector<std::uint32_t> after = Serials(box);
-    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_NE(after[i], before[i]);
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_NE(after[i], before[i]);
 
     // Shrunk to nothing and grown again: no division by the old side.
     sky.SetBoxSide(0.0F);
     sky.SetBoxSide(10.0F);
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(std::fabs(box.Vertices()[3][k]), 5.0F);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(std::fabs(box.Vertices()[3][k]), 5.0F);
     EXPECT_EQ(box.Surface(0).NumTriangles(), 2U);
 }
 
-TEST(CSkyBoxNode, FaceShadersCloneAndReports) {
+TEST(CSkyBoxNode, FaceShadersCloneAndReports)
+{
     CSkyBoxNode sky(10.0F);
     sky.SetMetadata(L"k", "v", 1);
     const CPtr<CShader> shader(new CTestShader);
@@ -313,9 +340,9 @@ TEST(CSkyBoxNode, FaceShadersCloneAndReports) {
     sky.SetFaceShader(shader, -1);
     CSkyBoxNode negative(-1.0F);
     negative.SetBoxSide(-2.0F);
-    EXPECT_EQ(recorder.conditions,
-              (std::vector<std::string>{"unsigned(f) < editor.NumSurfaces()", "unsigned(f) < editor.NumSurfaces()",
-                                        "m_boxSide >= 0.0F", "boxSide >= 0.0F"}));
+    EXPECT_EQ(recorder.conditions, (std::vector<std::string>{"unsigned(f) < editor.NumSurfaces()",
+                                                             "unsigned(f) < editor.NumSurfaces()",
+                                                             "m_boxSide >= 0.0F", "boxSide >= 0.0F"}));
 }
 
 }  // namespace

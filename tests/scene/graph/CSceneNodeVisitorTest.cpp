@@ -8,12 +8,12 @@
 #include "scene/graph/CBoundingSphereVisitor.h"
 #include "scene/graph/CGlobalShaderVisitor.h"
 #include "scene/graph/CMetaStringVisitor.h"
-#include "scene/model/CModelEditor.h"
 #include "scene/graph/CModelGatherVisitor.h"
 #include "scene/graph/CPrintAreasVisitor.h"
 #include "scene/graph/CSceneNode.h"
 #include "scene/graph/CSkyBoxNode.h"
 #include "scene/graph/CToggleNode.h"
+#include "scene/model/CModelEditor.h"
 #include "scene/model/CubeMaker.h"
 
 #include <gtest/gtest.h>
@@ -25,25 +25,32 @@ namespace {
 
 using SceneTest::CTestShader;
 
-CModel UnitCube() {
+CModel UnitCube()
+{
     CModel model;
     MakeCubeOfSize(model, 1.0F, 1.0F, 1.0F, true);
     return model;
 }
 
-CPtr<CSceneNode> ModelNode(const CModel& model) { return CPtr<CSceneNode>(new CSceneNode(model)); }
+CPtr<CSceneNode> ModelNode(const CModel& model)
+{
+    return CPtr<CSceneNode>(new CSceneNode(model));
+}
 
-void TagSurface(const CModel& model, std::size_t index, const wchar_t* tag) {
+void TagSurface(const CModel& model, std::size_t index, const wchar_t* tag)
+{
     CModelEditor editor(model, 0);
     editor.Surface(index).Tags().AddTag(tag);
 }
 
-void SetMeta(CSceneNode& node, const std::wstring& key, const std::wstring& value) {
+void SetMeta(CSceneNode& node, const std::wstring& key, const std::wstring& value)
+{
     const std::string bytes = WideToUtf8(value);
     node.SetMetadata(key, bytes.data(), bytes.size());
 }
 
-TEST(CSceneNodeVisitor, SwitchedOffTogglesAreSkippedByEveryVisitor) {
+TEST(CSceneNodeVisitor, SwitchedOffTogglesAreSkippedByEveryVisitor)
+{
     // root -> toggle (off) -> cube node, tagged and described
     const CModel cube = UnitCube();
     TagSurface(cube, 0, L"print_area_id=lid");
@@ -79,7 +86,8 @@ TEST(CSceneNodeVisitor, SwitchedOffTogglesAreSkippedByEveryVisitor) {
     walk(true);  // an open toggle is walked like a plain node
 }
 
-TEST(CGlobalShaderVisitor, SidesOverwriteAndFilter) {
+TEST(CGlobalShaderVisitor, SidesOverwriteAndFilter)
+{
     const CModel cube = UnitCube();  // faces tagged left, right, top, bottom, front, back and 1-sided
     TagSurface(cube, 4, L"2-sided");
     CSceneNode root;
@@ -109,7 +117,8 @@ TEST(CGlobalShaderVisitor, SidesOverwriteAndFilter) {
     EXPECT_EQ(cube.Surface(4).Shader(false), back);
 }
 
-TEST(CBoundingBoxVisitor, NodeTransformsApplyToTheirSubtree) {
+TEST(CBoundingBoxVisitor, NodeTransformsApplyToTheirSubtree)
+{
     // (10, 0, 0) on the parent, the cube one level below.
     CSceneNode parent(CMatrix::Translation(CVector3(10, 0, 0)));
     parent.AddChild(ModelNode(UnitCube()));
@@ -133,7 +142,8 @@ TEST(CBoundingBoxVisitor, NodeTransformsApplyToTheirSubtree) {
     SceneTest::ExpectMatrixNear(nested.CurrentMatrix(), CMatrix::Identity());  // stack back to the identity
 }
 
-TEST(CBoundingSphereVisitor, EmptyAndFilledSubtrees) {
+TEST(CBoundingSphereVisitor, EmptyAndFilledSubtrees)
+{
     CSceneNode empty;
     CBoundingSphereVisitor none;
     empty.Accept(none);
@@ -149,7 +159,8 @@ TEST(CBoundingSphereVisitor, EmptyAndFilledSubtrees) {
     EXPECT_NEAR(sphere.Sphere().Radius(), std::sqrt(3.0F) / 2.0F, 1e-5F);
 }
 
-TEST(CMetaStringVisitor, MatchesExactUtf8BytesInVisitingOrder) {
+TEST(CMetaStringVisitor, MatchesExactUtf8BytesInVisitingOrder)
+{
     const std::wstring value = L"caf\u00e9 \u65e5\u672c";
     CSceneNode root;
     SetMeta(root, L"description", value);
@@ -170,7 +181,8 @@ TEST(CMetaStringVisitor, MatchesExactUtf8BytesInVisitingOrder) {
     EXPECT_TRUE(unencodable.Results().empty());
 }
 
-TEST(CModelGatherVisitor, CountsSharedModelsAndShadersOnce) {
+TEST(CModelGatherVisitor, CountsSharedModelsAndShadersOnce)
+{
     const CModel cube = UnitCube();
     const CPtr<CShader> shader(new CTestShader), backShader(new CTestShader);
     {

@@ -7,7 +7,8 @@
 using namespace OrvalisSDK;
 using namespace OrvalisSDK::SceneTest;
 
-TEST(CAABB, FromPointsAndTransform) {
+TEST(CAABB, FromPointsAndTransform)
+{
     EXPECT_FALSE(CAABB::FromPoints(nullptr, 0).IsValid());
 
     const CVector3 one(3, -2, 7);

@@ -10,7 +10,8 @@
 using namespace OrvalisSDK;
 using namespace OrvalisSDK::SceneTest;
 
-TEST(CMatrix, MultiplyAppliesRightOperandFirst) {
+TEST(CMatrix, MultiplyAppliesRightOperandFirst)
+{
     const CMatrix a = CMatrix::Multiply(CMatrix::RotationXyz(2, kPi / 2), CMatrix::Scaling(2, 3, 4));
     const CMatrix b = CMatrix::Translation(CVector3(1, 2, 3));
     const CMatrix ab = CMatrix::Multiply(a, b);
@@ -20,7 +21,8 @@ TEST(CMatrix, MultiplyAppliesRightOperandFirst) {
     ExpectNear(CVector3(ab[12], ab[13], ab[14]), CMatrix::TransformPoint(a, CVector3(1, 2, 3)));
 }
 
-TEST(CMatrix, AxisRotationsMapBasisVectors) {
+TEST(CMatrix, AxisRotationsMapBasisVectors)
+{
     struct Case {
         int axis;
         CVector3 in;
@@ -35,7 +37,8 @@ TEST(CMatrix, AxisRotationsMapBasisVectors) {
         ExpectNear(CMatrix::TransformPoint(CMatrix::RotationXyz(c.axis, kPi / 2), c.in), c.out);
 }
 
-TEST(CMatrix, RotationBuildersAgree) {
+TEST(CMatrix, RotationBuildersAgree)
+{
     const float a = 0.7F;
     const float b = -0.4F;
     // About y the axis-angle form turns the same way as RotationXyz; about x
@@ -49,7 +52,8 @@ TEST(CMatrix, RotationBuildersAgree) {
                      CMatrix::Multiply(CMatrix::RotationXyz(0, a), CMatrix::RotationXyz(1, b)));
 }
 
-TEST(CMatrix, BadRotationArgumentsAreReported) {
+TEST(CMatrix, BadRotationArgumentsAreReported)
+{
     AssertionRecorder rec;
     EXPECT_TRUE(CMatrix::Equals(CMatrix::RotationXyz(3, 1.0F), CMatrix::Identity()));
     // A non-unit axis is reported but still used.
@@ -60,7 +64,8 @@ TEST(CMatrix, BadRotationArgumentsAreReported) {
     EXPECT_EQ(rec.conditions[1], "std::fabs(axis.Length() - 1.0F) < 0.0001F");
 }
 
-TEST(CMatrix, InverseOfInvertibleMatrices) {
+TEST(CMatrix, InverseOfInvertibleMatrices)
+{
     const CMatrix general = CMatrix::Multiply(
         CMatrix::Translation(CVector3(250, -40, 1000)),
         CMatrix::Multiply(CMatrix::RotationYawPitch(0.3F, 1.1F), CMatrix::Scaling(0.05F, 0.2F, 3)));
@@ -81,7 +86,8 @@ TEST(CMatrix, InverseOfInvertibleMatrices) {
     EXPECT_NEAR(inv[10], 20.0F, 1e-4F);
 }
 
-TEST(CMatrix, InverseOfSingularMatrixIsIdentity) {
+TEST(CMatrix, InverseOfSingularMatrixIsIdentity)
+{
     CMatrix dependentRows = CMatrix::Identity();
     dependentRows[4] = 1.0F;  // row 1 = row 0 (up to rounding of the others)
     dependentRows[5] = 0.0F;
@@ -89,12 +95,15 @@ TEST(CMatrix, InverseOfSingularMatrixIsIdentity) {
     // rows of length 1, so the inverse would be rounding noise.
     const CMatrix rot = CMatrix::RotationXyz(1, 0.3F);
     CMatrix nearlyDependent = rot;
-    for (int j = 0; j < 3; ++j) nearlyDependent[8 + j] = rot[j] + 3e-7F * rot[8 + j];
+    for (int j = 0; j < 3; ++j)
+        nearlyDependent[8 + j] = rot[j] + 3e-7F * rot[8 + j];
     const CMatrix cases[] = {CMatrix::Zero(), CMatrix::Scaling(1, 0, 1), dependentRows, nearlyDependent};
-    for (const CMatrix& m : cases) EXPECT_TRUE(CMatrix::Equals(InvertMatrix(m), CMatrix::Identity()));
+    for (const CMatrix& m : cases)
+        EXPECT_TRUE(CMatrix::Equals(InvertMatrix(m), CMatrix::Identity()));
 }
 
-TEST(CMatrix, EqualsIsFalseForNaN) {
+TEST(CMatrix, EqualsIsFalseForNaN)
+{
     CMatrix a = CMatrix::Identity();
     EXPECT_TRUE(CMatrix::Equals(a, CMatrix::Identity()));
     a[7] = std::numeric_limits<float>::quiet_NaN();
@@ -102,7 +111,8 @@ TEST(CMatrix, EqualsIsFalseForNaN) {
     EXPECT_FALSE(CMatrix::Equals(a, b));
 }
 
-TEST(CMatrix, TransformPointIgnoresFourthColumn) {
+TEST(CMatrix, TransformPointIgnoresFourthColumn)
+{
     CMatrix m = CMatrix::Translation(CVector3(1, 2, 3));
     m[3] = 5.0F;  // a projective column would divide by w; this product does not
     m[15] = 9.0F;
@@ -110,7 +120,8 @@ TEST(CMatrix, TransformPointIgnoresFourthColumn) {
     ExpectNear(CMatrix::TransformDirection(m, CVector3(1, 1, 1)), CVector3(1, 1, 1));
 }
 
-TEST(CMatrix, ReflectionMirrorsThroughPlane) {
+TEST(CMatrix, ReflectionMirrorsThroughPlane)
+{
     // The floor y = 2 with its normal up.
     const CMatrix r = CMatrix::Reflection(CVector4(7, 2, -3, 1), CVector4(0, 1, 0, 0));
     ExpectNear(CMatrix::TransformPoint(r, CVector3(1, 5, 1)), CVector3(1, -1, 1));

@@ -7,7 +7,8 @@
 using namespace OrvalisSDK;
 using namespace OrvalisSDK::SceneTest;
 
-TEST(CPlane, ConstructionDistanceAndProjection) {
+TEST(CPlane, ConstructionDistanceAndProjection)
+{
     const CPlane def;
     EXPECT_EQ(def.Point(), CVector3(0, 0, 0));
     EXPECT_EQ(def.Normal(), CVector3(0, 1, 0));
@@ -28,10 +29,12 @@ TEST(CPlane, ConstructionDistanceAndProjection) {
     EXPECT_EQ(flat.Project(CVector3(2, 2, 2)), CVector3(2, 2, 2));
 }
 
-TEST(CPlane, TransformMovesPointAndTurnsNormal) {
+TEST(CPlane, TransformMovesPointAndTurnsNormal)
+{
     CPlane p(CVector3(0, 1, 0), CVector3(0, 1, 0), true);
-    p.Transform(CMatrix::Multiply(CMatrix::Translation(CVector3(5, 0, 0)),
-                                  CMatrix::Multiply(CMatrix::RotationXyz(2, kPi / 2), CMatrix::Scaling(3, 3, 3))));
+    p.Transform(
+        CMatrix::Multiply(CMatrix::Translation(CVector3(5, 0, 0)),
+                          CMatrix::Multiply(CMatrix::RotationXyz(2, kPi / 2), CMatrix::Scaling(3, 3, 3))));
     ExpectNear(p.Point(), CVector3(5 + 3, 0, 0));
     ExpectNear(p.Normal(), CVector3(1, 0, 0));
 }

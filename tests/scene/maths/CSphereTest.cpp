@@ -7,7 +7,8 @@
 using namespace OrvalisSDK;
 using namespace OrvalisSDK::SceneTest;
 
-TEST(CSphere, ValidityFollowsConstructor) {
+TEST(CSphere, ValidityFollowsConstructor)
+{
     EXPECT_FALSE(CSphere(0.0F).IsValid());
     EXPECT_FALSE(CSphere().IsValid());
     EXPECT_TRUE(CSphere(0.5F).IsValid());
@@ -19,7 +20,8 @@ TEST(CSphere, ValidityFollowsConstructor) {
     EXPECT_EQ(none.Centre(), CVector3(0, 0, 0));
 }
 
-TEST(CSphere, FromPointsUsesBoxCentre) {
+TEST(CSphere, FromPointsUsesBoxCentre)
+{
     // Box centre (2, 0, 0); the farthest point is (-1, 0, 0) at 3, not the
     // minimal enclosing sphere.
     const CVector3 pts[] = {CVector3(-1, 0, 0), CVector3(5, 0, 0), CVector3(4, 1, 0), CVector3(4, -1, 0)};
@@ -28,7 +30,8 @@ TEST(CSphere, FromPointsUsesBoxCentre) {
     EXPECT_FLOAT_EQ(s.Radius(), 3.0F);
 }
 
-TEST(CSphere, TransformTakesLargestAxisRadius) {
+TEST(CSphere, TransformTakesLargestAxisRadius)
+{
     CSphere s(CVector3(1, 1, 1), 2.0F);
     s.Transform(CMatrix::Multiply(CMatrix::Translation(CVector3(0, 10, 0)), CMatrix::Scaling(2, 1, 1)));
     ExpectNear(s.Centre(), CVector3(2, 11, 1));

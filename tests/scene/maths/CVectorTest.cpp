@@ -7,7 +7,8 @@
 using namespace OrvalisSDK;
 using namespace OrvalisSDK::SceneTest;
 
-TEST(CVector, ArithmeticAndLayout) {
+TEST(CVector, ArithmeticAndLayout)
+{
     const CVector3 a(1, 2, 3);
     const CVector3 b(4, -5, 6);
     EXPECT_EQ(a + b, CVector3(5, -3, 9));
@@ -22,7 +23,8 @@ TEST(CVector, ArithmeticAndLayout) {
     EXPECT_EQ(reinterpret_cast<const float*>(run)[4], 5.0F);
 }
 
-TEST(CVector, NormaliseZeroStaysZero) {
+TEST(CVector, NormaliseZeroStaysZero)
+{
     CVector3 zero;
     zero.Normalise();
     EXPECT_EQ(zero, CVector3(0, 0, 0));

@@ -16,21 +16,22 @@ constexpr unsigned kGroupFlags = ME_UPDATE_BOUNDS | ME_DROP_DEGENERATE | ME_AUTO
 // Positions and surfaces for one model. Two far vertices (not in any
 // surface) fix the bounding radius near 100 for geometry near the origin.
 struct Layout {
-    Layout() {
-        pts = {CVector3(-100, 0.5F, 0), CVector3(100, 0.5F, 0)};
-    }
+    Layout() { pts = {CVector3(-100, 0.5F, 0), CVector3(100, 0.5F, 0)}; }
     // A unit square at height z over x, y in [0, 1], facing +z or -z.
-    void Square(float z, bool up) {
+    void Square(float z, bool up)
+    {
         const auto b = static_cast<std::uint32_t>(pts.size());
         pts.insert(pts.end(), {CVector3(0, 0, z), CVector3(1, 0, z), CVector3(1, 1, z), CVector3(0, 1, z)});
         surfs.push_back(up ? MakeSurface({{b, b + 1, b + 2}, {b + 2, b + 3, b}})
                            : MakeSurface({{b, b + 2, b + 1}, {b + 2, b, b + 3}}));
     }
-    CModel Build(unsigned flags) const {
+    CModel Build(unsigned flags) const
+    {
         CModel model;
         CModelEditor edit(model, flags);
         edit.AddVertices(pts.data(), pts.size());
-        for (const CSurface& s : surfs) edit.AddSurface(s, 0);
+        for (const CSurface& s : surfs)
+            edit.AddSurface(s, 0);
         return model;
     }
     std::vector<CVector3> pts;
@@ -39,7 +40,8 @@ struct Layout {
 
 }  // namespace
 
-TEST(CoincidentGroups, SlabMustBeStrictlyThinnerThanThreePercent) {
+TEST(CoincidentGroups, SlabMustBeStrictlyThinnerThanThreePercent)
+{
     struct Case {
         float share;  // gap between the two squares, as a share of the radius
         std::size_t groups;
@@ -56,7 +58,8 @@ TEST(CoincidentGroups, SlabMustBeStrictlyThinnerThanThreePercent) {
     }
 }
 
-TEST(CoincidentGroups, OppositeFacingSurfaceJoinsFlipped) {
+TEST(CoincidentGroups, OppositeFacingSurfaceJoinsFlipped)
+{
     Layout layout;
     layout.Square(0, true);
     layout.Square(0.01F, false);
@@ -71,26 +74,29 @@ TEST(CoincidentGroups, OppositeFacingSurfaceJoinsFlipped) {
     EXPECT_EQ(model.Surface(1).CoincidentPriority(), -1.0F);
 }
 
-TEST(CoincidentGroups, PrioritiesOrderFacingThenOthersFarthestFirst) {
+TEST(CoincidentGroups, PrioritiesOrderFacingThenOthersFarthestFirst)
+{
     Layout layout;
-    layout.Square(0, true);      // 0
-    layout.Square(0.5F, true);   // 1
-    layout.Square(1, true);      // 2
-    layout.Square(0, false);     // 3
-    layout.Square(1, false);     // 4
+    layout.Square(0, true);     // 0
+    layout.Square(0.5F, true);  // 1
+    layout.Square(1, true);     // 2
+    layout.Square(0, false);    // 3
+    layout.Square(1, false);    // 4
     const CModel model = layout.Build(kGroupFlags);
     ASSERT_EQ(model.NumCoincidentGroups(), 1U);
     const float expected[] = {3, 4, 5, -1, -2};
-    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(model.Surface(i).CoincidentPriority(), expected[i]) << i;
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(model.Surface(i).CoincidentPriority(), expected[i]) << i;
 }
 
-TEST(CoincidentGroups, EqualOffsetsPutLargerAreaFirst) {
+TEST(CoincidentGroups, EqualOffsetsPutLargerAreaFirst)
+{
     Layout layout;
     layout.Square(0, true);
     const auto b = static_cast<std::uint32_t>(layout.pts.size());
     // A larger square in the same plane.
-    layout.pts.insert(layout.pts.end(), {CVector3(0, 0, 0), CVector3(1, 0, 0), CVector3(1, 1, 0), CVector3(0, 1, 0),
-                                         CVector3(-1, -1, 0)});
+    layout.pts.insert(layout.pts.end(), {CVector3(0, 0, 0), CVector3(1, 0, 0), CVector3(1, 1, 0),
+                                         CVector3(0, 1, 0), CVector3(-1, -1, 0)});
     layout.surfs.push_back(MakeSurface({{b, b + 1, b + 2}, {b + 2, b + 3, b}, {b + 4, b + 1, b + 3}}));
     const CModel model = layout.Build(kGroupFlags);
     ASSERT_EQ(model.NumCoincidentGroups(), 1U);
@@ -98,13 +104,15 @@ TEST(CoincidentGroups, EqualOffsetsPutLargerAreaFirst) {
     EXPECT_EQ(model.Surface(0).CoincidentPriority(), 1.0F);
 }
 
-TEST(CoincidentGroups, AutomaticPassReplacesImportedGroupsAndStaleIds) {
+TEST(CoincidentGroups, AutomaticPassReplacesImportedGroupsAndStaleIds)
+{
     Layout layout;
     layout.Square(0, true);
     layout.Square(40, true);  // far from the first: a group of its own
     const auto b = static_cast<std::uint32_t>(layout.pts.size());
     // A fold of two perpendicular triangles of equal area: not planar.
-    layout.pts.insert(layout.pts.end(), {CVector3(0, 0, 5), CVector3(1, 0, 5), CVector3(0, 1, 5), CVector3(0, 0, 6)});
+    layout.pts.insert(layout.pts.end(),
+                      {CVector3(0, 0, 5), CVector3(1, 0, 5), CVector3(0, 1, 5), CVector3(0, 0, 6)});
     layout.surfs.push_back(MakeSurface({{b, b + 1, b + 2}, {b + 1, b, b + 3}}));
     layout.surfs.back().SetCoincidentGroup(4);
     CModel model = layout.Build(ME_UPDATE_BOUNDS | ME_DROP_DEGENERATE);
@@ -123,7 +131,8 @@ TEST(CoincidentGroups, AutomaticPassReplacesImportedGroupsAndStaleIds) {
     EXPECT_EQ(model.Surface(2).CoincidentGroup(), -1);
 }
 
-TEST(CoincidentGroups, ImportedGroupReportsRepeatsAndUnknownSurfaces) {
+TEST(CoincidentGroups, ImportedGroupReportsRepeatsAndUnknownSurfaces)
+{
     Layout layout;
     layout.Square(0, true);
     layout.Square(1, true);

@@ -12,22 +12,28 @@ using namespace OrvalisSDK::SceneTest;
 namespace {
 
 // One edit of a fresh model with the given positions and surfaces.
-CModel Build(const std::vector<CVector3>& positions, const std::vector<CSurface>& surfaces, unsigned flags) {
+CModel Build(const std::vector<CVector3>& positions, const std::vector<CSurface>& surfaces, unsigned flags)
+{
     CModel model;
     CModelEditor edit(model, flags);
     edit.AddVertices(positions.data(), positions.size());
-    for (const CSurface& s : surfaces) edit.AddSurface(s, 0);
+    for (const CSurface& s : surfaces)
+        edit.AddSurface(s, 0);
     return model;
 }
 
-bool Finite(const CVector3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+bool Finite(const CVector3& v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
 
 }  // namespace
 
-TEST(CModelEditor, DropDegenerateExaminesTheSameIndexAgain) {
+TEST(CModelEditor, DropDegenerateExaminesTheSameIndexAgain)
+{
     // Corner 3 is 2e-4 from corner 0 along x, corner 4 is 2e-5 along y: a
     // triangle of area 2e-9, just above the limit.
-    const std::vector<CVector3> pts = {CVector3(0, 0, 0), CVector3(1, 0, 0), CVector3(0, 1, 0),
+    const std::vector<CVector3> pts = {CVector3(0, 0, 0),     CVector3(1, 0, 0),     CVector3(0, 1, 0),
                                        CVector3(2e-4F, 0, 0), CVector3(0, 2e-5F, 0), CVector3(2, 0, 0)};
     CSurface s = MakeSurface({
         {0, 0, 1},  // shares a position: area 0
@@ -44,7 +50,8 @@ TEST(CModelEditor, DropDegenerateExaminesTheSameIndexAgain) {
     ExpectNear(out.Triangles()[1].Normal(), CVector3(0, 0, 1));
 }
 
-TEST(CModelEditor, DropsAndReportsCornersOutsideVertexList) {
+TEST(CModelEditor, DropsAndReportsCornersOutsideVertexList)
+{
     const std::vector<CVector3> pts = {CVector3(0, 0, 0), CVector3(1, 0, 0), CVector3(0, 1, 0)};
     AssertionRecorder rec;
     // No flags at all: such a triangle would still reach the renderer.
@@ -55,7 +62,8 @@ TEST(CModelEditor, DropsAndReportsCornersOutsideVertexList) {
     EXPECT_EQ(rec.conditions[0], "corner position index < NumVertices()");
 }
 
-TEST(CModelEditor, PassesTouchOnlyModifiedSurfaces) {
+TEST(CModelEditor, PassesTouchOnlyModifiedSurfaces)
+{
     CModel model;
     const CVector3 pts[3] = {CVector3(0, 0, 0), CVector3(1, 0, 0), CVector3(0, 1, 0)};
     {
@@ -75,10 +83,12 @@ TEST(CModelEditor, PassesTouchOnlyModifiedSurfaces) {
     ExpectNear(model.BoundingSphere().Centre(), CVector3(0.5F, 0.5F, 0));
 }
 
-TEST(CModelEditor, SmoothNormals) {
+TEST(CModelEditor, SmoothNormals)
+{
     // A hinge: two triangles meeting at a right angle along 0-1, and a
     // folded pair whose normals cancel.
-    const std::vector<CVector3> pts = {CVector3(0, 0, 0), CVector3(1, 0, 0), CVector3(0, 1, 0), CVector3(0, 0, 1)};
+    const std::vector<CVector3> pts = {CVector3(0, 0, 0), CVector3(1, 0, 0), CVector3(0, 1, 0),
+                                       CVector3(0, 0, 1)};
     CSurface hinge = MakeSurface({{0, 1, 2}, {1, 0, 3}});
     CSurface folded = MakeSurface({{0, 1, 2}, {2, 1, 0}});
     const CModel model = Build(pts, {hinge, folded}, ME_DROP_DEGENERATE | ME_SMOOTH_NORMALS);
@@ -94,10 +104,12 @@ TEST(CModelEditor, SmoothNormals) {
     // Opposite normals average to nothing: the first triangle's normal wins.
     const CSurface& f = model.Surface(1);
     for (int t = 0; t < 2; ++t)
-        for (int k = 0; k < 3; ++k) ExpectNear(f.Triangles()[t].Corner(k).m_normal, CVector3(0, 0, 1));
+        for (int k = 0; k < 3; ++k)
+            ExpectNear(f.Triangles()[t].Corner(k).m_normal, CVector3(0, 0, 1));
 }
 
-TEST(CModelEditor, PlanarTexCoordsPickAxesByNormal) {
+TEST(CModelEditor, PlanarTexCoordsPickAxesByNormal)
+{
     struct Case {
         CVector3 p0, p1, p2;  // the triangle, whose normal picks the axes
         int uAxis, vAxis;
@@ -111,9 +123,9 @@ TEST(CModelEditor, PlanarTexCoordsPickAxesByNormal) {
     for (const Case& c : cases) {
         // A far vertex fixes the bounding radius well away from the triangle.
         const std::vector<CVector3> pts = {c.p0, c.p1, c.p2, CVector3(3, 4, 5), CVector3(-3, -4, -5)};
-        const CModel model = Build(pts, {MakeSurface({{0, 1, 2}})},
-                                   ME_UPDATE_BOUNDS | ME_DROP_DEGENERATE | ME_PLANAR_TEXCOORDS |
-                                       ME_PLANAR_VERTEX_TEXCOORD);
+        const CModel model =
+            Build(pts, {MakeSurface({{0, 1, 2}})},
+                  ME_UPDATE_BOUNDS | ME_DROP_DEGENERATE | ME_PLANAR_TEXCOORDS | ME_PLANAR_VERTEX_TEXCOORD);
         const float twoR = 2.0F * model.BoundingSphere().Radius();
         ASSERT_NEAR(twoR, 2.0F * std::sqrt(50.0F), 1e-4F);
         const CTriangle& t = model.Surface(0).Triangles()[0];
@@ -127,7 +139,8 @@ TEST(CModelEditor, PlanarTexCoordsPickAxesByNormal) {
     }
 }
 
-TEST(CModelEditor, PlanarTexCoordsSkippedWithoutExtent) {
+TEST(CModelEditor, PlanarTexCoordsSkippedWithoutExtent)
+{
     // The bounding sphere was never computed: radius 0, nothing to divide by.
     const std::vector<CVector3> pts = {CVector3(0, 0, 0), CVector3(1, 0, 0), CVector3(0, 1, 0)};
     const CModel model = Build(pts, {MakeSurface({{0, 1, 2}})},
@@ -137,7 +150,8 @@ TEST(CModelEditor, PlanarTexCoordsSkippedWithoutExtent) {
     EXPECT_EQ(c.m_texCoord, CVector2(0, 0));
 }
 
-TEST(CModelEditor, FlipAndNegateV) {
+TEST(CModelEditor, FlipAndNegateV)
+{
     struct Case {
         unsigned flags;
         float fromQuarter;  // v = 0.25 becomes
@@ -159,16 +173,19 @@ TEST(CModelEditor, FlipAndNegateV) {
     }
 }
 
-TEST(CModelEditor, TangentFrames) {
+TEST(CModelEditor, TangentFrames)
+{
     // A triangle in the xy plane with texture coordinates u = x, v = y: the
     // tangent follows x and the binormal y. The second triangle has a
     // collapsed mapping and falls back to its edges; its corners carry no
     // normal, which must not produce NaNs.
-    const std::vector<CVector3> pts = {CVector3(0, 0, 0), CVector3(2, 0, 0), CVector3(0, 2, 0), CVector3(0, 0, 3)};
+    const std::vector<CVector3> pts = {CVector3(0, 0, 0), CVector3(2, 0, 0), CVector3(0, 2, 0),
+                                       CVector3(0, 0, 3)};
     CSurface mapped;
-    mapped.AddTriangle(CTriangle(CTriangleVertex::CTriangleVertexWithTexCoord(0, CVector3(0, 0, 1), CVector2(0, 0)),
-                                 CTriangleVertex::CTriangleVertexWithTexCoord(1, CVector3(0, 0, 1), CVector2(1, 0)),
-                                 CTriangleVertex::CTriangleVertexWithTexCoord(2, CVector3(0, 0, 1), CVector2(0, 1))));
+    mapped.AddTriangle(
+        CTriangle(CTriangleVertex::CTriangleVertexWithTexCoord(0, CVector3(0, 0, 1), CVector2(0, 0)),
+                  CTriangleVertex::CTriangleVertexWithTexCoord(1, CVector3(0, 0, 1), CVector2(1, 0)),
+                  CTriangleVertex::CTriangleVertexWithTexCoord(2, CVector3(0, 0, 1), CVector2(0, 1))));
     const CSurface collapsed = MakeSurface({{0, 1, 3}});
     const CModel model = Build(pts, {mapped, collapsed}, ME_DROP_DEGENERATE | ME_TANGENT_FRAMES);
 
@@ -186,7 +203,8 @@ TEST(CModelEditor, TangentFrames) {
     }
 }
 
-TEST(CModelEditor, TangentsProjectOntoCornerNormal) {
+TEST(CModelEditor, TangentsProjectOntoCornerNormal)
+{
     const std::vector<CVector3> pts = {CVector3(0, 0, 0), CVector3(1, 0, 0), CVector3(0, 1, 0)};
     const CVector3 tilted = CVector3(1, 0, 1).Normalised();
     CSurface s;

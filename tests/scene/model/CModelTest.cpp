@@ -13,7 +13,8 @@
 using namespace OrvalisSDK;
 using namespace OrvalisSDK::SceneTest;
 
-TEST(CModel, CopiesShareEveryPart) {
+TEST(CModel, CopiesShareEveryPart)
+{
     CModel a;
     CModel b = a;
     CModel other;
@@ -43,7 +44,8 @@ TEST(CModel, CopiesShareEveryPart) {
     EXPECT_EQ(other.Vertices(), nullptr);
 }
 
-TEST(CModel, AddSurfaceMovesOnlyTheCopy) {
+TEST(CModel, AddSurfaceMovesOnlyTheCopy)
+{
     CModel model;
     CSurface source = MakeSurface({{0, 1, 2}, {2, 3, 0}});
     {
@@ -64,22 +66,26 @@ TEST(CModel, AddSurfaceMovesOnlyTheCopy) {
     EXPECT_FALSE(copy.Triangles()[0].Corner(0).m_sharedEdge);
 }
 
-TEST(CModel, AppendVerticesFromOwnList) {
+TEST(CModel, AppendVerticesFromOwnList)
+{
     CModel model;
     CModelEditor edit(model, 0);
     edit.AddVertices(kUnitSquare, 4);
-    for (int round = 0; round < 4; ++round) edit.AddVertices(edit.Vertices() + 1, 3);
+    for (int round = 0; round < 4; ++round)
+        edit.AddVertices(edit.Vertices() + 1, 3);
     ASSERT_EQ(edit.NumVertices(), 16U);
     EXPECT_EQ(edit.Vertices()[15], kUnitSquare[3]);
     EXPECT_EQ(edit.Vertices()[13], kUnitSquare[1]);
 }
 
-TEST(CModel, GroupAccessorsReportBadIndices) {
+TEST(CModel, GroupAccessorsReportBadIndices)
+{
     CModel model;
     {
         CModelEditor edit(model, 0);
         edit.AddVertices(kUnitSquare, 4);
-        for (int k = 0; k < 3; ++k) edit.AddSurface(MakeSurface({{0, 1, 2}}), 0);
+        for (int k = 0; k < 3; ++k)
+            edit.AddSurface(MakeSurface({{0, 1, 2}}), 0);
         edit.Surface(2).SetName("third");
         const std::uint32_t members[] = {2, 0};
         edit.AddCoincidentGroup(members, 2).AddTag("print_area_id=7");
@@ -103,7 +109,8 @@ TEST(CModel, GroupAccessorsReportBadIndices) {
     EXPECT_EQ(rec.conditions[1], "groupIdx < NumCoincidentGroups()");
 }
 
-TEST(ModelThreads, EditorOnOneCopyBlocksReaderOfAnother) {
+TEST(ModelThreads, EditorOnOneCopyBlocksReaderOfAnother)
+{
     CModel a;
     const CModel b = a;
     std::atomic<bool> readerIn{false};

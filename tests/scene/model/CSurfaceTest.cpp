@@ -12,15 +12,18 @@ using namespace OrvalisSDK;
 using namespace OrvalisSDK::SceneTest;
 
 namespace {
-std::vector<bool> SharedEdgeFlags(const CSurface& s) {
+std::vector<bool> SharedEdgeFlags(const CSurface& s)
+{
     std::vector<bool> out;
     for (const CTriangle& t : s.Triangles())
-        for (int k = 0; k < 3; ++k) out.push_back(t.Corner(k).m_sharedEdge);
+        for (int k = 0; k < 3; ++k)
+            out.push_back(t.Corner(k).m_sharedEdge);
     return out;
 }
 }  // namespace
 
-TEST(CSurface, SerialsAreNeverReused) {
+TEST(CSurface, SerialsAreNeverReused)
+{
     CSurface a;
     CSurface b(a);
     CSurface c;
@@ -32,7 +35,8 @@ TEST(CSurface, SerialsAreNeverReused) {
     EXPECT_NE(c.Serial(), a.Serial());
 }
 
-TEST(CSurface, DefaultsAndSetters) {
+TEST(CSurface, DefaultsAndSetters)
+{
     CSurface s;
     ASSERT_EQ(s.TexCoordSetNames().size(), 1U);
     EXPECT_EQ(s.TexCoordSetNames()[0], "texcoord");
@@ -46,7 +50,8 @@ TEST(CSurface, DefaultsAndSetters) {
     EXPECT_EQ(s.TexCoordSetNames()[2], "uv2");
 }
 
-TEST(CSurface, RemoveTriangleKeepsOrderAndRejectsBadIndex) {
+TEST(CSurface, RemoveTriangleKeepsOrderAndRejectsBadIndex)
+{
     CSurface s = MakeSurface({{0, 1, 2}, {3, 4, 5}, {6, 7, 8}});
     s.RemoveTriangle(1);
     ASSERT_EQ(s.NumTriangles(), 2U);
@@ -59,16 +64,17 @@ TEST(CSurface, RemoveTriangleKeepsOrderAndRejectsBadIndex) {
     EXPECT_EQ(rec.conditions[0], "index < m_triangles.size()");
 }
 
-TEST(CSurface, IsPlanarNeedsNinetyFivePercentInPlane) {
+TEST(CSurface, IsPlanarNeedsNinetyFivePercentInPlane)
+{
     // A flat triangle and one tilted by 10 degrees, with area shares
     // 96/4 (planar) and 90/10 (not).
     const float tilt = 10.0F * kPi / 180.0F;
     for (const float flatShare : {0.96F, 0.90F}) {
         const float l = std::sqrt(2.0F * flatShare);
         const float m = std::sqrt(2.0F * (1.0F - flatShare));
-        const std::vector<CVector3> pts = {CVector3(0, 0, 0), CVector3(l, 0, 0), CVector3(0, l, 0),
-                                           CVector3(5, 0, 0), CVector3(5 + m, 0, 0),
-                                           CVector3(5, m * std::cos(tilt), m * std::sin(tilt))};
+        const std::vector<CVector3> pts = {
+            CVector3(0, 0, 0), CVector3(l, 0, 0),     CVector3(0, l, 0),
+            CVector3(5, 0, 0), CVector3(5 + m, 0, 0), CVector3(5, m * std::cos(tilt), m * std::sin(tilt))};
         CModel model;
         {
             CModelEditor build(model, ME_DROP_DEGENERATE);  // face normals and vertex references
@@ -89,7 +95,8 @@ TEST(CSurface, IsPlanarNeedsNinetyFivePercentInPlane) {
     }
 }
 
-TEST(CSurface, SharedEdgesMatchedByPositionIndexUndirected) {
+TEST(CSurface, SharedEdgesMatchedByPositionIndexUndirected)
+{
     struct Case {
         CSurface surface;
         std::vector<bool> flags;
@@ -98,7 +105,8 @@ TEST(CSurface, SharedEdgesMatchedByPositionIndexUndirected) {
         {MakeSurface({{4, 7, 1}, {7, 4, 2}}), {true, false, false, true, false, false}},
         {MakeSurface({{0, 1, 2}}), {false, false, false}},
         {MakeSurface({{3, 3, 5}}), {false, true, true}},  // edge 3-5 walked twice by one triangle
-        {MakeSurface({{0, 1, 2}, {2, 1, 3}, {1, 0, 4}}), {true, true, false, true, false, false, true, false, false}},
+        {MakeSurface({{0, 1, 2}, {2, 1, 3}, {1, 0, 4}}),
+         {true, true, false, true, false, false, true, false, false}},
     };
     for (const Case& c : cases) {
         CSurface s = c.surface;

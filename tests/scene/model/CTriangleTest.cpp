@@ -11,7 +11,8 @@
 using namespace OrvalisSDK;
 using namespace OrvalisSDK::SceneTest;
 
-TEST(CTriangle, ConstructionOrderAndUpdate) {
+TEST(CTriangle, ConstructionOrderAndUpdate)
+{
     const CVector3 pts[3] = {CVector3(0, 0, 0), CVector3(2, 0, 0), CVector3(0, 2, 0)};
     const CVertexList list(pts, pts + 3);
     CTriangle reversed(CTriangleVertex(0), CTriangleVertex(1), CTriangleVertex(2), false);
@@ -35,7 +36,8 @@ TEST(CTriangle, ConstructionOrderAndUpdate) {
     EXPECT_EQ(outside.Area(), 0.0F);
 }
 
-TEST(CTriangle, SurfaceNeedsALink) {
+TEST(CTriangle, SurfaceNeedsALink)
+{
     CTriangle t(CTriangleVertex(0), CTriangleVertex(1), CTriangleVertex(2));
     EXPECT_THROW(t.Surface(), std::out_of_range);
 

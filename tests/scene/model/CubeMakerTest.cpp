@@ -11,13 +11,14 @@
 using namespace OrvalisSDK;
 using namespace OrvalisSDK::SceneTest;
 
-TEST(CubeMaker, FullCube) {
+TEST(CubeMaker, FullCube)
+{
     CModel model;
     MakeCubeOfSize(model, 2, 2, 2, true);
     ASSERT_EQ(model.NumVertices(), 8U);
     ASSERT_EQ(model.NumSurfaces(), 6U);
     EXPECT_NEAR(model.BoundingSphere().Radius(), std::sqrt(3.0F), 1e-5F);
-    const CVector3 outward[6] = {CVector3(1, 0, 0), CVector3(-1, 0, 0), CVector3(0, 1, 0),
+    const CVector3 outward[6] = {CVector3(1, 0, 0),  CVector3(-1, 0, 0), CVector3(0, 1, 0),
                                  CVector3(0, -1, 0), CVector3(0, 0, 1),  CVector3(0, 0, -1)};
     const wchar_t* names[6] = {L"left", L"right", L"top", L"bottom", L"front", L"back"};
     for (std::size_t f = 0; f < 6; ++f) {
@@ -39,7 +40,8 @@ TEST(CubeMaker, FullCube) {
     EXPECT_EQ(model.Surface(0).Triangles()[1].Corner(1).m_texCoords[0], CVector2(0, 0));
 }
 
-TEST(CubeMaker, FlatBoxKeepsEmptyFaces) {
+TEST(CubeMaker, FlatBoxKeepsEmptyFaces)
+{
     CModel model;
     MakeCube(model, CVector3(0, 0, 0), CVector3(1, 0, 1));
     ASSERT_EQ(model.NumSurfaces(), 6U);

@@ -15,9 +15,13 @@ namespace {
 
 using SceneTest::CTestShader;
 
-CPtr<CCanvas> SmallCanvas() { return CPtr<CCanvas>(new CCanvasU8(2, 2, 3, 0)); }
+CPtr<CCanvas> SmallCanvas()
+{
+    return CPtr<CCanvas>(new CCanvasU8(2, 2, 3, 0));
+}
 
-TEST(CShader, NamesNotListedForTheKindAreIgnored) {
+TEST(CShader, NamesNotListedForTheKindAreIgnored)
+{
     CTestShader shader;
     // Each name is listed, but for another kind than the setter's.
     shader.SetCanvas("colour", SmallCanvas());
@@ -45,7 +49,8 @@ TEST(CShader, NamesNotListedForTheKindAreIgnored) {
     EXPECT_EQ(s, "untouched");
 }
 
-TEST(CShader, SettersStoreListedValues) {
+TEST(CShader, SettersStoreListedValues)
+{
     CTestShader shader;
     const CPtr<CCanvas> canvas = SmallCanvas();
     shader.SetCanvas("diffuse", canvas);
@@ -67,7 +72,8 @@ TEST(CShader, SettersStoreListedValues) {
     EXPECT_EQ(s, "floor");
 }
 
-TEST(CShader, CanvasAndStringStampsChangeOnEverySet) {
+TEST(CShader, CanvasAndStringStampsChangeOnEverySet)
+{
     CTestShader shader;
     shader.SetCanvas("diffuse", SmallCanvas());
     const std::uint64_t afterFirst = shader.Canvases().at("diffuse").m_stamp.m_stamp;
@@ -87,7 +93,8 @@ TEST(CShader, CanvasAndStringStampsChangeOnEverySet) {
     EXPECT_EQ(shader.Strings().at("program").m_stamp.m_stamp, built.m_stamp + 1);
 }
 
-TEST(CShader, ClearCanvasesNullsAndStampsOnlyExistingEntries) {
+TEST(CShader, ClearCanvasesNullsAndStampsOnlyExistingEntries)
+{
     CTestShader empty;
     empty.ClearCanvases();
     EXPECT_TRUE(empty.Canvases().empty());
@@ -100,12 +107,14 @@ TEST(CShader, ClearCanvasesNullsAndStampsOnlyExistingEntries) {
     const std::uint64_t bump = shader.Canvases().at("bump").m_stamp.m_stamp;
     shader.ClearCanvases();
     ASSERT_EQ(shader.Canvases().size(), 2U);
-    for (const auto& entry : shader.Canvases()) EXPECT_TRUE(entry.second.Data().IsNull()) << entry.first;
+    for (const auto& entry : shader.Canvases())
+        EXPECT_TRUE(entry.second.Data().IsNull()) << entry.first;
     EXPECT_EQ(shader.Canvases().at("diffuse").m_stamp.m_stamp, diffuse + 1);
     EXPECT_EQ(shader.Canvases().at("bump").m_stamp.m_stamp, bump + 1);
 }
 
-TEST(CShader, SetColourConvertsAndMarksTheProfile) {
+TEST(CShader, SetColourConvertsAndMarksTheProfile)
+{
     CTestShader shader;
     shader.SetColour("colour", Colour(0.25, 0.5, 0.75, 0.5, 0));
     Colour stored, rgb;
@@ -136,7 +145,8 @@ TEST(CShader, SetColourConvertsAndMarksTheProfile) {
     EXPECT_LT(rgb.Channel(1), 0.1F);
 }
 
-TEST(CShader, SetColourWithinToleranceReusesTheLastConversion) {
+TEST(CShader, SetColourWithinToleranceReusesTheLastConversion)
+{
     CTestShader shader;
     shader.SetColour("colour", Colour(0.5, 0.5, 0.5, 1.0, 0));
     Colour first;
@@ -151,7 +161,8 @@ TEST(CShader, SetColourWithinToleranceReusesTheLastConversion) {
     EXPECT_EQ(stored.Profile(), CLR_PROFILE_NONE);
     EXPECT_FLOAT_EQ(stored.Channel(0), 0.5004F);
     // ... paired with the earlier conversion, unchanged.
-    for (unsigned i = 0; i < 3; ++i) EXPECT_EQ(rgb.Channel(i), first.Channel(i));
+    for (unsigned i = 0; i < 3; ++i)
+        EXPECT_EQ(rgb.Channel(i), first.Channel(i));
 
     // An unlisted name stores nothing, even for the cached colour.
     shader.SetColour("unlisted", near);
@@ -163,7 +174,8 @@ TEST(CShader, SetColourWithinToleranceReusesTheLastConversion) {
     EXPECT_NEAR(rgb.Channel(0), 0.502F, 1e-4F);
 }
 
-TEST(CShader, ParameterNamesAreCachedPerKind) {
+TEST(CShader, ParameterNamesAreCachedPerKind)
+{
     CTestShader shader;
     EXPECT_TRUE(shader.ParameterNames(0).empty());
     EXPECT_TRUE(shader.ParameterNames(-1).empty());
@@ -181,14 +193,16 @@ TEST(CShader, ParameterNamesAreCachedPerKind) {
 // The notifier in force for one test; records what the destructor reports.
 class CShaderDestroyed : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         s_seen.clear();
         s_gloss.clear();
         CShader::SetDestroyedNotifier(&Record);
     }
     void TearDown() override { CShader::SetDestroyedNotifier(nullptr); }
 
-    static void Record(const CShader* shader) {
+    static void Record(const CShader* shader)
+    {
         s_seen.push_back(shader);
         // The tables are still whole when the notice goes out.
         float gloss = -1.0F;
@@ -201,7 +215,8 @@ protected:
 std::vector<const CShader*> CShaderDestroyed::s_seen;
 std::vector<float> CShaderDestroyed::s_gloss;
 
-TEST_F(CShaderDestroyed, LastReleaseTellsTheNotifierFirst) {
+TEST_F(CShaderDestroyed, LastReleaseTellsTheNotifierFirst)
+{
     const CShader* address = nullptr;
     {
         CPtr<CShader> shader(new CTestShader);
@@ -216,11 +231,14 @@ TEST_F(CShaderDestroyed, LastReleaseTellsTheNotifierFirst) {
     EXPECT_EQ(s_gloss[0], 0.5F);
 
     CShader::SetDestroyedNotifier(nullptr);
-    { CTestShader unseen; }
+    {
+        CTestShader unseen;
+    }
     EXPECT_EQ(s_seen.size(), 1U);
 }
 
-TEST(CShaderThreads, SettersWaitForFrameHoldsAndNeverTearValues) {
+TEST(CShaderThreads, SettersWaitForFrameHoldsAndNeverTearValues)
+{
     CTestShader shader;
     shader.SetVector("position", CVector4(0, 0, 0, 0));
     shader.SetFloat("gloss", 0.0F);
@@ -232,7 +250,8 @@ TEST(CShaderThreads, SettersWaitForFrameHoldsAndNeverTearValues) {
         while (!stop.load()) {
             shader.LockParameters();
             CVector4 v;
-            if (shader.GetVector("position", v) && !(v[0] == v[1] && v[1] == v[2] && v[2] == v[3])) ++torn;
+            if (shader.GetVector("position", v) && !(v[0] == v[1] && v[1] == v[2] && v[2] == v[3]))
+                ++torn;
             CPtr<CCanvas> canvas;
             shader.GetCanvas("diffuse", canvas);
             shader.UnlockParameters();
@@ -249,7 +268,8 @@ TEST(CShaderThreads, SettersWaitForFrameHoldsAndNeverTearValues) {
                 shader.SetColour("colour", Colour(double(i % 7) / 7.0, 0.5, 0.5, 1.0, 0));
             }
         });
-    for (auto& t : writers) t.join();
+    for (auto& t : writers)
+        t.join();
     stop = true;
     frame.join();
     EXPECT_EQ(torn.load(), 0);
@@ -270,16 +290,19 @@ TEST(CShaderThreads, SettersWaitForFrameHoldsAndNeverTearValues) {
     EXPECT_EQ(gloss, -5.0F);
 }
 
-TEST(CShaderThreads, FirstNameListingIsSafeUnderRace) {
+TEST(CShaderThreads, FirstNameListingIsSafeUnderRace)
+{
     for (int round = 0; round < 20; ++round) {
         CTestShader shader;
         std::vector<std::thread> threads;
         std::atomic<int> wrong{0};
         for (int t = 0; t < 4; ++t)
             threads.emplace_back([&] {
-                if (shader.ParameterNames(PARAM_STRING) != ShaderParamNames{"name", "program"}) ++wrong;
+                if (shader.ParameterNames(PARAM_STRING) != ShaderParamNames{"name", "program"})
+                    ++wrong;
             });
-        for (auto& t : threads) t.join();
+        for (auto& t : threads)
+            t.join();
         EXPECT_EQ(wrong.load(), 0);
         EXPECT_EQ(shader.ListCalls(PARAM_STRING), 1);
     }
