@@ -22,7 +22,7 @@ function(quen_layer_tests NAME)
     return()
   endif()
   add_executable(test_${NAME} ${srcs})
-  target_link_libraries(test_${NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(test_${NAME} PRIVATE ${T_DEPS} quen_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   # Test files sit in family folders below their layer's; its support headers at the layer's top,
   # the helpers every layer shares under tests/support.
   target_include_directories(test_${NAME} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)

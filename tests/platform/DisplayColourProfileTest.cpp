@@ -2,7 +2,7 @@
 
 #include "platform/DisplayColourProfile.h"
 
-#include "../render/XvfbServer.h"
+#include "support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@ namespace {
 
 TEST(DisplayColourProfile, RootWindowPropertyIsReadWithinItsLimit)
 {
-    if (!RenderTest::XvfbServer::Installed())
+    if (!TestSupport::XvfbServer::Installed())
         GTEST_SKIP() << "Xvfb is not installed";
-    RenderTest::XvfbServer server;
+    TestSupport::XvfbServer server;
     ASSERT_TRUE(server.Start()) << server.Error();
     const char* name = server.DisplayName().c_str();
 

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "RenderTestSupport.h"
-#include "XvfbServer.h"
 #include "platform/GLContextHelper.h"
 #include "render/gl/CRenderSupport.h"
+#include "support/XvfbServer.h"
 
 namespace OrvalisSDK {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 using RenderTest::LogRecorder;
 using RenderTest::PixelAt;
 using RenderTest::Rgb;
-using RenderTest::XvfbServer;
+using TestSupport::XvfbServer;
 
 class RenderWindowOnXvfb : public ::testing::Test {
 protected:

@@ -1,4 +1,4 @@
-#include "XvfbServer.h"
+#include "support/XvfbServer.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -15,7 +15,7 @@
 #include <thread>
 
 namespace OrvalisSDK {
-namespace RenderTest {
+namespace TestSupport {
 
 namespace {
 
@@ -151,5 +151,5 @@ bool XvfbServer::WindowPixel(uint64_t window, int x, int y, int& r, int& g, int&
     return true;
 }
 
-}  // namespace RenderTest
+}  // namespace TestSupport
 }  // namespace OrvalisSDK

@@ -9,7 +9,7 @@
 #include <string>
 
 namespace OrvalisSDK {
-namespace RenderTest {
+namespace TestSupport {
 
 class XvfbServer {
 public:
@@ -45,5 +45,5 @@ private:
     void* m_display = nullptr;  // our own connection, for the windows
 };
 
-}  // namespace RenderTest
+}  // namespace TestSupport
 }  // namespace OrvalisSDK
