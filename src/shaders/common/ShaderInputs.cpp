@@ -3,6 +3,8 @@
 #include "imaging/canvas/CCanvasF32.h"
 #include "imaging/canvas/CCanvasU8.h"
 
+#include <memory>
+
 namespace OrvalisSDK {
 
 CPtr<CCanvas> CloneCanvas(const CPtr<CCanvas>& canvas)
@@ -73,6 +75,23 @@ CPtr<CCanvas> ResizedCopy(const CCanvas* canvas, uint32_t width, uint32_t height
         return CPtr<CCanvas>(source->Clone());
     CCanvas* resized = nullptr;
     source->ResizeInto(&resized, width, height, interpolation, CNV_ASPECT_NONE);
+    if (resized == nullptr && canvas->Channels() == 2 && canvas->HasPixels()) {
+        // Not every canvas class resamples two channels at once (float
+        // normal maps of programmable drivers have two): resample each.
+        CPtr<CCanvas> result(source->CloneEmptySized(width, height, 2));
+        for (uint32_t c = 0; c < 2 && result && result->HasPixels(); ++c) {
+            std::unique_ptr<CCanvas> plane(source->ExtractChannel(c));
+            CCanvas* planeResized = nullptr;
+            if (plane)
+                plane->ResizeInto(&planeResized, width, height, interpolation, CNV_ASPECT_NONE);
+            std::unique_ptr<CCanvas> keep(planeResized);
+            if (!keep)
+                return CPtr<CCanvas>();
+            result->InsertChannel(*keep, c);
+        }
+        result->SetPhysicalSize(canvas->PhysicalWidth(), canvas->PhysicalHeight());
+        return result;
+    }
     return CPtr<CCanvas>(resized);
 }
 

@@ -99,12 +99,14 @@ void CPrintModelShader::UploadTextures(CRenderSupport& support, CGLResourceManag
         const auto* entry = FindCanvasParam(map.name);
         CTextureBase* texture = manager.FindTexture(this, map.index);
         if (entry == nullptr || !entry->Data()) {
-            delete texture;
+            if (texture != nullptr)
+                manager.EraseTexture(this, map.index);
             continue;
         }
         if (texture != nullptr && texture->Stamp() == entry->m_stamp)
             continue;
-        delete texture;
+        if (texture != nullptr)
+            manager.EraseTexture(this, map.index);
         new CTexture(&manager, this, map.index, entry->m_stamp, entry->Data().Get(), map.interpolation,
                      unsigned(std::max(1, m_maxTextureSize)), TEXTURE_MIPMAP);
     }
@@ -112,7 +114,7 @@ void CPrintModelShader::UploadTextures(CRenderSupport& support, CGLResourceManag
     const auto* normal = FindCanvasParam("calcNormal");
     CTextureBase* normalTexture = manager.FindTexture(this, TEXTURE_NORMAL);
     if (normalTexture != nullptr && (normal == nullptr || normalTexture->Stamp() != normal->m_stamp)) {
-        delete normalTexture;
+        manager.EraseTexture(this, TEXTURE_NORMAL);
         normalTexture = nullptr;
     }
     if (normalTexture == nullptr && normal != nullptr && normal->Data())
