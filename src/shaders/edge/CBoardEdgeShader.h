@@ -42,6 +42,12 @@ protected:
     ShaderParamNames ListParameterNames(int kind) override;
 
 private:
+    // Render thread, shared hold: environment, textures (defaults put in
+    // first), program.
+    void RebuildProgram(CRenderer& renderer);
+    // Wrap and border of the 2D texture bound on the active unit.
+    void ApplyWrapMode(CRenderSupport& support);
+
     int32_t m_wrapMode = 1;
     Colour m_borderColour{CLR_RGB, 0};
 };

@@ -11,6 +11,8 @@
 
 namespace OrvalisSDK {
 
+class CGLResourceManager;
+
 class CSimpleMaterialShader : public CShader {
 public:
     // Resource indexes under this shader: textures 1 (diffuse) and 2
@@ -61,6 +63,12 @@ protected:
     ShaderParamNames ListParameterNames(int kind) override;
 
 private:
+    // Render thread, shared hold: the environment, both textures (made from
+    // the metal-adjusted canvases when their stamp changed) and the four
+    // programs brought up to date.
+    void BuildPrograms(CRenderer& renderer);
+    void UpdateTexture(CGLResourceManager& manager, unsigned index, const char* name, bool wanted,
+                       CPtr<CCanvas> (CSimpleMaterialShader::*canvas)() const, unsigned maxSize);
     // Exclusive hold taken by the caller.
     void UpdateTransparency();
     float MetalFactor() const;

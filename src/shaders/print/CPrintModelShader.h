@@ -14,12 +14,16 @@
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 
 namespace OrvalisSDK {
 
 class CCanvas;
 class CCanvasU8;
 class CGLResourceManager;
+class CGPUProgram;
+class CGPUVertexProgram;
 
 class CPrintModelShader : public CShader {
 public:
@@ -86,6 +90,15 @@ private:
     // Replaces the map by a copy of at least n x n (stamp + 1); false when it
     // was large enough or absent.
     bool EnsureMinimumSize(const char* name, uint32_t n);
+
+    // The passes; draw draws the bucket or one triangle of it.
+    bool BindMap(CRenderer& renderer, int unit, unsigned index, const float* matrix, bool nearest);
+    static void EnablePrograms(CGPUVertexProgram* vertex, CGPUProgram* fragment);
+    static void EndPass(CRenderer& renderer, std::initializer_list<int> units);
+    void BasePass(CRenderer& renderer, CRenderBucket& bucket, const std::function<void()>& draw);
+    void FluorescencePass(CRenderer& renderer, const std::function<void()>& draw);
+    void GratingPass(CRenderer& renderer, CRenderBucket& bucket, const std::function<void()>& draw);
+    void ReflectionPass(CRenderer& renderer, CRenderBucket& bucket, int level, const std::function<void()>& draw);
 
     void CalcRgba(const CPtr<CCanvasU8>& colour);
     void CalcSpecRgbH();
