@@ -95,11 +95,4 @@ void CBoardEdgeShader::Update(int& result, CRenderSupport*)
     result = 0;
 }
 
-void CBoardEdgeShader::Render(int& result, int, CRenderBucket*, CRenderer*)
-{
-    (void)m_wrapMode;
-    (void)m_borderColour;
-    result = 0;
-}
-
 }  // namespace OrvalisSDK

@@ -333,10 +333,4 @@ void CSimpleMaterialShader::Update(int& result, CRenderSupport*)
     result = 0;
 }
 
-void CSimpleMaterialShader::Render(int& result, int, CRenderBucket*, CRenderer*)
-{
-    RefreshProgramTexts();
-    result = 0;
-}
-
 }  // namespace OrvalisSDK

@@ -39,9 +39,4 @@ void CWireframeShader::Update(int& result, CRenderSupport*)
     result = 0;
 }
 
-void CWireframeShader::Render(int& result, int, CRenderBucket*, CRenderer*)
-{
-    result = 0;
-}
-
 }  // namespace OrvalisSDK

@@ -98,7 +98,8 @@ private:
     void BasePass(CRenderer& renderer, CRenderBucket& bucket, const std::function<void()>& draw);
     void FluorescencePass(CRenderer& renderer, const std::function<void()>& draw);
     void GratingPass(CRenderer& renderer, CRenderBucket& bucket, const std::function<void()>& draw);
-    void ReflectionPass(CRenderer& renderer, CRenderBucket& bucket, int level, const std::function<void()>& draw);
+    void ReflectionPass(CRenderer& renderer, CRenderBucket& bucket, int level,
+                        const std::function<void()>& draw);
 
     void CalcRgba(const CPtr<CCanvasU8>& colour);
     void CalcSpecRgbH();
