@@ -174,6 +174,38 @@ TEST_F(MaterialDraw, PrintAllPassesTriangleByTriangle)
     ExpectNear(Rgb{128, 128, 128}, PixelAt(*frame, kSize / 2, kSize / 2), 3, "pass -1");
 }
 
+// The grating pass draws once per point light, twice for a double grating,
+// with the driver accepting every program and binding.
+TEST_F(MaterialDraw, PrintGratingPassPerLight)
+{
+    SetEnvironment(128, kBlack);
+    CLightingEnv* env = m_renderer->LightingEnv();
+    CPtr<CCanvasU8> spectrum(new CCanvasU8(16, 1, 3, 0));
+    spectrum->SetWholeColour(CCanvasColour::FromBytes(0, 200, 0, 255));
+    env->SetSpectrumImage(0, spectrum);
+    CSphericalLightSource light;
+    light.m_position = CVector3(0.0f, 0.0f, -10.0f);
+    light.m_param1 = 1.0f;
+    light.m_param2 = 0.5f;
+    light.m_param3 = 0.5f;
+    env->SetPointLights(CSphericalLightSourceList{light, light});
+    for (const char* doubleGrating : {"FALSE", "TRUE"}) {
+        CPrintModelShader* print = new CPrintModelShader;
+        CPtr<CShader> shader(print);
+        print->SetString("double_grating", doubleGrating);
+        print->SetCanvas("colour", FilledU8(8, 8, 3, 255, 1));
+        print->SetCanvas("relief", FilledF32(8, 8, 0.0f));
+        print->SetCanvas("diff_grating", FilledU8(8, 8, 4, 128));
+        print->SetCanvas("diff_grat_filter", FilledU8(8, 8, 1, 255));
+        Draw(shader, 0);  // maps made and uploaded
+        const std::unique_ptr<CCanvasU8> frame = Draw(shader, 2);
+        ASSERT_TRUE(frame) << doubleGrating;
+        const Rgb pixel = PixelAt(*frame, kSize / 2, kSize / 2);
+        EXPECT_EQ(0, pixel.r) << doubleGrating << " " << pixel;
+        EXPECT_EQ(0, pixel.b) << doubleGrating << " " << pixel;
+    }
+}
+
 TEST_F(MaterialDraw, PrintWithoutReliefOnlyFiltersByTheInk)
 {
     SetEnvironment(128, kLevelGreys);

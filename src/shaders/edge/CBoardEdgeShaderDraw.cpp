@@ -15,6 +15,7 @@
 #include "render/gl/CTextureBase.h"
 #include "render/gl/ShaderGPUResources.h"
 #include "render/gl/TextureHelpers.h"
+#include "shaders/common/MaterialDrawState.h"
 #include "shaders/common/ShaderInputs.h"
 #include "shaders/common/TextureBinding.h"
 #include "shaders/common/WrapModes.h"
@@ -77,22 +78,13 @@ void CBoardEdgeShader::ApplyWrapMode(CRenderSupport& support)
 void CBoardEdgeShader::Render(int& result, int, CRenderBucket* bucket, CRenderer* renderer)
 {
     result = 0;
-    if (renderer == nullptr || bucket == nullptr || !renderer->Support() || !renderer->ResourceManager())
+    if (!CanDraw(renderer, bucket))
         return;
     RebuildProgram(*renderer);
     CRenderSupport& support = *renderer->Support();
     CGLResourceManager& manager = *renderer->ResourceManager();
 
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_NORMALIZE);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_BLEND);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    BeginMaterialDraw();
     manager.BeginTextureTracking();
 
     CLightingEnv* env = renderer->LightingEnv();

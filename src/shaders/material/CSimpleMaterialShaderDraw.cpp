@@ -17,6 +17,7 @@
 #include "render/gl/CTextureBase.h"
 #include "render/gl/ShaderGPUResources.h"
 #include "render/gl/TextureHelpers.h"
+#include "shaders/common/MaterialDrawState.h"
 #include "shaders/common/TextureBinding.h"
 #include "shaders/common/WrapModes.h"
 
@@ -82,23 +83,14 @@ void CSimpleMaterialShader::BuildPrograms(CRenderer& renderer)
 void CSimpleMaterialShader::Render(int& result, int pass, CRenderBucket* bucket, CRenderer* renderer)
 {
     result = 0;
-    if (renderer == nullptr || bucket == nullptr || !renderer->Support() || !renderer->ResourceManager())
+    if (!CanDraw(renderer, bucket))
         return;
     BuildPrograms(*renderer);
     CRenderSupport& support = *renderer->Support();
     CGLResourceManager& manager = *renderer->ResourceManager();
     CLightingEnv* env = renderer->LightingEnv();
 
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_NORMALIZE);
-    glDisable(GL_LIGHTING);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glDisable(GL_BLEND);
+    BeginMaterialDraw();
 
     const CDrawColours colours = DrawColours();
     float transparency = 0.0f;

@@ -16,6 +16,7 @@
 #include "render/gl/CRenderSupport.h"
 #include "render/gl/CTexture.h"
 #include "render/gl/CTextureBase.h"
+#include "shaders/common/MaterialDrawState.h"
 #include "shaders/common/TextureBinding.h"
 
 namespace OrvalisSDK {
@@ -212,19 +213,13 @@ void CPrintModelShader::ReflectionPass(CRenderer& renderer, CRenderBucket& bucke
 void CPrintModelShader::Render(int& result, int pass, CRenderBucket* bucket, CRenderer* renderer)
 {
     result = 0;
-    if (renderer == nullptr || bucket == nullptr || !renderer->Support() || !renderer->ResourceManager())
+    if (!CanDraw(renderer, bucket))
         return;
     if (renderer->LightingEnv() != nullptr)
         renderer->LightingEnv()->Update(renderer->ResourceManager());
     UploadTextures(*renderer->Support(), *renderer->ResourceManager());
 
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_NORMALIZE);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_BLEND);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    BeginMaterialDraw();
 
     if (pass == -1) {
         // Every triangle finished before the next is blended over it.
