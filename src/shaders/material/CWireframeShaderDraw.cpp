@@ -20,6 +20,8 @@ void CWireframeShader::Render(int& result, int, CRenderBucket* bucket, CRenderer
     const Colour rgb = DrawingRGB(colour);
     float width = 1.0f;
     GetFloat("linewidth", width);
+    if (!(width > 0.0f))  // GL refuses widths of 0 and below
+        width = 1.0f;
 
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_LIGHTING);
