@@ -5,6 +5,9 @@
 
 #include "MaterialDrawTestSupport.h"
 #include "ShaderTestSupport.h"
+#include "render/gl/CGLResourceManager.h"
+#include "render/gl/CGPUProgram.h"
+#include "render/gl/CTextureBase.h"
 #include "shaders/edge/CBoardEdgeShader.h"
 #include "shaders/material/CSimpleMaterialShader.h"
 #include "shaders/material/CWireframeShader.h"
@@ -61,6 +64,39 @@ TEST_F(MaterialDraw, SimpleMaterialDiscardThreshold)
             ExpectNear(row.expected, PixelAt(*frame, kSize / 2, kSize / 2), 3,
                        "pass " + std::to_string(pass) + " alpha " + std::to_string(row.alpha));
         }
+}
+
+// A second draw without new parameters rebuilds nothing; a new metal factor
+// rebuilds the two textures made from metal-adjusted canvases.
+TEST_F(MaterialDraw, SimpleMaterialRebuildsOnlyWhatChanged)
+{
+    SetEnvironment(128, kBlack);
+    CSimpleMaterialShader* material = new CSimpleMaterialShader;
+    CPtr<CShader> shader(material);
+    material->SetCanvas("diffuse", FilledU8(8, 8, 3, 200));
+    material->SetCanvas("specular", FilledU8(4, 4, 3, 100));
+    Draw(shader);
+    CGLResourceManager& manager = *m_target->ResourceManager();
+    CTextureBase* diffuse = manager.FindTexture(material, CSimpleMaterialShader::TEXTURE_DIFFUSE);
+    CTextureBase* specular = manager.FindTexture(material, CSimpleMaterialShader::TEXTURE_SPECULAR);
+    CGPUProgram* program = manager.FindProgram(material, 1);
+    ASSERT_NE(nullptr, diffuse);
+    ASSERT_NE(nullptr, specular);
+    ASSERT_NE(nullptr, program);
+    EXPECT_TRUE(program->IsValid());
+    Draw(shader);
+    EXPECT_EQ(diffuse, manager.FindTexture(material, CSimpleMaterialShader::TEXTURE_DIFFUSE));
+    EXPECT_EQ(specular, manager.FindTexture(material, CSimpleMaterialShader::TEXTURE_SPECULAR));
+    EXPECT_EQ(program, manager.FindProgram(material, 1));
+
+    material->SetFloat("metal", 0.5f);
+    const std::unique_ptr<CCanvasU8> frame = Draw(shader);
+    EXPECT_NE(diffuse, manager.FindTexture(material, CSimpleMaterialShader::TEXTURE_DIFFUSE));
+    EXPECT_NE(specular, manager.FindTexture(material, CSimpleMaterialShader::TEXTURE_SPECULAR));
+    EXPECT_EQ(program, manager.FindProgram(material, 1));
+    // Half the diffuse texture lit by half irradiance.
+    ASSERT_TRUE(frame);
+    ExpectNear(Rgb{50, 50, 50}, PixelAt(*frame, kSize / 2, kSize / 2), 3, "metal 0.5");
 }
 
 TEST_F(MaterialDraw, BoardEdgeMaskLightsTheImage)
