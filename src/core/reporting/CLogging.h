@@ -68,3 +68,9 @@ std::string SourcePathForReport(const char* file);
 
 // if (!QUEN_ASSERT(list != NULL)) return false;
 #define QUEN_ASSERT(cond) ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), #cond, __FILE__, __LINE__)
+
+// As QUEN_ASSERT, but reports the given text in place of the condition's own
+// source text: used where the report must read as the historic condition
+// (listeners and logs match on it) rather than as today's expression.
+// if (!QUEN_CHECK(count <= limit, "m_count <= MAX")) return;
+#define QUEN_CHECK(cond, text) ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)

@@ -13,9 +13,6 @@
 #include <cstring>
 #include <memory>
 
-#define CANVAS_CHECK(cond, text) \
-    ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
-
 namespace OrvalisSDK {
 
 namespace {
@@ -61,11 +58,11 @@ float PowerOfTwo(int n)
 bool CheckHdrTargets(const CCanvas& source, const CCanvas& rgb, const CCanvas& extra,
                      const char* extraChannels, const char* extraElem)
 {
-    const bool rgbChannels = CANVAS_CHECK(rgb.Channels() == 3, "rgb->Channels() == 3");
-    const bool extraOne = CANVAS_CHECK(extra.Channels() == 1, extraChannels);
-    const bool rgbBytes = CANVAS_CHECK(rgb.ElemSize() == 1, "rgb->ElemSize() == 1");
-    const bool extraBytes = CANVAS_CHECK(extra.ElemSize() == 1, extraElem);
-    const bool sourceChannels = CANVAS_CHECK(source.Channels() == 3, "Channels() == 3");
+    const bool rgbChannels = QUEN_CHECK(rgb.Channels() == 3, "rgb->Channels() == 3");
+    const bool extraOne = QUEN_CHECK(extra.Channels() == 1, extraChannels);
+    const bool rgbBytes = QUEN_CHECK(rgb.ElemSize() == 1, "rgb->ElemSize() == 1");
+    const bool extraBytes = QUEN_CHECK(extra.ElemSize() == 1, extraElem);
+    const bool sourceChannels = QUEN_CHECK(source.Channels() == 3, "Channels() == 3");
     if (!rgbChannels || !extraOne || !rgbBytes || !extraBytes || !sourceChannels || !source.HasPixels())
         return false;
     // Destinations are not allocated here: one smaller than the ROI is refused, not overrun.
@@ -73,13 +70,13 @@ bool CheckHdrTargets(const CCanvas& source, const CCanvas& rgb, const CCanvas& e
         return target.HasPixels() && target.ROIWidth() >= source.ROIWidth() &&
                target.ROIHeight() >= source.ROIHeight();
     };
-    return CANVAS_CHECK(covers(rgb) && covers(extra), "targets cover ROI");
+    return QUEN_CHECK(covers(rgb) && covers(extra), "targets cover ROI");
 }
 
 // The 4-channel 8-bit source of a decoding.
 bool IsFourChannelBytes(const CCanvas& source, const char* text)
 {
-    return CANVAS_CHECK(source.Channels() == 4, text) && source.ElemSize() == 1 && source.HasPixels();
+    return QUEN_CHECK(source.Channels() == 4, text) && source.ElemSize() == 1 && source.HasPixels();
 }
 
 }  // namespace

@@ -12,9 +12,6 @@
 
 #include <cstring>
 
-#define CANVAS_CHECK(cond, text) \
-    ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
-
 namespace OrvalisSDK {
 
 using Kernels::KSize;
@@ -66,7 +63,7 @@ void CCanvasF32::SetMaskedColour(const CCanvasColour& colour, const CCanvas& mas
     Trace("Set colour with mask");
     if (!m_data || m_channels == 2)
         return;
-    if (!CANVAS_CHECK(IsByteMask(mask), "mask is a 1-channel canvas covering the ROI"))
+    if (!QUEN_CHECK(IsByteMask(mask), "mask is a 1-channel canvas covering the ROI"))
         return;
     DirectKernels()->setColourMasked(Floats(colour).v, DataF32(0), StepOf(*this), RoiOf(*this),
                                      mask.DataU8(0), StepOf(mask));
@@ -81,8 +78,8 @@ void CCanvasF32::CopyWithMask(const CCanvas& source, const CCanvas& mask)
     ReshapeTo(source);
     if (!m_data || !KernelRow()->copyMasked)
         return;
-    if (!CANVAS_CHECK(IsF32Operand(source, m_channels), "source covers ROI") ||
-        !CANVAS_CHECK(IsByteMask(mask), "mask is a 1-channel canvas covering the ROI"))
+    if (!QUEN_CHECK(IsF32Operand(source, m_channels), "source covers ROI") ||
+        !QUEN_CHECK(IsByteMask(mask), "mask is a 1-channel canvas covering the ROI"))
         return;
     KernelRow()->copyMasked(source.DataF32(0), StepOf(source), DataF32(0), StepOf(*this), RoiOf(*this),
                             mask.DataU8(0), StepOf(mask));
@@ -228,8 +225,8 @@ void CCanvasF32::LerpToCanvasMasked(const CCanvas& source, float t, const CCanva
     Trace("Lerp to canvas masked");
     if (!m_data)
         return;
-    if (!CANVAS_CHECK(IsF32Operand(source, m_channels), "source covers ROI") ||
-        !CANVAS_CHECK(IsByteMask(mask), "mask is a 1-channel canvas covering the ROI"))
+    if (!QUEN_CHECK(IsF32Operand(source, m_channels), "source covers ROI") ||
+        !QUEN_CHECK(IsByteMask(mask), "mask is a 1-channel canvas covering the ROI"))
         return;
     DirectKernels()->lerpMasked(source.DataF32(0), StepOf(source), DataF32(0), StepOf(*this), RoiOf(*this), t,
                                 mask.DataU8(0), StepOf(mask));
@@ -240,7 +237,7 @@ void CCanvasF32::LerpToCanvas(const CCanvas& source, float t)
     CDataProxyLocker lock(this);
     CDataProxyLocker sourceLock(Proxy(source));
     Trace("Lerp to canvas");
-    if (!m_data || !CANVAS_CHECK(IsF32Operand(source, m_channels), "source covers ROI"))
+    if (!m_data || !QUEN_CHECK(IsF32Operand(source, m_channels), "source covers ROI"))
         return;
     DirectKernels()->lerp(source.DataF32(0), StepOf(source), DataF32(0), StepOf(*this), RoiOf(*this), t);
 }
@@ -293,7 +290,7 @@ void CCanvasF32::Mean2(const CCanvas& a, const CCanvas& b)
     CDataProxyLocker bLock(Proxy(b));
     Trace("Mean2");
     if (!m_data ||
-        !CANVAS_CHECK(IsF32Operand(a, m_channels) && IsF32Operand(b, m_channels), "operands cover ROI"))
+        !QUEN_CHECK(IsF32Operand(a, m_channels) && IsF32Operand(b, m_channels), "operands cover ROI"))
         return;
     DirectKernels()->mean3(a.DataF32(0), StepOf(a), b.DataF32(0), StepOf(b), DataF32(0), StepOf(*this),
                            RoiOf(*this));
@@ -340,7 +337,7 @@ void CCanvasF32::AddCanvas(const CCanvas& other)
     CDataProxyLocker lock(this);
     CDataProxyLocker otherLock(Proxy(other));
     Trace("Add canvas");
-    if (!m_data || !KernelRow()->add || !CANVAS_CHECK(IsF32Operand(other, m_channels), "operand covers ROI"))
+    if (!m_data || !KernelRow()->add || !QUEN_CHECK(IsF32Operand(other, m_channels), "operand covers ROI"))
         return;
     KernelRow()->add(other.DataF32(0), StepOf(other), DataF32(0), StepOf(*this), RoiOf(*this), 0);
 }
@@ -350,7 +347,7 @@ void CCanvasF32::SubCanvas(const CCanvas& other)
     CDataProxyLocker lock(this);
     CDataProxyLocker otherLock(Proxy(other));
     Trace("Sub canvas");
-    if (!m_data || !KernelRow()->sub || !CANVAS_CHECK(IsF32Operand(other, m_channels), "operand covers ROI"))
+    if (!m_data || !KernelRow()->sub || !QUEN_CHECK(IsF32Operand(other, m_channels), "operand covers ROI"))
         return;
     KernelRow()->sub(other.DataF32(0), StepOf(other), DataF32(0), StepOf(*this), RoiOf(*this), 0);
 }
@@ -360,7 +357,7 @@ void CCanvasF32::MultiplyCanvas(const CCanvas& other)
     CDataProxyLocker lock(this);
     CDataProxyLocker otherLock(Proxy(other));
     Trace("Multiply canvas");
-    if (!m_data || !KernelRow()->mul || !CANVAS_CHECK(IsF32Operand(other, m_channels), "operand covers ROI"))
+    if (!m_data || !KernelRow()->mul || !QUEN_CHECK(IsF32Operand(other, m_channels), "operand covers ROI"))
         return;
     KernelRow()->mul(other.DataF32(0), StepOf(other), DataF32(0), StepOf(*this), RoiOf(*this));
 }
@@ -407,8 +404,8 @@ void CCanvasF32::CompareWithCanvas(CCanvas& result, const CCanvas& other, int op
     Trace("Compare with canvas", float(op));
     if (!m_data || !KernelRow()->compare)
         return;
-    if (!CANVAS_CHECK(PrepareResult(result, *this), "result covers ROI") ||
-        !CANVAS_CHECK(IsF32Operand(other, m_channels), "operand covers ROI"))
+    if (!QUEN_CHECK(PrepareResult(result, *this), "result covers ROI") ||
+        !QUEN_CHECK(IsF32Operand(other, m_channels), "operand covers ROI"))
         return;
     KernelRow()->compare(DataF32(0), StepOf(*this), other.DataF32(0), StepOf(other), result.DataU8(0),
                          StepOf(result), RoiOf(*this), op == CNV_CMPOP_NEQ ? int(CNV_CMPOP_EQ) : op);
@@ -421,7 +418,7 @@ void CCanvasF32::CompareWithColour(CCanvas& result, const CCanvasColour& colour,
     CDataProxyLocker lock(this);
     CDataProxyLocker resultLock(&result);
     Trace("Compare with colour", float(op));
-    if (!m_data || !CANVAS_CHECK(PrepareResult(result, *this), "result covers ROI"))
+    if (!m_data || !QUEN_CHECK(PrepareResult(result, *this), "result covers ROI"))
         return;
     const CanvasDirectKernelsF32* direct = DirectKernels();
     if (direct->compareConst)
@@ -435,7 +432,7 @@ void CCanvasF32::Threshold(const CCanvasColour& colour, int op)
 {
     CDataProxyLocker lock(this);
     Trace("Threshold", float(op));
-    if (!CANVAS_CHECK(op != CNV_CMPOP_NEQ, "op != CNV_CMPOP_NEQ"))
+    if (!QUEN_CHECK(op != CNV_CMPOP_NEQ, "op != CNV_CMPOP_NEQ"))
         return;
     if (m_data && m_channels != 2)
         DirectKernels()->threshold(Floats(colour).v, DataF32(0), StepOf(*this), RoiOf(*this), op);
@@ -458,7 +455,7 @@ void CCanvasF32::CopyRawData(void* dest, size_t destStep)
     CDataProxyLocker lock(this);
     Trace("CopyRawData", float(destStep));
     const size_t rowBytes = size_t(m_roiWidth) * m_channels * 4;
-    if (!m_data || !dest || !CANVAS_CHECK(destStep >= rowBytes, "destStep >= row bytes"))
+    if (!m_data || !dest || !QUEN_CHECK(destStep >= rowBytes, "destStep >= row bytes"))
         return;
     CopyRoiRows<float>(*this, dest, destStep);
 }

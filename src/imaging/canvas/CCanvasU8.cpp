@@ -10,9 +10,6 @@
 #include <cstring>
 
 // Reports a broken condition under the text callers know it by.
-#define CANVAS_CHECK(cond, text) \
-    ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
-
 namespace OrvalisSDK {
 
 using Kernels::KSize;
@@ -138,8 +135,8 @@ void CCanvasU8::Copy(const CCanvas& source)
         return;
     // The kernels trust both regions: a source of another channel count or smaller than
     // this ROI is refused instead of read beyond its rows.
-    if (!CANVAS_CHECK(source.Channels() == m_channels, "Channels() == source.Channels()") ||
-        !CANVAS_CHECK(Covers(source), "source covers ROI"))
+    if (!QUEN_CHECK(source.Channels() == m_channels, "Channels() == source.Channels()") ||
+        !QUEN_CHECK(Covers(source), "source covers ROI"))
         return;
     const KSize roi = RoiOf(*this);
     if (source.ElemSize() == 1) {
@@ -170,7 +167,7 @@ void CCanvasU8::CopyWithBorder(const CCanvas& source, uint32_t left, uint32_t to
     const bool fits = source.ElemSize() == 1 && source.HasPixels() && source.Channels() == m_channels &&
                       uint64_t(source.Width()) + left <= m_roiWidth &&
                       uint64_t(source.Height()) + top <= m_roiHeight;
-    if (!CANVAS_CHECK(fits, "source + border fits the canvas"))
+    if (!QUEN_CHECK(fits, "source + border fits the canvas"))
         return;
     const KSize srcSize{static_cast<int>(source.Width()), static_cast<int>(source.Height())};
     KernelRow()->copyReplicateBorder(ImageOrigin(source), StepOf(source), srcSize, DataU8(0), StepOf(*this),
@@ -233,8 +230,8 @@ void CCanvasU8::SetMaskedColour(const CCanvasColour& colour, const CCanvas& mask
     const CanvasDirectKernelsU8* direct = DirectKernels();
     if (!m_data || !direct || !direct->setColourMasked)
         return;
-    if (!CANVAS_CHECK(IsOperandOf<uint8_t>(mask, 1, m_roiWidth, m_roiHeight),
-                      "mask is a 1-channel canvas covering the ROI"))
+    if (!QUEN_CHECK(IsOperandOf<uint8_t>(mask, 1, m_roiWidth, m_roiHeight),
+                    "mask is a 1-channel canvas covering the ROI"))
         return;
     uint8_t value[4] = {};
     colour.ToU8Pixel(value, m_channels);
@@ -252,10 +249,9 @@ void CCanvasU8::CopyWithMask(const CCanvas& source, const CCanvas& mask)
         Allocate(source.Width(), source.Height(), source.Channels(), source.ColourProfile());
     if (!m_data || !KernelRow()->copyMasked)
         return;
-    if (!CANVAS_CHECK(IsOperandOf<uint8_t>(source, m_channels, m_roiWidth, m_roiHeight),
-                      "source covers ROI") ||
-        !CANVAS_CHECK(IsOperandOf<uint8_t>(mask, 1, m_roiWidth, m_roiHeight),
-                      "mask is a 1-channel canvas covering the ROI"))
+    if (!QUEN_CHECK(IsOperandOf<uint8_t>(source, m_channels, m_roiWidth, m_roiHeight), "source covers ROI") ||
+        !QUEN_CHECK(IsOperandOf<uint8_t>(mask, 1, m_roiWidth, m_roiHeight),
+                    "mask is a 1-channel canvas covering the ROI"))
         return;
     KernelRow()->copyMasked(source.DataU8(0), StepOf(source), DataU8(0), StepOf(*this), RoiOf(*this),
                             mask.DataU8(0), StepOf(mask));
@@ -389,8 +385,8 @@ void CCanvasU8::LerpToColourMasked(const CCanvasColour& colour, float t, const C
     Trace("Lerp to colour masked", t);
     if (!m_data || !KernelRow()->blendColourMasked)
         return;
-    if (!CANVAS_CHECK(IsOperandOf<uint8_t>(mask, 1, m_roiWidth, m_roiHeight),
-                      "mask is a 1-channel canvas covering the ROI"))
+    if (!QUEN_CHECK(IsOperandOf<uint8_t>(mask, 1, m_roiWidth, m_roiHeight),
+                    "mask is a 1-channel canvas covering the ROI"))
         return;
     uint8_t value[4] = {};
     colour.ToU8Pixel(value, m_channels);
@@ -406,10 +402,9 @@ void CCanvasU8::LerpToCanvasMasked(const CCanvas& source, float t, const CCanvas
     Trace("Lerp to canvas masked", t);
     if (!m_data || !KernelRow()->blendImageMasked)
         return;
-    if (!CANVAS_CHECK(IsOperandOf<uint8_t>(source, m_channels, m_roiWidth, m_roiHeight),
-                      "source covers ROI") ||
-        !CANVAS_CHECK(IsOperandOf<uint8_t>(mask, 1, m_roiWidth, m_roiHeight),
-                      "mask is a 1-channel canvas covering the ROI"))
+    if (!QUEN_CHECK(IsOperandOf<uint8_t>(source, m_channels, m_roiWidth, m_roiHeight), "source covers ROI") ||
+        !QUEN_CHECK(IsOperandOf<uint8_t>(mask, 1, m_roiWidth, m_roiHeight),
+                    "mask is a 1-channel canvas covering the ROI"))
         return;
     KernelRow()->blendImageMasked(source.DataU8(0), StepOf(source), DataU8(0), StepOf(*this), RoiOf(*this),
                                   WeightByte(t), mask.DataU8(0), StepOf(mask));
@@ -433,7 +428,7 @@ void CCanvasU8::LerpToCanvas(const CCanvas& source, float t)
     Trace("Lerp to canvas", t);
     if (!m_data || !KernelRow()->blendImage)
         return;
-    if (!CANVAS_CHECK(IsOperandOf<uint8_t>(source, m_channels, m_roiWidth, m_roiHeight), "source covers ROI"))
+    if (!QUEN_CHECK(IsOperandOf<uint8_t>(source, m_channels, m_roiWidth, m_roiHeight), "source covers ROI"))
         return;
     KernelRow()->blendImage(source.DataU8(0), StepOf(source), DataU8(0), StepOf(*this), RoiOf(*this),
                             WeightByte(t));
@@ -476,7 +471,7 @@ void CCanvasU8::AlphaComp(const CCanvas& other, float alphaA, float alphaB, int 
     Trace("AlphaComp", alphaA, alphaB, float(type));
     if (!m_data || !KernelRow()->alphaCompConst)
         return;
-    if (!CANVAS_CHECK(IsOperandOf<uint8_t>(other, m_channels, m_roiWidth, m_roiHeight), "other covers ROI"))
+    if (!QUEN_CHECK(IsOperandOf<uint8_t>(other, m_channels, m_roiWidth, m_roiHeight), "other covers ROI"))
         return;
     // Composed in place over the ROI: a narrowed region keeps the pixels around it. The
     // composite belongs to neither operand's profile, so it is untagged like every result
@@ -497,9 +492,9 @@ void CCanvasU8::Mean2(const CCanvas& a, const CCanvas& b)
     const CanvasDirectKernelsU8* direct = DirectKernels();
     if (!m_data || !direct || !direct->mean3)
         return;
-    if (!CANVAS_CHECK(IsOperandOf<uint8_t>(a, m_channels, m_roiWidth, m_roiHeight) &&
-                          IsOperandOf<uint8_t>(b, m_channels, m_roiWidth, m_roiHeight),
-                      "operands cover ROI"))
+    if (!QUEN_CHECK(IsOperandOf<uint8_t>(a, m_channels, m_roiWidth, m_roiHeight) &&
+                        IsOperandOf<uint8_t>(b, m_channels, m_roiWidth, m_roiHeight),
+                    "operands cover ROI"))
         return;
     direct->mean3(a.DataU8(0), StepOf(a), b.DataU8(0), StepOf(b), DataU8(0), StepOf(*this), RoiOf(*this));
 }
@@ -512,7 +507,7 @@ void CCanvasU8::Mean1(const CCanvas& a)
     const CanvasDirectKernelsU8* direct = DirectKernels();
     if (!m_data || !direct || !direct->mean2)
         return;
-    if (!CANVAS_CHECK(IsOperandOf<uint8_t>(a, m_channels, m_roiWidth, m_roiHeight), "operand covers ROI"))
+    if (!QUEN_CHECK(IsOperandOf<uint8_t>(a, m_channels, m_roiWidth, m_roiHeight), "operand covers ROI"))
         return;
     direct->mean2(a.DataU8(0), StepOf(a), DataU8(0), StepOf(*this), RoiOf(*this));
 }
@@ -579,10 +574,10 @@ void CCanvasU8::AddCanvas(const CCanvas& other)
     CDataProxyLocker lock(this);
     CDataProxyLocker otherLock(Proxy(other));
     Trace("Add canvas");
-    if (!CANVAS_CHECK(Channels() == other.Channels(), "Channels() == b.Channels()"))
+    if (!QUEN_CHECK(Channels() == other.Channels(), "Channels() == b.Channels()"))
         return;
     if (!m_data || !KernelRow()->addSat ||
-        !CANVAS_CHECK(IsOperandOf<uint8_t>(other, m_channels, m_roiWidth, m_roiHeight), "operand covers ROI"))
+        !QUEN_CHECK(IsOperandOf<uint8_t>(other, m_channels, m_roiWidth, m_roiHeight), "operand covers ROI"))
         return;
     KernelRow()->addSat(other.DataU8(0), StepOf(other), DataU8(0), StepOf(*this), RoiOf(*this), 0);
 }
@@ -592,10 +587,10 @@ void CCanvasU8::SubCanvas(const CCanvas& other)
     CDataProxyLocker lock(this);
     CDataProxyLocker otherLock(Proxy(other));
     Trace("Sub canvas");
-    if (!CANVAS_CHECK(Channels() == other.Channels(), "Channels() == b.Channels()"))
+    if (!QUEN_CHECK(Channels() == other.Channels(), "Channels() == b.Channels()"))
         return;
     if (!m_data || !KernelRow()->subSat ||
-        !CANVAS_CHECK(IsOperandOf<uint8_t>(other, m_channels, m_roiWidth, m_roiHeight), "operand covers ROI"))
+        !QUEN_CHECK(IsOperandOf<uint8_t>(other, m_channels, m_roiWidth, m_roiHeight), "operand covers ROI"))
         return;
     KernelRow()->subSat(other.DataU8(0), StepOf(other), DataU8(0), StepOf(*this), RoiOf(*this), 0);
 }
@@ -610,8 +605,8 @@ void CCanvasU8::MultiplyCanvas(const CCanvas& other)
     const bool mixed =
         (m_channels == 3 && other.Channels() == 4) || (m_channels == 4 && other.Channels() == 3);
     if (mixed) {
-        if (!CANVAS_CHECK(IsOperandOf<uint8_t>(other, other.Channels(), m_roiWidth, m_roiHeight),
-                          "operand covers ROI"))
+        if (!QUEN_CHECK(IsOperandOf<uint8_t>(other, other.Channels(), m_roiWidth, m_roiHeight),
+                        "operand covers ROI"))
             return;
         // Colour channels only: a fourth channel of this canvas keeps its value.
         for (uint32_t y = 0; y < m_roiHeight; ++y) {
@@ -625,8 +620,8 @@ void CCanvasU8::MultiplyCanvas(const CCanvas& other)
         return;
     }
     if (!KernelRow()->mulScale ||
-        !CANVAS_CHECK(IsOperandOf<uint8_t>(other, m_channels, m_roiWidth, m_roiHeight),
-                      "Channels() == b.Channels()"))
+        !QUEN_CHECK(IsOperandOf<uint8_t>(other, m_channels, m_roiWidth, m_roiHeight),
+                    "Channels() == b.Channels()"))
         return;
     KernelRow()->mulScale(other.DataU8(0), StepOf(other), DataU8(0), StepOf(*this), RoiOf(*this));
 }
@@ -637,12 +632,12 @@ void CCanvasU8::ColourToGrey(const float* coefs)
     Trace("ColourToGrey");
     if (m_channels == 1 || !m_data)
         return;
-    if (!CANVAS_CHECK(m_channels == 4 || m_channels == 3, "Channels() == 4 || Channels() == 3"))
+    if (!QUEN_CHECK(m_channels == 4 || m_channels == 3, "Channels() == 4 || Channels() == 3"))
         return;
     int64_t wr = 299;
     int64_t wg = 587;
     if (coefs) {
-        CANVAS_CHECK((coefs[0] + coefs[1]) <= 1.0f, "(coefs[0] + coefs[1]) <= 1.0f");
+        QUEN_CHECK((coefs[0] + coefs[1]) <= 1.0f, "(coefs[0] + coefs[1]) <= 1.0f");
         auto weight = [](float c) { return c >= 1.0f ? int64_t(1000) : c > 0.0f ? int64_t(c * 1000.0f) : 0; };
         wr = weight(coefs[0]);
         wg = weight(coefs[1]);
@@ -678,8 +673,8 @@ void CCanvasU8::CompareWithCanvas(CCanvas& result, const CCanvas& other, int op)
         return;
     const uint32_t w = result.ROIWidth();
     const uint32_t h = result.ROIHeight();
-    if (!CANVAS_CHECK(m_roiWidth >= w && m_roiHeight >= h && IsOperandOf<uint8_t>(other, m_channels, w, h),
-                      "operands cover the result"))
+    if (!QUEN_CHECK(m_roiWidth >= w && m_roiHeight >= h && IsOperandOf<uint8_t>(other, m_channels, w, h),
+                    "operands cover the result"))
         return;
     KernelRow()->compare(DataU8(0), StepOf(*this), other.DataU8(0), StepOf(other), result.DataU8(0),
                          StepOf(result), RoiOf(result), op == CNV_CMPOP_NEQ ? int(CNV_CMPOP_EQ) : op);
@@ -698,8 +693,8 @@ void CCanvasU8::CompareWithColour(CCanvas& result, const CCanvasColour& colour, 
         return;
     const CanvasDirectKernelsU8* direct = DirectKernels();
     if (direct && direct->compareConst) {
-        if (!CANVAS_CHECK(m_roiWidth >= result.ROIWidth() && m_roiHeight >= result.ROIHeight(),
-                          "canvas covers the result"))
+        if (!QUEN_CHECK(m_roiWidth >= result.ROIWidth() && m_roiHeight >= result.ROIHeight(),
+                        "canvas covers the result"))
             return;
         uint8_t value[4] = {};
         colour.ToU8Pixel(value, m_channels);
@@ -714,7 +709,7 @@ void CCanvasU8::Threshold(const CCanvasColour& colour, int op)
 {
     CDataProxyLocker lock(this);
     Trace("Threshold", float(op));
-    if (!CANVAS_CHECK(op != CNV_CMPOP_NEQ, "op != CNV_CMPOP_NEQ"))
+    if (!QUEN_CHECK(op != CNV_CMPOP_NEQ, "op != CNV_CMPOP_NEQ"))
         return;
     const CanvasDirectKernelsU8* direct = DirectKernels();
     if (!m_data || !direct || !direct->threshold)
@@ -738,7 +733,7 @@ void CCanvasU8::And(const CCanvas& other)
     CDataProxyLocker otherLock(Proxy(other));
     Trace("And");
     if (!m_data || !KernelRow()->bitAnd ||
-        !CANVAS_CHECK(IsOperandOf<uint8_t>(other, m_channels, m_roiWidth, m_roiHeight), "operand covers ROI"))
+        !QUEN_CHECK(IsOperandOf<uint8_t>(other, m_channels, m_roiWidth, m_roiHeight), "operand covers ROI"))
         return;
     KernelRow()->bitAnd(other.DataU8(0), StepOf(other), DataU8(0), StepOf(*this), RoiOf(*this));
 }
@@ -750,7 +745,7 @@ void CCanvasU8::CopyRawData(void* dest, size_t destStep)
     CDataProxyLocker lock(this);
     Trace("Copy raw data");
     const size_t rowBytes = size_t(m_roiWidth) * m_channels;
-    if (!m_data || !dest || !CANVAS_CHECK(destStep >= rowBytes, "destStep >= row bytes"))
+    if (!m_data || !dest || !QUEN_CHECK(destStep >= rowBytes, "destStep >= row bytes"))
         return;
     CopyRoiRows<uint8_t>(*this, dest, destStep);
 }
@@ -768,8 +763,8 @@ bool CCanvasU8::ImportRawData(uint32_t width, uint32_t height, uint32_t channels
     CDataProxyLocker lock(this);
     Trace("Import raw data", float(width), float(height), float(channels));
     // Checked before the canvas is touched: a bad request leaves it as it was.
-    if (!CANVAS_CHECK(channels >= 1 && channels <= 4, "channels >= 1 && channels <= 4") ||
-        !CANVAS_CHECK(uint64_t(srcStep) >= uint64_t(width) * channels, "srcStep >= width * channels"))
+    if (!QUEN_CHECK(channels >= 1 && channels <= 4, "channels >= 1 && channels <= 4") ||
+        !QUEN_CHECK(uint64_t(srcStep) >= uint64_t(width) * channels, "srcStep >= width * channels"))
         return false;
     if (!src && width != 0 && height != 0)
         return false;
@@ -786,7 +781,7 @@ void CCanvasU8::ImportRawDataPlanarChannel(uint32_t width, uint32_t height, uint
 {
     CDataProxyLocker lock(this);
     Trace("Import raw data planar channel", float(width), float(height), float(channel));
-    CANVAS_CHECK(channel < Channels(), "channel < Channels()");
+    QUEN_CHECK(channel < Channels(), "channel < Channels()");
     QUEN_ASSERT(0);
 }
 
@@ -813,10 +808,10 @@ void CCanvasU8::Depalettise(const CCanvas& index, const uint8_t* palette, uint32
     CDataProxyLocker lock(this);
     CDataProxyLocker indexLock(Proxy(index));
     Trace("Depalettise", float(paletteChannels));
-    const bool channelsMatch = CANVAS_CHECK(paletteChannels == Channels(), "pChannels == Channels()");
-    const bool widthMatch = CANVAS_CHECK(index.Width() == Width(), "indexImage.Width() == Width()");
-    const bool heightMatch = CANVAS_CHECK(index.Height() == Height(), "indexImage.Height() == Height()");
-    const bool oneChannel = CANVAS_CHECK(index.Channels() == 1, "indexImage.Channels() == 1");
+    const bool channelsMatch = QUEN_CHECK(paletteChannels == Channels(), "pChannels == Channels()");
+    const bool widthMatch = QUEN_CHECK(index.Width() == Width(), "indexImage.Width() == Width()");
+    const bool heightMatch = QUEN_CHECK(index.Height() == Height(), "indexImage.Height() == Height()");
+    const bool oneChannel = QUEN_CHECK(index.Channels() == 1, "indexImage.Channels() == 1");
     // A palette entry of another width than a pixel would be read misaligned: stop.
     if (!channelsMatch || !widthMatch || !heightMatch || !oneChannel || !m_data || !palette)
         return;
@@ -829,7 +824,7 @@ void CCanvasU8::Depalettise(const CCanvas& index, const uint8_t* palette, uint32
         highest = std::max(highest, *std::max_element(in, in + m_roiWidth));
     }
     if (m_roiWidth != 0 && m_roiHeight != 0 &&
-        !CANVAS_CHECK(uint32_t(highest) < paletteEntries, "index < palette entries"))
+        !QUEN_CHECK(uint32_t(highest) < paletteEntries, "index < palette entries"))
         return;
     for (uint32_t y = 0; y < m_roiHeight; ++y) {
         const uint8_t* in = index.PixelU8(0, y, 0);

@@ -19,16 +19,13 @@ namespace OrvalisSDK {
 
 namespace {
 
-#define COLOUR_OP_CHECK(cond, text) \
-    ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
-
 // The intent of every conversion here that is not given one.
 constexpr int kRelativeColorimetric = 2;
 
 bool BothRGB(const CColourTransform& transform)
 {
-    return COLOUR_OP_CHECK(transform.InputSpace() == CLR_RGB && transform.OutputSpace() == CLR_RGB,
-                           "inSpc == CLR_RGB && outSpc == CLR_RGB");
+    return QUEN_CHECK(transform.InputSpace() == CLR_RGB && transform.OutputSpace() == CLR_RGB,
+                      "inSpc == CLR_RGB && outSpc == CLR_RGB");
 }
 
 // Alpha rides along as a fourth byte only beside RGB input.
@@ -79,7 +76,7 @@ void CCanvasU8::ExportMatchedData(void* dest, size_t destStep, const CColourProf
 {
     CDataProxyLocker lock(this);
     Trace("Export matched data");
-    COLOUR_OP_CHECK(m_channels == 3 || m_channels == 4, "Channels() == 3 || Channels() == 4");
+    QUEN_CHECK(m_channels == 3 || m_channels == 4, "Channels() == 3 || Channels() == 4");
     if (!m_data || !dest)
         return;
     if (m_colourProfile == 0 ||
@@ -96,7 +93,7 @@ void CCanvasU8::ExportMatchedData(void* dest, size_t destStep, const CColourProf
     const uint32_t outBytes = CColourEngine::PixelBytes(transform.OutputSpace(), alpha);
     // Rows are read in the input layout and written whole: both must fit.
     if (!ReadsPixelsOf(transform, m_channels, alpha) || outBytes == 0 ||
-        !COLOUR_OP_CHECK(destStep >= size_t(m_roiWidth) * outBytes, "destStep >= row bytes"))
+        !QUEN_CHECK(destStep >= size_t(m_roiWidth) * outBytes, "destStep >= row bytes"))
         return;
     CColourEngine().ConvertPixels(transform, PixelU8(0, 0, 0), m_step, static_cast<uint8_t*>(dest), destStep,
                                   m_roiWidth, m_roiHeight, alpha, alpha);
@@ -117,7 +114,7 @@ void CCanvasU8::ImportMatchedData(uint32_t width, uint32_t height, uint32_t chan
     BothRGB(transform);
     const bool alpha = CarriesAlpha(transform, channels);
     if (!src || !ReadsPixelsOf(transform, channels, alpha) ||
-        !COLOUR_OP_CHECK(uint64_t(srcStep) >= uint64_t(width) * channels, "srcStep >= width * channels"))
+        !QUEN_CHECK(uint64_t(srcStep) >= uint64_t(width) * channels, "srcStep >= width * channels"))
         return;
     // A failed conversion imports nothing rather than a black picture.
     CCanvasU8 result;
@@ -198,9 +195,9 @@ bool CCanvasU8::CombineChannels(CCanvas* planes[], uint32_t count, const CCanvas
     int steps[4] = {};
     for (uint32_t i = 0; i < count; ++i) {
         const CCanvas& plane = *planes[i];
-        if (!COLOUR_OP_CHECK(plane.ElemSize() == 1 && plane.Channels() == 1 && plane.HasPixels() &&
-                                 plane.ROIWidth() >= width && plane.ROIHeight() >= height,
-                             "planes[i] is a 1-channel byte plane covering planes[0]"))
+        if (!QUEN_CHECK(plane.ElemSize() == 1 && plane.Channels() == 1 && plane.HasPixels() &&
+                            plane.ROIWidth() >= width && plane.ROIHeight() >= height,
+                        "planes[i] is a 1-channel byte plane covering planes[0]"))
             return false;
         rows[i] = plane.DataU8(0);
         steps[i] = static_cast<int>(plane.Step());
@@ -219,9 +216,8 @@ bool CCanvasU8::CombineChannels(CCanvas* planes[], uint32_t count, const CCanvas
         if (transform.IsValid()) {
             const int inSpc = transform.InputSpace();
             const int outSpc = transform.OutputSpace();
-            COLOUR_OP_CHECK(
-                (inSpc == CLR_RGB || inSpc == CLR_CMYK || inSpc == CLR_LAB) && outSpc == CLR_RGB,
-                "(inSpc == CLR_RGB || inSpc == CLR_CMYK || inSpc == CLR_LAB) && outSpc == CLR_RGB");
+            QUEN_CHECK((inSpc == CLR_RGB || inSpc == CLR_CMYK || inSpc == CLR_LAB) && outSpc == CLR_RGB,
+                       "(inSpc == CLR_RGB || inSpc == CLR_CMYK || inSpc == CLR_LAB) && outSpc == CLR_RGB");
             const bool carry = CarriesAlpha(transform, count);
             CCanvasU8 result;
             if (ReadsPixelsOf(transform, count, carry) &&
@@ -259,8 +255,8 @@ void CCanvasU8::FromCMYKSeparations(CCanvas* separations[], const int tags[], ui
     const uint32_t width = separations[0]->ROIWidth();
     const uint32_t height = separations[0]->ROIHeight();
     for (uint32_t i = 1; i < count; ++i) {
-        if (!COLOUR_OP_CHECK(width == separations[i]->ROIWidth() && height == separations[i]->ROIHeight(),
-                             "width == (sepArray[i])->Width() && height == (sepArray[i])->Height()"))
+        if (!QUEN_CHECK(width == separations[i]->ROIWidth() && height == separations[i]->ROIHeight(),
+                        "width == (sepArray[i])->Width() && height == (sepArray[i])->Height()"))
             return;
     }
 
