@@ -485,8 +485,7 @@ void CCanvas::TakeData(CCanvas& other)
 {
     if (&other == this)
         return;
-    CDataProxyLocker lock(this);
-    CDataProxyLocker otherLock(&other);
+    CDataProxyLocker lock({this, &other});
     if (!QUEN_ASSERT(m_elemSize == other.m_elemSize))
         return;
     const float physWidth = m_physWidthMm;

@@ -125,8 +125,7 @@ void CCanvasF32::Copy(const CCanvas& source)
 {
     if (&source == this)
         return;
-    CDataProxyLocker lock(this);
-    CDataProxyLocker sourceLock(Proxy(source));
+    CDataProxyLocker lock({this, Proxy(source)});
     Trace("Copy");
     ReshapeTo(source);
     if (!m_data)
@@ -174,8 +173,7 @@ void CCanvasF32::CopyRegion(const CCanvas& source, uint8_t* dst, const uint8_t* 
 
 void CCanvasF32::CopyWithBorder(const CCanvas& source, uint32_t left, uint32_t top)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker sourceLock(Proxy(source));
+    CDataProxyLocker lock({this, Proxy(source)});
     if (!m_data || !KernelRow() || !KernelRow()->copyReplicateBorder)
         return;
     const bool fits = source.ElemSize() == 4 && source.HasPixels() && source.Channels() == m_channels &&

@@ -83,9 +83,7 @@ bool IsFourChannelBytes(const CCanvas& source, const char* text)
 
 void CCanvasF32::CreateRGBandE(CCanvas& rgb, CCanvas& e)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker rgbLock(&rgb);
-    CDataProxyLocker eLock(&e);
+    CDataProxyLocker lock({this, &rgb, &e});
     Trace("CreateRGBandE");
     if (!CheckHdrTargets(*this, rgb, e, "e->Channels() == 1", "e->ElemSize() == 1"))
         return;
@@ -112,8 +110,7 @@ void CCanvasF32::CreateRGBandE(CCanvas& rgb, CCanvas& e)
 
 void CCanvasF32::FromRGBE(const CCanvas& rgbe)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker sourceLock(Proxy(rgbe));
+    CDataProxyLocker lock({this, Proxy(rgbe)});
     Trace("FromRGBE");
     if (!IsFourChannelBytes(rgbe, "rgbe.Channels() == 4") || !Allocate(rgbe.ROIWidth(), rgbe.ROIHeight(), 3))
         return;
@@ -130,9 +127,7 @@ void CCanvasF32::FromRGBE(const CCanvas& rgbe)
 
 void CCanvasF32::CreateRGBandM(CCanvas& rgb, CCanvas& m)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker rgbLock(&rgb);
-    CDataProxyLocker mLock(&m);
+    CDataProxyLocker lock({this, &rgb, &m});
     Trace("CreateRGBandM");
     if (!CheckHdrTargets(*this, rgb, m, "m->Channels() == 1", "m->ElemSize() == 1"))
         return;
@@ -154,8 +149,7 @@ void CCanvasF32::CreateRGBandM(CCanvas& rgb, CCanvas& m)
 
 void CCanvasF32::FromRGBM(const CCanvas& rgbm)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker sourceLock(Proxy(rgbm));
+    CDataProxyLocker lock({this, Proxy(rgbm)});
     Trace("FromRGBM");
     if (!IsFourChannelBytes(rgbm, "rgbm.Channels() == 4") || !Allocate(rgbm.ROIWidth(), rgbm.ROIHeight(), 3))
         return;
@@ -196,8 +190,7 @@ CCanvasU8* CCanvasF32::CompressRange(const float* scale, const float* reference)
 
 void CCanvasF32::ExpandRange(const CCanvas& packed, const float* scale, const float* reference)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker packedLock(Proxy(packed));
+    CDataProxyLocker lock({this, Proxy(packed)});
     Trace("ExpandRange");
     if (!QUEN_ASSERT(scale != NULL && reference != NULL) || packed.ElemSize() != 1 || !packed.HasPixels())
         return;

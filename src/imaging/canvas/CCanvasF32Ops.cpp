@@ -58,8 +58,7 @@ void CCanvasF32::SetWholeColour(const CCanvasColour& colour)
 
 void CCanvasF32::SetMaskedColour(const CCanvasColour& colour, const CCanvas& mask)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker maskLock(Proxy(mask));
+    CDataProxyLocker lock({this, Proxy(mask)});
     Trace("Set colour with mask");
     if (!m_data || m_channels == 2)
         return;
@@ -71,9 +70,7 @@ void CCanvasF32::SetMaskedColour(const CCanvasColour& colour, const CCanvas& mas
 
 void CCanvasF32::CopyWithMask(const CCanvas& source, const CCanvas& mask)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker sourceLock(Proxy(source));
-    CDataProxyLocker maskLock(Proxy(mask));
+    CDataProxyLocker lock({this, Proxy(source), Proxy(mask)});
     Trace("Copy with mask");
     ReshapeTo(source);
     if (!m_data || !KernelRow()->copyMasked)
@@ -106,24 +103,21 @@ CCanvas* CCanvasF32::ExtractChannel(uint32_t channel)
 
 void CCanvasF32::InsertChannel(const CCanvas& oneChannel, uint32_t channel)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker planeLock(Proxy(oneChannel));
+    CDataProxyLocker lock({this, Proxy(oneChannel)});
     Trace("InsertChannel", float(channel));
     InsertChannelOf(*this, KernelRow(), oneChannel, channel);
 }
 
 void CCanvasF32::CopyChannel(const CCanvas& from, uint32_t fromChannel, uint32_t toChannel)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker fromLock(Proxy(from));
+    CDataProxyLocker lock({this, Proxy(from)});
     Trace("CopyChannel", float(fromChannel), float(toChannel));
     CopyChannelOf<float>(*this, from, fromChannel, toChannel);
 }
 
 bool CCanvasF32::MergeSubBlock(const CCanvas& block, int32_t x, int32_t y)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker blockLock(Proxy(block));
+    CDataProxyLocker lock({this, Proxy(block)});
     Trace("Merge a canvas into main canvas");
     return MergeBlockInto<float>(*this, block, x, y,
                                  "CanvasF32: SubBlock canvas is larger than main canvas!");
@@ -219,9 +213,7 @@ void CCanvasF32::LerpToColour(const CCanvasColour&, float)
 
 void CCanvasF32::LerpToCanvasMasked(const CCanvas& source, float t, const CCanvas& mask)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker sourceLock(Proxy(source));
-    CDataProxyLocker maskLock(Proxy(mask));
+    CDataProxyLocker lock({this, Proxy(source), Proxy(mask)});
     Trace("Lerp to canvas masked");
     if (!m_data)
         return;
@@ -234,8 +226,7 @@ void CCanvasF32::LerpToCanvasMasked(const CCanvas& source, float t, const CCanva
 
 void CCanvasF32::LerpToCanvas(const CCanvas& source, float t)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker sourceLock(Proxy(source));
+    CDataProxyLocker lock({this, Proxy(source)});
     Trace("Lerp to canvas");
     if (!m_data || !QUEN_CHECK(IsF32Operand(source, m_channels), "source covers ROI"))
         return;
@@ -244,8 +235,7 @@ void CCanvasF32::LerpToCanvas(const CCanvas& source, float t)
 
 bool CCanvasF32::LerpToColourWeighted(const CCanvasColour& colour, const CCanvas& weights)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker weightsLock(Proxy(weights));
+    CDataProxyLocker lock({this, Proxy(weights)});
     Trace("Lerp to colour weighted");
     if (weights.ElemSize() != 1 || weights.Channels() != 1) {
         QUEN_ASSERT(0);
@@ -260,9 +250,7 @@ bool CCanvasF32::LerpToColourWeighted(const CCanvasColour& colour, const CCanvas
 
 bool CCanvasF32::LerpToCanvasWeighted(const CCanvas& source, const CCanvas& weights)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker sourceLock(Proxy(source));
-    CDataProxyLocker weightsLock(Proxy(weights));
+    CDataProxyLocker lock({this, Proxy(source), Proxy(weights)});
     Trace("Lerp to canvas weighted");
     if (source.ElemSize() != m_elemSize || source.Channels() != m_channels || weights.ElemSize() != 1 ||
         weights.Channels() != 1) {
@@ -285,9 +273,7 @@ void CCanvasF32::AlphaComp(const CCanvas&, float, float, int)
 
 void CCanvasF32::Mean2(const CCanvas& a, const CCanvas& b)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker aLock(Proxy(a));
-    CDataProxyLocker bLock(Proxy(b));
+    CDataProxyLocker lock({this, Proxy(a), Proxy(b)});
     Trace("Mean2");
     if (!m_data ||
         !QUEN_CHECK(IsF32Operand(a, m_channels) && IsF32Operand(b, m_channels), "operands cover ROI"))
@@ -334,8 +320,7 @@ void CCanvasF32::MultiplyColour(const CCanvasColour& colour)
 
 void CCanvasF32::AddCanvas(const CCanvas& other)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker otherLock(Proxy(other));
+    CDataProxyLocker lock({this, Proxy(other)});
     Trace("Add canvas");
     if (!m_data || !KernelRow()->add || !QUEN_CHECK(IsF32Operand(other, m_channels), "operand covers ROI"))
         return;
@@ -344,8 +329,7 @@ void CCanvasF32::AddCanvas(const CCanvas& other)
 
 void CCanvasF32::SubCanvas(const CCanvas& other)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker otherLock(Proxy(other));
+    CDataProxyLocker lock({this, Proxy(other)});
     Trace("Sub canvas");
     if (!m_data || !KernelRow()->sub || !QUEN_CHECK(IsF32Operand(other, m_channels), "operand covers ROI"))
         return;
@@ -354,8 +338,7 @@ void CCanvasF32::SubCanvas(const CCanvas& other)
 
 void CCanvasF32::MultiplyCanvas(const CCanvas& other)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker otherLock(Proxy(other));
+    CDataProxyLocker lock({this, Proxy(other)});
     Trace("Multiply canvas");
     if (!m_data || !KernelRow()->mul || !QUEN_CHECK(IsF32Operand(other, m_channels), "operand covers ROI"))
         return;
@@ -398,9 +381,7 @@ bool PrepareResult(CCanvas& result, const CCanvas& canvas)
 
 void CCanvasF32::CompareWithCanvas(CCanvas& result, const CCanvas& other, int op)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker resultLock(&result);
-    CDataProxyLocker otherLock(Proxy(other));
+    CDataProxyLocker lock({this, &result, Proxy(other)});
     Trace("Compare with canvas", float(op));
     if (!m_data || !KernelRow()->compare)
         return;
@@ -415,8 +396,7 @@ void CCanvasF32::CompareWithCanvas(CCanvas& result, const CCanvas& other, int op
 
 void CCanvasF32::CompareWithColour(CCanvas& result, const CCanvasColour& colour, int op)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker resultLock(&result);
+    CDataProxyLocker lock({this, &result});
     Trace("Compare with colour", float(op));
     if (!m_data || !QUEN_CHECK(PrepareResult(result, *this), "result covers ROI"))
         return;

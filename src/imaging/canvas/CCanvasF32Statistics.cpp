@@ -107,8 +107,7 @@ void CCanvasF32::Range(float& min, float& max)
 
 float CCanvasF32::RootMeanSquareError(const CCanvas& other)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker otherLock(Proxy(other));
+    CDataProxyLocker lock({this, Proxy(other)});
     Trace("RootMeanSquareError");
     return RootMeanSquareErrorOf<float>(*this, other);
 }

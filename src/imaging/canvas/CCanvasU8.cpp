@@ -109,8 +109,7 @@ void CCanvasU8::Copy(const CCanvas& source)
 {
     if (&source == this)
         return;
-    CDataProxyLocker lock(this);
-    CDataProxyLocker sourceLock(Proxy(source));
+    CDataProxyLocker lock({this, Proxy(source)});
     Trace("Copy");
     if (ROIIsWholeImage() && source.ROIIsWholeImage() &&
         (m_width != source.Width() || m_height != source.Height() || m_channels != source.Channels())) {
@@ -151,8 +150,7 @@ void CCanvasU8::Copy(const CCanvas& source)
 
 void CCanvasU8::CopyWithBorder(const CCanvas& source, uint32_t left, uint32_t top)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker sourceLock(Proxy(source));
+    CDataProxyLocker lock({this, Proxy(source)});
     if (!m_data || !KernelRow() || !KernelRow()->copyReplicateBorder)
         return;
     const bool fits = source.ElemSize() == 1 && source.HasPixels() && source.Channels() == m_channels &&
@@ -263,8 +261,7 @@ void CCanvasU8::CopyChannelToPlane(uint32_t channel, CCanvasU8& plane) const
 
 void CCanvasU8::InsertAlpha(const CCanvas& alpha)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker alphaLock(Proxy(alpha));
+    CDataProxyLocker lock({this, Proxy(alpha)});
     Trace("InsertAlpha");
     if (!m_data || m_channels != 3 || alpha.Channels() != 1 || alpha.ElemSize() != 1 || !alpha.HasPixels() ||
         alpha.Width() != m_width || alpha.Height() != m_height)

@@ -53,15 +53,6 @@ bool ConvertInto(const CColourTransform& transform, const uint8_t* src, size_t s
                                          width, height, alpha, alpha);
 }
 
-// Locks held for one operation, in the order they were taken.
-class LockSet {
-public:
-    void Add(CDataProxy* proxy) { m_locks.push_back(std::make_unique<CDataProxyLocker>(proxy)); }
-
-private:
-    std::vector<std::unique_ptr<CDataProxyLocker>> m_locks;
-};
-
 template <int N>
 void Interleave(const uint8_t* const* planes, const int* steps, CCanvasU8& out)
 {
@@ -161,7 +152,6 @@ bool CCanvasU8::ConvertRGBColourProfile(int targetTag, int intent, const CColour
 bool CCanvasU8::CombineChannels(CCanvas* planes[], uint32_t count, const CCanvas* alpha,
                                 const CColourProfile* profile, int tag)
 {
-    CDataProxyLocker lock(this);
     Trace("CombineChannels");
     if (!planes || count < 1 || count > 4)
         return false;
@@ -169,11 +159,11 @@ bool CCanvasU8::CombineChannels(CCanvas* planes[], uint32_t count, const CCanvas
         if (!planes[i])
             return false;
     }
-    LockSet locks;
-    for (uint32_t i = 0; i < count; ++i)
-        locks.Add(planes[i]);
-    if (alpha)
-        locks.Add(Proxy(*alpha));
+    // This canvas, the planes and the alpha plane, taken together in the one fixed order.
+    CDataProxy* proxies[6] = {this};
+    std::copy(planes, planes + count, proxies + 1);
+    proxies[count + 1] = alpha ? Proxy(*alpha) : nullptr;
+    const CDataProxyLocker lock(proxies, count + 2);
 
     if (count <= 2) {
         Copy(*planes[0]);
@@ -241,7 +231,6 @@ bool CCanvasU8::CombineChannels(CCanvas* planes[], uint32_t count, const CCanvas
 
 void CCanvasU8::FromCMYKSeparations(CCanvas* separations[], const int tags[], uint32_t count)
 {
-    CDataProxyLocker lock(this);
     Trace("FromCMYKSeparations", float(count));
     if (!separations || !tags || count == 0)
         return;
@@ -249,9 +238,9 @@ void CCanvasU8::FromCMYKSeparations(CCanvas* separations[], const int tags[], ui
         if (!separations[i])
             return;
     }
-    LockSet locks;
-    for (uint32_t i = 0; i < count; ++i)
-        locks.Add(separations[i]);
+    std::vector<CDataProxy*> proxies(separations, separations + count);
+    proxies.push_back(this);
+    const CDataProxyLocker lock(proxies.data(), proxies.size());
     const uint32_t width = separations[0]->ROIWidth();
     const uint32_t height = separations[0]->ROIHeight();
     for (uint32_t i = 1; i < count; ++i) {

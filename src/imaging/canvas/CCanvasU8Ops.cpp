@@ -57,8 +57,7 @@ void CCanvasU8::SetWholeColour(const CCanvasColour& colour)
 
 void CCanvasU8::SetMaskedColour(const CCanvasColour& colour, const CCanvas& mask)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker maskLock(Proxy(mask));
+    CDataProxyLocker lock({this, Proxy(mask)});
     Trace("Set masked colour");
     const CanvasDirectKernelsU8* direct = DirectKernels();
     if (!m_data || !direct || !direct->setColourMasked)
@@ -73,9 +72,7 @@ void CCanvasU8::SetMaskedColour(const CCanvasColour& colour, const CCanvas& mask
 
 void CCanvasU8::CopyWithMask(const CCanvas& source, const CCanvas& mask)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker sourceLock(Proxy(source));
-    CDataProxyLocker maskLock(Proxy(mask));
+    CDataProxyLocker lock({this, Proxy(source), Proxy(mask)});
     Trace("Copy with mask");
     if (ROIIsWholeImage() && source.ROIIsWholeImage() && source.Channels() != 0 &&
         (m_width != source.Width() || m_height != source.Height() || m_channels != source.Channels()))
@@ -135,24 +132,21 @@ CCanvas* CCanvasU8::ExtractChannel(uint32_t channel)
 
 void CCanvasU8::InsertChannel(const CCanvas& oneChannel, uint32_t channel)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker planeLock(Proxy(oneChannel));
+    CDataProxyLocker lock({this, Proxy(oneChannel)});
     Trace("InsertChannel", float(channel));
     InsertChannelOf(*this, KernelRow(), oneChannel, channel);
 }
 
 void CCanvasU8::CopyChannel(const CCanvas& from, uint32_t fromChannel, uint32_t toChannel)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker fromLock(Proxy(from));
+    CDataProxyLocker lock({this, Proxy(from)});
     Trace("CopyChannel", float(fromChannel), float(toChannel));
     CopyChannelOf<uint8_t>(*this, from, fromChannel, toChannel);
 }
 
 bool CCanvasU8::MergeSubBlock(const CCanvas& block, int32_t x, int32_t y)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker blockLock(Proxy(block));
+    CDataProxyLocker lock({this, Proxy(block)});
     Trace("Merge a canvas into main canvas");
     return MergeBlockInto<uint8_t>(*this, block, x, y,
                                    "CanvasU8: SubBlock canvas is larger than main canvas!");
@@ -213,8 +207,7 @@ void CCanvasU8::ModulatePerlinNoise(float persistence, float wavelength, float l
 
 void CCanvasU8::LerpToColourMasked(const CCanvasColour& colour, float t, const CCanvas& mask)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker maskLock(Proxy(mask));
+    CDataProxyLocker lock({this, Proxy(mask)});
     Trace("Lerp to colour masked", t);
     if (!m_data || !KernelRow()->blendColourMasked)
         return;
@@ -229,9 +222,7 @@ void CCanvasU8::LerpToColourMasked(const CCanvasColour& colour, float t, const C
 
 void CCanvasU8::LerpToCanvasMasked(const CCanvas& source, float t, const CCanvas& mask)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker sourceLock(Proxy(source));
-    CDataProxyLocker maskLock(Proxy(mask));
+    CDataProxyLocker lock({this, Proxy(source), Proxy(mask)});
     Trace("Lerp to canvas masked", t);
     if (!m_data || !KernelRow()->blendImageMasked)
         return;
@@ -256,8 +247,7 @@ void CCanvasU8::LerpToColour(const CCanvasColour& colour, float t)
 
 void CCanvasU8::LerpToCanvas(const CCanvas& source, float t)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker sourceLock(Proxy(source));
+    CDataProxyLocker lock({this, Proxy(source)});
     Trace("Lerp to canvas", t);
     if (!m_data || !KernelRow()->blendImage)
         return;
@@ -269,8 +259,7 @@ void CCanvasU8::LerpToCanvas(const CCanvas& source, float t)
 
 bool CCanvasU8::LerpToColourWeighted(const CCanvasColour& colour, const CCanvas& weights)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker weightsLock(Proxy(weights));
+    CDataProxyLocker lock({this, Proxy(weights)});
     Trace("Lerp to colour weighted");
     if (!m_data || !KernelRow()->blendColourWeighted ||
         !IsOperandOf<uint8_t>(weights, 1, m_roiWidth, m_roiHeight))
@@ -284,9 +273,7 @@ bool CCanvasU8::LerpToColourWeighted(const CCanvasColour& colour, const CCanvas&
 
 bool CCanvasU8::LerpToCanvasWeighted(const CCanvas& source, const CCanvas& weights)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker sourceLock(Proxy(source));
-    CDataProxyLocker weightsLock(Proxy(weights));
+    CDataProxyLocker lock({this, Proxy(source), Proxy(weights)});
     Trace("Lerp to canvas weighted");
     if (!m_data || !KernelRow()->blendImageWeighted ||
         !IsOperandOf<uint8_t>(source, m_channels, m_roiWidth, m_roiHeight) ||
@@ -299,8 +286,7 @@ bool CCanvasU8::LerpToCanvasWeighted(const CCanvas& source, const CCanvas& weigh
 
 void CCanvasU8::AlphaComp(const CCanvas& other, float alphaA, float alphaB, int type)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker otherLock(Proxy(other));
+    CDataProxyLocker lock({this, Proxy(other)});
     Trace("AlphaComp", alphaA, alphaB, float(type));
     if (!m_data || !KernelRow()->alphaCompConst)
         return;
@@ -318,9 +304,7 @@ void CCanvasU8::AlphaComp(const CCanvas& other, float alphaA, float alphaB, int 
 
 void CCanvasU8::Mean2(const CCanvas& a, const CCanvas& b)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker aLock(Proxy(a));
-    CDataProxyLocker bLock(Proxy(b));
+    CDataProxyLocker lock({this, Proxy(a), Proxy(b)});
     Trace("Mean2");
     const CanvasDirectKernelsU8* direct = DirectKernels();
     if (!m_data || !direct || !direct->mean3)
@@ -334,8 +318,7 @@ void CCanvasU8::Mean2(const CCanvas& a, const CCanvas& b)
 
 void CCanvasU8::Mean1(const CCanvas& a)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker aLock(Proxy(a));
+    CDataProxyLocker lock({this, Proxy(a)});
     Trace("Mean1");
     const CanvasDirectKernelsU8* direct = DirectKernels();
     if (!m_data || !direct || !direct->mean2)
@@ -404,8 +387,7 @@ void CCanvasU8::MultiplyColour(const CCanvasColour& colour)
 
 void CCanvasU8::AddCanvas(const CCanvas& other)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker otherLock(Proxy(other));
+    CDataProxyLocker lock({this, Proxy(other)});
     Trace("Add canvas");
     if (!QUEN_CHECK(Channels() == other.Channels(), "Channels() == b.Channels()"))
         return;
@@ -417,8 +399,7 @@ void CCanvasU8::AddCanvas(const CCanvas& other)
 
 void CCanvasU8::SubCanvas(const CCanvas& other)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker otherLock(Proxy(other));
+    CDataProxyLocker lock({this, Proxy(other)});
     Trace("Sub canvas");
     if (!QUEN_CHECK(Channels() == other.Channels(), "Channels() == b.Channels()"))
         return;
@@ -430,8 +411,7 @@ void CCanvasU8::SubCanvas(const CCanvas& other)
 
 void CCanvasU8::MultiplyCanvas(const CCanvas& other)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker otherLock(Proxy(other));
+    CDataProxyLocker lock({this, Proxy(other)});
     Trace("Multiply canvas");
     if (!m_data)
         return;
@@ -495,9 +475,7 @@ void CCanvasU8::ColourToGrey(const float* coefs)
 
 void CCanvasU8::CompareWithCanvas(CCanvas& result, const CCanvas& other, int op)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker resultLock(&result);
-    CDataProxyLocker otherLock(Proxy(other));
+    CDataProxyLocker lock({this, &result, Proxy(other)});
     Trace("Compare with canvas", float(op));
     if (result.Channels() > 1)
         result.GetChannel(0);
@@ -517,8 +495,7 @@ void CCanvasU8::CompareWithCanvas(CCanvas& result, const CCanvas& other, int op)
 
 void CCanvasU8::CompareWithColour(CCanvas& result, const CCanvasColour& colour, int op)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker resultLock(&result);
+    CDataProxyLocker lock({this, &result});
     Trace("Compare with colour", float(op));
     if (result.Channels() > 1)
         result.GetChannel(0);
@@ -562,8 +539,7 @@ void CCanvasU8::Not()
 
 void CCanvasU8::And(const CCanvas& other)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker otherLock(Proxy(other));
+    CDataProxyLocker lock({this, Proxy(other)});
     Trace("And");
     if (!m_data || !KernelRow()->bitAnd ||
         !QUEN_CHECK(IsOperandOf<uint8_t>(other, m_channels, m_roiWidth, m_roiHeight), "operand covers ROI"))
@@ -576,8 +552,7 @@ void CCanvasU8::And(const CCanvas& other)
 void CCanvasU8::Depalettise(const CCanvas& index, const uint8_t* palette, uint32_t paletteChannels,
                             uint32_t paletteEntries)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker indexLock(Proxy(index));
+    CDataProxyLocker lock({this, Proxy(index)});
     Trace("Depalettise", float(paletteChannels));
     const bool channelsMatch = QUEN_CHECK(paletteChannels == Channels(), "pChannels == Channels()");
     const bool widthMatch = QUEN_CHECK(index.Width() == Width(), "indexImage.Width() == Width()");

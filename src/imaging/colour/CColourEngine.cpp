@@ -153,8 +153,7 @@ bool CColourEngine::ConvertCanvas(const CColourTransform& transform, CCanvasU8& 
                "srcCanvas.Channels() == 3 || srcCanvas.Channels() == 4");
     if (!transform.IsValid())
         return false;
-    CDataProxyLocker srcLock(&src);
-    CDataProxyLocker dstLock(&dst);
+    CDataProxyLocker srcLock({&src, &dst});
     const bool alpha = src.Channels() == 4 && inSpc == CLR_RGB;
     const std::uint32_t inBytes = PixelBytes(inSpc, alpha);
     const std::uint32_t outBytes = PixelBytes(outSpc, alpha);
