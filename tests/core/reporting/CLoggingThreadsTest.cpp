@@ -29,13 +29,13 @@ protected:
 // listeners called under the logging mutex the two would wait for each other for ever.
 TEST_F(LoggingThreads, ListenerMayTakeALockHeldByAThreadThatLogs)
 {
-    std::timed_mutex canvasLock;
+    std::mutex canvasLock;
     std::atomic<bool> listenerRunning{false};
     std::atomic<bool> lockHeld{false};
     std::atomic<bool> listenerGotLock{false};
 
     struct Listener : CLogListener {
-        std::timed_mutex* lock;
+        std::mutex* lock;
         std::atomic<bool>* running;
         std::atomic<bool>* held;
         std::atomic<bool>* gotLock;
@@ -48,9 +48,14 @@ TEST_F(LoggingThreads, ListenerMayTakeALockHeldByAThreadThatLogs)
             running->store(true);
             WaitFor(*held);
             // Bounded, so a regression fails here instead of hanging the run.
-            if (lock->try_lock_for(std::chrono::seconds(20))) {
-                gotLock->store(true);
-                lock->unlock();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (std::chrono::steady_clock::now() < deadline) {
+                if (lock->try_lock()) {
+                    gotLock->store(true);
+                    lock->unlock();
+                    return;
+                }
+                std::this_thread::yield();
             }
         }
     } listener;
@@ -63,7 +68,7 @@ TEST_F(LoggingThreads, ListenerMayTakeALockHeldByAThreadThatLogs)
     std::thread reporter([&] { LogMessage("listener side"); });
     WaitFor(listenerRunning);
     {
-        std::lock_guard<std::timed_mutex> hold(canvasLock);
+        std::lock_guard<std::mutex> hold(canvasLock);
         lockHeld.store(true);
         LogMessage("raised under the lock");
     }
