@@ -4,8 +4,8 @@
 // the pixel/channel/arithmetic operations in CCanvasU8Ops.cpp, the record in CCanvasU8Record.cpp;
 // filters, resampling and geometry in CCanvasU8Filters.cpp; statistics and dithering
 // in CCanvasU8Statistics.cpp; the colour-managed operations in CCanvasU8Colour.cpp.
-// Every operation holds this canvas's lock, then the locks of the other canvases in
-// argument order.
+// Every operation holds this canvas's lock and those of the other canvases it uses, all
+// taken together in one fixed order (docs/locks.md).
 
 #include "imaging/canvas/CCanvas.h"
 

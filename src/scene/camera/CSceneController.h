@@ -8,7 +8,7 @@
 // controller is safe on its own; the engine thread reads through CopyView, or
 // holds LockState while it reads through View, RootRef or the root node.
 // Lock order: the engine's state mutex, then this lock, then any scene or
-// model lock (fitting walks the scene under this lock).
+// model lock (fitting walks the scene under this lock); see docs/locks.md.
 //
 // Input conventions: buttons and modifiers are bit sets (button bits 1 and 2,
 // modifier bits 1 and 2); key codes 0 up, 1 down, 2 left, 3 right. Pointer
