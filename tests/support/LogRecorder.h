@@ -1,10 +1,13 @@
 #pragma once
 // Records the reports broadcast by logging while it lives: the condition text of every
 // assertion, every message, and how many traces. Listens from construction to destruction.
+// Reports from several threads may arrive at once; each is recorded under the recorder's
+// own mutex. Read the fields once the reporting threads are done.
 
 #include "core/reporting/CLogging.h"
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,10 +23,19 @@ public:
 
     void OnAssertion(const std::string& condition, const std::string&, int) override
     {
+        std::lock_guard<std::mutex> lock(m_mutex);
         assertions.push_back(condition);
     }
-    void OnMessage(const std::string& text) override { messages.push_back(text); }
-    void OnTrace(const std::string&) override { ++traces; }
+    void OnMessage(const std::string& text) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        messages.push_back(text);
+    }
+    void OnTrace(const std::string&) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++traces;
+    }
 
     // Whether an assertion with exactly this condition text was reported.
     bool Asserted(const std::string& condition) const
@@ -34,6 +46,9 @@ public:
     std::vector<std::string> assertions;
     std::vector<std::string> messages;
     int traces = 0;
+
+private:
+    std::mutex m_mutex;
 };
 
 }  // namespace TestSupport

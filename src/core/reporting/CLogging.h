@@ -17,7 +17,8 @@ struct CLoggingEnums {};
 // Receives the reports broadcast by CLogging. Listeners run on the thread that
 // logged, with no logging lock held: a listener may take any lock of the engine
 // (a canvas's, say) even when the report was raised while another thread holds
-// it, and may add or remove listeners.
+// it, and may add or remove listeners. Reports from several threads may reach
+// a listener at the same time: a listener guards its own state.
 class CLogListener {
 public:
     virtual ~CLogListener() = default;
