@@ -8,11 +8,11 @@
 
 namespace OrvalisSDK {
 
-CZelCompDataSource::CZelCompDataSource(CZelFormatImporter* importer, const CZelFormatImporter::CEntry& entry)
+CZelCompDataSource::CZelCompDataSource(CZelFormatImporter* importer, C3DDataSource* container,
+                                       const CZelFormatImporter::CEntry& entry)
     : m_importer(importer)
 {
     // The directory has checked the entry against the container and the raw size cap.
-    C3DDataSource* container = importer ? importer->Container() : nullptr;
     if (!container || entry.storedSize < 4 || entry.storedSize > container->Size())
         return;
     const std::uint64_t saved = container->Tell();

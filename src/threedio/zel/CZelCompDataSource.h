@@ -12,7 +12,9 @@ namespace OrvalisSDK {
 // rule, so an empty line between two line feeds stays a line.
 class CZelCompDataSource : public C3DDataSource {
 public:
-    CZelCompDataSource(CZelFormatImporter* importer, const CZelFormatImporter::CEntry& entry);
+    // Reads the entry from the container (the importer's, while it imports).
+    CZelCompDataSource(CZelFormatImporter* importer, C3DDataSource* container,
+                       const CZelFormatImporter::CEntry& entry);
 
     const char* GetPath() const override { return nullptr; }
     void Close() override;

@@ -208,7 +208,7 @@ C3DDataSource* CZelFormatImporter::OpenEntry(const char* name)
     if (found == m_entries.end())
         return nullptr;
     if (found->second.compressed)
-        return new CZelCompDataSource(this, found->second);
+        return new CZelCompDataSource(this, m_container, found->second);
     return new CZelDataSource(this, found->second);
 }
 
