@@ -89,10 +89,17 @@ TEST_F(MaterialDraw, SimpleMaterialRebuildsOnlyWhatChanged)
     EXPECT_EQ(specular, manager.FindTexture(material, CSimpleMaterialShader::TEXTURE_SPECULAR));
     EXPECT_EQ(program, manager.FindProgram(material, 1));
 
+    // Compared by stamp: a rebuilt texture may reuse the old one's address.
+    const std::uint64_t diffuseStamp = diffuse->Stamp().m_stamp;
+    const std::uint64_t specularStamp = specular->Stamp().m_stamp;
     material->SetFloat("metal", 0.5f);
     const std::unique_ptr<CCanvasU8> frame = Draw(shader);
-    EXPECT_NE(diffuse, manager.FindTexture(material, CSimpleMaterialShader::TEXTURE_DIFFUSE));
-    EXPECT_NE(specular, manager.FindTexture(material, CSimpleMaterialShader::TEXTURE_SPECULAR));
+    diffuse = manager.FindTexture(material, CSimpleMaterialShader::TEXTURE_DIFFUSE);
+    specular = manager.FindTexture(material, CSimpleMaterialShader::TEXTURE_SPECULAR);
+    ASSERT_NE(nullptr, diffuse);
+    ASSERT_NE(nullptr, specular);
+    EXPECT_EQ(diffuseStamp + 1, diffuse->Stamp().m_stamp);
+    EXPECT_EQ(specularStamp + 1, specular->Stamp().m_stamp);
     EXPECT_EQ(program, manager.FindProgram(material, 1));
     // Half the diffuse texture lit by half irradiance.
     ASSERT_TRUE(frame);
