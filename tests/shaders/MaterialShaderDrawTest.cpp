@@ -199,6 +199,43 @@ TEST_P(PrintReflectionDraw, SpecularAlphaChoosesTheLevel)
     }
 }
 
+// Every pass with every map present, triangle by triangle too: the driver
+// takes every binding and program of the mode (Draw checks for GL errors).
+TEST_P(PrintReflectionDraw, EveryPassWithEveryMap)
+{
+    SetEnvironment(128, kLevelGreys);
+    CPtr<CCanvasU8> spectrum(new CCanvasU8(16, 1, 3, 0));
+    spectrum->SetWholeColour(CCanvasColour::FromBytes(0, 200, 0, 255));
+    m_renderer->LightingEnv()->SetSpectrumImage(0, spectrum);
+    CSphericalLightSource light;
+    light.m_position = CVector3(0.0f, 0.0f, -10.0f);
+    m_renderer->LightingEnv()->SetPointLights(CSphericalLightSourceList{light});
+    CPrintModelShader* print = new CPrintModelShader;
+    CPtr<CShader> shader(print);
+    print->SetString("double_grating", "TRUE");
+    print->SetFloat("border_alpha", 0.5f);
+    print->SetCanvas("colour", FilledU8(8, 8, 3, 255, 1));
+    print->SetCanvas("fluorescent", FilledU8(8, 8, 1, 255));
+    print->SetCanvas("relief", FilledF32(8, 8, 0.0f));
+    print->SetCanvas("gloss", FilledU8(8, 8, 1, 255));
+    print->SetCanvas("haze", FilledU8(8, 8, 1, 128));
+    print->SetCanvas("int_spec_colour", FilledU8(8, 8, 3, 60, 1));
+    print->SetCanvas("int_spec_haze", FilledU8(8, 8, 1, 60));
+    print->SetCanvas("diff_grating", FilledU8(8, 8, 4, 128));
+    print->SetCanvas("diff_grat_filter", FilledU8(8, 8, 1, 255));
+    ASSERT_TRUE(print->IsTransparent());
+    ASSERT_TRUE(Draw(shader));
+    ASSERT_TRUE(Draw(shader, -1));
+    CGLResourceManager& manager = *m_target->ResourceManager();
+    for (unsigned index = 1; index <= 4; ++index) {
+        const CGPUProgram* program = manager.FindProgram(print, index);
+        ASSERT_NE(nullptr, program) << index;
+        EXPECT_TRUE(program->IsValid()) << index << " " << program->ErrorString();
+    }
+    for (unsigned index : {1u, 2u, 3u, 4u, 5u, 7u})
+        EXPECT_NE(nullptr, manager.FindTexture(print, index)) << index;
+}
+
 INSTANTIATE_TEST_SUITE_P(ReflectionModes, PrintReflectionDraw, ::testing::Values(8, 4));
 
 // A translucent print drawn without peeling: every pass of a triangle before
