@@ -64,8 +64,9 @@ public:
     // One frame (two after construction or Resized); display presents it.
     int32_t Render(bool display);
     // Whether transparent frames are depth-peeled: the start-up tests' verdict
-    // and a renderer that has the peeling passes. False in this build.
+    // and a renderer that has the peeling passes.
     bool CanPeel() const;
+    const CRenderTestResults& TestResults() const { return m_testResults; }
 
     COverlayArrayProxy ForegroundOverlays() { return COverlayArrayProxy(m_foregroundOverlays); }
     COverlayArrayProxy BackgroundOverlays() { return COverlayArrayProxy(m_backgroundOverlays); }
@@ -98,6 +99,9 @@ private:
     void Post(CRenderCommand* command);
     void Drain();
     bool PeelFrame() const;
+    // The start-up self-test (once per process) and its record given to the
+    // renderer.
+    void RunStartupTests();
     CGLResourceManager* Resources() const;
 
     CPtr<CSceneNode> m_root;

@@ -60,6 +60,9 @@ CRenderer::CRenderer(const CRenderInitOptions& initOptions, const CGfxOverrides&
 
 CRenderer::~CRenderer()
 {
+    for (auto* program : {&m_depthEncodeProgram, &m_depthPeelProgram, &m_blitProgram, &m_copyProgram})
+        if (*program)
+            (*program)->Abandon();
     // DeleteResources ran as a command with the context current; whatever is
     // left (it could not activate the target) goes without GL calls.
     ForEachProgram([](CGPUVertexProgram*& program) {
@@ -95,9 +98,7 @@ int32_t CRenderer::Init()
         m_resourceManager.Reset(new CGLResourceManager(m_renderSupport.Get()));
     else
         m_resourceManager->SetSupport(m_renderSupport.Get());
-    // Peeling needs the depth-peeling passes, which this renderer does not
-    // have: transparency is always drawn depth-sorted.
-    m_canPeel = false;
+    DecideCanPeel();
     if (m_renderSupport->MULTISAMPLE) {
         glEnable(GL_MULTISAMPLE_ARB);
         m_multisampleOn = true;
@@ -113,6 +114,30 @@ int32_t CRenderer::Init()
     glClearDepth(1.0);
     m_depthOnlyShader = CRenderShaderCreators::CreateDepthOnlyShader();
     return RENDER_OK;
+}
+
+void CRenderer::DecideCanPeel()
+{
+    // The peel passes need fragment programs and float colour targets (the
+    // depth is kept as a float); the start-up tests, once run, must also
+    // have found working framebuffers and a small enough depth tolerance.
+    const CRenderSupport& support = *m_renderSupport;
+    bool can = support.CanPeel() && support.PROGRAMS && support.TEXTURE_FLOAT;
+    if (m_testResults.m_testsRun)
+        can = can && m_testResults.m_hasBasicExtensions && m_testResults.m_basicFboOk &&
+              m_testResults.m_floatFboOk && (m_testResults.CanPeel() || support.FORCE_PEELING);
+    m_canPeel = can && MakePassPrograms();
+}
+
+int32_t CRenderer::SetTestResults(const CRenderTestResults& results)
+{
+    m_testResults = results;
+    if (!Activated() || !m_renderSupport)
+        return RENDER_NO_TARGET;
+    DecideCanPeel();
+    if (!m_canPeel)
+        DeletePeelResources();
+    return Resized();
 }
 
 int32_t CRenderer::SetView(const CViewDesc& view)
@@ -139,6 +164,8 @@ int32_t CRenderer::Resized()
         return RENDER_NO_TARGET;
     if (m_renderSupport)
         m_target->BindFramebuffer(*m_renderSupport);
+    if (m_canPeel && m_renderSupport)
+        CreatePeelResources(w, h);
     SetViewport(m_target->OriginX(), m_target->OriginY(), w, h);
     m_lightingEnv->RequestRebind();
     return RENDER_OK;
@@ -165,9 +192,11 @@ int32_t CRenderer::PreFrame(bool transparent, int32_t pass)
             glDisable(GL_MULTISAMPLE_ARB);
     }
     m_transparentFrame = transparent;
-    if (m_target != nullptr && m_renderSupport)
-        m_target->BindFramebuffer(*m_renderSupport);
     m_pass = pass;
+    if (PeelingInUse())
+        BindRenderFramebuffer(m_peelFrameFBO);
+    else if (m_target != nullptr && m_renderSupport)
+        m_target->BindFramebuffer(*m_renderSupport);
     return RENDER_OK;
 }
 
@@ -208,8 +237,12 @@ int32_t CRenderer::Repaint(bool clearColour, bool clearDepth)
         glClear(mask);
     DrawOpaqueBuckets();
     DrawCoincidentGroups();
-    if (m_transparentFrame)
+    if (PeelingInUse()) {
+        DepthPeel();
+        BindRenderFramebuffer(m_peelFrameFBO);
+    } else if (m_transparentFrame) {
         DrawTransparentBuckets();
+    }
     if (m_options.debugNormals || m_options.debugTangents || m_options.debugBinormals) {
         DrawListDebugLines(m_opaqueBuckets);
         DrawListDebugLines(m_groupBuckets);
@@ -477,6 +510,10 @@ int32_t CRenderer::ActivateTargetFramebuffer()
 
 int32_t CRenderer::PostFrame()
 {
+    if (PeelingInUse() && m_target != nullptr) {
+        m_target->BindFramebuffer(*m_renderSupport);
+        CompositeFrame();
+    }
     m_pass = 0;
     return RENDER_OK;
 }
@@ -515,6 +552,10 @@ int32_t CRenderer::DeleteResources()
         delete program;
         program = nullptr;
     });
+    DeletePeelResources();
+    for (auto* program : {&m_depthEncodeProgram, &m_depthPeelProgram, &m_blitProgram, &m_copyProgram})
+        program->reset();
+    m_canPeel = false;
     return RENDER_OK;
 }
 
