@@ -295,12 +295,27 @@ void CRenderEngine::QueueFramePass(CGatherForRenderVisitor& visitor, const CXfor
     QueueOverlayPass(*m_backgroundOverlays);
     Post(new CRenderRepaintCmd(!skyBox, true, false));
     BuildRenderBuckets(m_context.get(), m_context->Queue(), Resources(), models, m_view, PeelFrame());
-    // No mirror pass: this renderer draws no reflections, so the models of
-    // mirror nodes are gathered but not drawn.
+    if (m_options.reflectionOpacity > 0.0)
+        QueueMirrorPass(visitor);
     Post(new CRenderRepaintCmd(false, true, false));
     if (QueueOverlayPass(*m_foregroundOverlays))
         Post(new CRenderRepaintCmd(false, false, true));
     Post(new CRenderPostFrameCmd);
+}
+
+void CRenderEngine::QueueMirrorPass(CGatherForRenderVisitor& visitor)
+{
+    CPtr<CXformModelList> mirrors = visitor.MirrorModels();
+    if (!mirrors || mirrors->empty())
+        return;
+    // The reflected scene lies beyond the far plane of the direct one.
+    const CViewDesc saved = m_view;
+    m_view.SetNearFar(0.001f, saved.Far() * 2.0f);
+    Post(new CRenderSetViewCmd(m_view));
+    BuildRenderBuckets(m_context.get(), m_context->Queue(), Resources(), *mirrors, m_view, PeelFrame());
+    Post(new CRenderMirrorCmd(false, true));
+    m_view = saved;
+    Post(new CRenderSetViewCmd(m_view));
 }
 
 bool CRenderEngine::QueueSkyBoxPass(CGatherForRenderVisitor& visitor)

@@ -94,6 +94,7 @@ private:
     void QueueFramePass(CGatherForRenderVisitor& visitor, const CXformModelList& models, int32_t pass);
     bool QueueSkyBoxPass(CGatherForRenderVisitor& visitor);
     bool QueueOverlayPass(const COverlayArray& overlays);
+    void QueueMirrorPass(CGatherForRenderVisitor& visitor);
     static void CollectOverlayShaders(const COverlayArray& overlays, CShaderSet& shaders);
     void ReleasePendingShaders();
     void Post(CRenderCommand* command);
