@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "imaging/kernels/KernelMath.h"
@@ -12,22 +13,46 @@ namespace Kernels {
 
 namespace {
 
-template <typename T, int N>
-inline void SwapPixels(T* a, T* b)
+// A pixel moved as one unit: a machine word where the pixel has a word's size, so that reversing
+// a row becomes a vector permute instead of element-by-element swaps.
+template <std::size_t kBytes>
+struct PixelUnit {
+    unsigned char b[kBytes];
+};
+template <>
+struct PixelUnit<1> {
+    std::uint8_t b;
+};
+template <>
+struct PixelUnit<2> {
+    std::uint16_t b;
+};
+template <>
+struct PixelUnit<4> {
+    std::uint32_t b;
+};
+template <>
+struct PixelUnit<8> {
+    std::uint64_t b;
+};
+
+// d = the pixels of s in reverse order (width pixels of kBytes bytes; s and d must not overlap).
+template <std::size_t kBytes>
+QUEN_KERNEL_CLONES void ReverseRowInto(const void* __restrict s, void* __restrict d, int width)
 {
-    for (int c = 0; c < N; ++c) {
-        const T t = a[c];
-        a[c] = b[c];
-        b[c] = t;
-    }
+    using U = PixelUnit<kBytes>;
+    const U* __restrict a = static_cast<const U*>(s);
+    U* __restrict o = static_cast<U*>(d);
+    for (int x = 0; x < width; ++x)
+        o[x] = a[width - 1 - x];
 }
 
-// Reverses the order of the pixels of one row.
+// Reverses the order of the pixels of one row through tmp (a row of width pixels).
 template <typename T, int N>
-void ReverseRow(T* row, int width)
+void ReverseRow(T* row, int width, T* tmp)
 {
-    for (int x = 0, r = width - 1; x < r; ++x, --r)
-        SwapPixels<T, N>(row + x * N, row + r * N);
+    ReverseRowInto<sizeof(T) * N>(row, tmp, width);
+    std::memcpy(row, tmp, static_cast<std::size_t>(width) * N * sizeof(T));
 }
 
 inline int Clamp(int v, int lo, int hi)
@@ -221,6 +246,61 @@ void ResizeSeparable(const T* src, int srcStep, const AxisTaps& xt, const AxisTa
     }
 }
 
+// Whether every output position of an axis takes the two source positions base + 2d and
+// base + 2d + 1 (indices times stride) with weights 1/2 each, any further taps weighing nothing:
+// an even 2:1 shrink, linear or by supersampling. *base receives the first index.
+bool IsPairHalving(const AxisTaps& a, int stride, bool allowZeroTaps, int* base)
+{
+    if (a.taps < 2 || (a.taps > 2 && !allowZeroTaps) || a.index.empty())
+        return false;
+    const int first = a.index[0];
+    const std::size_t len = a.index.size() / static_cast<std::size_t>(a.taps);
+    for (std::size_t d = 0; d < len; ++d) {
+        const std::size_t i = d * static_cast<std::size_t>(a.taps);
+        if (a.index[i] != first + 2 * static_cast<int>(d) * stride || a.index[i + 1] != a.index[i] + stride ||
+            a.weight[i] != 0.5f || a.weight[i + 1] != 0.5f)
+            return false;
+        for (int k = 2; k < a.taps; ++k)
+            if (a.weight[i + static_cast<std::size_t>(k)] != 0.0f)
+                return false;
+    }
+    *base = first;
+    return true;
+}
+
+// One output row of an even 2:1 shrink from source rows r0 and r1 (at the first pair's first
+// element). The arithmetic is that of the separable path with weights 1/2: for bytes its float
+// sums are exact quarters, so the result is the integer mean of four rounded half up; for floats
+// the same operations run in the same order.
+template <typename T, int N>
+QUEN_KERNEL_CLONES void HalveRow(const T* __restrict r0, const T* __restrict r1, T* __restrict d, int dstW)
+{
+    for (int x = 0; x < dstW; ++x)
+        for (int c = 0; c < N; ++c) {
+            const int e = 2 * x * N + c;
+            if constexpr (std::is_same_v<T, std::uint8_t>) {
+                const unsigned sum =
+                    unsigned(r0[e]) + unsigned(r0[e + N]) + unsigned(r1[e]) + unsigned(r1[e + N]);
+                d[x * N + c] = static_cast<std::uint8_t>((sum + 2u) >> 2);
+            } else {
+                const float h0 = (0.0f + 0.5f * r0[e]) + 0.5f * r0[e + N];
+                const float h1 = (0.0f + 0.5f * r1[e]) + 0.5f * r1[e + N];
+                d[x * N + c] = 0.5f * h0 + 0.5f * h1;
+            }
+        }
+}
+
+template <typename T, int N>
+void ResizeHalving(const T* src, int srcStep, int xBase, const AxisTaps& yt, T* dst, int dstStep,
+                   KSize dstRoi)
+{
+    for (int y = 0; y < dstRoi.height; ++y) {
+        const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(yt.taps);
+        HalveRow<T, N>(RowAt(src, srcStep, yt.index[i]) + xBase, RowAt(src, srcStep, yt.index[i + 1]) + xBase,
+                       RowAt(dst, dstStep, y), dstRoi.width);
+    }
+}
+
 // Interpolated sample of the source rectangle at (x, y) relative to its origin; taps clamp to it.
 template <typename T, int N>
 void Sample(const T* src, int srcStep, KRect rect, double x, double y, int interpolation, T* out)
@@ -283,20 +363,26 @@ void MirrorInPlace(T* dst, int step, KSize roi, int axis)
         }
         break;
     }
-    case kMirrorLeftRight:
+    case kMirrorLeftRight: {
+        std::vector<T> tmp(static_cast<std::size_t>(roi.width) * N);
         for (int y = 0; y < roi.height; ++y)
-            ReverseRow<T, N>(RowAt(dst, step, y), roi.width);
+            ReverseRow<T, N>(RowAt(dst, step, y), roi.width, tmp.data());
         break;
+    }
     case kMirrorBoth: {
-        // Pixel (x, y) trades places with (w - 1 - x, h - 1 - y); an odd middle row reverses.
+        // Pixel (x, y) trades places with (w - 1 - x, h - 1 - y): the top row goes reversed to a
+        // buffer, the bottom row reversed into the top one, the buffer into the bottom; an odd
+        // middle row reverses on its own.
+        std::vector<T> tmp(static_cast<std::size_t>(roi.width) * N);
         for (int y = 0, r = roi.height - 1; y < r; ++y, --r) {
             T* a = RowAt(dst, step, y);
             T* b = RowAt(dst, step, r);
-            for (int x = 0; x < roi.width; ++x)
-                SwapPixels<T, N>(a + x * N, b + (roi.width - 1 - x) * N);
+            ReverseRowInto<sizeof(T) * N>(a, tmp.data(), roi.width);
+            ReverseRowInto<sizeof(T) * N>(b, a, roi.width);
+            std::memcpy(b, tmp.data(), rowBytes);
         }
         if (roi.height % 2)
-            ReverseRow<T, N>(RowAt(dst, step, roi.height / 2), roi.width);
+            ReverseRow<T, N>(RowAt(dst, step, roi.height / 2), roi.width, tmp.data());
         break;
     }
     default: break;
@@ -372,8 +458,13 @@ void Resize(const T* src, KSize srcSize, int srcStep, KRect srcRect, T* dst, int
     }
     const AxisTaps xt = MakeTaps(dstRoi.width, x0, x1 - x0, srcSize.width, xFactor, interpolation, N);
     const AxisTaps yt = MakeTaps(dstRoi.height, y0, y1 - y0, srcSize.height, yFactor, interpolation, 1);
+    // Float supersampling keeps its zero-weight taps (they turn an infinite neighbour into NaN).
+    const bool zeroTapsAllowed = std::is_same_v<T, std::uint8_t>;
+    int xBase = 0, yBase = 0;
     if (xt.taps == 1 && yt.taps == 1)
         ResizeNearest<T, N>(src, srcStep, xt, yt, dst, dstStep, dstRoi);
+    else if (IsPairHalving(xt, N, zeroTapsAllowed, &xBase) && IsPairHalving(yt, 1, zeroTapsAllowed, &yBase))
+        ResizeHalving<T, N>(src, srcStep, xBase, yt, dst, dstStep, dstRoi);
     else
         ResizeSeparable<T, N>(src, srcStep, xt, yt, dst, dstStep, dstRoi);
 }
