@@ -135,6 +135,29 @@ QUEN_KERNEL_CLONES void MorphRow(const T* __restrict s, T* __restrict out, int n
     }
 }
 
+// Minimum (kMin) or maximum over a full rectangular window of bytes, in two passes: first over
+// the window's rows for every column the output row reads, then along the row. Minimum and
+// maximum of bytes are exact in any order, so the result equals the cell-by-cell one.
+template <int N, bool kMin>
+void MorphRectBytes(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi, KSize k,
+                    KPoint anchor)
+{
+    const int n = roi.width * N;
+    const int cols = (roi.width + k.width - 1) * N;
+    std::vector<std::uint8_t> colRow(static_cast<std::size_t>(cols));
+    std::uint8_t* col = colRow.data();
+    for (int y = 0; y < roi.height; ++y) {
+        CopyRow(SrcAt<std::uint8_t, N>(src, srcStep, -anchor.x, y - anchor.y), col, cols);
+        for (int j = 1; j < k.height; ++j)
+            MorphRow<std::uint8_t, kMin>(SrcAt<std::uint8_t, N>(src, srcStep, -anchor.x, y - anchor.y + j),
+                                         col, cols);
+        std::uint8_t* d = RowAt(dst, dstStep, y);
+        CopyRow(col, d, n);
+        for (int i = 1; i < k.width; ++i)
+            MorphRow<std::uint8_t, kMin>(col + i * N, d, n);
+    }
+}
+
 template <typename T, int N, bool kMin>
 void MorphOp(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const std::uint8_t* mask, KSize k,
              KPoint anchor)
@@ -148,6 +171,12 @@ void MorphOp(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const st
                 cells.push_back(KPoint{i - anchor.x, j - anchor.y});
     if (cells.empty())
         return;
+    if constexpr (kIsByte<T>) {
+        if (cells.size() == static_cast<std::size_t>(k.width) * static_cast<std::size_t>(k.height)) {
+            MorphRectBytes<N, kMin>(src, srcStep, dst, dstStep, roi, k, anchor);
+            return;
+        }
+    }
     const int n = roi.width * N;
     std::vector<T> outRow(static_cast<std::size_t>(n));
     for (int y = 0; y < roi.height; ++y) {
@@ -161,6 +190,80 @@ void MorphOp(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const st
 constexpr std::int32_t kGauss3[9] = {1, 2, 1, 2, 4, 2, 1, 2, 1};
 constexpr std::int32_t kGauss5[25] = {2,  7,  12, 7,  2,  7,  31, 52, 31, 7,  12, 52, 127,
                                       52, 12, 7,  31, 52, 31, 7,  2,  7,  12, 7,  2};
+
+// The 3 x 3 Gaussian of bytes is separable: (1 2 1) down the columns, then (1 2 1) along the
+// row, in 16-bit sums (at most 16 * 255), rounded as round(sum / 16) halves up. cols holds
+// n + 2 * N column sums.
+template <int N>
+QUEN_KERNEL_CLONES void Gauss3Row(const std::uint8_t* __restrict r0, const std::uint8_t* __restrict r1,
+                                  const std::uint8_t* __restrict r2, std::uint16_t* __restrict col,
+                                  std::uint8_t* __restrict d, int n)
+{
+    const int cols = n + 2 * N;
+    for (int e = 0; e < cols; ++e)
+        col[e] = static_cast<std::uint16_t>(r0[e] + 2 * r1[e] + r2[e]);
+    for (int e = 0; e < n; ++e)
+        d[e] = static_cast<std::uint8_t>((col[e] + 2 * col[e + N] + col[e + 2 * N] + 8) >> 4);
+}
+
+// The 5 x 5 Gaussian of bytes: its rows pair up (rows 0 and 4, 1 and 3 are equal, and so are the
+// columns), so every column first gets its three weighted sums p = 2a + 7b + 12c,
+// q = 7a + 31b + 52c and r = 12a + 52b + 127c of a = row0 + row4, b = row1 + row3, c = row2
+// (16 bits each), and the output sums p(-2) + q(-1) + r(0) + q(1) + p(2) in 32 bits, the exact
+// integer sum of the 2-D kernel. cols holds n + 4 * N values.
+template <int N>
+QUEN_KERNEL_CLONES void Gauss5Columns(const std::uint8_t* const* rows, std::uint16_t* __restrict p,
+                                      std::uint16_t* __restrict q, std::uint16_t* __restrict r, int cols)
+{
+    const std::uint8_t* __restrict s0 = rows[0];
+    const std::uint8_t* __restrict s1 = rows[1];
+    const std::uint8_t* __restrict s2 = rows[2];
+    const std::uint8_t* __restrict s3 = rows[3];
+    const std::uint8_t* __restrict s4 = rows[4];
+    for (int e = 0; e < cols; ++e) {
+        const int a = s0[e] + s4[e], b = s1[e] + s3[e], c = s2[e];
+        p[e] = static_cast<std::uint16_t>(2 * a + 7 * b + 12 * c);
+        q[e] = static_cast<std::uint16_t>(7 * a + 31 * b + 52 * c);
+        r[e] = static_cast<std::uint16_t>(12 * a + 52 * b + 127 * c);
+    }
+}
+
+template <int N>
+QUEN_KERNEL_CLONES void Gauss5Sums(const std::uint16_t* __restrict p, const std::uint16_t* __restrict q,
+                                   const std::uint16_t* __restrict r, std::int32_t* __restrict sums, int n)
+{
+    for (int e = 0; e < n; ++e)
+        sums[e] = std::int32_t(p[e]) + std::int32_t(q[e + N]) + std::int32_t(r[e + 2 * N]) +
+                  std::int32_t(q[e + 3 * N]) + std::int32_t(p[e + 4 * N]);
+}
+
+template <int N>
+void GaussBytes(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi, int size)
+{
+    const int n = roi.width * N;
+    const int cols = n + (size - 1) * N;
+    std::vector<std::uint16_t> work(static_cast<std::size_t>(cols) * 3);
+    if (size == 3) {
+        for (int y = 0; y < roi.height; ++y)
+            Gauss3Row<N>(
+                SrcAt<std::uint8_t, N>(src, srcStep, -1, y - 1), SrcAt<std::uint8_t, N>(src, srcStep, -1, y),
+                SrcAt<std::uint8_t, N>(src, srcStep, -1, y + 1), work.data(), RowAt(dst, dstStep, y), n);
+        return;
+    }
+    std::vector<std::int32_t> sums(static_cast<std::size_t>(n));
+    const Detail::RoundingDivider divider(571, 571u * 255u);
+    std::uint16_t* p = work.data();
+    std::uint16_t* q = p + cols;
+    std::uint16_t* r = q + cols;
+    for (int y = 0; y < roi.height; ++y) {
+        const std::uint8_t* rows[5];
+        for (int j = 0; j < 5; ++j)
+            rows[j] = SrcAt<std::uint8_t, N>(src, srcStep, -2, y - 2 + j);
+        Gauss5Columns<N>(rows, p, q, r, cols);
+        Gauss5Sums<N>(p, q, r, sums.data(), n);
+        Detail::DivideRoundRow(sums.data(), RowAt(dst, dstStep, y), n, divider);
+    }
+}
 
 template <typename Acc>
 QUEN_KERNEL_CLONES void AddRows(const Acc* __restrict col, int count, int stride, Acc* __restrict acc, int n)
@@ -273,8 +376,7 @@ void GaussFilter(const T* src, int srcStep, T* dst, int dstStep, KSize roi, int 
     const KSize k{size, size};
     const KPoint o{size / 2, size / 2};
     if constexpr (kIsByte<T>) {
-        const std::vector<std::int64_t> w(kernel, kernel + size * size);
-        CorrelateBytes<N>(src, srcStep, dst, dstStep, roi, w, k, o, static_cast<std::uint64_t>(sum));
+        GaussBytes<N>(src, srcStep, dst, dstStep, roi, size);
     } else {
         float w[25];
         for (int i = 0; i < size * size; ++i)
