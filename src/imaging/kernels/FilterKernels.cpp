@@ -23,6 +23,13 @@ inline const T* SrcAt(const T* src, int srcStep, int dx, int dy)
     return RowAt(src, srcStep, dy) + static_cast<std::ptrdiff_t>(dx) * N;
 }
 
+template <typename T>
+QUEN_KERNEL_CLONES void CopyRow(const T* __restrict a, T* __restrict d, int n)
+{
+    for (int e = 0; e < n; ++e)
+        d[e] = a[e];
+}
+
 // One kernel row's contribution to a row of sums: acc[e] += sum over i < kw of w[i] * s[e + i * N].
 // KW > 0 fixes the kernel width at compile time so that the taps unroll into one pass over acc;
 // KW = 0 takes the width at run time, one pass per tap. kSmall promises |w| <= 128, so byte
@@ -80,6 +87,55 @@ void CorrelateWith(const T* src, int srcStep, T* dst, int dstStep, KSize roi, co
     }
 }
 
+// Float correlation of a K x K kernel in one pass per output row: every output element sums its
+// K x K products directly (no row of partial sums). The additions happen in the order of
+// CorrelateWith (each kernel row summed from 0 left to right, the row sums added from 0 top to
+// bottom), so the results are the same to the bit.
+template <int N, int K>
+QUEN_KERNEL_CLONES void CorrelateFloatRow(const float* const* rows, const float* __restrict w,
+                                          float* __restrict d, int n)
+{
+    const float* __restrict r[K];
+    float wt[K * K];
+    for (int j = 0; j < K; ++j)
+        r[j] = rows[j];
+    for (int i = 0; i < K * K; ++i)
+        wt[i] = w[i];
+    for (int e = 0; e < n; ++e) {
+        float v = 0.0f;
+        for (int j = 0; j < K; ++j) {
+            float sum = 0.0f;
+            for (int i = 0; i < K; ++i)
+                sum += wt[j * K + i] * r[j][e + i * N];
+            v += sum;
+        }
+        d[e] = v;
+    }
+}
+
+// CorrelateWith for float images and kernels; K x K kernels of 3 and 5 take the one-pass rows.
+template <int N>
+void CorrelateFloat(const float* src, int srcStep, float* dst, int dstStep, KSize roi, const float* w,
+                    KSize k, KPoint o)
+{
+    const int n = roi.width * N;
+    if (k.width == k.height && (k.width == 3 || k.width == 5)) {
+        const float* rows[5];
+        for (int y = 0; y < roi.height; ++y) {
+            for (int j = 0; j < k.height; ++j)
+                rows[j] = SrcAt<float, N>(src, srcStep, -o.x, y - o.y + j);
+            if (k.width == 3)
+                CorrelateFloatRow<N, 3>(rows, w, RowAt(dst, dstStep, y), n);
+            else
+                CorrelateFloatRow<N, 5>(rows, w, RowAt(dst, dstStep, y), n);
+        }
+        return;
+    }
+    CorrelateWith<float, N, float, false>(
+        src, srcStep, dst, dstStep, roi, w, k, o,
+        [](const float* acc, float* d, int count) { CopyRow(acc, d, count); });
+}
+
 // Byte correlation of an integer kernel, rounded by divisor > 0 and saturated. Sums are 32-bit
 // while the largest possible one fits, 64-bit otherwise.
 template <int N>
@@ -115,13 +171,6 @@ void CorrelateBytes(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int
         CorrelateWith<std::uint8_t, N, std::int64_t, false>(src, srcStep, dst, dstStep, roi, w.data(), k, o,
                                                             finish);
     }
-}
-
-template <typename T>
-QUEN_KERNEL_CLONES void CopyRow(const T* __restrict a, T* __restrict d, int n)
-{
-    for (int e = 0; e < n; ++e)
-        d[e] = a[e];
 }
 
 template <typename T, bool kMin>
@@ -381,8 +430,7 @@ void GaussFilter(const T* src, int srcStep, T* dst, int dstStep, KSize roi, int 
         float w[25];
         for (int i = 0; i < size * size; ++i)
             w[i] = static_cast<float>(kernel[i]) / static_cast<float>(sum);
-        CorrelateWith<T, N, float, false>(src, srcStep, dst, dstStep, roi, w, k, o,
-                                          [](const float* acc, float* d, int n) { CopyRow(acc, d, n); });
+        CorrelateFloat<N>(src, srcStep, dst, dstStep, roi, w, k, o);
     }
 }
 
@@ -416,8 +464,7 @@ void FilterFloat(const float* src, int srcStep, float* dst, int dstStep, KSize r
     for (int i = 0; i < count; ++i)
         flipped[static_cast<std::size_t>(i)] = kernel[count - 1 - i];
     const KPoint o{ksize.width - 1 - anchor.x, ksize.height - 1 - anchor.y};
-    CorrelateWith<float, N, float, false>(src, srcStep, dst, dstStep, roi, flipped.data(), ksize, o,
-                                          [](const float* acc, float* d, int n) { CopyRow(acc, d, n); });
+    CorrelateFloat<N>(src, srcStep, dst, dstStep, roi, flipped.data(), ksize, o);
 }
 
 template <typename T, int N>
