@@ -167,6 +167,13 @@ void HorizontalRow(const T* __restrict s, const int* __restrict idx, const float
     }
 }
 
+// d = s as floats (n values).
+QUEN_KERNEL_CLONES void WidenRow(const std::uint8_t* __restrict s, float* __restrict d, int n)
+{
+    for (int i = 0; i < n; ++i)
+        d[i] = static_cast<float>(s[i]);
+}
+
 // out = sum over t of w[t] * rows[t], converted to the element type.
 template <typename T>
 QUEN_KERNEL_CLONES void VerticalRow(const float* const* rows, const float* w, int taps, float* __restrict tmp,
@@ -219,6 +226,8 @@ void ResizeSeparable(const T* src, int srcStep, const AxisTaps& xt, const AxisTa
     const int n = dstRoi.width * N;
     const int slots = yt.taps;
     std::vector<float> cache(static_cast<std::size_t>(slots) * n);
+    const int widenCount = std::is_same_v<T, float> ? 0 : (xt.maxIndex + 1) * N;
+    std::vector<float> widened(static_cast<std::size_t>(widenCount));
     std::vector<int> tag(static_cast<std::size_t>(slots), -1);
     std::vector<float> outRow(static_cast<std::size_t>(n));
     std::vector<const float*> rows(static_cast<std::size_t>(yt.taps));
@@ -230,13 +239,21 @@ void ResizeSeparable(const T* src, int srcStep, const AxisTaps& xt, const AxisTa
             const int slot = r % slots;
             float* row = &cache[static_cast<std::size_t>(slot) * n];
             if (tag[static_cast<std::size_t>(slot)] != r) {
-                const T* s = RowAt(src, srcStep, r);
+                // Bytes are widened to floats once per source row (the values the taps would
+                // convert one by one), so that the tap loop only loads and multiplies.
+                const float* s = nullptr;
+                if constexpr (std::is_same_v<T, float>) {
+                    s = RowAt(src, srcStep, r);
+                } else {
+                    WidenRow(RowAt(src, srcStep, r), widened.data(), widenCount);
+                    s = widened.data();
+                }
                 const int* idx = xt.index.data();
                 const float* w = xt.weight.data();
                 switch (xt.taps) {
-                case 2: HorizontalRow<T, N, 2>(s, idx, w, 2, row, dstRoi.width); break;
-                case 4: HorizontalRow<T, N, 4>(s, idx, w, 4, row, dstRoi.width); break;
-                default: HorizontalRow<T, N, 0>(s, idx, w, xt.taps, row, dstRoi.width); break;
+                case 2: HorizontalRow<float, N, 2>(s, idx, w, 2, row, dstRoi.width); break;
+                case 4: HorizontalRow<float, N, 4>(s, idx, w, 4, row, dstRoi.width); break;
+                default: HorizontalRow<float, N, 0>(s, idx, w, xt.taps, row, dstRoi.width); break;
                 }
                 tag[static_cast<std::size_t>(slot)] = r;
             }
