@@ -13,47 +13,70 @@ namespace Kernels {
 
 namespace {
 
-// A pixel moved as one unit: a machine word where the pixel has a word's size, so that reversing
-// a row becomes a vector permute instead of element-by-element swaps.
+// The element type that moves one pixel of kBytes bytes at a time where the pixel has a machine
+// word's size; other sizes move as kElems elements (bytes, or 32-bit words for 12 bytes).
 template <std::size_t kBytes>
-struct PixelUnit {
-    unsigned char b[kBytes];
+struct PixelWord {
+    using Type = std::conditional_t<kBytes % 4 == 0, std::uint32_t, std::uint8_t>;
+    static constexpr int kElems = static_cast<int>(kBytes / sizeof(Type));
 };
 template <>
-struct PixelUnit<1> {
-    std::uint8_t b;
+struct PixelWord<2> {
+    using Type = std::uint16_t;
+    static constexpr int kElems = 1;
 };
 template <>
-struct PixelUnit<2> {
-    std::uint16_t b;
-};
-template <>
-struct PixelUnit<4> {
-    std::uint32_t b;
-};
-template <>
-struct PixelUnit<8> {
-    std::uint64_t b;
+struct PixelWord<8> {
+    using Type = std::uint64_t;
+    static constexpr int kElems = 1;
 };
 
-// d = the pixels of s in reverse order (width pixels of kBytes bytes; s and d must not overlap).
-template <std::size_t kBytes>
-QUEN_KERNEL_CLONES void ReverseRowInto(const void* __restrict s, void* __restrict d, int width)
+// d = the count elements of s in reverse order (a vector permute per block).
+template <typename U>
+QUEN_KERNEL_CLONES void ReverseElements(const U* __restrict s, U* __restrict d, int count)
 {
-    using U = PixelUnit<kBytes>;
-    const U* __restrict a = static_cast<const U*>(s);
-    U* __restrict o = static_cast<U*>(d);
+    for (int i = 0; i < count; ++i)
+        d[i] = s[count - 1 - i];
+}
+
+// d = s with the K elements of every group of K in reverse order (width groups).
+template <typename U, int K>
+QUEN_KERNEL_CLONES void ReverseWithinGroups(const U* __restrict s, U* __restrict d, int width)
+{
     for (int x = 0; x < width; ++x)
-        o[x] = a[width - 1 - x];
+        for (int k = 0; k < K; ++k)
+            d[x * K + k] = s[x * K + K - 1 - k];
 }
 
-// Reverses the order of the pixels of one row through tmp (a row of width pixels).
+// Reversing the pixels of a row: one permute pass where a pixel is one word; otherwise all its
+// elements reversed, then each pixel's elements put back in order (two passes that vectorise,
+// where a loop reading whole pixels backwards does not).
 template <typename T, int N>
-void ReverseRow(T* row, int width, T* tmp)
-{
-    ReverseRowInto<sizeof(T) * N>(row, tmp, width);
-    std::memcpy(row, tmp, static_cast<std::size_t>(width) * N * sizeof(T));
-}
+struct RowReverser {
+    using U = typename PixelWord<sizeof(T) * N>::Type;
+    static constexpr int K = PixelWord<sizeof(T) * N>::kElems;
+
+    // d = the pixels of s in reverse order; s, d and scratch (a row) must not overlap.
+    static void Into(const T* s, T* d, T* scratch, int width)
+    {
+        if constexpr (K == 1) {
+            ReverseElements(reinterpret_cast<const U*>(s), reinterpret_cast<U*>(d), width);
+        } else {
+            ReverseElements(reinterpret_cast<const U*>(s), reinterpret_cast<U*>(scratch), width * K);
+            ReverseWithinGroups<U, K>(reinterpret_cast<const U*>(scratch), reinterpret_cast<U*>(d), width);
+        }
+    }
+
+    // The pixels of row in reverse order, through scratch (a row).
+    static void InPlace(T* row, T* scratch, int width)
+    {
+        ReverseElements(reinterpret_cast<const U*>(row), reinterpret_cast<U*>(scratch), width * K);
+        if constexpr (K == 1)
+            std::memcpy(row, scratch, static_cast<std::size_t>(width) * N * sizeof(T));
+        else
+            ReverseWithinGroups<U, K>(reinterpret_cast<const U*>(scratch), reinterpret_cast<U*>(row), width);
+    }
+};
 
 inline int Clamp(int v, int lo, int hi)
 {
@@ -381,9 +404,9 @@ void MirrorInPlace(T* dst, int step, KSize roi, int axis)
         break;
     }
     case kMirrorLeftRight: {
-        std::vector<T> tmp(static_cast<std::size_t>(roi.width) * N);
+        std::vector<T> scratch(static_cast<std::size_t>(roi.width) * N);
         for (int y = 0; y < roi.height; ++y)
-            ReverseRow<T, N>(RowAt(dst, step, y), roi.width, tmp.data());
+            RowReverser<T, N>::InPlace(RowAt(dst, step, y), scratch.data(), roi.width);
         break;
     }
     case kMirrorBoth: {
@@ -391,15 +414,16 @@ void MirrorInPlace(T* dst, int step, KSize roi, int axis)
         // buffer, the bottom row reversed into the top one, the buffer into the bottom; an odd
         // middle row reverses on its own.
         std::vector<T> tmp(static_cast<std::size_t>(roi.width) * N);
+        std::vector<T> scratch(static_cast<std::size_t>(roi.width) * N);
         for (int y = 0, r = roi.height - 1; y < r; ++y, --r) {
             T* a = RowAt(dst, step, y);
             T* b = RowAt(dst, step, r);
-            ReverseRowInto<sizeof(T) * N>(a, tmp.data(), roi.width);
-            ReverseRowInto<sizeof(T) * N>(b, a, roi.width);
+            RowReverser<T, N>::Into(a, tmp.data(), scratch.data(), roi.width);
+            RowReverser<T, N>::Into(b, a, scratch.data(), roi.width);
             std::memcpy(b, tmp.data(), rowBytes);
         }
         if (roi.height % 2)
-            ReverseRow<T, N>(RowAt(dst, step, roi.height / 2), roi.width, tmp.data());
+            RowReverser<T, N>::InPlace(RowAt(dst, step, roi.height / 2), scratch.data(), roi.width);
         break;
     }
     default: break;

@@ -1,5 +1,6 @@
 #include "imaging/kernels/PixelKernels.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "imaging/kernels/KernelMath.h"
@@ -163,18 +164,20 @@ void CopyReplicateBorder(const T* src, int srcStep, KSize srcSize, T* dst, int d
 
 namespace {
 
-// One row of ScaleF32ToU8 (n values). Adding and removing 1.5 * 2^23 rounds a value in 0..255 to
-// nearest with halves to even (the default rounding mode); the clamps are selects, so the loop
-// has no branch and vectorises.
+// One row of ScaleF32ToU8 (n values). Adding and removing 1.5 * 2^23 rounds a value to nearest
+// with halves to even (the default rounding mode). The rounding comes before the clamps: in this
+// order the compiler keeps the clamps as selects and vectorises the loop (clamps first become
+// branches). The order changes no result: values rounded outside 0..255 clamp to the same
+// ends, infinities stay infinite, and NaN stays NaN until the first clamp maps it to 0.
 QUEN_KERNEL_CLONES void ScaleF32ToU8Row(const float* __restrict s, std::uint8_t* __restrict d, int n,
                                         float lower, float scale)
 {
     const float kRound = 12582912.0f;
     for (int i = 0; i < n; ++i) {
         float t = (s[i] - lower) * scale;
+        t = (t + kRound) - kRound;
         t = t > 0.0f ? t : 0.0f;  // also maps NaN to 0
         t = t < 255.0f ? t : 255.0f;
-        t = (t + kRound) - kRound;
         d[i] = static_cast<std::uint8_t>(static_cast<int>(t));
     }
 }
@@ -189,9 +192,9 @@ QUEN_KERNEL_CLONES void GreyThousandthsRow(const std::uint8_t* __restrict s, std
         // |v| < 2^20, so v + 0.5 is exact in float, and the quotient's fraction lies in
         // [0.0005, 0.9995]: the float error (below 1e-4) cannot carry it past an integer, and
         // the truncation equals the integer division for positive v.
+        // A v <= 0 gives a q <= 0, which the lower clamp turns into 0.
         const int q = static_cast<int>((static_cast<float>(v) + 0.5f) * 0.001f);
-        const int c = v > 0 ? q : 0;
-        d[x] = static_cast<std::uint8_t>(c < 255 ? c : 255);
+        d[x] = static_cast<std::uint8_t>(std::min(std::max(q, 0), 255));
     }
 }
 
