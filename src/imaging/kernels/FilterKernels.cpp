@@ -187,6 +187,71 @@ QUEN_KERNEL_CLONES void MorphRow(const T* __restrict s, T* __restrict out, int n
 // Minimum (kMin) or maximum over a full rectangular window of bytes, in two passes: first over
 // the window's rows for every column the output row reads, then along the row. Minimum and
 // maximum of bytes are exact in any order, so the result equals the cell-by-cell one.
+// out[e] = the running minimum (kMin) or maximum of s[0][e], s[1][e], ... s[K - 1][e], taken in
+// that order exactly as cell-by-cell passes would take it (a later value replaces the current
+// one only when strictly smaller or larger), in one pass over the row.
+template <typename T, bool kMin, int K>
+QUEN_KERNEL_CLONES void MorphStreams(const T* const* s, T* __restrict out, int n)
+{
+    const T* __restrict r[K];
+    for (int k = 0; k < K; ++k)
+        r[k] = s[k];
+    for (int e = 0; e < n; ++e) {
+        T v = r[0][e];
+        for (int k = 1; k < K; ++k) {
+            if constexpr (kMin)
+                v = r[k][e] < v ? r[k][e] : v;
+            else
+                v = r[k][e] > v ? r[k][e] : v;
+        }
+        out[e] = v;
+    }
+}
+
+// The running fold of MorphStreams continued over K more streams: out[e] is the value so far.
+template <typename T, bool kMin, int K>
+QUEN_KERNEL_CLONES void MorphStreamsOnto(const T* const* s, T* __restrict out, int n)
+{
+    const T* __restrict r[K];
+    for (int k = 0; k < K; ++k)
+        r[k] = s[k];
+    for (int e = 0; e < n; ++e) {
+        T v = out[e];
+        for (int k = 0; k < K; ++k) {
+            if constexpr (kMin)
+                v = r[k][e] < v ? r[k][e] : v;
+            else
+                v = r[k][e] > v ? r[k][e] : v;
+        }
+        out[e] = v;
+    }
+}
+
+// MorphStreams over any count of streams: 3, 5 and 9 in one pass, multiples of 5 in passes of
+// five (more streams per pass defeat the vectoriser's overlap checks), others one per pass.
+template <typename T, bool kMin>
+void MorphStreamsAny(const T* const* s, int count, T* out, int n)
+{
+    switch (count) {
+    case 3: MorphStreams<T, kMin, 3>(s, out, n); return;
+    case 5: MorphStreams<T, kMin, 5>(s, out, n); return;
+    case 9: MorphStreams<T, kMin, 9>(s, out, n); return;
+    default: break;
+    }
+    if (count % 5 == 0) {
+        MorphStreams<T, kMin, 5>(s, out, n);
+        for (int k = 5; k < count; k += 5)
+            MorphStreamsOnto<T, kMin, 5>(s + k, out, n);
+        return;
+    }
+    CopyRow(s[0], out, n);
+    for (int k = 1; k < count; ++k)
+        MorphRow<T, kMin>(s[k], out, n);
+}
+
+// Minimum (kMin) or maximum over a full rectangular window of bytes, in two passes: first over
+// the window's rows for every column the output row reads, then along the row. Minimum and
+// maximum of bytes are exact in any order, so the result equals the cell-by-cell one.
 template <int N, bool kMin>
 void MorphRectBytes(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi, KSize k,
                     KPoint anchor)
@@ -194,16 +259,16 @@ void MorphRectBytes(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int
     const int n = roi.width * N;
     const int cols = (roi.width + k.width - 1) * N;
     std::vector<std::uint8_t> colRow(static_cast<std::size_t>(cols));
+    std::vector<const std::uint8_t*> streams(static_cast<std::size_t>(std::max(k.width, k.height)));
     std::uint8_t* col = colRow.data();
     for (int y = 0; y < roi.height; ++y) {
-        CopyRow(SrcAt<std::uint8_t, N>(src, srcStep, -anchor.x, y - anchor.y), col, cols);
-        for (int j = 1; j < k.height; ++j)
-            MorphRow<std::uint8_t, kMin>(SrcAt<std::uint8_t, N>(src, srcStep, -anchor.x, y - anchor.y + j),
-                                         col, cols);
-        std::uint8_t* d = RowAt(dst, dstStep, y);
-        CopyRow(col, d, n);
-        for (int i = 1; i < k.width; ++i)
-            MorphRow<std::uint8_t, kMin>(col + i * N, d, n);
+        for (int j = 0; j < k.height; ++j)
+            streams[static_cast<std::size_t>(j)] =
+                SrcAt<std::uint8_t, N>(src, srcStep, -anchor.x, y - anchor.y + j);
+        MorphStreamsAny<std::uint8_t, kMin>(streams.data(), k.height, col, cols);
+        for (int i = 0; i < k.width; ++i)
+            streams[static_cast<std::size_t>(i)] = col + i * N;
+        MorphStreamsAny<std::uint8_t, kMin>(streams.data(), k.width, RowAt(dst, dstStep, y), n);
     }
 }
 
@@ -226,13 +291,15 @@ void MorphOp(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const st
             return;
         }
     }
+    // Other masks and floats take the cells in their row-major order (for floats the order
+    // decides between -0 and +0 and whether a NaN is kept), in as few passes per row as the
+    // vectoriser allows.
     const int n = roi.width * N;
-    std::vector<T> outRow(static_cast<std::size_t>(n));
+    std::vector<const T*> streams(cells.size());
     for (int y = 0; y < roi.height; ++y) {
-        CopyRow(SrcAt<T, N>(src, srcStep, cells[0].x, y + cells[0].y), outRow.data(), n);
-        for (std::size_t c = 1; c < cells.size(); ++c)
-            MorphRow<T, kMin>(SrcAt<T, N>(src, srcStep, cells[c].x, y + cells[c].y), outRow.data(), n);
-        CopyRow(outRow.data(), RowAt(dst, dstStep, y), n);
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            streams[c] = SrcAt<T, N>(src, srcStep, cells[c].x, y + cells[c].y);
+        MorphStreamsAny<T, kMin>(streams.data(), static_cast<int>(cells.size()), RowAt(dst, dstStep, y), n);
     }
 }
 
