@@ -287,11 +287,12 @@ void ResizeSeparable(const T* src, int srcStep, const AxisTaps& xt, const AxisTa
 }
 
 // Whether every output position of an axis takes the two source positions base + 2d and
-// base + 2d + 1 (indices times stride) with weights 1/2 each, any further taps weighing nothing:
-// an even 2:1 shrink, linear or by supersampling. *base receives the first index.
-bool IsPairHalving(const AxisTaps& a, int stride, bool allowZeroTaps, int* base)
+// base + 2d + 1 (indices times stride) with weights 1/2 each, and any further taps weigh nothing
+// and repeat the second position (the padding of supersampling): an even 2:1 shrink, linear or
+// by supersampling. *base receives the first index.
+bool IsPairHalving(const AxisTaps& a, int stride, int* base)
 {
-    if (a.taps < 2 || (a.taps > 2 && !allowZeroTaps) || a.index.empty())
+    if (a.taps < 2 || a.index.empty())
         return false;
     const int first = a.index[0];
     const std::size_t len = a.index.size() / static_cast<std::size_t>(a.taps);
@@ -300,8 +301,8 @@ bool IsPairHalving(const AxisTaps& a, int stride, bool allowZeroTaps, int* base)
         if (a.index[i] != first + 2 * static_cast<int>(d) * stride || a.index[i + 1] != a.index[i] + stride ||
             a.weight[i] != 0.5f || a.weight[i + 1] != 0.5f)
             return false;
-        for (int k = 2; k < a.taps; ++k)
-            if (a.weight[i + static_cast<std::size_t>(k)] != 0.0f)
+        for (std::size_t k = 2; k < static_cast<std::size_t>(a.taps); ++k)
+            if (a.weight[i + k] != 0.0f || a.index[i + k] != a.index[i + 1])
                 return false;
     }
     *base = first;
@@ -309,10 +310,11 @@ bool IsPairHalving(const AxisTaps& a, int stride, bool allowZeroTaps, int* base)
 }
 
 // One output row of an even 2:1 shrink from source rows r0 and r1 (at the first pair's first
-// element). The arithmetic is that of the separable path with weights 1/2: for bytes its float
-// sums are exact quarters, so the result is the integer mean of four rounded half up; for floats
-// the same operations run in the same order.
-template <typename T, int N>
+// element), with kPads zero-weight horizontal taps on the second pixel of a pair. The arithmetic
+// is that of the separable path: for bytes its float sums are exact quarters, so the result is
+// the integer mean of four rounded half up; for floats the same operations run in the same
+// order (the zero taps included: they turn an infinite pixel into NaN, as they did).
+template <typename T, int N, int kPads>
 QUEN_KERNEL_CLONES void HalveRow(const T* __restrict r0, const T* __restrict r1, T* __restrict d, int dstW)
 {
     for (int x = 0; x < dstW; ++x)
@@ -323,21 +325,33 @@ QUEN_KERNEL_CLONES void HalveRow(const T* __restrict r0, const T* __restrict r1,
                     unsigned(r0[e]) + unsigned(r0[e + N]) + unsigned(r1[e]) + unsigned(r1[e + N]);
                 d[x * N + c] = static_cast<std::uint8_t>((sum + 2u) >> 2);
             } else {
-                const float h0 = (0.0f + 0.5f * r0[e]) + 0.5f * r0[e + N];
-                const float h1 = (0.0f + 0.5f * r1[e]) + 0.5f * r1[e + N];
+                float h0 = (0.0f + 0.5f * r0[e]) + 0.5f * r0[e + N];
+                float h1 = (0.0f + 0.5f * r1[e]) + 0.5f * r1[e + N];
+                for (int k = 0; k < kPads; ++k) {
+                    h0 += 0.0f * r0[e + N];
+                    h1 += 0.0f * r1[e + N];
+                }
                 d[x * N + c] = 0.5f * h0 + 0.5f * h1;
             }
         }
 }
 
 template <typename T, int N>
-void ResizeHalving(const T* src, int srcStep, int xBase, const AxisTaps& yt, T* dst, int dstStep,
-                   KSize dstRoi)
+void ResizeHalving(const T* src, int srcStep, int xBase, const AxisTaps& xt, const AxisTaps& yt, T* dst,
+                   int dstStep, KSize dstRoi)
 {
+    // Bytes need no zero taps (adding an exact 0 changes nothing).
+    const int pads = std::is_same_v<T, std::uint8_t> ? 0 : xt.taps - 2;
     for (int y = 0; y < dstRoi.height; ++y) {
         const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(yt.taps);
-        HalveRow<T, N>(RowAt(src, srcStep, yt.index[i]) + xBase, RowAt(src, srcStep, yt.index[i + 1]) + xBase,
-                       RowAt(dst, dstStep, y), dstRoi.width);
+        const T* r0 = RowAt(src, srcStep, yt.index[i]) + xBase;
+        const T* r1 = RowAt(src, srcStep, yt.index[i + 1]) + xBase;
+        T* d = RowAt(dst, dstStep, y);
+        switch (pads) {
+        case 0: HalveRow<T, N, 0>(r0, r1, d, dstRoi.width); break;
+        case 1: HalveRow<T, N, 1>(r0, r1, d, dstRoi.width); break;
+        default: HalveRow<T, N, 2>(r0, r1, d, dstRoi.width); break;
+        }
     }
 }
 
@@ -499,13 +513,11 @@ void Resize(const T* src, KSize srcSize, int srcStep, KRect srcRect, T* dst, int
     }
     const AxisTaps xt = MakeTaps(dstRoi.width, x0, x1 - x0, srcSize.width, xFactor, interpolation, N);
     const AxisTaps yt = MakeTaps(dstRoi.height, y0, y1 - y0, srcSize.height, yFactor, interpolation, 1);
-    // Float supersampling keeps its zero-weight taps (they turn an infinite neighbour into NaN).
-    const bool zeroTapsAllowed = std::is_same_v<T, std::uint8_t>;
     int xBase = 0, yBase = 0;
     if (xt.taps == 1 && yt.taps == 1)
         ResizeNearest<T, N>(src, srcStep, xt, yt, dst, dstStep, dstRoi);
-    else if (IsPairHalving(xt, N, zeroTapsAllowed, &xBase) && IsPairHalving(yt, 1, zeroTapsAllowed, &yBase))
-        ResizeHalving<T, N>(src, srcStep, xBase, yt, dst, dstStep, dstRoi);
+    else if (xt.taps <= 4 && IsPairHalving(xt, N, &xBase) && IsPairHalving(yt, 1, &yBase))
+        ResizeHalving<T, N>(src, srcStep, xBase, xt, yt, dst, dstStep, dstRoi);
     else
         ResizeSeparable<T, N>(src, srcStep, xt, yt, dst, dstStep, dstRoi);
 }
