@@ -344,13 +344,20 @@ QUEN_KERNEL_CLONES void Gauss5Columns(const std::uint8_t* const* rows, std::uint
     }
 }
 
+// The output bytes of the 5 x 5 Gaussian from the column sums: round(sum / 571) halves up, by
+// the exact float form of Detail::RoundingDivider (sums stay below 2^18).
 template <int N>
 QUEN_KERNEL_CLONES void Gauss5Sums(const std::uint16_t* __restrict p, const std::uint16_t* __restrict q,
-                                   const std::uint16_t* __restrict r, std::int32_t* __restrict sums, int n)
+                                   const std::uint16_t* __restrict r, std::uint8_t* __restrict d, int n,
+                                   const Detail::RoundingDivider& div)
 {
-    for (int e = 0; e < n; ++e)
-        sums[e] = std::int32_t(p[e]) + std::int32_t(q[e + N]) + std::int32_t(r[e + 2 * N]) +
-                  std::int32_t(q[e + 3 * N]) + std::int32_t(p[e + 4 * N]);
+    const float inv = div.Inverse(), eps = div.Epsilon(), half = static_cast<float>(div.Half());
+    for (int e = 0; e < n; ++e) {
+        const std::int32_t sum = std::int32_t(p[e]) + std::int32_t(q[e + N]) + std::int32_t(r[e + 2 * N]) +
+                                 std::int32_t(q[e + 3 * N]) + std::int32_t(p[e + 4 * N]);
+        const int qi = static_cast<int>((static_cast<float>(sum) + half) * inv + eps);
+        d[e] = static_cast<std::uint8_t>(qi < 255 ? qi : 255);
+    }
 }
 
 template <int N>
@@ -366,7 +373,6 @@ void GaussBytes(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dst
                 SrcAt<std::uint8_t, N>(src, srcStep, -1, y + 1), work.data(), RowAt(dst, dstStep, y), n);
         return;
     }
-    std::vector<std::int32_t> sums(static_cast<std::size_t>(n));
     const Detail::RoundingDivider divider(571, 571u * 255u);
     std::uint16_t* p = work.data();
     std::uint16_t* q = p + cols;
@@ -376,8 +382,7 @@ void GaussBytes(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dst
         for (int j = 0; j < 5; ++j)
             rows[j] = SrcAt<std::uint8_t, N>(src, srcStep, -2, y - 2 + j);
         Gauss5Columns<N>(rows, p, q, r, cols);
-        Gauss5Sums<N>(p, q, r, sums.data(), n);
-        Detail::DivideRoundRow(sums.data(), RowAt(dst, dstStep, y), n, divider);
+        Gauss5Sums<N>(p, q, r, RowAt(dst, dstStep, y), n, divider);
     }
 }
 
