@@ -48,33 +48,59 @@ QUEN_KERNEL_CLONES void ReverseWithinGroups(const U* __restrict s, U* __restrict
             d[x * K + k] = s[x * K + K - 1 - k];
 }
 
-// Reversing the pixels of a row: one permute pass where a pixel is one word; otherwise all its
-// elements reversed, then each pixel's elements put back in order (two passes that vectorise,
-// where a loop reading whole pixels backwards does not).
-template <typename T, int N>
-struct RowReverser {
-    using U = typename PixelWord<sizeof(T) * N>::Type;
-    static constexpr int K = PixelWord<sizeof(T) * N>::kElems;
-
+// Reverses the pixels of rows as elements of type U, kElems to a pixel: one permute pass where a
+// pixel is one element; otherwise all elements reversed, then each pixel's elements put back
+// in order (two passes that vectorise, where a loop reading whole pixels backwards does not).
+template <typename U, int kElems>
+struct ElementReverser {
     // d = the pixels of s in reverse order; s, d and scratch (a row) must not overlap.
-    static void Into(const T* s, T* d, T* scratch, int width)
+    static void Into(const U* s, U* d, U* scratch, int width)
     {
-        if constexpr (K == 1) {
-            ReverseElements(reinterpret_cast<const U*>(s), reinterpret_cast<U*>(d), width);
+        if constexpr (kElems == 1) {
+            ReverseElements(s, d, width);
         } else {
-            ReverseElements(reinterpret_cast<const U*>(s), reinterpret_cast<U*>(scratch), width * K);
-            ReverseWithinGroups<U, K>(reinterpret_cast<const U*>(scratch), reinterpret_cast<U*>(d), width);
+            ReverseElements(s, scratch, width * kElems);
+            ReverseWithinGroups<U, kElems>(scratch, d, width);
         }
     }
 
     // The pixels of row in reverse order, through scratch (a row).
+    static void InPlace(U* row, U* scratch, int width)
+    {
+        ReverseElements(row, scratch, width * kElems);
+        if constexpr (kElems == 1)
+            std::memcpy(row, scratch, static_cast<std::size_t>(width) * sizeof(U));
+        else
+            ReverseWithinGroups<U, kElems>(scratch, row, width);
+    }
+};
+
+// Row reversal of N-channel pixels of T: as machine words of a pixel's size where every row
+// pointer is aligned for them, else element by element.
+template <typename T, int N>
+struct RowReverser {
+    using U = typename PixelWord<sizeof(T) * N>::Type;
+    static constexpr int K = PixelWord<sizeof(T) * N>::kElems;
+    using Words = ElementReverser<U, K>;
+    using Elements = ElementReverser<T, N>;
+
+    static bool Aligned(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % alignof(U) == 0; }
+
+    static void Into(const T* s, T* d, T* scratch, int width)
+    {
+        if (Aligned(s) && Aligned(d) && Aligned(scratch))
+            Words::Into(reinterpret_cast<const U*>(s), reinterpret_cast<U*>(d), reinterpret_cast<U*>(scratch),
+                        width);
+        else
+            Elements::Into(s, d, scratch, width);
+    }
+
     static void InPlace(T* row, T* scratch, int width)
     {
-        ReverseElements(reinterpret_cast<const U*>(row), reinterpret_cast<U*>(scratch), width * K);
-        if constexpr (K == 1)
-            std::memcpy(row, scratch, static_cast<std::size_t>(width) * N * sizeof(T));
+        if (Aligned(row) && Aligned(scratch))
+            Words::InPlace(reinterpret_cast<U*>(row), reinterpret_cast<U*>(scratch), width);
         else
-            ReverseWithinGroups<U, K>(reinterpret_cast<const U*>(scratch), reinterpret_cast<U*>(row), width);
+            Elements::InPlace(row, scratch, width);
     }
 };
 
