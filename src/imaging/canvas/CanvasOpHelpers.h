@@ -13,6 +13,7 @@
 #include "imaging/canvas/CCanvasU8.h"
 #include "imaging/canvas/CanvasKernelTable.h"
 #include "imaging/kernels/BorderBands.h"
+#include "imaging/kernels/ImageMemory.h"
 #include "imaging/kernels/KernelTypes.h"
 #include "imaging/kernels/PixelKernels.h"
 
@@ -48,8 +49,8 @@ inline bool IsKnownInterpolation(int interpolation)
            interpolation == CNV_INTERP_CUBIC || interpolation == CNV_INTERP_SUPER;
 }
 
-// A mask or border side beyond the canvas limits cannot be given a bordered copy; refusing it
-// also keeps the sizes computed from it from wrapping.
+// A mask or border side beyond the canvas limits is refused; that also keeps the sizes computed
+// from it from wrapping.
 inline bool FitsCanvasLimits(uint64_t width, uint64_t height)
 {
     return width <= CCanvas::kMaxDimension && height <= CCanvas::kMaxDimension;
@@ -223,8 +224,7 @@ void InsertChannelOf(Canvas& canvas, const typename CanvasTraits<Canvas>::Row* r
                      uint32_t channel)
 {
     using T = typename CanvasTraits<Canvas>::Elem;
-    if (!CheckAssertion(canvas.ElemSize() == plane.ElemSize(), "m_elemSize == oneChannel.ElemSize()",
-                        __FILE__, __LINE__))
+    if (!QUEN_CHECK(canvas.ElemSize() == plane.ElemSize(), "m_elemSize == oneChannel.ElemSize()"))
         return;
     if (plane.Channels() != 1 || channel >= canvas.Channels() || !canvas.HasPixels())
         return;
@@ -232,8 +232,7 @@ void InsertChannelOf(Canvas& canvas, const typename CanvasTraits<Canvas>::Row* r
         canvas.Copy(plane);
         return;
     }
-    if (!CheckAssertion(IsOperandOf<T>(plane, 1, canvas.ROIWidth(), canvas.ROIHeight()), "plane covers ROI",
-                        __FILE__, __LINE__))
+    if (!QUEN_CHECK(IsOperandOf<T>(plane, 1, canvas.ROIWidth(), canvas.ROIHeight()), "plane covers ROI"))
         return;
     const ChannelCopy<T> copy =
         row->copyPlaneToChannel ? row->copyPlaneToChannel : ChannelCopier<T>(1, canvas.Channels());
@@ -246,13 +245,12 @@ void InsertChannelOf(Canvas& canvas, const typename CanvasTraits<Canvas>::Row* r
 template <typename T>
 void CopyChannelOf(CCanvas& canvas, const CCanvas& from, uint32_t fromChannel, uint32_t toChannel)
 {
-    if (!CheckAssertion(canvas.ElemSize() == from.ElemSize(), "m_elemSize == fromCanvas.ElemSize()", __FILE__,
-                        __LINE__))
+    if (!QUEN_CHECK(canvas.ElemSize() == from.ElemSize(), "m_elemSize == fromCanvas.ElemSize()"))
         return;
     if (!canvas.HasPixels() || toChannel >= canvas.Channels() || fromChannel >= from.Channels())
         return;
-    if (!CheckAssertion(IsOperandOf<T>(from, from.Channels(), canvas.ROIWidth(), canvas.ROIHeight()),
-                        "source covers ROI", __FILE__, __LINE__))
+    if (!QUEN_CHECK(IsOperandOf<T>(from, from.Channels(), canvas.ROIWidth(), canvas.ROIHeight()),
+                    "source covers ROI"))
         return;
     ChannelCopier<T>(from.Channels(), canvas.Channels())(PixelAt<T>(from, 0, 0, fromChannel), StepOf(from),
                                                          PixelAt<T>(canvas, 0, 0, toChannel), StepOf(canvas),
@@ -266,13 +264,22 @@ void CopyChannelOf(CCanvas& canvas, const CCanvas& from, uint32_t fromChannel, u
 // The reads reach left/top pixels before and (bw - left)/(bh - top) after every pixel; the
 // ROI is filtered in place band by band from small bordered copies (Kernels::FilterInBands).
 // filter(src, srcStep, dst, dstStep, roi) writes one band.
+// Whether the image with a border of (bw, bh) would still be a canvas (each side and the pixel
+// bytes within the limits): larger borders are refused, as they were when the filters read a
+// bordered copy of the whole image.
+template <typename Canvas>
+bool BorderedFits(const Canvas& canvas, uint32_t bw, uint32_t bh)
+{
+    using T = typename CanvasTraits<Canvas>::Elem;
+    const uint64_t w = uint64_t(canvas.Width()) + bw, h = uint64_t(canvas.Height()) + bh;
+    return FitsCanvasLimits(w, h) && w * h * canvas.Channels() * sizeof(T) <= Kernels::kMaxImageBytes;
+}
+
 template <typename Canvas, typename Filter>
 void RunBordered(Canvas& canvas, uint32_t bw, uint32_t bh, uint32_t left, uint32_t top, Filter&& filter)
 {
     using T = typename CanvasTraits<Canvas>::Elem;
-    if (!HasRoiPixels(canvas))
-        return;
-    if (!FitsCanvasLimits(uint64_t(canvas.Width()) + bw, uint64_t(canvas.Height()) + bh))
+    if (!HasRoiPixels(canvas) || !BorderedFits(canvas, bw, bh))
         return;
     const Kernels::KBorder border{int(left), int(top), int(bw - left), int(bh - top)};
     const Kernels::KRect roi{canvas.ROIX(), canvas.ROIY(), int(canvas.ROIWidth()), int(canvas.ROIHeight())};
@@ -342,13 +349,14 @@ void MorphologyOn(Canvas& canvas, Morphology kernel, uint32_t width, uint32_t he
     using T = typename CanvasTraits<Canvas>::Elem;
     if (!kernel || uint64_t(width) * height == 0 || !FitsCanvasLimits(width, height))
         return;
-    RunBorderedMask(canvas, width, height,
-                    [&](const T* src, int srcStep, T* dst, int dstStep, Kernels::KSize roi,
-                        Kernels::KSize size, Kernels::KPoint anchor) {
-                        // Every cell counts. Made once the bordered copy exists, which is larger.
-                        const std::vector<uint8_t> mask(size_t(width) * height, 255);
-                        kernel(src, srcStep, dst, dstStep, roi, mask.data(), size, anchor);
-                    });
+    // Every cell counts (the mask is smaller than the bordered image, which must fit).
+    if (!HasRoiPixels(canvas) || !BorderedFits(canvas, width, height))
+        return;
+    const std::vector<uint8_t> mask(size_t(width) * height, 255);
+    RunBorderedMask(
+        canvas, width, height,
+        [&](const T* src, int srcStep, T* dst, int dstStep, Kernels::KSize roi, Kernels::KSize size,
+            Kernels::KPoint anchor) { kernel(src, srcStep, dst, dstStep, roi, mask.data(), size, anchor); });
 }
 
 // ---------------------------------------------------------------- resampling and turns
