@@ -266,32 +266,24 @@ void RegisterTable(const std::string& t)
         return c;
     });
 
-    // Resampling.
-    Add(t, "resize 1/2 super (area)", all,
-        IntoNew([=](CCanvas& c) { return ResizeInto(c, half, half, CNV_INTERP_SUPER); },
-                [=](const cv::Mat& s, cv::Mat& d) {
-                    cv::resize(s, d, cv::Size(half, half), 0, 0, cv::INTER_AREA);
-                }));
-    Add(t, "resize 1/2 linear", all,
-        IntoNew([=](CCanvas& c) { return ResizeInto(c, half, half, CNV_INTERP_LINEAR); },
-                [=](const cv::Mat& s, cv::Mat& d) {
-                    cv::resize(s, d, cv::Size(half, half), 0, 0, cv::INTER_LINEAR);
-                }));
-    Add(t, "resize 1.5x linear", all,
-        IntoNew([=](CCanvas& c) { return ResizeInto(c, big, big, CNV_INTERP_LINEAR); },
-                [=](const cv::Mat& s, cv::Mat& d) {
-                    cv::resize(s, d, cv::Size(big, big), 0, 0, cv::INTER_LINEAR);
-                }));
-    Add(t, "resize 1/2 nearest", all,
-        IntoNew([=](CCanvas& c) { return ResizeInto(c, half, half, CNV_INTERP_NEAREST); },
-                [=](const cv::Mat& s, cv::Mat& d) {
-                    cv::resize(s, d, cv::Size(half, half), 0, 0, cv::INTER_NEAREST);
-                }));
-    Add(t, "resize 1/2 cubic", all,
-        IntoNew([=](CCanvas& c) { return ResizeInto(c, half, half, CNV_INTERP_CUBIC); },
-                [=](const cv::Mat& s, cv::Mat& d) {
-                    cv::resize(s, d, cv::Size(half, half), 0, 0, cv::INTER_CUBIC);
-                }));
+    // Resampling, every case by ResizeInto against cv::resize.
+    struct ResizeCase {
+        const char* name;
+        int side, ours, peer;
+    };
+    const ResizeCase resizes[] = {
+        {"resize 1/2 super (area)", half, CNV_INTERP_SUPER, cv::INTER_AREA},
+        {"resize 1/2 linear", half, CNV_INTERP_LINEAR, cv::INTER_LINEAR},
+        {"resize 1.5x linear", big, CNV_INTERP_LINEAR, cv::INTER_LINEAR},
+        {"resize 1/2 nearest", half, CNV_INTERP_NEAREST, cv::INTER_NEAREST},
+        {"resize 1/2 cubic", half, CNV_INTERP_CUBIC, cv::INTER_CUBIC},
+    };
+    for (const ResizeCase& r : resizes)
+        Add(t, r.name, all,
+            IntoNew([r](CCanvas& c) { return ResizeInto(c, r.side, r.side, r.ours); },
+                    [r](const cv::Mat& s, cv::Mat& d) {
+                        cv::resize(s, d, cv::Size(r.side, r.side), 0, 0, r.peer);
+                    }));
 
     // Neighbourhood filters (replicated borders on both sides).
     Add(t, "Gauss 3x3", all,
@@ -366,27 +358,27 @@ void RegisterTable(const std::string& t)
         c.peerOutput = [dst] { return *dst; };
         return c;
     });
-    Add(t, "add", all, [](const cv::Mat& pattern) {
-        auto a = std::shared_ptr<CCanvas>(MakeCanvas(pattern).release());
-        auto b = std::shared_ptr<CCanvas>(MakeCanvas(pattern).release());
-        auto ma = std::make_shared<cv::Mat>(pattern.clone());
-        auto mb = std::make_shared<cv::Mat>(pattern.clone());
-        Cell c;
-        c.ours = [a, b] { a->AddCanvas(*b); };
-        c.peer = [ma, mb] { cv::add(*ma, *mb, *ma); };
-        return c;
-    });
-    Add(t, "multiply", all, [](const cv::Mat& pattern) {
-        auto a = std::shared_ptr<CCanvas>(MakeCanvas(pattern).release());
-        auto b = std::shared_ptr<CCanvas>(MakeCanvas(pattern).release());
-        auto ma = std::make_shared<cv::Mat>(pattern.clone());
-        auto mb = std::make_shared<cv::Mat>(pattern.clone());
-        const double scale = pattern.depth() == CV_8U ? 1.0 / 255.0 : 1.0;
-        Cell c;
-        c.ours = [a, b] { a->MultiplyCanvas(*b); };
-        c.peer = [ma, mb, scale] { cv::multiply(*ma, *mb, *ma, scale); };
-        return c;
-    });
+    // Two-canvas operations in place: a = a op b.
+    auto twoCanvas = [](std::function<void(CCanvas&, const CCanvas&)> ours,
+                        std::function<void(cv::Mat&, const cv::Mat&, double)> peer) {
+        return [ours, peer](const cv::Mat& pattern) {
+            auto a = std::shared_ptr<CCanvas>(MakeCanvas(pattern).release());
+            auto b = std::shared_ptr<CCanvas>(MakeCanvas(pattern).release());
+            auto ma = std::make_shared<cv::Mat>(pattern.clone());
+            auto mb = std::make_shared<cv::Mat>(pattern.clone());
+            const double scale = pattern.depth() == CV_8U ? 1.0 / 255.0 : 1.0;
+            Cell c;
+            c.ours = [a, b, ours] { ours(*a, *b); };
+            c.peer = [ma, mb, scale, peer] { peer(*ma, *mb, scale); };
+            return c;
+        };
+    };
+    Add(t, "add", all,
+        twoCanvas([](CCanvas& a, const CCanvas& b) { a.AddCanvas(b); },
+                  [](cv::Mat& a, const cv::Mat& b, double) { cv::add(a, b, a); }));
+    Add(t, "multiply", all,
+        twoCanvas([](CCanvas& a, const CCanvas& b) { a.MultiplyCanvas(b); },
+                  [](cv::Mat& a, const cv::Mat& b, double scale) { cv::multiply(a, b, a, scale); }));
 }
 
 void PrintSummary()

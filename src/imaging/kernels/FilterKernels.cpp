@@ -189,35 +189,17 @@ QUEN_KERNEL_CLONES void MorphRow(const T* __restrict s, T* __restrict out, int n
 // maximum of bytes are exact in any order, so the result equals the cell-by-cell one.
 // out[e] = the running minimum (kMin) or maximum of s[0][e], s[1][e], ... s[K - 1][e], taken in
 // that order exactly as cell-by-cell passes would take it (a later value replaces the current
-// one only when strictly smaller or larger), in one pass over the row.
-template <typename T, bool kMin, int K>
+// one only when strictly smaller or larger), in one pass over the row. kOnto continues a fold
+// whose value so far is out[e] over K more streams.
+template <typename T, bool kMin, int K, bool kOnto = false>
 QUEN_KERNEL_CLONES void MorphStreams(const T* const* s, T* __restrict out, int n)
 {
     const T* __restrict r[K];
     for (int k = 0; k < K; ++k)
         r[k] = s[k];
     for (int e = 0; e < n; ++e) {
-        T v = r[0][e];
-        for (int k = 1; k < K; ++k) {
-            if constexpr (kMin)
-                v = r[k][e] < v ? r[k][e] : v;
-            else
-                v = r[k][e] > v ? r[k][e] : v;
-        }
-        out[e] = v;
-    }
-}
-
-// The running fold of MorphStreams continued over K more streams: out[e] is the value so far.
-template <typename T, bool kMin, int K>
-QUEN_KERNEL_CLONES void MorphStreamsOnto(const T* const* s, T* __restrict out, int n)
-{
-    const T* __restrict r[K];
-    for (int k = 0; k < K; ++k)
-        r[k] = s[k];
-    for (int e = 0; e < n; ++e) {
-        T v = out[e];
-        for (int k = 0; k < K; ++k) {
+        T v = kOnto ? out[e] : r[0][e];
+        for (int k = kOnto ? 0 : 1; k < K; ++k) {
             if constexpr (kMin)
                 v = r[k][e] < v ? r[k][e] : v;
             else
@@ -241,7 +223,7 @@ void MorphStreamsAny(const T* const* s, int count, T* out, int n)
     if (count % 5 == 0) {
         MorphStreams<T, kMin, 5>(s, out, n);
         for (int k = 5; k < count; k += 5)
-            MorphStreamsOnto<T, kMin, 5>(s + k, out, n);
+            MorphStreams<T, kMin, 5, true>(s + k, out, n);
         return;
     }
     CopyRow(s[0], out, n);

@@ -75,12 +75,35 @@ struct ElementReverser {
     }
 };
 
-// Row reversal of N-channel pixels of T: as machine words of a pixel's size where every row
-// pointer is aligned for them, else element by element.
+// Float pixels of 3 and 4 channels: pixel by pixel (wide enough that the two passes do not pay).
+template <typename T, int N>
+struct PixelReverser {
+    static void Into(const T* s, T* d, T*, int width)
+    {
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < N; ++c)
+                d[x * N + c] = s[(width - 1 - x) * N + c];
+    }
+
+    static void InPlace(T* row, T*, int width)
+    {
+        for (int x = 0, r = width - 1; x < r; ++x, --r)
+            for (int c = 0; c < N; ++c) {
+                const T t = row[x * N + c];
+                row[x * N + c] = row[r * N + c];
+                row[r * N + c] = t;
+            }
+    }
+};
+
+// Row reversal of N-channel pixels of T: pixels of 12 bytes and more one by one; smaller ones as
+// machine words of a pixel's size where every row pointer is aligned for them, else element by
+// element.
 template <typename T, int N>
 struct RowReverser {
     using U = typename PixelWord<sizeof(T) * N>::Type;
     static constexpr int K = PixelWord<sizeof(T) * N>::kElems;
+    static constexpr bool kWide = sizeof(T) * N >= 12;
     using Words = ElementReverser<U, K>;
     using Elements = ElementReverser<T, N>;
 
@@ -88,7 +111,9 @@ struct RowReverser {
 
     static void Into(const T* s, T* d, T* scratch, int width)
     {
-        if (Aligned(s) && Aligned(d) && Aligned(scratch))
+        if constexpr (kWide)
+            PixelReverser<T, N>::Into(s, d, scratch, width);
+        else if (Aligned(s) && Aligned(d) && Aligned(scratch))
             Words::Into(reinterpret_cast<const U*>(s), reinterpret_cast<U*>(d), reinterpret_cast<U*>(scratch),
                         width);
         else
@@ -97,7 +122,9 @@ struct RowReverser {
 
     static void InPlace(T* row, T* scratch, int width)
     {
-        if (Aligned(row) && Aligned(scratch))
+        if constexpr (kWide)
+            PixelReverser<T, N>::InPlace(row, scratch, width);
+        else if (Aligned(row) && Aligned(scratch))
             Words::InPlace(reinterpret_cast<U*>(row), reinterpret_cast<U*>(scratch), width);
         else
             Elements::InPlace(row, scratch, width);
