@@ -13,7 +13,6 @@
 #include <limits>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace OrvalisSDK {
 
@@ -250,17 +249,6 @@ std::string LocalId(const std::string& url)
     return !url.empty() && url[0] == '#' ? url.substr(1) : url;
 }
 
-std::string AbsolutePath(const std::string& path)
-{
-    if (!path.empty() && path[0] == '/') {
-        return CColladaUri::Collapse(path);
-    }
-    char buffer[4096];
-    const std::string cwd =
-        getcwd(buffer, sizeof(buffer)) != nullptr ? std::string(buffer) : std::string(".");
-    return CColladaUri::Collapse(cwd + "/" + path);
-}
-
 }  // namespace
 
 // Builds the records from the parsed tree: libraries first, references resolved once all are read.
@@ -370,7 +358,9 @@ private:
         }
         image->initFrom = Text(init);
         if (!image->initFrom.empty()) {
-            image->path = CColladaUri(image->initFrom, m_doc.m_folder).Path();
+            const CColladaUri uri(image->initFrom, m_doc.m_folder);
+            image->path = uri.Path();
+            image->writtenPath = uri.WrittenPath();
         }
         m_doc.m_images.push_back(std::move(image));
     }
@@ -1069,7 +1059,7 @@ bool CColladaDocument::Load(const std::string& path, const ColladaLimits& limits
 bool CColladaDocument::LoadText(const std::string& text, const std::string& path, const ColladaLimits& limits)
 {
     Clear();
-    m_path = AbsolutePath(path);
+    m_path = CColladaUri::Absolute(path);
     m_folder = CColladaUri::FolderOf(m_path);
     if (text.size() > limits.maxBytes || text.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
         m_error = "the document is larger than a document may be";

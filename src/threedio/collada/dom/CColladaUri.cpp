@@ -1,6 +1,7 @@
 #include "threedio/collada/dom/CColladaUri.h"
 
 #include <cctype>
+#include <unistd.h>
 #include <vector>
 
 namespace OrvalisSDK {
@@ -46,6 +47,7 @@ CColladaUri::CColladaUri(const std::string& text, const std::string& baseFolder)
     } else if (StartsWithNoCase(path, "file:")) {
         path.erase(0, 5);
     }
+    m_written = path;
     path = PercentDecode(path);
     for (char& c : path) {
         if (c == '\\') {
@@ -90,6 +92,17 @@ std::string CColladaUri::FolderOf(const std::string& path)
         return ".";
     }
     return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string CColladaUri::Absolute(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/') {
+        return Collapse(path);
+    }
+    char buffer[4096];
+    const std::string cwd =
+        getcwd(buffer, sizeof(buffer)) != nullptr ? std::string(buffer) : std::string(".");
+    return Collapse(cwd + "/" + path);
 }
 
 std::string CColladaUri::Collapse(const std::string& path)

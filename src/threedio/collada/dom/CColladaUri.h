@@ -18,6 +18,9 @@ public:
     bool IsLocal() const { return m_path.empty(); }
     const std::string& Path() const { return m_path; }
     const std::string& Fragment() const { return m_fragment; }
+    // The file part as written, scheme removed but not yet decoded or resolved: what containment
+    // rules judge.
+    const std::string& WrittenPath() const { return m_written; }
     // The last component of the path.
     std::string FileName() const;
 
@@ -27,10 +30,13 @@ public:
     // Collapses "." and ".." and doubled slashes; a ".." above the root of an absolute path is dropped,
     // above the start of a relative one kept.
     static std::string Collapse(const std::string& path);
+    // The path taken against the current folder when relative, collapsed.
+    static std::string Absolute(const std::string& path);
 
 private:
     std::string m_path;
     std::string m_fragment;
+    std::string m_written;
 };
 
 }  // namespace OrvalisSDK

@@ -10,8 +10,9 @@ namespace OrvalisSDK {
 
 struct ColladaImage {
     std::string id;
-    std::string initFrom;  // as written
-    std::string path;      // decoded and resolved against the document's folder; empty when none
+    std::string initFrom;     // as written
+    std::string path;         // decoded and resolved against the document's folder; empty when none
+    std::string writtenPath;  // the file part as written, scheme removed (see CColladaUri)
 };
 
 // A <sampler2D>'s states as written ("WRAP", "LINEAR_MIPMAP_LINEAR", ...); empty when not given.
