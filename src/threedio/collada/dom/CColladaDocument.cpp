@@ -4,6 +4,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <limits>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 
 namespace OrvalisSDK {
 
@@ -161,55 +163,169 @@ void ForTextRuns(const xmlNode* node, F&& f)
     }
 }
 
+// A decimal number in the common form (sign, up to 15 digits, a fraction, a small exponent) is read
+// directly; anything else goes through the exact library conversion.
+const char* ParseFloat(const char* p, const char* end, float& value)
+{
+    const char* start = p;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    uint64_t mantissa = 0;
+    int digits = 0, scale = 0;
+    while (p < end && static_cast<unsigned>(*p - '0') < 10) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        digits += mantissa != 0 ? 1 : 0;
+        ++p;
+    }
+    if (p < end && *p == '.') {
+        ++p;
+        while (p < end && static_cast<unsigned>(*p - '0') < 10) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+            digits += mantissa != 0 ? 1 : 0;
+            --scale;
+            ++p;
+        }
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const char* exponentStart = ++p;
+        bool negativeExponent = false;
+        if (p < end && (*p == '-' || *p == '+')) {
+            negativeExponent = *p == '-';
+            ++p;
+        }
+        int exponent = 0;
+        while (p < end && static_cast<unsigned>(*p - '0') < 10 && exponent < 1000) {
+            exponent = exponent * 10 + (*p - '0');
+            ++p;
+        }
+        if (p == exponentStart) {
+            digits = 99;  // a bare "e": leave it to the exact conversion
+        }
+        scale += negativeExponent ? -exponent : exponent;
+    }
+    static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool plain = p > start && (p == end || IsSpace(*p)) && digits <= 15 && scale >= -22 &&
+                       scale <= 22 && (p - start) > (negative || *start == '+' ? 1 : 0);
+    if (plain) {
+        const double magnitude = scale < 0 ? static_cast<double>(mantissa) / kPowers[-scale]
+                                           : static_cast<double>(mantissa) * kPowers[scale];
+        value = static_cast<float>(negative ? -magnitude : magnitude);
+        return p;
+    }
+    const char* from = start < end && *start == '+' ? start + 1 : start;
+    const std::from_chars_result parsed = std::from_chars(from, end, value);
+    if (parsed.ec != std::errc()) {
+        value = 0.0f;
+    }
+    return parsed.ptr > from ? parsed.ptr : from;
+}
+
+// Parses one run of whitespace-separated tokens with parseRun(begin, end, out); false when a
+// token is refused. Long runs (the arrays of large meshes) are cut at white space into pieces
+// parsed on threads of their own and joined in order.
+template <class T, class ParseRun>
+bool ParseRunInPieces(const char* begin, const char* end, std::vector<T>& out, ParseRun parseRun)
+{
+    const size_t length = static_cast<size_t>(end - begin);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t pieces = std::min<size_t>(std::min(cores, 8u), length / (size_t(1) << 20) + 1);
+    if (pieces <= 1) {
+        return parseRun(begin, end, out);
+    }
+    std::vector<const char*> cuts{begin};
+    for (size_t i = 1; i < pieces; ++i) {
+        const char* cut = std::max(cuts.back(), begin + length * i / pieces);
+        while (cut < end && !IsSpace(*cut)) {
+            ++cut;
+        }
+        cuts.push_back(cut);
+    }
+    cuts.push_back(end);
+    std::vector<std::vector<T>> parts(pieces);
+    std::vector<char> ok(pieces, 1);
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < pieces; ++i) {
+        threads.emplace_back([&, i] { ok[i] = parseRun(cuts[i], cuts[i + 1], parts[i]) ? 1 : 0; });
+    }
+    ok[0] = parseRun(cuts[0], cuts[1], parts[0]) ? 1 : 0;
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    size_t total = out.size();
+    for (size_t i = 0; i < pieces; ++i) {
+        if (!ok[i]) {
+            return false;
+        }
+        total += parts[i].size();
+    }
+    out.reserve(total);
+    for (const std::vector<T>& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return true;
+}
+
+bool ParseFloatRun(const char* p, const char* end, std::vector<float>& out)
+{
+    out.reserve(out.size() + static_cast<size_t>(end - p) / 4);
+    while (true) {
+        while (p < end && IsSpace(*p)) {
+            ++p;
+        }
+        if (p >= end) {
+            return true;
+        }
+        float value = 0.0f;
+        p = ParseFloat(p, end, value);
+        out.push_back(value);
+        while (p < end && !IsSpace(*p)) {
+            ++p;
+        }
+    }
+}
+
+bool ParseIndexRun(const char* p, const char* end, std::vector<uint32_t>& out)
+{
+    out.reserve(out.size() + static_cast<size_t>(end - p) / 3);
+    while (true) {
+        while (p < end && IsSpace(*p)) {
+            ++p;
+        }
+        if (p >= end) {
+            return true;
+        }
+        if (*p == '+') {
+            ++p;
+        }
+        const char* start = p;
+        uint64_t value = 0;
+        while (p < end && static_cast<unsigned>(*p - '0') < 10 && value <= 0xFFFFFFFFu) {
+            value = value * 10 + static_cast<unsigned>(*p - '0');
+            ++p;
+        }
+        if (p == start || value > 0xFFFFFFFFu || (p < end && !IsSpace(*p))) {
+            return false;
+        }
+        out.push_back(static_cast<uint32_t>(value));
+    }
+}
+
 // Whitespace-separated numbers. A float token that does not read counts as 0 (some writers put
 // "1.#QNAN" where a number belongs); an integer token that does not read makes the document malformed.
 void ReadFloats(const xmlNode* node, std::vector<float>& out)
 {
-    ForTextRuns(node, [&](const char* p, const char* end) {
-        while (true) {
-            while (p < end && IsSpace(*p)) {
-                ++p;
-            }
-            if (p >= end) {
-                return;
-            }
-            if (*p == '+') {
-                ++p;
-            }
-            float value = 0.0f;
-            const std::from_chars_result parsed = std::from_chars(p, end, value);
-            if (parsed.ec == std::errc::result_out_of_range) {
-                value = 0.0f;
-            }
-            out.push_back(value);
-            p = parsed.ptr;
-            while (p < end && !IsSpace(*p)) {
-                ++p;
-            }
-        }
-    });
+    ForTextRuns(node, [&](const char* p, const char* end) { ParseRunInPieces(p, end, out, ParseFloatRun); });
 }
 
 void ReadIndices(const xmlNode* node, std::vector<uint32_t>& out)
 {
     ForTextRuns(node, [&](const char* p, const char* end) {
-        while (true) {
-            while (p < end && IsSpace(*p)) {
-                ++p;
-            }
-            if (p >= end) {
-                return;
-            }
-            if (*p == '+') {
-                ++p;
-            }
-            uint32_t value = 0;
-            const std::from_chars_result parsed = std::from_chars(p, end, value);
-            if (parsed.ec != std::errc() || (parsed.ptr < end && !IsSpace(*parsed.ptr))) {
-                throw Malformed("an index list holds something other than non-negative integers");
-            }
-            out.push_back(value);
-            p = parsed.ptr;
+        if (!ParseRunInPieces(p, end, out, ParseIndexRun)) {
+            throw Malformed("an index list holds something other than non-negative integers");
         }
     });
 }
