@@ -5,6 +5,7 @@
 #include "threedio/obj/CObjLineParser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <condition_variable>
 #include <cstring>
@@ -18,7 +19,7 @@ namespace OrvalisSDK {
 
 namespace {
 
-constexpr std::size_t kChunkBytes = 4u << 20;
+std::atomic<std::size_t> g_chunkBytes{4u << 20};
 
 // The text of a chunk, its statements once parsed; reused from chunk to chunk.
 struct CChunk {
@@ -41,6 +42,11 @@ struct CChunk {
 };
 
 }  // namespace
+
+void CObjParallelReader::SetChunkBytes(std::size_t bytes)
+{
+    g_chunkBytes = bytes;
+}
 
 CObjParallelReader::CObjParallelReader(C3DDataSource* source, unsigned threads)
     : m_source(source), m_threads(threads)
@@ -140,17 +146,18 @@ void CObjParallelReader::Run(const std::function<bool(const CObjStatementList&)>
     std::vector<char> carry;  // bytes after the last cut, to begin the next chunk
     bool atEnd = false;
     const std::size_t maxInFlight = std::size_t(m_threads) + 2;
+    const std::size_t chunkBytes = std::max<std::size_t>(1, g_chunkBytes.load());
     // Fills chunk with whole lines from the data; false when nothing is left.
     auto fill = [&](CChunk& chunk) {
         chunk.size = 0;
-        chunk.Hold(carry.size() + kChunkBytes);
+        chunk.Hold(carry.size() + chunkBytes);
         std::memcpy(chunk.bytes.get(), carry.data(), carry.size());
         chunk.size = carry.size();
         carry.clear();
         for (;;) {
             if (!atEnd) {
-                chunk.Hold(chunk.size + kChunkBytes);
-                const std::int64_t got = m_source->Read(chunk.bytes.get() + chunk.size, kChunkBytes);
+                chunk.Hold(chunk.size + chunkBytes);
+                const std::int64_t got = m_source->Read(chunk.bytes.get() + chunk.size, chunkBytes);
                 if (got < 0)
                     m_failed = true;
                 if (got <= 0)
