@@ -19,7 +19,7 @@ namespace OrvalisSDK {
 
 namespace {
 
-std::atomic<std::size_t> g_chunkBytes{4u << 20};
+std::atomic<std::size_t> g_chunkBytes{2u << 20};
 
 // The text of a chunk, its statements once parsed; reused from chunk to chunk.
 struct CChunk {

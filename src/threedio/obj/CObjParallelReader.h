@@ -23,7 +23,7 @@ public:
     // The source could not be read to its end.
     bool Failed() const { return m_failed; }
 
-    // The bytes read for each chunk (4 MiB unless changed).
+    // The bytes read for each chunk (2 MiB unless changed).
     static void SetChunkBytes(std::size_t bytes);
 
     // Where a chunk may end within [data, data + size): just after the last line feed whose line
