@@ -314,8 +314,9 @@ bool ParseIndexRun(const char* p, const char* end, std::vector<uint32_t>& out)
     }
 }
 
-// Whitespace-separated numbers. A float token that does not read counts as 0 (some writers put
-// "1.#QNAN" where a number belongs); an integer token that does not read makes the document malformed.
+// Whitespace-separated numbers. A float token keeps the number it begins with, or 0 (some writers
+// put "1.#QNAN" where a number belongs); an integer token that does not read makes the document
+// malformed.
 void ReadFloats(const xmlNode* node, std::vector<float>& out)
 {
     ForTextRuns(node, [&](const char* p, const char* end) { ParseRunInPieces(p, end, out, ParseFloatRun); });

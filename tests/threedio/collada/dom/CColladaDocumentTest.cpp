@@ -231,3 +231,36 @@ TEST(CColladaDocument, ReadsTheSharedRealWorldDocuments)
         EXPECT_EQ(triangles, c.triangles) << c.file;
     }
 }
+
+TEST(CColladaDocument, ReadsNumbersExactlyAndLongArraysWhole)
+{
+    // Plain decimals, exponents, signs, a token some writers emit for NaN, and a long index run
+    // that is read in pieces: all in document order.
+    std::string p;
+    const uint32_t count = 600000;  // over a megabyte of text
+    for (uint32_t i = 0; i < count; ++i) {
+        p += std::to_string(i % 3) + (i % 17 == 0 ? "\n" : " ");
+    }
+    const std::string text = Document(
+        "<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array id=\"a\" count=\"9\">"
+        "1e-3 -2.5 +4 1.#QNAN 0.1 3.4028235e38 123456789012345678 -0 .5</float_array><technique_common>"
+        "<accessor source=\"#a\" count=\"3\" stride=\"3\"/></technique_common></source><vertices id=\"v\">"
+        "<input semantic=\"POSITION\" source=\"#p\"/></vertices><triangles count=\"1\"><input "
+        "semantic=\"VERTEX\" "
+        "source=\"#v\" offset=\"0\"/><p>" +
+        p + "</p></triangles></mesh></geometry></library_geometries>");
+    CColladaDocument document;
+    ASSERT_TRUE(document.LoadText(text, "/tmp/x.dae")) << document.Error();
+    const std::vector<float>& values = document.Geometries().at(0)->mesh.sources.at(0).values;
+    const std::vector<float> expected = {1e-3f, -2.5f, 4.0f, 1.0f, 0.1f, 3.4028235e38f, 123456789012345678.0f,
+                                         -0.0f, 0.5f};
+    ASSERT_EQ(values.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(values[i], expected[i]) << i;
+    }
+    const std::vector<uint32_t>& indices = OnlySet(document).inputs.at(0).indices;
+    ASSERT_EQ(indices.size(), count);
+    for (uint32_t i = 0; i < count; i += 9973) {
+        EXPECT_EQ(indices[i], i % 3) << i;
+    }
+}
