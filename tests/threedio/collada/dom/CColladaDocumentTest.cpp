@@ -232,23 +232,14 @@ TEST(CColladaDocument, ReadsTheSharedRealWorldDocuments)
     }
 }
 
-TEST(CColladaDocument, ReadsNumbersExactlyAndLongArraysWhole)
+TEST(CColladaDocument, ReadsNumbersExactly)
 {
-    // Plain decimals, exponents, signs, a token some writers emit for NaN, and a long index run
-    // that is read in pieces: all in document order.
-    std::string p;
-    const uint32_t count = 600000;  // over a megabyte of text
-    for (uint32_t i = 0; i < count; ++i) {
-        p += std::to_string(i % 3) + (i % 17 == 0 ? "\n" : " ");
-    }
-    const std::string text = Document(
-        "<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array id=\"a\" count=\"9\">"
-        "1e-3 -2.5 +4 1.#QNAN 0.1 3.4028235e38 123456789012345678 -0 .5</float_array><technique_common>"
-        "<accessor source=\"#a\" count=\"3\" stride=\"3\"/></technique_common></source><vertices id=\"v\">"
-        "<input semantic=\"POSITION\" source=\"#p\"/></vertices><triangles count=\"1\"><input "
-        "semantic=\"VERTEX\" "
-        "source=\"#v\" offset=\"0\"/><p>" +
-        p + "</p></triangles></mesh></geometry></library_geometries>");
+    // Plain decimals, exponents, signs and a token some writers emit for NaN, in document order.
+    const std::string text =
+        Document("<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array id=\"a\" "
+                 "count=\"9\">1e-3 -2.5 +4 1.#QNAN 0.1 3.4028235e38 123456789012345678 -0 .5</float_array>"
+                 "<technique_common><accessor source=\"#a\" count=\"3\" stride=\"3\"/></technique_common>"
+                 "</source></mesh></geometry></library_geometries>");
     CColladaDocument document;
     ASSERT_TRUE(document.LoadText(text, "/tmp/x.dae")) << document.Error();
     const std::vector<float>& values = document.Geometries().at(0)->mesh.sources.at(0).values;
@@ -258,9 +249,32 @@ TEST(CColladaDocument, ReadsNumbersExactlyAndLongArraysWhole)
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(values[i], expected[i]) << i;
     }
-    const std::vector<uint32_t>& indices = OnlySet(document).inputs.at(0).indices;
-    ASSERT_EQ(indices.size(), count);
-    for (uint32_t i = 0; i < count; i += 9973) {
-        EXPECT_EQ(indices[i], i % 3) << i;
+}
+
+// Index runs over a megabyte are read in pieces on several threads and joined in order.
+TEST(CColladaDocumentThreads, LongIndexRunsArriveWholeAndInOrder)
+{
+    std::string p;
+    const uint32_t count = 600000;
+    for (uint32_t i = 0; i < count; ++i) {
+        p += std::to_string(i % 4) + (i % 17 == 0 ? "\n" : " ");
+    }
+    for (const std::string& tail : {std::string(), std::string(" x")}) {
+        CColladaDocument document;
+        const bool loaded = document.LoadText(
+            Document(
+                Mesh("<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>" + p +
+                     tail + "</p></triangles>")),
+            "/tmp/x.dae");
+        if (!tail.empty()) {
+            EXPECT_FALSE(loaded);  // a refused token in any piece refuses the document
+            continue;
+        }
+        ASSERT_TRUE(loaded) << document.Error();
+        const std::vector<uint32_t>& indices = OnlySet(document).inputs.at(0).indices;
+        ASSERT_EQ(indices.size(), count);
+        for (uint32_t i = 0; i < count; ++i) {
+            ASSERT_EQ(indices[i], i % 4) << i;
+        }
     }
 }
