@@ -345,59 +345,48 @@ int CColladaPimpl::EmitVertexStreams(const ColladaMesh& mesh, const CColladaMatr
             return kMalformed;
         }
     }
-    uint32_t count = 0;
-    for (const ColladaSource& source : mesh.sources) {
-        if (!positions.count(&source)) {
-            continue;
-        }
-        m_positionBase.emplace(&source, count);
-        for (uint32_t k = 0; k < source.count; ++k) {
-            float out[3];
-            world.TransformPoint(&source.values[static_cast<size_t>(k) * source.stride], out);
-            m_dispatcher->Position(count + k, out);
-        }
-        count += source.count;
-    }
-    m_positionTotal = count;
-    count = 0;
-    for (const ColladaSource& source : mesh.sources) {
-        if (!normals.count(&source)) {
-            continue;
-        }
-        m_normalBase.emplace(&source, count);
-        for (uint32_t k = 0; k < source.count; ++k) {
-            float out[3];
-            normal.TransformVector(&source.values[static_cast<size_t>(k) * source.stride], out);
-            const float length = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
-            if (length > 0.0f && std::isfinite(length)) {
-                out[0] /= length;
-                out[1] /= length;
-                out[2] /= length;
-            } else {
-                out[0] = 0.0f;
-                out[1] = 0.0f;
-                out[2] = 1.0f;
+    // Each kind numbers its entries from 0 in source order; a source's first entry is its base.
+    auto emit = [&](const std::set<const ColladaSource*>& kind,
+                    std::map<const ColladaSource*, uint32_t>& bases, auto&& entry) {
+        uint32_t count = 0;
+        for (const ColladaSource& source : mesh.sources) {
+            if (!kind.count(&source)) {
+                continue;
             }
-            m_dispatcher->Normal(count + k, out);
+            bases.emplace(&source, count);
+            for (uint32_t k = 0; k < source.count; ++k) {
+                entry(count + k, &source.values[static_cast<size_t>(k) * source.stride], source.stride);
+            }
+            count += source.count;
         }
-        count += source.count;
-    }
-    m_normalTotal = count;
-    count = 0;
-    for (const ColladaSource& source : mesh.sources) {
-        if (!texCoords.count(&source)) {
-            continue;
+        return count;
+    };
+    m_positionTotal = emit(positions, m_positionBase, [&](uint32_t index, const float* values, uint32_t) {
+        float out[3];
+        world.TransformPoint(values, out);
+        m_dispatcher->Position(index, out);
+    });
+    m_normalTotal = emit(normals, m_normalBase, [&](uint32_t index, const float* values, uint32_t) {
+        float out[3];
+        normal.TransformVector(values, out);
+        const float length = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
+        if (length > 0.0f && std::isfinite(length)) {
+            out[0] /= length;
+            out[1] /= length;
+            out[2] /= length;
+        } else {
+            out[0] = 0.0f;
+            out[1] = 0.0f;
+            out[2] = 1.0f;
         }
-        m_texCoordBase.emplace(&source, count);
-        for (uint32_t k = 0; k < source.count; ++k) {
-            const float* entry = &source.values[static_cast<size_t>(k) * source.stride];
-            const float stpq[4] = {entry[0], entry[1], source.stride > 2 ? entry[2] : 0.0f,
-                                   source.stride > 3 ? entry[3] : 0.0f};
-            m_dispatcher->TexCoord(count + k, stpq);
-        }
-        count += source.count;
-    }
-    m_texCoordTotal = count;
+        m_dispatcher->Normal(index, out);
+    });
+    m_texCoordTotal =
+        emit(texCoords, m_texCoordBase, [&](uint32_t index, const float* values, uint32_t stride) {
+            const float stpq[4] = {values[0], values[1], stride > 2 ? values[2] : 0.0f,
+                                   stride > 3 ? values[3] : 0.0f};
+            m_dispatcher->TexCoord(index, stpq);
+        });
     return 0;
 }
 
