@@ -1,4 +1,5 @@
 #include "imaging/codecs/JpegLoader.h"
+#include "support/ChildCost.h"
 
 #include "CanvasTestSupport.h"
 #include "CodecTestSupport.h"
@@ -71,6 +72,45 @@ TEST(JpegLoader, FailuresGiveAnEmptyPointer)
     JpegLoader loader;
     for (const auto& c : cases)
         EXPECT_FALSE(loader.Load(c.second)) << c.first;
+}
+
+// Small files whose headers declare huge images, or whose data ends early: each fails, and
+// before anything near the declared size is allocated.
+TEST(JpegLoader, HostileFilesFailSmall)
+{
+    Bytes claimsHuge = JpegOf(9, 7, 1);
+    PatchJpegSize(claimsHuge, 46000, 46000);
+    JpegFixture progressive;
+    progressive.width = 9;
+    progressive.height = 7;
+    progressive.pixels = Gradient(9, 7, 3);
+    progressive.progressive = true;
+    Bytes progressiveClaimsHuge = EncodeJpeg(progressive);
+    PatchJpegSize(progressiveClaimsHuge, 63103, 4224);
+    // A whole image whose entropy data stops halfway (the end marker follows at once): the
+    // decoder would fill the rest with grey and only warn.
+    JpegFixture noisy;
+    noisy.width = 64;
+    noisy.height = 64;
+    for (uint32_t i = 0; i < 64 * 64 * 3; ++i)
+        noisy.pixels.push_back(uint8_t((i * 2654435761u) >> 24));
+    const Bytes whole = EncodeJpeg(noisy);
+    Bytes cutShort = Cut(whole, whole.size() * 6 / 10);
+    cutShort.insert(cutShort.end(), {0xFF, 0xD9});
+    const std::pair<const char*, Bytes> cases[] = {
+        {"frame declares 46000 x 46000", claimsHuge},
+        {"progressive frame declares 63103 x 4224", progressiveClaimsHuge},
+        {"data ends early", cutShort},
+    };
+    ASSERT_TRUE(JpegLoader().Load(whole));
+    for (const auto& c : cases) {
+        const TestSupport::ChildCost cost =
+            TestSupport::MeasureInChild([&] { return JpegLoader().Load(c.second) ? 0 : 1; });
+        ASSERT_TRUE(cost.ran) << c.first;
+        EXPECT_EQ(cost.result, 1) << c.first << " (" << c.second.size() << " bytes) loaded";
+        EXPECT_LT(cost.addressGrowth, size_t(32) << 20) << c.first;
+        EXPECT_LT(cost.residentGrowth, size_t(16) << 20) << c.first;
+    }
 }
 
 // The file's density is decoded but the canvas keeps its own default physical size.
