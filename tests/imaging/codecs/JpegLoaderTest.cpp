@@ -1,5 +1,6 @@
 #include "imaging/codecs/JpegLoader.h"
 #include "support/ChildCost.h"
+#include "support/SharedTestData.h"
 
 #include "CanvasTestSupport.h"
 #include "CodecTestSupport.h"
@@ -126,6 +127,7 @@ TEST(JpegLoader, DensityDoesNotReachTheCanvas)
 
 TEST(JpegLoader, LoadsRealWorldTextures)
 {
+    QUEN_REQUIRE_SHARED_TESTDATA();
     const std::string root = QUEN_SHARED_TESTDATA_DIR "/models/";
     const struct {
         const char* path;
