@@ -223,7 +223,7 @@ bool CCanvasU8::LoadRecord(CTgxBinaryArchive& archive, CProgressReporter& report
         for (uint32_t y = 0; y < height; ++y) {
             uint8_t* row = padded.empty() ? RowAt(y) : padded.data();
             archive.ReadRaw(row, rowBytes);
-            if (!padded.empty())
+            if (!padded.empty() && pixelBytes != 0)  // a canvas without width has no rows
                 std::memcpy(RowAt(y), row, pixelBytes);
             reporter.Report(double(y + 1), double(height));
         }

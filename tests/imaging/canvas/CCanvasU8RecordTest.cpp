@@ -537,6 +537,18 @@ TEST(CanvasU8Record, PaddedRowsAreRead)
         ASSERT_TRUE(file.Load(canvas)) << method;
         EXPECT_EQ(RoiBytes(canvas), kImage) << method;
     }
+    // Padding alone: a canvas without width reads its rows and keeps no pixels.
+    RecordFile empty;
+    empty.Write([](CTgxBinaryArchive& a) {
+        for (uint32_t v : {0u, 0u, 8u, 2u, 0u, 2u, 6u})
+            a.WriteUInt(v);
+        a.WriteRaw(Bytes(12, 1).data(), 12);
+    });
+    CCanvasU8 canvas;
+    int position = 0;
+    EXPECT_TRUE(empty.Load(canvas, &position));
+    EXPECT_EQ(position, 40);
+    EXPECT_FALSE(canvas.HasPixels());
 }
 
 // Records before version 5 derive their size at 72 pixels per inch as width x 25.4 / 72 in
