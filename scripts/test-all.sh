@@ -46,8 +46,9 @@ echo "== sanitizer run (ASan+UBSan)"
 (cd build-asan && ctest -j "$JOBS" --timeout 600) || status=1
 echo "== thread sanitizer run (thread-heavy tests)"
 (cd build-tsan && ctest -j "$JOBS" --timeout 600 -R 'Threads\.') || status=1
-echo "== plain run"
-(cd build && ctest -j "$JOBS" --timeout 600) || status=1
 echo "== fuzz targets (seeds, then 10 s each)"
 bash scripts/fuzz.sh -t 10 || status=1
+# The plain run last: its CTest summary closes the output.
+echo "== plain run"
+(cd build && ctest -j "$JOBS" --timeout 600) || status=1
 exit $status

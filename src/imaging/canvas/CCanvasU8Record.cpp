@@ -17,9 +17,6 @@
 #include <cstring>
 #include <vector>
 
-#define RECORD_CHECK(cond, text) \
-    ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
-
 namespace OrvalisSDK {
 
 using CanvasOps::DeviceHolds;
@@ -154,13 +151,13 @@ bool CCanvasU8::LoadRecord(CTgxBinaryArchive& archive, CProgressReporter& report
     CDataProxyLocker lock(this);
     uint32_t version = 0;
     archive.ReadUInt(version);
-    if (!RECORD_CHECK(version <= kRecordVersion, "0"))
+    if (!QUEN_CHECK(version <= kRecordVersion, "0"))
         return false;
     uint32_t method = 0;
     uint32_t bits = 0;
     archive.ReadUInt(method);
     archive.ReadUInt(bits);
-    if (!RECORD_CHECK(bits == 8, "0"))
+    if (!QUEN_CHECK(bits == 8, "0"))
         return false;
     uint32_t channels = 0, width = 0, height = 0, rowBytes = 0;
     archive.ReadUInt(channels);
@@ -189,12 +186,12 @@ bool CCanvasU8::LoadRecord(CTgxBinaryArchive& archive, CProgressReporter& report
     size_t step = 0;
     size_t bytes = 0;
     const uint64_t pixelBytes = uint64_t(width) * channels;
-    if (!RECORD_CHECK(method <= kMethodDelta2DPlanes, "0") ||
-        !RECORD_CHECK(emptyRecord || (channels >= 1 && channels <= 4), "channels >= 1 && channels <= 4") ||
-        !RECORD_CHECK(CheckedLayout(width, height, channels, 1, step, bytes), "canvas size within limits") ||
-        !RECORD_CHECK(rowBytes >= pixelBytes && rowBytes <= uint64_t(kMaxDimension) * 4 &&
-                          uint64_t(rowBytes) * height <= kMaxBytes,
-                      "rowBytes >= width * channels"))
+    if (!QUEN_CHECK(method <= kMethodDelta2DPlanes, "0") ||
+        !QUEN_CHECK(emptyRecord || (channels >= 1 && channels <= 4), "channels >= 1 && channels <= 4") ||
+        !QUEN_CHECK(CheckedLayout(width, height, channels, 1, step, bytes), "canvas size within limits") ||
+        !QUEN_CHECK(rowBytes >= pixelBytes && rowBytes <= uint64_t(kMaxDimension) * 4 &&
+                        uint64_t(rowBytes) * height <= kMaxBytes,
+                    "rowBytes >= width * channels"))
         return false;
     // A short archive fails with the archive's own reading error, before the allocation.
     if (!DeviceHolds(archive, LeastPayload(archive, method, width, height, channels, rowBytes)))
@@ -235,12 +232,12 @@ bool CCanvasU8::LoadRecord(CTgxBinaryArchive& archive, CProgressReporter& report
         for (uint32_t y = 0; y < height; ++y) {
             uint32_t n = 0;
             archive.ReadUInt(n);
-            if (!RECORD_CHECK(n <= coded.size(), "0"))
+            if (!QUEN_CHECK(n <= coded.size(), "0"))
                 return false;
             archive.ReadRaw(coded.data(), n);
             uint32_t produced = 0;
             const bool decoded = DecodeByteRLE(row.data(), rowBytes, produced, coded.data(), n);
-            if (!RECORD_CHECK(decoded && produced == rowBytes, "0"))
+            if (!QUEN_CHECK(decoded && produced == rowBytes, "0"))
                 return false;
             if (pixelBytes != 0)
                 std::memcpy(RowAt(y), row.data(), pixelBytes);
@@ -257,9 +254,9 @@ bool CCanvasU8::LoadRecord(CTgxBinaryArchive& archive, CProgressReporter& report
     for (uint32_t c = 0; c < channels; ++c) {
         uint32_t planeStep = 0;
         archive.ReadUInt(planeStep);
-        if (!RECORD_CHECK((planeStep >= width || height == 0) && uint64_t(planeStep) * height <= kMaxBytes &&
-                              planeStep <= uint64_t(kMaxDimension) * 4,
-                          "plane step"))
+        if (!QUEN_CHECK((planeStep >= width || height == 0) && uint64_t(planeStep) * height <= kMaxBytes &&
+                            planeStep <= uint64_t(kMaxDimension) * 4,
+                        "plane step"))
             return false;
         if (method == kMethodRlePlanes &&
             !DeviceHolds(archive, uint64_t(height) * LeastRunLengthRow(archive, planeStep)))
@@ -275,15 +272,15 @@ bool CCanvasU8::LoadRecord(CTgxBinaryArchive& archive, CProgressReporter& report
             for (uint32_t y = 0; y < height; ++y) {
                 uint32_t n = 0;
                 archive.ReadUInt(n);
-                if (!RECORD_CHECK(n <= capacity, "0"))
+                if (!QUEN_CHECK(n <= capacity, "0"))
                     return false;
                 archive.ReadRaw(coded.data(), n);
                 uint32_t produced = 0;
                 if (!DecodeByteRLE(row.data(), capacity, produced, coded.data(), n)) {
-                    RECORD_CHECK(false, "uncBytes <= channelStep * 2");
+                    QUEN_CHECK(false, "uncBytes <= channelStep * 2");
                     return false;
                 }
-                if (!RECORD_CHECK(produced == planeStep, "0"))
+                if (!QUEN_CHECK(produced == planeStep, "0"))
                     return false;
                 if (width != 0)
                     std::memcpy(plane.RowAt(y), row.data(), width);
@@ -293,7 +290,7 @@ bool CCanvasU8::LoadRecord(CTgxBinaryArchive& archive, CProgressReporter& report
             uint32_t n = 0;
             archive.ReadUInt(n);
             const uint64_t planeBytes = uint64_t(planeStep) * height;
-            if (!RECORD_CHECK(n <= MaxPackedSize(planeBytes), "0"))
+            if (!QUEN_CHECK(n <= MaxPackedSize(planeBytes), "0"))
                 return false;
             if (!DeviceHolds(archive, n == 0 ? 0 : archive.DeviceSpan(n)))
                 throw kArchiveReadingError;
@@ -305,7 +302,7 @@ bool CCanvasU8::LoadRecord(CTgxBinaryArchive& archive, CProgressReporter& report
                 DeltaDecompress(packed, unpacked, static_cast<size_t>(planeBytes));
             else
                 Delta2DDecompress(packed, height, planeStep, unpacked);
-            if (!RECORD_CHECK(unpacked.size() == planeBytes, "0"))
+            if (!QUEN_CHECK(unpacked.size() == planeBytes, "0"))
                 return false;
             for (uint32_t y = 0; y < height; ++y) {
                 if (width != 0)
