@@ -1,5 +1,7 @@
 #include "support/ChildCost.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +81,15 @@ ChildCost MeasureInChild(const std::function<int()>& body)
         cost.residentGrowth = report.residentGrowth;
     }
     return cost;
+}
+
+void ExpectFailsSmall(const std::string& what, const std::function<bool()>& fails)
+{
+    const ChildCost cost = MeasureInChild([&] { return fails() ? 1 : 0; });
+    ASSERT_TRUE(cost.ran) << what;
+    EXPECT_EQ(cost.result, 1) << what << ": not refused";
+    EXPECT_LT(cost.addressGrowth, kHostileAddressBound) << what;
+    EXPECT_LT(cost.residentGrowth, kHostileResidentBound) << what;
 }
 
 }  // namespace TestSupport

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 
 namespace OrvalisSDK {
 namespace TestSupport {
@@ -19,6 +20,14 @@ struct ChildCost {
 
 // Runs body in a child process and reports its cost; body must not throw.
 ChildCost MeasureInChild(const std::function<int()>& body);
+
+// Most a refused hostile input may make the address space and the resident set grow.
+constexpr std::size_t kHostileAddressBound = std::size_t(32) << 20;
+constexpr std::size_t kHostileResidentBound = std::size_t(16) << 20;
+
+// Expects fails (run in a child) to answer true, within the hostile bounds; what names the
+// input in the test's messages.
+void ExpectFailsSmall(const std::string& what, const std::function<bool()>& fails);
 
 }  // namespace TestSupport
 }  // namespace OrvalisSDK

@@ -348,12 +348,8 @@ TEST(CanvasF32Record, HostileEmbeddedRecordFailsSmall)
         a.WriteUInt(100);
         a.WriteRaw(std::vector<unsigned char>(100, 0).data(), 100);
     });
-    const TestSupport::ChildCost cost = TestSupport::MeasureInChild([&] {
+    TestSupport::ExpectFailsSmall("embedded 1792 x 196608", [&] {
         CCanvasF32 canvas;
-        return ThrownText([&] { file.Load(canvas); }) == "Reading error" ? 1 : 0;
+        return ThrownText([&] { file.Load(canvas); }) == "Reading error";
     });
-    ASSERT_TRUE(cost.ran);
-    EXPECT_EQ(cost.result, 1);
-    EXPECT_LT(cost.addressGrowth, size_t(32) << 20);
-    EXPECT_LT(cost.residentGrowth, size_t(16) << 20);
 }

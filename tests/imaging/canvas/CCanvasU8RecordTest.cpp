@@ -497,14 +497,10 @@ TEST(CanvasU8Record, HostileRecordsFailSmall)
             a.WriteUInt(8);
         });
         ASSERT_EQ(file.Contents().size(), 48u);
-        const TestSupport::ChildCost cost = TestSupport::MeasureInChild([&] {
+        TestSupport::ExpectFailsSmall("method " + std::to_string(method), [&] {
             CCanvasU8 canvas;
-            return ThrownText([&] { file.Load(canvas); }) == "Reading error" && !canvas.HasPixels() ? 1 : 0;
+            return ThrownText([&] { file.Load(canvas); }) == "Reading error" && !canvas.HasPixels();
         });
-        ASSERT_TRUE(cost.ran) << method;
-        EXPECT_EQ(cost.result, 1) << method;
-        EXPECT_LT(cost.addressGrowth, size_t(32) << 20) << method;
-        EXPECT_LT(cost.residentGrowth, size_t(16) << 20) << method;
     }
 }
 

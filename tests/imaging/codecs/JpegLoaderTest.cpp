@@ -105,12 +105,7 @@ TEST(JpegLoader, HostileFilesFailSmall)
     };
     ASSERT_TRUE(JpegLoader().Load(whole));
     for (const auto& c : cases) {
-        const TestSupport::ChildCost cost =
-            TestSupport::MeasureInChild([&] { return JpegLoader().Load(c.second) ? 0 : 1; });
-        ASSERT_TRUE(cost.ran) << c.first;
-        EXPECT_EQ(cost.result, 1) << c.first << " (" << c.second.size() << " bytes) loaded";
-        EXPECT_LT(cost.addressGrowth, size_t(32) << 20) << c.first;
-        EXPECT_LT(cost.residentGrowth, size_t(16) << 20) << c.first;
+        TestSupport::ExpectFailsSmall(c.first, [&] { return !JpegLoader().Load(c.second); });
     }
 }
 

@@ -92,11 +92,6 @@ TEST(PNGLoader, HostileFilesFailSmall)
         {"text chunk declares 1.3 GB", hugeText},
     };
     for (const auto& c : cases) {
-        const TestSupport::ChildCost cost =
-            TestSupport::MeasureInChild([&] { return PNGLoader().Load(c.second) ? 0 : 1; });
-        ASSERT_TRUE(cost.ran) << c.first;
-        EXPECT_EQ(cost.result, 1) << c.first << " (" << c.second.size() << " bytes) loaded";
-        EXPECT_LT(cost.addressGrowth, size_t(32) << 20) << c.first;
-        EXPECT_LT(cost.residentGrowth, size_t(16) << 20) << c.first;
+        TestSupport::ExpectFailsSmall(c.first, [&] { return !PNGLoader().Load(c.second); });
     }
 }
