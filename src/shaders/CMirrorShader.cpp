@@ -171,7 +171,8 @@ void CMirrorShader::Render(int& result, int pass, CRenderBucket* bucket, CRender
         else
             program->SetLocalParameter(0, opacity, 0.0f, 0.0f, 0.0f);
         // The capture fills only part of its power-of-two storage.
-        const double sx = m_reflectionScale[0] * m_captureFill[0], sy = m_reflectionScale[1] * m_captureFill[1];
+        const double sx = m_reflectionScale[0] * m_captureFill[0],
+                     sy = m_reflectionScale[1] * m_captureFill[1];
         program->SetLocalParameter(1, static_cast<float>(sx), static_cast<float>(sy), 0.0f, 0.0f);
         program->SetLocalParameter(2, static_cast<float>(m_reflectionOffset[0] * m_captureFill[0]),
                                    static_cast<float>(m_reflectionOffset[1] * m_captureFill[1]), 0.0f, 0.0f);
@@ -198,13 +199,14 @@ void CMirrorShader::RebuildPrograms(CRenderer* renderer)
     const auto entry = m_stringParams.find(key);
     if (entry == m_stringParams.end())
         return;
-    const CProgramErrorReport report{"CMirrorShader", "OrvalisCore/RenderEngine/Private/Source/Shaders/MirrorShader",
-                                     250};
+    const CProgramErrorReport report{"CMirrorShader",
+                                     "OrvalisCore/RenderEngine/Private/Source/Shaders/MirrorShader", 250};
     ShaderFragmentProgram(*manager, this, static_cast<unsigned>(m_currentProgram), entry->second.Data(),
                           entry->second.m_stamp, report);
 }
 
-void CMirrorShader::CaptureReflection(CRenderer& renderer, int32_t x, int32_t y, int32_t width, int32_t height)
+void CMirrorShader::CaptureReflection(CRenderer& renderer, int32_t x, int32_t y, int32_t width,
+                                      int32_t height)
 {
     CGLResourceManager* manager = renderer.ResourceManager().Get();
     if (manager == nullptr || width <= 0 || height <= 0)

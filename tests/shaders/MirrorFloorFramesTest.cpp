@@ -44,7 +44,8 @@ struct MirrorRig {
         view.SetDirection(CVector3(0, -0.25f, -1.0f).Normalised());
         rig.Engine().SetView(view);
     }
-    std::unique_ptr<CCanvasU8> Frame(bool withMirror, double opacity, bool fade = false, double fadePosition = 0.95)
+    std::unique_ptr<CCanvasU8> Frame(bool withMirror, double opacity, bool fade = false,
+                                     double fadePosition = 0.95)
     {
         CRenderingOptions options;
         options.reflectionOpacity = opacity;

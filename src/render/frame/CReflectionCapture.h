@@ -17,7 +17,8 @@ public:
     virtual ~CReflectionCapture() = default;
     // Copies the rectangle of the read framebuffer into the capture texture
     // (render thread, context current).
-    virtual void CaptureReflection(CRenderer& renderer, int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+    virtual void CaptureReflection(CRenderer& renderer, int32_t x, int32_t y, int32_t width,
+                                   int32_t height) = 0;
     virtual void SetReflectionScale(double x, double y) = 0;
     virtual void SetReflectionOffset(double x, double y) = 0;
     // The rectangle the blend pass draws in; replaces the previous one.

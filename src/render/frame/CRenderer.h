@@ -157,7 +157,8 @@ private:
     bool TestBasicFBO(CRenderTestResults& results, int32_t w, int32_t h);
     bool TestFloatFBO(CRenderTestResults& results, int32_t w, int32_t h);
     void TestPeelPrecision(CRenderTestResults& results, int32_t w, int32_t h);
-    bool MeasurePeelPrecision(float fudge, unsigned texture, CRenderBucket* bucket, CRenderTestResults& results);
+    bool MeasurePeelPrecision(float fudge, unsigned texture, CRenderBucket* bucket,
+                              CRenderTestResults& results);
     static CRenderBucket* MakePrecisionTestBucket(const CPtr<CShader>& shader);
     unsigned CountSamples(CRenderBucket* bucket);
     // --- mirror pass ---

@@ -55,9 +55,11 @@ void CRenderer::RenderMirrors()
     CRenderSupport& support = *m_renderSupport;
     const bool peeling = PeelingInUse();
     const int32_t vw = m_viewportWidth, vh = m_viewportHeight;
-    const int32_t rects[5][4] = {
-        {0, 0, vw, vh}, {0, -vh, 2 * vw, 2 * vh}, {-vw, -vh, 2 * vw, 2 * vh}, {0, 0, 2 * vw, 2 * vh},
-        {-vw, 0, 2 * vw, 2 * vh}};
+    const int32_t rects[5][4] = {{0, 0, vw, vh},
+                                 {0, -vh, 2 * vw, 2 * vh},
+                                 {-vw, -vh, 2 * vw, 2 * vh},
+                                 {0, 0, 2 * vw, 2 * vh},
+                                 {-vw, 0, 2 * vw, 2 * vh}};
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_STENCIL_TEST);
     glClearStencil(0);
@@ -102,8 +104,8 @@ void CRenderer::RenderMirrors()
         if (copy) {
             m_target->BindFramebuffer(support);
             support.glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, m_mirrorCaptureFBO);
-            support.glBlitFramebufferEXT(0, 0, m_targetWidth, m_targetHeight, 0, 0, m_targetWidth, m_targetHeight,
-                                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            support.glBlitFramebufferEXT(0, 0, m_targetWidth, m_targetHeight, 0, 0, m_targetWidth,
+                                         m_targetHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
             BindRenderFramebuffer(m_mirrorCaptureFBO);
         }
         if (m_offscreenTarget)
@@ -123,7 +125,8 @@ void CRenderer::RenderMirrors()
         // The captured picture blended back over the reflection.
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        CRenderOverlay overlay = CreateColourOverlay(Colour(1.0f, 0.0f, 0.0f, 1.0f, 0), 0.0f, 0.0f, 1.0f, 1.0f, 0.5f);
+        CRenderOverlay overlay =
+            CreateColourOverlay(Colour(1.0f, 0.0f, 0.0f, 1.0f, 0), 0.0f, 0.0f, 1.0f, 1.0f, 0.5f);
         capture->SetOverlay(overlay);
         if (overlay) {
             CPtr<CVertexBufferObject> buffer;

@@ -141,8 +141,8 @@ unsigned CRenderer::MakeFramebuffer(CRenderSupport& support, unsigned colourText
     if (depthStencil != 0) {
         support.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
                                              depthStencil);
-        support.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
-                                             depthStencil);
+        support.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT,
+                                             GL_RENDERBUFFER_EXT, depthStencil);
     }
     const GLenum status = support.glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
     if (status != GL_FRAMEBUFFER_COMPLETE_EXT) {
@@ -182,7 +182,8 @@ void CRenderer::DeletePeelResources()
 {
     if (m_renderSupport && m_renderSupport->FRAMEBUFFER_OBJECT) {
         CRenderSupport& support = *m_renderSupport;
-        for (unsigned* fbo : {&m_peelFrameFBO, &m_peelDepthFBOs[0], &m_peelDepthFBOs[1], &m_mirrorCaptureFBO}) {
+        for (unsigned* fbo :
+             {&m_peelFrameFBO, &m_peelDepthFBOs[0], &m_peelDepthFBOs[1], &m_mirrorCaptureFBO}) {
             if (*fbo != 0)
                 support.glDeleteFramebuffersEXT(1, fbo);
             *fbo = 0;

@@ -131,7 +131,8 @@ int32_t CRenderer::RunStartupTests(CRenderTestResults& results, int32_t w, int32
     const GLubyte* renderer = glGetString(GL_RENDERER);
     LogMessage(vendor != nullptr ? reinterpret_cast<const char*>(vendor) : "");
     LogMessage(renderer != nullptr ? reinterpret_cast<const char*>(renderer) : "");
-    results.m_hasBasicExtensions = support.TEXTURE_RECT && support.OCCLUSION_QUERY && support.FRAMEBUFFER_OBJECT;
+    results.m_hasBasicExtensions =
+        support.TEXTURE_RECT && support.OCCLUSION_QUERY && support.FRAMEBUFFER_OBJECT;
     LogMessage(results.m_hasBasicExtensions ? "Has basic extensions" : "Does not have basic extensions");
     // The tests draw with the renderer's pass programs: without them nothing
     // can be checked and peeling stays off.

@@ -155,7 +155,8 @@ private:
 // The reflected scene of the mirror buckets filed so far.
 class CRenderMirrorCmd : public CRenderCommand {
 public:
-    CRenderMirrorCmd(bool clearColour, bool clearDepth) : m_clearColour(clearColour), m_clearDepth(clearDepth) {}
+    CRenderMirrorCmd(bool clearColour, bool clearDepth) : m_clearColour(clearColour), m_clearDepth(clearDepth)
+    {}
     int32_t Execute(CRenderer& renderer) override;
 
 private:

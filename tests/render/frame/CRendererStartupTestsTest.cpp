@@ -107,10 +107,10 @@ struct CanPeelCase {
 TEST(CRenderTestResultsCanPeel, NeedsEveryTestAndAFudgeStrictlyBelowTheLimit)
 {
     const CanPeelCase cases[] = {
-        {true, true, true, 0.0f, false, true},         {true, true, true, 9.9e-5f, false, true},
-        {true, true, true, 1e-4f, false, false},       {true, true, true, 2e-4f, false, false},
-        {true, true, true, 2e-4f, true, true},         {false, true, true, 0.0f, false, false},
-        {true, false, true, 0.0f, false, false},       {true, true, false, 0.0f, false, false},
+        {true, true, true, 0.0f, false, true},   {true, true, true, 9.9e-5f, false, true},
+        {true, true, true, 1e-4f, false, false}, {true, true, true, 2e-4f, false, false},
+        {true, true, true, 2e-4f, true, true},   {false, true, true, 0.0f, false, false},
+        {true, false, true, 0.0f, false, false}, {true, true, false, 0.0f, false, false},
     };
     for (const CanPeelCase& c : cases) {
         CRenderTestResults results;
