@@ -32,7 +32,9 @@ TEST(CRenderEngine, NullSceneIsRefusedAndRenderingWorksWithoutScene)
     EXPECT_FALSE(recorder.assertions.empty());
     EXPECT_EQ(0, engine.Render(true));
     EXPECT_EQ(0, engine.Thread()->LastError());
-    EXPECT_FALSE(engine.CanPeel());
+    // The start-up self-test ran at Init and, on this driver, allows peeling.
+    EXPECT_TRUE(engine.TestResults().m_testsRun);
+    EXPECT_TRUE(engine.CanPeel());
 }
 
 // A target that cannot be attached: Init reports the first failure.
