@@ -19,7 +19,7 @@ using RenderTest::Rgb;
 
 const int kSize = 48;
 
-CPtr<CSceneNode> CubeOnFloor(bool withMirror)
+CPtr<CSceneNode> CubeOnFloor(bool withMirror, float floorSize = 40.0f, bool glass = false)
 {
     CPtr<CSceneNode> root(new CSceneNode);
     CModel cube;
@@ -30,8 +30,10 @@ CPtr<CSceneNode> CubeOnFloor(bool withMirror)
             editor.Surface(i).SetFrontShader(Flat(1, 0, 0));
     }
     root->AddChild(CPtr<CSceneNode>(new CSceneNode(cube)));
+    if (glass)  // a transparent pane in front of the cube's top half
+        root->AddChild(QuadNode(-2.0f, 0.0f, 2.0f, 2.0f, 1.5f, Flat(0, 0, 1, 0.5f, true)));
     if (withMirror)
-        root->AddChild(CPtr<CSceneNode>(new CMirrorNode(40.0f, -1.0f)));
+        root->AddChild(CPtr<CSceneNode>(new CMirrorNode(floorSize, -1.0f)));
     return root;
 }
 
@@ -45,14 +47,14 @@ struct MirrorRig {
         rig.Engine().SetView(view);
     }
     std::unique_ptr<CCanvasU8> Frame(bool withMirror, double opacity, bool fade = false,
-                                     double fadePosition = 0.95)
+                                     double fadePosition = 0.95, float floorSize = 40.0f, bool glass = false)
     {
         CRenderingOptions options;
         options.reflectionOpacity = opacity;
         options.fadeEnabled = fade ? 1 : 0;
         options.fadePosition = fadePosition;
         rig.Engine().SetRenderingOptions(options);
-        return rig.Frame(CubeOnFloor(withMirror));
+        return rig.Frame(CubeOnFloor(withMirror, floorSize, glass));
     }
 };
 
@@ -96,6 +98,50 @@ TEST(MirrorFloorFrames, ReflectionIsReddishBelowTheFloorLineOnly)
     for (uint32_t y = 0; y <= line; ++y)
         for (uint32_t x = 0; x < kSize; ++x)
             ASSERT_EQ(PixelAt(*plain, x, y), PixelAt(*mirrored, x, y)) << x << ", " << y;
+}
+
+TEST(MirrorFloorFrames, ReflectionStaysInsideTheMirrorsStencilMark)
+{
+    MirrorRig m;
+    ASSERT_EQ(0, m.rig.InitResult());
+    auto plain = m.Frame(false, 0.5);
+    auto wide = m.Frame(true, 0.5);
+    // A floor reaching only a little in front of the cube: the far part of
+    // the reflection falls outside it.
+    auto narrow = m.Frame(true, 0.5, false, 0.95, 2.0f);
+    ASSERT_TRUE(plain && wide && narrow);
+    int wideRed = 0, narrowRed = 0;
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            const Rgb p = PixelAt(*plain, x, y), w = PixelAt(*wide, x, y), n = PixelAt(*narrow, x, y);
+            wideRed += (w.r > 60 && p.r == 0) ? 1 : 0;
+            narrowRed += (n.r > 60 && p.r == 0) ? 1 : 0;
+            // Inside the mark the narrow floor shows what the wide one does.
+            if (n != p) {
+                EXPECT_EQ(w, n) << x << ", " << y;
+            }
+        }
+    EXPECT_GT(narrowRed, 0);
+    EXPECT_LT(narrowRed, wideRed);
+}
+
+TEST(MirrorFloorFrames, PeeledFrameReflectsLikeTheSortedOne)
+{
+    MirrorRig m;
+    ASSERT_EQ(0, m.rig.InitResult());
+    ASSERT_TRUE(m.rig.Engine().CanPeel());
+    CRenderingOptions options;
+    options.fadeEnabled = 0;
+    options.depthPeeling = 0;
+    m.rig.Engine().SetRenderingOptions(options);
+    auto sorted = m.rig.Frame(CubeOnFloor(true, 40.0f, true));
+    options.depthPeeling = 1;
+    m.rig.Engine().SetRenderingOptions(options);
+    auto peeled = m.rig.Frame(CubeOnFloor(true, 40.0f, true));
+    ASSERT_TRUE(sorted && peeled);
+    EXPECT_LE(MaxDifference(*sorted, *peeled), 2);
+    const uint32_t line = FloorLine(*m.Frame(false, 0.5));
+    EXPECT_GT(PixelAt(*peeled, kSize / 2, line + 3).r, 100);
 }
 
 TEST(MirrorFloorFrames, OpacityZeroEqualsTheMirrorOff)
