@@ -32,20 +32,20 @@ const unsigned char kGroupHues[26][3] = {
     {255, 127, 255}, {0, 127, 255},  {255, 0, 127}, {255, 255, 127}, {0, 255, 127},   {127, 127, 255},
     {255, 127, 127}, {127, 255, 127}};
 
-void PushMatrix(const CMatrix& matrix)
+}  // namespace
+
+void CRenderer::PushBucketMatrix(const CMatrix& matrix)
 {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glMultMatrixf(matrix.Data());
 }
 
-void PopMatrix()
+void CRenderer::PopBucketMatrix()
 {
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
 }
-
-}  // namespace
 
 CRenderer::CRenderer(const CRenderInitOptions& initOptions, const CGfxOverrides& overrides,
                      const CRenderTestResults& testResults, const CPtr<CRenderSupport>& support,
@@ -137,7 +137,10 @@ int32_t CRenderer::SetTestResults(const CRenderTestResults& results)
     DecideCanPeel();
     if (!m_canPeel)
         DeletePeelResources();
-    return Resized();
+    // A target without a size yet gets its peel resources at its first
+    // resize; that is no failure of adopting the record.
+    Resized();
+    return RENDER_OK;
 }
 
 int32_t CRenderer::SetView(const CViewDesc& view)
@@ -222,7 +225,7 @@ int32_t CRenderer::SetProjection()
     return RENDER_OK;
 }
 
-int32_t CRenderer::Repaint(bool clearColour, bool clearDepth)
+void CRenderer::Clear(bool clearColour, bool clearDepth)
 {
     glGetError();
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -234,6 +237,11 @@ int32_t CRenderer::Repaint(bool clearColour, bool clearDepth)
         mask |= GL_DEPTH_BUFFER_BIT;
     if (mask != 0)
         glClear(mask);
+}
+
+int32_t CRenderer::Repaint(bool clearColour, bool clearDepth)
+{
+    Clear(clearColour, clearDepth);
     DrawOpaqueBuckets();
     DrawCoincidentGroups();
     if (PeelingInUse()) {
@@ -269,10 +277,10 @@ void CRenderer::DrawOpaqueBuckets()
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     for (auto& bucket : m_opaqueBuckets) {
-        PushMatrix(bucket->Matrix());
+        PushBucketMatrix(bucket->Matrix());
         if (CShader* shader = bucket->Shader().Get())
             DrawAllPasses(shader, bucket.get());
-        PopMatrix();
+        PopBucketMatrix();
     }
 }
 
@@ -288,7 +296,7 @@ void CRenderer::DrawCoincidentGroups()
         CRenderBucket* bucket = m_groupBuckets[j].get();
         if (j > 0 && m_groupBuckets[j - 1]->GroupId() != bucket->GroupId())
             first = j;
-        PushMatrix(bucket->Matrix());
+        PushBucketMatrix(bucket->Matrix());
         CPtr<CShader> shader = bucket->Shader();
         if (m_options.coincidentDebug) {
             float rgb[3];
@@ -301,7 +309,7 @@ void CRenderer::DrawCoincidentGroups()
             glDepthFunc(GL_LEQUAL);
             DrawAllPasses(shader.Get(), bucket);
         }
-        PopMatrix();
+        PopBucketMatrix();
         const bool closes =
             j + 1 == m_groupBuckets.size() || m_groupBuckets[j + 1]->GroupId() != bucket->GroupId();
         if (closes) {
@@ -313,10 +321,10 @@ void CRenderer::DrawCoincidentGroups()
                 // frame, but a member's geometry is only right in its own
                 // model's space.
                 for (size_t m = first; m <= j; ++m) {
-                    PushMatrix(m_groupBuckets[m]->Matrix());
+                    PushBucketMatrix(m_groupBuckets[m]->Matrix());
                     int result = 0;
                     m_depthOnlyShader->Render(result, 0, m_groupBuckets[m].get(), this);
-                    PopMatrix();
+                    PopBucketMatrix();
                 }
             }
         }
@@ -342,12 +350,12 @@ void CRenderer::DrawTransparentBuckets()
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     for (auto& bucket : m_transparentBuckets) {
-        PushMatrix(bucket->Matrix());
+        PushBucketMatrix(bucket->Matrix());
         if (CShader* shader = bucket->Shader().Get()) {
             int result = 0;
             shader->Render(result, -1, bucket.get(), this);
         }
-        PopMatrix();
+        PopBucketMatrix();
     }
     glDepthMask(GL_TRUE);
 }
@@ -355,9 +363,9 @@ void CRenderer::DrawTransparentBuckets()
 void CRenderer::DrawListDebugLines(const std::vector<std::unique_ptr<CRenderBucket>>& list)
 {
     for (auto& bucket : list) {
-        PushMatrix(bucket->Matrix());
+        PushBucketMatrix(bucket->Matrix());
         DrawDebugLines(*bucket);
-        PopMatrix();
+        PopBucketMatrix();
     }
 }
 
@@ -587,6 +595,11 @@ CRenderBucket* CRenderer::MakeQuadBucket(const CPtr<CShader>& shader)
 {
     static const CVertexList corners = {CVector3(-2, 2, 0), CVector3(-2, -2, 0), CVector3(2, -2, 0),
                                         CVector3(2, 2, 0)};
+    return MakeCornerBucket(shader, corners);
+}
+
+CRenderBucket* CRenderer::MakeCornerBucket(const CPtr<CShader>& shader, const CVertexList& corners)
+{
     static const CVector2 texCoords[4] = {CVector2(0, 0), CVector2(0, 1), CVector2(1, 1), CVector2(1, 0)};
     auto corner = [](uint32_t i) {
         return CTriangleVertex::CTriangleVertexFull(i, CVector3(0, 0, 1), texCoords[i], CVector3(1, 0, 0),

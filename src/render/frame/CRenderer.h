@@ -28,6 +28,7 @@
 #include "render/gl/CRenderInitOptions.h"
 #include "render/gl/CRenderTestResults.h"
 #include "scene/camera/CViewDesc.h"
+#include "scene/model/CTriangle.h"
 #include "scene/shading/CGfxOverrides.h"
 
 namespace OrvalisSDK {
@@ -97,6 +98,11 @@ public:
                                         const float* textureXform);
     // A new screen-covering quad bucket (the caller owns it).
     static CRenderBucket* MakeQuadBucket(const CPtr<CShader>& shader);
+    // The same two triangles over four given corners (A, B, C, D).
+    static CRenderBucket* MakeCornerBucket(const CPtr<CShader>& shader, const CVertexList& corners);
+    // One of the renderer's own fragment programs (no owner); check IsValid.
+    static std::unique_ptr<CGPUFragmentProgram> MakePassProgram(CGLResourceManager* manager,
+                                                                const char* text);
     // A rectangle texture (nearest, clamped) and a framebuffer over it with
     // an optional depth-stencil renderbuffer; 0 when incomplete.
     static unsigned MakeRectTexture(int internalFormat, unsigned format, unsigned type, int32_t w, int32_t h);
@@ -140,6 +146,9 @@ private:
     void DrawListDebugLines(const std::vector<std::unique_ptr<CRenderBucket>>& list);
     void DrawDebugLines(const CRenderBucket& bucket);
     void ClearBuckets();
+    void Clear(bool clearColour, bool clearDepth);
+    static void PushBucketMatrix(const CMatrix& matrix);
+    static void PopBucketMatrix();
     // --- depth peeling ---
     bool PeelingInUse() const;
     void DecideCanPeel();

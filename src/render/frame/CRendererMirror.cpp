@@ -35,15 +35,7 @@ int32_t CRenderer::Mirror(bool clearColour, bool clearDepth)
 {
     if (!Activated())
         return RENDER_NO_TARGET;
-    glGetError();
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    GLbitfield mask = 0;
-    if (clearColour)
-        mask |= GL_COLOR_BUFFER_BIT;
-    if (clearDepth)
-        mask |= GL_DEPTH_BUFFER_BIT;
-    if (mask != 0)
-        glClear(mask);
+    Clear(clearColour, clearDepth);
     RenderMirrors();
     return RENDER_OK;
 }
@@ -75,9 +67,7 @@ void CRenderer::RenderMirrors()
         glDepthMask(GL_FALSE);
         glStencilFunc(GL_ALWAYS, 1, 0xFFFFFFFFu);
         glStencilOp(GL_REPLACE, GL_KEEP, GL_REPLACE);
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glMultMatrixf(bucket->Matrix().Data());
+        PushBucketMatrix(bucket->Matrix());
         int result = 0;
         shader->Render(result, 0, bucket, this);
         glStencilFunc(GL_EQUAL, 1, 0xFFFFFFFFu);

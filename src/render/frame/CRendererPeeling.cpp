@@ -66,17 +66,14 @@ const char kTileBlitProgram[] = "!!ARBfp1.0\n"
                                 "MUL result.color, sum, 0.25;\n"
                                 "END\n";
 
-std::unique_ptr<CGPUFragmentProgram> MakeProgram(CGLResourceManager* manager, const char* text)
+}  // namespace
+
+std::unique_ptr<CGPUFragmentProgram> CRenderer::MakePassProgram(CGLResourceManager* manager, const char* text)
 {
     const std::string narrow(text);
-    std::unique_ptr<CGPUFragmentProgram> program(
+    return std::unique_ptr<CGPUFragmentProgram>(
         new CGPUFragmentProgram(manager, nullptr, 0, nullptr, std::wstring(narrow.begin(), narrow.end())));
-    if (!program->IsValid())
-        program.reset();
-    return program;
 }
-
-}  // namespace
 
 unsigned CRenderer::MakeRectTexture(GLint internalFormat, GLenum format, GLenum type, int32_t w, int32_t h)
 {
@@ -101,19 +98,6 @@ void DeleteTexture(unsigned& name)
     name = 0;
 }
 
-void PushBucketMatrix(const CMatrix& matrix)
-{
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glMultMatrixf(matrix.Data());
-}
-
-void PopBucketMatrix()
-{
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-}
-
 }  // namespace
 
 bool CRenderer::MakePassPrograms()
@@ -121,13 +105,17 @@ bool CRenderer::MakePassPrograms()
     if (!m_renderSupport || !m_renderSupport->PROGRAMS || !m_resourceManager)
         return false;
     if (!m_copyProgram)
-        m_copyProgram = MakeProgram(m_resourceManager.Get(), kCopyProgram);
+        m_copyProgram = MakePassProgram(m_resourceManager.Get(), kCopyProgram);
     if (!m_depthEncodeProgram)
-        m_depthEncodeProgram = MakeProgram(m_resourceManager.Get(), kDepthEncodeProgram);
+        m_depthEncodeProgram = MakePassProgram(m_resourceManager.Get(), kDepthEncodeProgram);
     if (!m_depthPeelProgram)
-        m_depthPeelProgram = MakeProgram(m_resourceManager.Get(), kDepthPeelProgram);
+        m_depthPeelProgram = MakePassProgram(m_resourceManager.Get(), kDepthPeelProgram);
     if (!m_blitProgram)
-        m_blitProgram = MakeProgram(m_resourceManager.Get(), kTileBlitProgram);
+        m_blitProgram = MakePassProgram(m_resourceManager.Get(), kTileBlitProgram);
+    // A program that does not compile is dropped, so that it is tried again.
+    for (auto* program : {&m_copyProgram, &m_depthEncodeProgram, &m_depthPeelProgram, &m_blitProgram})
+        if (*program && !(*program)->IsValid())
+            program->reset();
     return m_copyProgram && m_depthEncodeProgram && m_depthPeelProgram && m_blitProgram;
 }
 

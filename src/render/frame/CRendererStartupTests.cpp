@@ -9,13 +9,12 @@
 #include <GL/glu.h>
 
 #include <algorithm>
-#include <locale>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/reporting/CLogging.h"
+#include "core/text/Strings.h"
 #include "render/buckets/CRenderBucket.h"
 #include "render/frame/CRenderer.h"
 #include "render/gl/CGPUProgram.h"
@@ -48,13 +47,6 @@ const char kPeelTestProgram[] = "!!ARBfp1.0\n"
                                 "KIL keep;\n"
                                 "MOV result.color, 1.0;\n"
                                 "END\n";
-
-std::unique_ptr<CGPUFragmentProgram> TestProgram(CGLResourceManager* manager, const char* text)
-{
-    const std::string narrow(text);
-    return std::unique_ptr<CGPUFragmentProgram>(
-        new CGPUFragmentProgram(manager, nullptr, 0, nullptr, std::wstring(narrow.begin(), narrow.end())));
-}
 
 // A colour texture with a depth renderbuffer, all deleted with it.
 struct TestFramebuffer {
@@ -94,14 +86,6 @@ std::vector<unsigned char> ReadRgba(int32_t w, int32_t h)
     glFinish();
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
-}
-
-std::string Classic(float value)
-{
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << value;
-    return out.str();
 }
 
 }  // namespace
@@ -155,7 +139,7 @@ int32_t CRenderer::RunStartupTests(CRenderTestResults& results, int32_t w, int32
         }
         if (results.m_basicFboOk)
             TestPeelPrecision(results, w, h);
-        LogMessage("Precision fudge = " + Classic(results.m_precisionFudge));
+        LogMessage("Precision fudge = " + FloatToString(results.m_precisionFudge));
         if (results.m_shaderKilProblem)
             LogMessage("Shader KIL problem likely");
         glPopAttrib();
@@ -218,7 +202,8 @@ bool CRenderer::TestBasicFBO(CRenderTestResults& results, int32_t w, int32_t h)
     }
     if (ok) {
         // Fragment positions and one occlusion query over a full quad.
-        std::unique_ptr<CGPUFragmentProgram> fragPos = TestProgram(m_resourceManager.Get(), kFragPosProgram);
+        std::unique_ptr<CGPUFragmentProgram> fragPos =
+            CRenderer::MakePassProgram(m_resourceManager.Get(), kFragPosProgram);
         glClearDepth(1.0);
         glClear(GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
@@ -291,22 +276,10 @@ bool CRenderer::TestFloatFBO(CRenderTestResults& results, int32_t w, int32_t h)
 
 CRenderBucket* CRenderer::MakePrecisionTestBucket(const CPtr<CShader>& shader)
 {
+    // A skewed, sloping quadrilateral whose depth varies across the screen.
     const CVertexList corners = {CVector3(-0.72f, 0.72f, 0.6f), CVector3(-1.05f, -1.05f, 0.0f),
                                  CVector3(1.05f, -1.05f, 0.001f), CVector3(0.5f, 0.5f, 1.0f)};
-    const CVector2 texCoords[4] = {CVector2(0, 0), CVector2(0, 1), CVector2(1, 1), CVector2(1, 0)};
-    auto corner = [&](uint32_t i) {
-        return CTriangleVertex::CTriangleVertexFull(i, CVector3(0, 0, 1), texCoords[i], CVector3(1, 0, 0),
-                                                    CVector3(0, 1, 0));
-    };
-    CTriangle first(corner(0), corner(1), corner(3));
-    CTriangle second(corner(1), corner(2), corner(3));
-    first.Update(corners, true, true);
-    second.Update(corners, true, true);
-    auto* bucket = new CRenderBucket(shader, true, -1, false, false, CMatrix::Identity(), 6, false,
-                                     CPtr<CVertexBufferObject>(), false);
-    bucket->AddTriangle(first);
-    bucket->AddTriangle(second);
-    return bucket;
+    return MakeCornerBucket(shader, corners);
 }
 
 void CRenderer::TestPeelPrecision(CRenderTestResults& results, int32_t w, int32_t h)
@@ -374,7 +347,8 @@ bool CRenderer::MeasurePeelPrecision(float fudge, unsigned texture, CRenderBucke
                                      CRenderTestResults& results)
 {
     CRenderSupport& support = *m_renderSupport;
-    std::unique_ptr<CGPUFragmentProgram> test = TestProgram(m_resourceManager.Get(), kPeelTestProgram);
+    std::unique_ptr<CGPUFragmentProgram> test =
+        CRenderer::MakePassProgram(m_resourceManager.Get(), kPeelTestProgram);
     support.glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
     glEnable(GL_FRAGMENT_PROGRAM_ARB);
