@@ -26,11 +26,12 @@ CPtr<CSceneNode> OverlapScene()
     return root;
 }
 
-std::unique_ptr<CCanvasU8> Render(Rig& rig, int depthPeeling, int maxLayers = 0)
+std::unique_ptr<CCanvasU8> Render(Rig& rig, int depthPeeling, int maxLayers = 0, int stopLayer = 0)
 {
     CRenderingOptions options;
     options.depthPeeling = static_cast<uint8_t>(depthPeeling);
     options.maxPeelLayers = maxLayers;
+    options.peelStopLayer = stopLayer;
     rig.Engine().SetRenderingOptions(options);
     return rig.Frame(OverlapScene());
 }
@@ -70,6 +71,22 @@ TEST(DepthPeelFrames, LayerLimitOneDrawsOnlyTheFarthestLayer)
     ExpectNear(Rgb{0, 128, 128}, PixelAt(*frame, 30, 18), 2);
     // Without transparency over it the background stays opaque blue.
     EXPECT_EQ((Rgb{0, 0, 255}), PixelAt(*frame, 8, 8));
+}
+
+TEST(DepthPeelFrames, ShowLayerTwoDrawsLayerOneAndShowsTheSecondDepth)
+{
+    Rig rig(48, 48);
+    ASSERT_EQ(0, rig.InitResult());
+    auto frame = Render(rig, 1, 0, 2);
+    ASSERT_TRUE(frame);
+    // In the overlap, the green square's depth (layer 2) as grey over all.
+    const Rgb shown = PixelAt(*frame, 24, 24);
+    EXPECT_GT(shown.r, 100) << shown;
+    EXPECT_EQ(shown.r, shown.g);
+    EXPECT_EQ(shown.r, shown.b);
+    // The view replaces the frame: where the second layer has nothing its
+    // texture holds the cleared 0.
+    EXPECT_EQ((Rgb{0, 0, 0}), PixelAt(*frame, 16, 32));
 }
 
 TEST(DepthPeelFrames, MultisampledTilesGiveTheSamePicture)

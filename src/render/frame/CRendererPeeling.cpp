@@ -148,8 +148,14 @@ void CRenderer::CreatePeelResources(int32_t w, int32_t h)
     DeletePeelResources();
     CRenderSupport& support = *m_renderSupport;
     m_peelFrameTexture = MakeRectTexture(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, w, h);
-    for (unsigned& texture : m_peelDepthTextures)
+    for (unsigned& texture : m_peelDepthTextures) {
         texture = MakeRectTexture(GL_R32F, GL_RED, GL_FLOAT, w, h);
+        // Shown by the show-layer option, a depth reads as grey.
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
+        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_SWIZZLE_G, GL_RED);
+        glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_SWIZZLE_B, GL_RED);
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
+    }
     m_mirrorCaptureTexture = MakeRectTexture(GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, w, h);
     support.glGenRenderbuffersEXT(1, &m_depthRenderbuffer);
     support.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, m_depthRenderbuffer);
