@@ -1,4 +1,4 @@
-#include "viewer/FreeTypeLibrary.h"
+#include "viewer/text/FreeTypeLibrary.h"
 
 #include "core/memory/CleanupRegistry.h"
 

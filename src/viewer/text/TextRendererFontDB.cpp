@@ -1,4 +1,4 @@
-#include "viewer/TextRendererFontDB.h"
+#include "viewer/text/TextRendererFontDB.h"
 
 namespace OrvalisSDK {
 
