@@ -1,25 +1,56 @@
 #include "viewer/text/FreeTypeLibrary.h"
 
 #include "core/memory/CleanupRegistry.h"
+#include "viewer/text/TextRendererFont.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <thread>
+#include <vector>
 
 using namespace OrvalisSDK;
 
 TEST(FreeTypeLibrary, CleanupReleasesTheHandleOnce)
 {
-    FreeTypeLibrary* library = FreeTypeLibrary::Instance();
-    ASSERT_NE(library, nullptr);
-    EXPECT_TRUE(library->IsInitialised());
-    EXPECT_NE(library->Library(), nullptr);
-    const auto entries = CleanupRegistry::Snapshot();
-    EXPECT_NE(std::find(entries.begin(), entries.end(), library), entries.end());
+    // Cleanup ends FreeType for the whole process: run it in a child.
+    EXPECT_EXIT(
+        {
+            FreeTypeLibrary* library = FreeTypeLibrary::Instance();
+            const auto entries = CleanupRegistry::Snapshot();
+            const bool listed = std::find(entries.begin(), entries.end(), library) != entries.end();
+            if (library == nullptr || !library->Valid() || library->Library() == nullptr || !listed)
+                std::exit(1);
+            // A font that outlives the cleanup must not touch the released library.
+            auto* font = new TextRendererFont("DejaVu Sans", 0);
+            font->Measure("abc");
+            library->Cleanup();
+            if (library->Valid() || library->Library() != nullptr)
+                std::exit(2);
+            library->Cleanup();  // a second release would free the handle twice
+            delete font;
+            FT_Face face = nullptr;
+            if (library->OpenFace("/nonexistent.ttf", 0, &face) == 0 || face != nullptr)
+                std::exit(3);
+            std::exit(FreeTypeLibrary::Instance() == library ? 0 : 4);  // the object stays valid
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
-    library->Cleanup();
-    EXPECT_FALSE(library->IsInitialised());
-    EXPECT_EQ(library->Library(), nullptr);
-    library->Cleanup();                               // a second release would free the handle twice
-    EXPECT_EQ(FreeTypeLibrary::Instance(), library);  // the object stays valid
+TEST(FreeTypeLibraryThreads, FontsOpenAndCloseFromManyThreads)
+{
+    // One library shared by engine threads: faces open and close concurrently.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < 10; ++i) {
+                TextRendererFont font(i % 2 ? "DejaVu Sans" : "DejaVu Serif", i % 4);
+                font.SetSize(14, 14);
+                font.Measure("Quen");
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_TRUE(FreeTypeLibrary::Instance()->Valid());
 }
