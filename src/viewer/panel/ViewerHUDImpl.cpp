@@ -49,12 +49,16 @@ void ViewerHUDImpl::SetProgress(float percent)
 {
     if (!m_progressBar)
         return;
+    // Visibility is only set when it changes: setting it repaints the bar, which would defeat
+    // the bar's own rule of repainting only when the fill moves by a pixel.
     if (percent < 0.001f || percent > 99.999f) {
-        m_progressBar->SetVisible(false);
+        if (m_progressBar->IsVisible())
+            m_progressBar->SetVisible(false);
         return;
     }
     m_progressBar->SetPercent(percent);
-    m_progressBar->SetVisible(true);
+    if (!m_progressBar->IsVisible())
+        m_progressBar->SetVisible(true);
 }
 
 void ViewerHUDImpl::Update()

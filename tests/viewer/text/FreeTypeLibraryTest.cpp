@@ -14,7 +14,9 @@ using namespace OrvalisSDK;
 
 TEST(FreeTypeLibrary, CleanupReleasesTheHandleOnce)
 {
-    // Cleanup ends FreeType for the whole process: run it in a child.
+    // Cleanup ends FreeType for the whole process: run it in a fresh child (re-executed, so
+    // no thread of earlier tests is missing from it when it exits).
+    ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
     EXPECT_EXIT(
         {
             FreeTypeLibrary* library = FreeTypeLibrary::Instance();
