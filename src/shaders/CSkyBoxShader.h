@@ -20,6 +20,10 @@ public:
     void Render(int& result, int pass, CRenderBucket* bucket, CRenderer* renderer) override;
     void Update(int& result, CRenderSupport* support) override;
 
+    // The face texture's size limit: the setting truncated, at least 512
+    // (a negative setting counts as very large), at most the driver's maximum.
+    static unsigned FaceSizeLimit(float maxResolution, int maxTextureSize);
+
 protected:
     // Canvas "cubeface"; float "max_skybox_resolution"; string "name".
     ShaderParamNames ListParameterNames(int kind) override;

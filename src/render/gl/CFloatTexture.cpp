@@ -123,24 +123,16 @@ unsigned CFloatTexture::UploadLevels()
         return 0;
     const GLenum pixelFormat = FloatTexturePixelFormat(m_format.internal, m_channels);
     const GLenum type = m_format.logEncoded ? GL_UNSIGNED_BYTE : GL_FLOAT;
-    const unsigned texel = BytesPerTexel(m_format.internal);
-    unsigned memory = 0;
-    unsigned w = m_width, h = m_height;
-    for (unsigned i = 0; i < Levels(); ++i) {
-        const void* data = nullptr;
-        if (m_format.logEncoded && i < m_codeLevels.size() && !m_codeLevels[i].empty())
-            data = m_codeLevels[i].data();
-        else if (!m_format.logEncoded && i < m_floatLevels.size() && !m_floatLevels[i].empty())
-            data = m_floatLevels[i].data();
-        if (i > 0 && data == nullptr)
-            break;
-        glTexImage2D(Target(), static_cast<GLint>(i), static_cast<GLint>(m_format.internal),
-                     static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, pixelFormat, type, data);
-        memory += w * h * texel;
-        w = std::max(1u, w / 2);
-        h = std::max(1u, h / 2);
-    }
-    return memory;
+    return UploadLevelChain(m_width, m_height, m_format.internal, pixelFormat, type,
+                            [this](unsigned i) -> const void* {
+                                if (m_format.logEncoded)
+                                    return i < m_codeLevels.size() && !m_codeLevels[i].empty()
+                                               ? static_cast<const void*>(m_codeLevels[i].data())
+                                               : nullptr;
+                                return i < m_floatLevels.size() && !m_floatLevels[i].empty()
+                                           ? static_cast<const void*>(m_floatLevels[i].data())
+                                           : nullptr;
+                            });
 }
 
 void CFloatTexture::FreeLevels()

@@ -26,29 +26,25 @@ CGLResourceManager::~CGLResourceManager()
     const bool programsLeft = !m_shaderPrograms.empty() || !m_asidePrograms.empty();
     if (texturesLeft) {
         QUEN_ASSERT(m_shaderTextures.size() == 0);
-        std::vector<CTextureBase*> textures;
+        std::set<const CShader*> owners;
         for (const auto& owner : m_shaderTextures)
-            for (const auto& slot : owner.second)
-                textures.push_back(slot.second);
+            owners.insert(owner.first);
         for (const auto& aside : m_asideTextures)
-            textures.push_back(aside.second);
-        for (CTextureBase* texture : textures) {
-            texture->Abandon();
-            delete texture;
-        }
+            owners.insert(aside.first);
+        for (const CShader* owner : owners)
+            for (auto& texture : TakeObjectsOf(m_shaderTextures, m_asideTextures, owner))
+                texture->Abandon();
     }
     if (programsLeft) {
         QUEN_ASSERT(m_shaderPrograms.size() == 0);
-        std::vector<CGPUProgram*> programs;
+        std::set<const CShader*> owners;
         for (const auto& owner : m_shaderPrograms)
-            for (const auto& slot : owner.second)
-                programs.push_back(slot.second);
+            owners.insert(owner.first);
         for (const auto& aside : m_asidePrograms)
-            programs.push_back(aside.second);
-        for (CGPUProgram* program : programs) {
-            program->Abandon();
-            delete program;
-        }
+            owners.insert(aside.first);
+        for (const CShader* owner : owners)
+            for (auto& program : TakeObjectsOf(m_shaderPrograms, m_asidePrograms, owner))
+                program->Abandon();
     }
     bool buffersNamed = false;
     auto abandon = [&](const CPtr<CVertexBufferObject>& buffer) {
@@ -72,10 +68,13 @@ template <class T>
 void CGLResourceManager::File(OwnerMap<T>& filed, AsideMap<T>& aside, const CShader* owner, unsigned index,
                               T* object)
 {
-    std::map<unsigned, T*>& slots = filed[owner];
-    const bool slotFree = slots.emplace(index, object).second;
-    if (!QUEN_ASSERT(slotFree))
-        aside.emplace(owner, object);  // the first stays findable; this one is still deleted with the owner
+    std::map<unsigned, std::unique_ptr<T>>& slots = filed[owner];
+    const bool slotFree = slots.find(index) == slots.end();
+    if (QUEN_ASSERT(slotFree))
+        slots.emplace(index, std::unique_ptr<T>(object));
+    else
+        aside.emplace(owner, std::unique_ptr<T>(
+                                 object));  // the first stays findable; this one still goes with the owner
 }
 
 template <class T>
@@ -85,7 +84,8 @@ void CGLResourceManager::Unfile(OwnerMap<T>& filed, AsideMap<T>& aside, const CS
     auto ownerIt = filed.find(owner);
     if (ownerIt != filed.end()) {
         auto slot = ownerIt->second.find(index);
-        if (slot != ownerIt->second.end() && slot->second == object) {
+        if (slot != ownerIt->second.end() && slot->second.get() == object) {
+            (void)slot->second.release();  // object is being destroyed by whoever called this
             ownerIt->second.erase(slot);
             if (ownerIt->second.empty())
                 filed.erase(ownerIt);
@@ -94,7 +94,8 @@ void CGLResourceManager::Unfile(OwnerMap<T>& filed, AsideMap<T>& aside, const CS
     }
     auto range = aside.equal_range(owner);
     for (auto it = range.first; it != range.second; ++it) {
-        if (it->second == object) {
+        if (it->second.get() == object) {
+            (void)it->second.release();
             aside.erase(it);
             return;
         }
@@ -120,24 +121,43 @@ T* CGLResourceManager::Find(OwnerMap<T>& filed, LookupCache<T>& cache, const CSh
             return nullptr;
         cache.hasIndex = true;
         cache.index = index;
-        cache.object = slot->second;
+        cache.object = slot->second.get();
     }
     return cache.object;
 }
 
 template <class T>
-std::vector<T*> CGLResourceManager::ObjectsOf(const OwnerMap<T>& filed, const AsideMap<T>& aside,
-                                              const CShader* owner)
+std::vector<std::unique_ptr<T>> CGLResourceManager::TakeObjectsOf(OwnerMap<T>& filed, AsideMap<T>& aside,
+                                                                  const CShader* owner)
 {
-    std::vector<T*> objects;
+    std::vector<std::unique_ptr<T>> objects;
     auto ownerIt = filed.find(owner);
-    if (ownerIt != filed.end())
-        for (const auto& slot : ownerIt->second)
-            objects.push_back(slot.second);
+    if (ownerIt != filed.end()) {
+        for (auto& slot : ownerIt->second)
+            objects.push_back(std::move(slot.second));
+        filed.erase(ownerIt);
+    }
     auto range = aside.equal_range(owner);
     for (auto it = range.first; it != range.second; ++it)
-        objects.push_back(it->second);
+        objects.push_back(std::move(it->second));
+    aside.erase(range.first, range.second);
     return objects;
+}
+
+template <class T>
+std::unique_ptr<T> CGLResourceManager::TakeSlot(OwnerMap<T>& filed, const CShader* owner, unsigned index)
+{
+    auto ownerIt = filed.find(owner);
+    if (ownerIt == filed.end())
+        return nullptr;
+    auto slot = ownerIt->second.find(index);
+    if (slot == ownerIt->second.end())
+        return nullptr;
+    std::unique_ptr<T> object = std::move(slot->second);
+    ownerIt->second.erase(slot);
+    if (ownerIt->second.empty())
+        filed.erase(ownerIt);
+    return object;
 }
 
 void CGLResourceManager::ResetCaches()
@@ -172,6 +192,13 @@ void CGLResourceManager::RemoveNakedTexture(CTextureBase* texture)
     m_nakedTextures.erase(texture);
 }
 
+void CGLResourceManager::EraseTexture(const CShader* owner, unsigned index)
+{
+    m_textureCache.Reset();
+    if (std::unique_ptr<CTextureBase> texture = TakeSlot(m_shaderTextures, owner, index))
+        DeleteTexture(std::move(texture));
+}
+
 CTextureBase* CGLResourceManager::FindTexture(const CShader* owner, unsigned index)
 {
     return Find(m_shaderTextures, m_textureCache, owner, index);
@@ -189,6 +216,12 @@ void CGLResourceManager::UnregisterProgram(const CShader* owner, unsigned index,
     Unfile(m_shaderPrograms, m_asidePrograms, owner, index, program);
 }
 
+void CGLResourceManager::EraseProgram(const CShader* owner, unsigned index)
+{
+    m_programCache.Reset();
+    TakeSlot(m_shaderPrograms, owner, index).reset();
+}
+
 CGPUProgram* CGLResourceManager::FindProgram(const CShader* owner, unsigned index)
 {
     return Find(m_shaderPrograms, m_programCache, owner, index);
@@ -196,25 +229,25 @@ CGPUProgram* CGLResourceManager::FindProgram(const CShader* owner, unsigned inde
 
 // --- deletion ---
 
-void CGLResourceManager::DeleteTexture(CTextureBase* texture)
+void CGLResourceManager::DeleteTexture(std::unique_ptr<CTextureBase> texture)
 {
+    ForgetTracked(texture.get());
     // A texture never uploaded has no unit (-1): nothing to switch to.
     const unsigned unit = texture->Unit();
     if (m_support != nullptr && m_support->glActiveTexture != nullptr && unit != unsigned(-1))
         ActivateTextureUnit(static_cast<int>(unit));
-    delete texture;  // releases the GL texture and unregisters it
+    texture.reset();  // releases the GL texture; it is no longer filed
 }
 
 void CGLResourceManager::DeleteTexturesOf(const CShader* owner)
 {
-    for (CTextureBase* texture : ObjectsOf(m_shaderTextures, m_asideTextures, owner))
-        DeleteTexture(texture);
+    for (auto& texture : TakeObjectsOf(m_shaderTextures, m_asideTextures, owner))
+        DeleteTexture(std::move(texture));
 }
 
 void CGLResourceManager::DeleteProgramsOf(const CShader* owner)
 {
-    for (CGPUProgram* program : ObjectsOf(m_shaderPrograms, m_asidePrograms, owner))
-        delete program;  // unregisters itself
+    TakeObjectsOf(m_shaderPrograms, m_asidePrograms, owner).clear();
 }
 
 void CGLResourceManager::DeleteOwnerResources(const CShader* owner)

@@ -3,8 +3,10 @@
 // programs filed under the shader that owns them and a slot index, the
 // vertex buffer objects of render buckets (cached by surface, pooled between
 // frames), and the memory totals of both. Shaders find their resources here
-// frame after frame; the manager deletes what an owner leaves behind when
-// the owner's delete command runs, and everything at ReleaseAll.
+// frame after frame. The manager owns every filed texture and program
+// outright: a filed object is deleted only through it (EraseTexture,
+// EraseProgram, DeleteOwnerResources, ReleaseAll), never by its caller.
+// Naked textures (no owner, index 0) stay their creator's.
 //
 // Used only by the thread that builds frames and drains render commands, so
 // it has no lock. Every operation that reaches GL (DeleteOwnerResources,
@@ -15,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -51,18 +54,25 @@ public:
 
     // --- textures and programs ---
     // Owner null with index 0 lists a naked texture (its creator deletes it);
-    // anything else is filed under (owner, index). A taken slot keeps its
-    // first texture; the later one is reported and kept aside under the same
-    // owner, so both are still deleted with the owner's resources.
+    // anything else is filed under (owner, index) and from then on owned by
+    // the manager. A taken slot keeps its first texture; the later one is
+    // reported and kept aside under the same owner, so both are still
+    // deleted with the owner's resources. Textures file themselves when made.
     void RegisterTexture(const CShader* owner, unsigned index, CTextureBase* texture);
-    // Removes this very texture wherever it is filed or listed (tracking list
-    // included); another texture in the same slot stays.
+    // Called by a texture's destructor: forgets this very texture wherever it
+    // is filed or listed (tracking list included) without deleting it again;
+    // another texture in the same slot stays.
     void UnregisterTexture(const CShader* owner, unsigned index, CTextureBase* texture);
+    // Deletes the texture filed in (owner, index), if any (GL: its unit is
+    // made active first). Textures kept aside for that owner stay.
+    void EraseTexture(const CShader* owner, unsigned index);
     void RemoveNakedTexture(CTextureBase* texture);
     CTextureBase* FindTexture(const CShader* owner, unsigned index);
 
+    // As for textures: filed programs are the manager's.
     void RegisterProgram(const CShader* owner, unsigned index, CGPUProgram* program);
     void UnregisterProgram(const CShader* owner, unsigned index, CGPUProgram* program);
+    void EraseProgram(const CShader* owner, unsigned index);
     CGPUProgram* FindProgram(const CShader* owner, unsigned index);
 
     // Deletes every texture and program filed under owner (GL: the unit of
@@ -120,15 +130,15 @@ public:
 
 private:
     template <class T>
-    using OwnerMap = std::map<const CShader*, std::map<unsigned, T*>>;
+    using OwnerMap = std::map<const CShader*, std::map<unsigned, std::unique_ptr<T>>>;
     template <class T>
-    using AsideMap = std::multimap<const CShader*, T*>;
+    using AsideMap = std::multimap<const CShader*, std::unique_ptr<T>>;
 
     // The one-entry lookup cache of one kind: shaders ask for the same
     // owner's slots many times per draw.
     template <class T>
     struct LookupCache {
-        std::map<unsigned, T*>* map = nullptr;
+        std::map<unsigned, std::unique_ptr<T>>* map = nullptr;
         const CShader* owner = nullptr;
         bool hasIndex = false;
         unsigned index = 0;
@@ -143,12 +153,16 @@ private:
                        T* object);
     template <class T>
     static T* Find(OwnerMap<T>& filed, LookupCache<T>& cache, const CShader* owner, unsigned index);
+    // Takes every object of owner out of both maps (ownership passes to the
+    // caller, so their destructors find nothing left to unfile).
     template <class T>
-    static std::vector<T*> ObjectsOf(const OwnerMap<T>& filed, const AsideMap<T>& aside,
-                                     const CShader* owner);
+    static std::vector<std::unique_ptr<T>> TakeObjectsOf(OwnerMap<T>& filed, AsideMap<T>& aside,
+                                                         const CShader* owner);
+    template <class T>
+    static std::unique_ptr<T> TakeSlot(OwnerMap<T>& filed, const CShader* owner, unsigned index);
 
     void ResetCaches();
-    void DeleteTexture(CTextureBase* texture);
+    void DeleteTexture(std::unique_ptr<CTextureBase> texture);
     void DeleteTexturesOf(const CShader* owner);
     void DeleteProgramsOf(const CShader* owner);
     void ForgetTracked(CTextureBase* texture);

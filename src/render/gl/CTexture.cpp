@@ -57,21 +57,12 @@ unsigned CTexture::UploadLevels()
     const CTextureFormat format = ByteTextureFormat(m_channels, m_luminance);
     if (format.internal == 0)
         return 0;
-    const unsigned texel = BytesPerTexel(format.internal);
-    unsigned memory = 0;
-    unsigned w = m_width, h = m_height;
-    for (unsigned i = 0; i < Levels(); ++i) {
-        const bool held = i < m_levelData.size() && !m_levelData[i].empty();
-        if (i > 0 && !held)
-            break;
-        glTexImage2D(Target(), static_cast<GLint>(i), static_cast<GLint>(format.internal),
-                     static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, format.format, GL_UNSIGNED_BYTE,
-                     held ? m_levelData[i].data() : nullptr);
-        memory += w * h * texel;
-        w = std::max(1u, w / 2);
-        h = std::max(1u, h / 2);
-    }
-    return memory;
+    return UploadLevelChain(m_width, m_height, format.internal, format.format, GL_UNSIGNED_BYTE,
+                            [this](unsigned i) -> const void* {
+                                return i < m_levelData.size() && !m_levelData[i].empty()
+                                           ? m_levelData[i].data()
+                                           : nullptr;
+                            });
 }
 
 void CTexture::FreeLevels()

@@ -123,6 +123,11 @@ void CTextureBase::ApplyFilters(GLenum minFilter, GLenum magFilter, float anisot
         glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
 }
 
+unsigned CTextureBase::TexelBytes(GLenum internal)
+{
+    return BytesPerTexel(internal);
+}
+
 float CTextureBase::MaxAnisotropy() const
 {
     CRenderSupport* support = Support();

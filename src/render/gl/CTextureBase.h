@@ -79,6 +79,12 @@ protected:
     // Uploads every level held with glTexImage2D on the bound texture and
     // returns the bytes counted.
     virtual unsigned UploadLevels() = 0;
+    // The level loop of 2D and rectangle textures: uploads level 0 (without
+    // content when levelData gives null) and each following level while
+    // levelData(i) holds one, halving the size each time; the bytes counted.
+    template <class LevelData>
+    unsigned UploadLevelChain(unsigned width, unsigned height, GLenum internal, GLenum format, GLenum type,
+                              LevelData levelData) const;
     // Frees the CPU copies of the levels.
     virtual void FreeLevels() = 0;
     // Filters on the bound target; anisotropy is set when the support has it.
@@ -94,6 +100,8 @@ protected:
 
 private:
     void ReleaseName();
+    // BytesPerTexel, kept out of this header's includes.
+    static unsigned TexelBytes(GLenum internal);
 
     CGLResourceManager* m_manager;
     unsigned m_unit = unsigned(-1);
@@ -109,5 +117,25 @@ private:
     unsigned m_memory = 0;
     bool m_registered = false;
 };
+
+template <class LevelData>
+unsigned CTextureBase::UploadLevelChain(unsigned width, unsigned height, GLenum internal, GLenum format,
+                                        GLenum type, LevelData levelData) const
+{
+    const unsigned texel = TexelBytes(internal);
+    unsigned memory = 0;
+    unsigned w = width, h = height;
+    for (unsigned i = 0; i < m_levels; ++i) {
+        const void* data = levelData(i);
+        if (i > 0 && data == nullptr)
+            break;
+        glTexImage2D(Target(), static_cast<GLint>(i), static_cast<GLint>(internal), static_cast<GLsizei>(w),
+                     static_cast<GLsizei>(h), 0, format, type, data);
+        memory += w * h * texel;
+        w = w / 2 > 1 ? w / 2 : 1;
+        h = h / 2 > 1 ? h / 2 : 1;
+    }
+    return memory;
+}
 
 }  // namespace OrvalisSDK

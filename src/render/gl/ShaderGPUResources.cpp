@@ -30,7 +30,8 @@ CTextureBase* ShaderCanvasTexture(CGLResourceManager& manager, const CShader* sh
     CTextureBase* texture = manager.FindTexture(shader, index);
     if (texture != nullptr && texture->Stamp() == stamp)
         return texture;
-    delete texture;
+    if (texture != nullptr)
+        manager.EraseTexture(shader, index);
     return CreateCanvasTexture(&manager, shader, index, stamp, canvas.Get(), interpolation, maxSize, flags);
 }
 
@@ -41,7 +42,8 @@ CGPUProgram* ShaderFragmentProgram(CGLResourceManager& manager, const CShader* s
     CGPUProgram* program = manager.FindProgram(shader, index);
     if (program != nullptr && *program->SourceStamp() == stamp)
         return program;
-    delete program;
+    if (program != nullptr)
+        manager.EraseProgram(shader, index);
     program =
         new CGPUFragmentProgram(&manager, shader, static_cast<int>(index), &stamp, ProgramTextAsWide(text));
     if (!program->IsValid()) {

@@ -100,6 +100,12 @@ CModelEditor::~CModelEditor()
         // must still go.
         LogMessage("CModelEditor: finishing the model failed");
     }
+    // Whatever an editor could have changed gets new serials: vertex buffers
+    // cached under the old ones must never be drawn for the new contents.
+    CSurfaceList& surfaces = *m_model.m_surfaces;
+    for (std::size_t i = 0; i < surfaces.size(); ++i)
+        if (m_positionsReached || m_modified.count(i) != 0)
+            surfaces[i].RenewSerial();
     m_modified.clear();
     m_model.Mutex().Unlock();
 }
@@ -114,6 +120,7 @@ void CModelEditor::SetFlag(unsigned bits, bool on)
 
 CVector3* CModelEditor::Vertices()
 {
+    m_positionsReached = true;  // positions may be moved in place
     CVertexList& list = *m_model.m_vertices;
     return list.empty() ? nullptr : list.data();
 }

@@ -82,6 +82,7 @@ private:
     CModel m_model;
     unsigned m_flags;
     std::set<std::size_t> m_modified;
+    bool m_positionsReached = false;  // Vertices() was handed out: every surface may have moved
 };
 
 }  // namespace OrvalisSDK

@@ -83,6 +83,11 @@ CSurface& CSurface::operator=(const CSurface& other)
 
 CSurface::~CSurface() = default;
 
+void CSurface::RenewSerial()
+{
+    m_serial = NextSerial();
+}
+
 void CSurface::SetTexCoordSetName(std::size_t index, const std::string& name)
 {
     if (m_texCoordSetNames.size() < index + 1)

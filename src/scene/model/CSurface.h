@@ -31,6 +31,9 @@ public:
     ~CSurface();
 
     std::uint32_t Serial() const { return m_serial; }
+    // A new serial after an in-place edit, so that nothing cached under the
+    // old one (a renderer's vertex buffer) is taken for the new contents.
+    void RenewSerial();
 
     const std::string& Name() const { return m_name; }
     void SetName(const std::string& utf8) { m_name = utf8; }

@@ -43,7 +43,7 @@ TEST(GLResourceManager, FilingWithoutSupport)
     // Without a support nothing can be deleted: the owner's texture stays.
     manager.DeleteOwnerResources(Owner(0));
     EXPECT_EQ(filed, manager.FindTexture(Owner(0), 1));
-    delete filed;
+    manager.EraseTexture(Owner(0), 1);  // the manager owns what is filed
     EXPECT_EQ(nullptr, manager.FindTexture(Owner(0), 1));
 }
 
@@ -59,16 +59,17 @@ TEST_F(GLResourceManagerLive, LookupCacheForgetsDestroyedObjects)
     EXPECT_EQ(nullptr, m.FindTexture(Owner(0), 3));
     EXPECT_EQ(nullptr, m.FindTexture(Owner(2), 1));
     EXPECT_EQ(t1, m.FindTexture(Owner(0), 1));  // now cached
-    delete t1;
+    m.EraseTexture(Owner(0), 1);
     EXPECT_EQ(nullptr, m.FindTexture(Owner(0), 1));
-    delete t2;
+    EXPECT_EQ(t2, m.FindTexture(Owner(0), 2));
+    m.EraseTexture(Owner(0), 2);
     EXPECT_EQ(1u, m.TextureOwnerCount());  // the owner's map went with its last texture
 
     // Programs are filed the same way, on their own cache.
     CGPUProgram* p = new CGPUFragmentProgram(&m, Owner(0), 1, &kStamp, kProgramText);
     EXPECT_EQ(p, m.FindProgram(Owner(0), 1));
     EXPECT_EQ(nullptr, m.FindTexture(Owner(0), 1));
-    delete p;
+    m.EraseProgram(Owner(0), 1);
     EXPECT_EQ(nullptr, m.FindProgram(Owner(0), 1));
     EXPECT_EQ(0u, m.ProgramOwnerCount());
 }
@@ -81,8 +82,8 @@ TEST_F(GLResourceManagerLive, DuplicateRegistrationKeepsTheFirstAndLosesNeither)
     CTexture* second = MakeTexture(m, Owner(0), 1);
     EXPECT_FALSE(recorder.assertions.empty());
     EXPECT_EQ(first, m.FindTexture(Owner(0), 1));
-    // Destroying the later texture must not unfile the first one.
-    delete second;
+    // The later texture is kept aside; the slot still finds the first.
+    EXPECT_NE(second, m.FindTexture(Owner(0), 1));
     EXPECT_EQ(first, m.FindTexture(Owner(0), 1));
 
     // Both of a doubled slot go with their owner (the leak checker sees the rest).
@@ -185,7 +186,7 @@ TEST_F(GLResourceManagerLive, TrackingRaisesAndDropsPrioritiesAndForgetsDeletedT
     EXPECT_TRUE(m.PrioritizeTrackedTextures());
     EXPECT_EQ(1.0f, a->Priority());
     EXPECT_EQ(1.0f, b->Priority());
-    delete b;  // a texture deleted mid-draw must not be touched at its end
+    m.EraseTexture(Owner(0), 2);  // a texture deleted mid-draw must not be touched at its end
     EXPECT_EQ(2u, m.TrackedTextureCount());
     m.EndTextureTracking();
     EXPECT_FALSE(m.IsTracking());

@@ -319,7 +319,7 @@ TEST_F(TextureLive, UploadHappensOnceAndReleaseStartsOver)
     EXPECT_EQ(expected, ReadTexture<uint8_t>(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, expected.size()));
     texture->Reload();
     EXPECT_EQ(16, m_manager->TextureMemory());
-    delete texture;
+    m_manager->EraseTexture(Owner(0), 1);
     EXPECT_EQ(0, m_manager->TextureMemory());
     EXPECT_EQ(nullptr, m_manager->FindTexture(Owner(0), 1));
 }

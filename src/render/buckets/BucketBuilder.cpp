@@ -1,0 +1,321 @@
+#include "render/buckets/BucketBuilder.h"
+
+#include <cmath>
+
+#include "core/tags/CExpression.h"
+#include "core/tags/ExpressionParser.h"
+#include "render/buckets/CRenderBucket.h"
+#include "render/frame/RenderCommands.h"
+#include "render/gl/CGLResourceManager.h"
+#include "render/targets/CRenderThreadContext.h"
+#include "scene/camera/CViewDesc.h"
+#include "scene/model/CModel.h"
+#include "scene/model/CSurface.h"
+#include "scene/model/CTriangle.h"
+
+namespace OrvalisSDK {
+
+namespace {
+
+bool Tagged(const CPtr<CExpression>& expression, const CTagContainer& tags)
+{
+    return expression && expression->Evaluate(tags);
+}
+
+bool IsTransparent(const CPtr<CShader>& shader)
+{
+    return shader && shader->IsTransparent();
+}
+
+void Post(CRenderQueue& queue, CRenderBucket*& bucket)
+{
+    if (bucket != nullptr)
+        queue.Push(new CRenderAddBucketCmd(bucket));
+    bucket = nullptr;
+}
+
+CPtr<CVertexBufferObject> CachedBuffer(CGLResourceManager* resources, const CVertexBufferKey& key,
+                                       bool& filled)
+{
+    filled = false;
+    return resources != nullptr ? resources->CachedBuffer(key, filled) : CPtr<CVertexBufferObject>();
+}
+
+void FillSide(CRenderBucket& bucket, const CSurface& surface, bool front, bool reverse)
+{
+    bucket.ClearWeldMap();
+    for (const CTriangle& triangle : surface.Triangles()) {
+        if (front)
+            bucket.AddTriangle(triangle);
+        else
+            bucket.AddBackTriangle(triangle, reverse);
+    }
+}
+
+}  // namespace
+
+CBucketTags::CBucketTags()
+    : twoSided(ParseExpression(L"2-sided")),
+      reverseBackTextures(ParseExpression(L"reverse-back-textures")),
+      planar(ParseExpression(L"planar")),
+      mirror(ParseExpression(L"mirror"))
+{}
+
+bool ListEntryLess(const SurfaceEntry& a, const SurfaceEntry& b)
+{
+    if (a.front != b.front)
+        return !a.front;
+    return a.surface->Shader(a.front).Get() < b.surface->Shader(b.front).Get();
+}
+
+bool GroupEntryLess(const GroupEntry& a, const GroupEntry& b)
+{
+    const float ka = a.front ? a.surface->CoincidentPriority() : -a.surface->CoincidentPriority();
+    const float kb = b.front ? b.surface->CoincidentPriority() : -b.surface->CoincidentPriority();
+    return ka < kb;
+}
+
+bool TriangleEntryLess(const TriangleEntry& a, const TriangleEntry& b)
+{
+    if (std::fabs(a.key - b.key) < 0.001f)
+        return !a.front;
+    return a.key > b.key;
+}
+
+void BuildRenderBuckets(CRenderThreadContext* renderContext, CRenderQueue& queue,
+                        CGLResourceManager* resources, const CXformModelList& models, const CViewDesc& view,
+                        bool peeling)
+{
+    const CBucketTags tags;
+    const CMatrix viewMatrix = view.ViewMatrix().Inverse();
+    std::vector<SurfaceEntry> opaque, mirrors, transparent;
+    std::vector<TransparentEntry> sorted;
+    std::vector<CSphere> spheres;
+    spheres.reserve(models.size());
+    uint32_t corners = 0;
+    int32_t nextGroupId = 0;
+
+    for (size_t m = 0; m < models.size(); ++m) {
+        const CModel& model = models[m].Model();
+        const CMatrix* world = &models[m].Matrix();
+        CSphere sphere = model.BoundingSphere();
+        sphere.Transform(*world);
+        sphere.Transform(viewMatrix);
+        spheres.push_back(sphere);
+
+        for (size_t s = 0; s < model.NumSurfaces(); ++s) {
+            const CSurface& surface = model.Surface(s);
+            const CPtr<CShader> front = surface.Shader(true), back = surface.Shader(false);
+            const bool frontT = IsTransparent(front), backT = IsTransparent(back);
+            if (!peeling && (frontT || backT))
+                sorted.push_back(TransparentEntry{&surface, world, m});
+            if (surface.CoincidentGroup() < 0) {
+                const bool isMirror = Tagged(tags.mirror, surface.Tags());
+                const uint32_t sideCorners = 3 * static_cast<uint32_t>(surface.NumTriangles());
+                auto route = [&](bool side, bool sideTransparent) {
+                    if (sideTransparent) {
+                        transparent.push_back(SurfaceEntry{&surface, world, side});
+                    } else if (isMirror) {
+                        mirrors.push_back(SurfaceEntry{&surface, world, side});
+                    } else {
+                        opaque.push_back(SurfaceEntry{&surface, world, side});
+                        corners += sideCorners;
+                    }
+                };
+                if (front)
+                    route(true, frontT);
+                if (back && Tagged(tags.twoSided, surface.Tags()))
+                    route(false, backT);
+            }
+            if (corners > kBucketFlushCorners) {
+                BuildListBuckets(queue, resources, opaque, true, false, tags);
+                if (renderContext != nullptr)
+                    renderContext->Flush(0);
+                opaque.clear();
+                corners = 0;
+            }
+        }
+        for (size_t g = 0; g < model.NumCoincidentGroups(); ++g)
+            BuildGroupBuckets(queue, resources, model, g, *world, nextGroupId++,
+                              Tagged(tags.planar, model.CoincidentGroup(g).Tags()), peeling, tags);
+    }
+    BuildListBuckets(queue, resources, opaque, true, false, tags);
+    BuildListBuckets(queue, resources, mirrors, true, true, tags);
+    if (peeling)
+        BuildListBuckets(queue, resources, transparent, false, false, tags);
+    else
+        BuildSortedTransparentBuckets(queue, resources, sorted, spheres, view, tags);
+}
+
+void BuildListBuckets(CRenderQueue& queue, CGLResourceManager* resources, std::vector<SurfaceEntry>& entries,
+                      bool opaque, bool mirror, const CBucketTags& tags)
+{
+    HeapSort(entries, ListEntryLess);
+    CRenderBucket* bucket = nullptr;
+    const CShader* currentShader = nullptr;
+    const CMatrix* currentMatrix = nullptr;
+    bool filled = false;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const SurfaceEntry& e = entries[i];
+        CPtr<CShader> shader = e.surface->Shader(e.front);
+        if (bucket == nullptr || shader.Get() != currentShader || e.matrix != currentMatrix) {
+            currentShader = shader.Get();
+            currentMatrix = e.matrix;
+            Post(queue, bucket);
+            CVertexBufferKey key;
+            key.side = e.front;
+            size_t triangles = 0;
+            for (size_t j = i; j < entries.size(); ++j) {
+                const SurfaceEntry& r = entries[j];
+                if (r.surface->Shader(r.front).Get() != currentShader || r.matrix != currentMatrix)
+                    break;
+                key.serials.push_back(r.surface->Serial());
+                triangles += r.surface->NumTriangles();
+            }
+            CPtr<CVertexBufferObject> vbo = CachedBuffer(resources, key, filled);
+            bucket = new CRenderBucket(shader, opaque, e.surface->CoincidentGroup(), mirror, false, *e.matrix,
+                                       static_cast<uint32_t>(3 * triangles), true, vbo, false);
+        }
+        if (!filled)
+            FillSide(*bucket, *e.surface, e.front, Tagged(tags.reverseBackTextures, e.surface->Tags()));
+    }
+    Post(queue, bucket);
+}
+
+void BuildGroupBuckets(CRenderQueue& queue, CGLResourceManager* resources, const CModel& model,
+                       size_t groupIndex, const CMatrix& worldMatrix, int32_t groupId, bool deferredDepth,
+                       bool peeling, const CBucketTags& tags)
+{
+    std::vector<GroupEntry> entries;
+    for (auto it = model.GroupSurfacesBegin(groupIndex); it != model.GroupSurfacesEnd(groupIndex); ++it) {
+        const CSurface& surface = *it;
+        for (bool side : {true, false}) {
+            const CPtr<CShader> shader = surface.Shader(side);
+            if (shader && (peeling || !shader->IsTransparent()))
+                entries.push_back(GroupEntry{&surface, side});
+        }
+    }
+    HeapSort(entries, GroupEntryLess);
+    for (const GroupEntry& e : entries) {
+        const CPtr<CShader> shader = e.surface->Shader(e.front);
+        bool filled = false;
+        CPtr<CVertexBufferObject> vbo =
+            CachedBuffer(resources, CVertexBufferKey{{e.surface->Serial()}, e.front}, filled);
+        CRenderBucket* bucket =
+            new CRenderBucket(shader, !shader->IsTransparent(), groupId, false, deferredDepth, worldMatrix,
+                              static_cast<uint32_t>(3 * e.surface->NumTriangles()), true, vbo, false);
+        if (!filled)
+            FillSide(*bucket, *e.surface, e.front, Tagged(tags.reverseBackTextures, e.surface->Tags()));
+        Post(queue, bucket);
+    }
+}
+
+std::vector<std::pair<size_t, size_t>> FindOverlapRuns(const std::vector<TransparentEntry>& entries,
+                                                       const std::vector<CSphere>& spheres)
+{
+    std::vector<std::pair<size_t, size_t>> runs;
+    size_t start = 0;
+    while (start < entries.size()) {
+        const CSphere& first = spheres[entries[start].model];
+        float reach = first.Centre()[2] + first.Radius();
+        size_t end = start + 1;
+        while (end < entries.size()) {
+            const CSphere& s = spheres[entries[end].model];
+            if (!(s.Centre()[2] - s.Radius() < reach))
+                break;
+            reach = std::max(reach, s.Centre()[2] + s.Radius());
+            ++end;
+        }
+        if (end - start >= 2)
+            runs.emplace_back(start, end - 1);
+        start = end;
+    }
+    return runs;
+}
+
+void BuildSortedTransparentBuckets(CRenderQueue& queue, CGLResourceManager* resources,
+                                   std::vector<TransparentEntry>& entries,
+                                   const std::vector<CSphere>& spheres, const CViewDesc& view,
+                                   const CBucketTags& tags)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&](const TransparentEntry& a, const TransparentEntry& b) {
+                         const CSphere& sa = spheres[a.model];
+                         const CSphere& sb = spheres[b.model];
+                         return sa.Centre()[2] - sa.Radius() < sb.Centre()[2] - sb.Radius();
+                     });
+    const auto runs = FindOverlapRuns(entries, spheres);
+    size_t run = 0;
+    for (size_t i = 0; i < entries.size();) {
+        size_t last = i;
+        if (run < runs.size() && runs[run].first == i)
+            last = runs[run++].second;
+        BuildDepthSortedBuckets(queue, resources, &entries[i], &entries[last], view, tags);
+        i = last + 1;
+    }
+}
+
+void BuildDepthSortedBuckets(CRenderQueue& queue, CGLResourceManager* resources,
+                             const TransparentEntry* first, const TransparentEntry* last,
+                             const CViewDesc& view, const CBucketTags& tags)
+{
+    const CVector3 eye = view.Eye();
+    const CVector3 dir = view.Direction();
+    std::vector<TriangleEntry> triangles;
+    for (const TransparentEntry* e = first; e <= last; ++e) {
+        const CSurface& surface = *e->surface;
+        const bool reverse = Tagged(tags.reverseBackTextures, surface.Tags());
+        const bool twoSided = Tagged(tags.twoSided, surface.Tags());
+        const float priority = surface.CoincidentPriority();
+        for (const CTriangle& triangle : surface.Triangles()) {
+            if (!triangle.HasPositions())
+                continue;
+            // Depth in world space, so models under scaling transforms sort
+            // against each other correctly.
+            CVector3 p[3];
+            for (int k = 0; k < 3; ++k)
+                p[k] = CMatrix::TransformPoint(*e->matrix, triangle.Position(k));
+            const CVector3 normal = Cross(p[1] - p[0], p[2] - p[1]);
+            const bool front = Dot(normal, p[0] - eye) <= 0.0f;
+            const CPtr<CShader> shader = surface.Shader(front);
+            if (!shader || !shader->IsTransparent())
+                continue;
+            float depth = Dot(p[0] - eye, dir);
+            for (int k = 1; k < 3; ++k)
+                depth = std::min(depth, Dot(p[k] - eye, dir));
+            const float key = front ? depth - 0.001f * priority : depth + 0.001f * priority;
+            triangles.push_back(TriangleEntry{&triangle, &surface, key, front, reverse, twoSided, e->matrix});
+        }
+    }
+    HeapSort(triangles, TriangleEntryLess);
+    CRenderBucket* bucket = nullptr;
+    const CShader* currentShader = nullptr;
+    const CMatrix* currentMatrix = nullptr;
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        const TriangleEntry& t = triangles[i];
+        CPtr<CShader> shader = t.surface->Shader(t.front);
+        if (bucket == nullptr || shader.Get() != currentShader || t.matrix != currentMatrix) {
+            Post(queue, bucket);
+            currentShader = shader.Get();
+            currentMatrix = t.matrix;
+            size_t n = 0;
+            for (size_t j = i; j < triangles.size(); ++j) {
+                const TriangleEntry& r = triangles[j];
+                if (r.surface->Shader(r.front).Get() != currentShader || r.matrix != currentMatrix)
+                    break;
+                ++n;
+            }
+            CPtr<CVertexBufferObject> vbo =
+                resources != nullptr ? resources->AcquireBuffer() : CPtr<CVertexBufferObject>();
+            bucket = new CRenderBucket(shader, false, -1, false, false, *t.matrix,
+                                       static_cast<uint32_t>(3 * n), false, vbo, true);
+        }
+        if (t.front)
+            bucket->AddTriangle(*t.triangle);
+        else if (t.twoSided)
+            bucket->AddBackTriangle(*t.triangle, t.reverse);
+    }
+    Post(queue, bucket);
+}
+
+}  // namespace OrvalisSDK

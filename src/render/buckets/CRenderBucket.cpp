@@ -1,0 +1,262 @@
+#include "render/buckets/CRenderBucket.h"
+
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "render/gl/CRenderSupport.h"
+#include "scene/model/CTriangle.h"
+
+namespace OrvalisSDK {
+
+namespace {
+
+// Generic attribute numbers the generated vertex programs read.
+constexpr GLuint kTexCoordAttrib = 8, kNormalAttrib = 9, kTangentAttrib = 10, kBinormalAttrib = 11;
+
+}  // namespace
+
+CRenderBucket::CRenderBucket(const CPtr<CShader>& shader, bool opaque, int32_t groupId, bool mirror,
+                             bool deferredDepth, const CMatrix& matrix, uint32_t initialCapacity,
+                             bool indexed, const CPtr<CVertexBufferObject>& vbo, bool ownsVbo)
+    : m_matrix(matrix),
+      m_opaque(opaque),
+      m_mirror(mirror),
+      m_groupId(groupId),
+      m_deferredDepth(deferredDepth),
+      m_indexed(indexed),
+      m_shader(shader),
+      m_vbo(vbo),
+      m_ownsVbo(ownsVbo)
+{
+    Reserve(std::max<uint32_t>(initialCapacity, 6));
+}
+
+CRenderBucket::~CRenderBucket()
+{
+    if (m_vbo && m_ownsVbo) {
+        if (m_support != nullptr)
+            m_vbo->Delete(*m_support);
+        else
+            m_vbo->AbandonNames();  // never reached the render side: no names to free
+    }
+}
+
+bool CRenderBucket::IsLoaded() const
+{
+    return m_vbo && m_vbo->m_VBOID != 0 && m_vbo->m_indexCount != 0;
+}
+
+uint32_t CRenderBucket::NumVertices() const
+{
+    return IsLoaded() ? m_vbo->m_indexCount : m_elementCount;
+}
+
+void CRenderBucket::Reserve(uint32_t n)
+{
+    if (IsLoaded() || m_capacity >= n)
+        return;
+    m_capacity = std::max(2 * m_capacity, n);
+    m_vertices.resize(static_cast<size_t>(m_capacity) * kFloatsPerVertex);
+    if (m_indexed)
+        m_indices.resize(m_capacity);
+}
+
+void CRenderBucket::AddTriangle(const CTriangle& triangle)
+{
+    AddSide(triangle, false, false);
+}
+
+void CRenderBucket::AddBackTriangle(const CTriangle& triangle, bool reverseTextures)
+{
+    AddSide(triangle, true, reverseTextures);
+}
+
+void CRenderBucket::AddSide(const CTriangle& triangle, bool back, bool reverseTextures)
+{
+    if (IsLoaded())
+        return;
+    Reserve(m_elementCount + 3);
+    static const int kFront[3] = {0, 1, 2};
+    static const int kBack[3] = {0, 2, 1};
+    const int* order = back ? kBack : kFront;
+    const CVertexList* positions = triangle.VertexList();
+    for (int k = 0; k < 3; ++k) {
+        const CTriangleVertex& corner = triangle.Corner(order[k]);
+        float v[kFloatsPerVertex];
+        const CVector2 tc = corner.m_texCoords.empty() ? CVector2() : corner.m_texCoords[0];
+        v[0] = tc[0];
+        v[1] = tc[1];
+        const float sign = back ? -1.0f : 1.0f;
+        for (int i = 0; i < 3; ++i) {
+            v[NORMAL_OFFSET + i] = sign * corner.m_normal[i];
+            v[TANGENT_OFFSET + i] = sign * corner.m_tangent[i];
+            v[BINORMAL_OFFSET + i] = corner.m_binormal[i];
+        }
+        if (back && reverseTextures)
+            v[0] = 1.0f - v[0];
+        CVector3 p;
+        if (positions != nullptr && corner.m_positionIndex < positions->size())
+            p = (*positions)[corner.m_positionIndex];
+        for (int i = 0; i < 3; ++i)
+            v[POSITION_OFFSET + i] = p[i];
+        AddCorner(corner.m_positionIndex, v);
+    }
+}
+
+void CRenderBucket::AddCorner(uint32_t positionIndex, const float* values)
+{
+    if (m_indexed) {
+        auto it = m_weld.find(positionIndex);
+        if (it != m_weld.end()) {
+            const float* slot = &m_vertices[static_cast<size_t>(it->second) * kFloatsPerVertex];
+            // Exact float equality (NaN never welds) of normal and texture coordinate.
+            bool same = true;
+            for (int i : {0, 1, int(NORMAL_OFFSET), NORMAL_OFFSET + 1, NORMAL_OFFSET + 2})
+                same = same && slot[i] == values[i];
+            if (same) {
+                m_indices[m_elementCount++] = it->second;
+                return;
+            }
+        }
+    }
+    const uint32_t slot = m_vertexCount++;
+    std::memcpy(&m_vertices[static_cast<size_t>(slot) * kFloatsPerVertex], values,
+                sizeof(float) * kFloatsPerVertex);
+    if (m_indexed) {
+        m_weld[positionIndex] = slot;
+        m_indices[m_elementCount] = slot;
+    }
+    ++m_elementCount;
+}
+
+void CRenderBucket::BuildVBO(CRenderSupport& support)
+{
+    m_support = &support;
+    if (!support.VERTEX_BUFFER_OBJECT || support.glBindBufferARB == nullptr || IsLoaded() ||
+        m_vertices.empty() || m_elementCount == 0)
+        return;
+    if (!m_vbo) {
+        m_vbo.Reset(new CVertexBufferObject);
+        m_ownsVbo = true;
+    }
+    m_vbo->Generate(support);
+    const GLenum usage = m_indexed ? GL_STATIC_DRAW_ARB : GL_STREAM_DRAW_ARB;
+    glGetError();
+    support.glBindBufferARB(GL_ARRAY_BUFFER_ARB, m_vbo->m_VBOID);
+    const size_t vertexBytes = static_cast<size_t>(m_vertexCount) * kStride;
+    support.glBufferDataARB(GL_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(vertexBytes), m_vertices.data(),
+                            usage);
+    if (glGetError() != GL_NO_ERROR) {
+        m_vbo->Delete(support);
+    } else {
+        const uint64_t offsets[CVertexBufferObject::ARRAY_COUNT] = {TEXCOORD_OFFSET * 4, NORMAL_OFFSET * 4,
+                                                                    TANGENT_OFFSET * 4, BINORMAL_OFFSET * 4,
+                                                                    POSITION_OFFSET * 4};
+        const int32_t strides[CVertexBufferObject::ARRAY_COUNT] = {kStride, kStride, kStride, kStride,
+                                                                   kStride};
+        m_vbo->SetLayout(m_vertexCount, offsets, strides);
+        std::vector<float>().swap(m_vertices);
+        size_t indexBytes = 0;
+        if (m_indexed) {
+            indexBytes = static_cast<size_t>(m_elementCount) * 4;
+            support.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, m_vbo->m_indexBufferID);
+            support.glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(indexBytes),
+                                    m_indices.data(), usage);
+            std::vector<uint32_t>().swap(m_indices);
+        }
+        m_vbo->m_indexCount = m_elementCount;
+        m_vbo->m_memory = static_cast<uint32_t>(vertexBytes + indexBytes);
+    }
+    support.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    support.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+}
+
+CPtr<CVertexBufferObject> CRenderBucket::TakeVBO()
+{
+    if (!m_vbo || !m_ownsVbo)
+        return CPtr<CVertexBufferObject>();
+    CPtr<CVertexBufferObject> taken = m_vbo;
+    m_vbo.ResetNull();
+    m_ownsVbo = false;
+    return taken;
+}
+
+const void* CRenderBucket::Pointer(int floatOffset) const
+{
+    if (IsLoaded())
+        return reinterpret_cast<const void*>(static_cast<uintptr_t>(floatOffset) * 4);
+    return m_vertices.empty() ? nullptr : m_vertices.data() + floatOffset;
+}
+
+const float* CRenderBucket::VertexAt(uint32_t slot) const
+{
+    if (IsLoaded() || slot >= m_vertexCount || m_vertices.empty())
+        return nullptr;
+    return &m_vertices[static_cast<size_t>(slot) * kFloatsPerVertex];
+}
+
+bool CRenderBucket::BindArrays(CRenderSupport& support, CShader* shader)
+{
+    const bool loaded = IsLoaded() && support.glBindBufferARB != nullptr;
+    if (loaded) {
+        support.glBindBufferARB(GL_ARRAY_BUFFER_ARB, m_vbo->m_VBOID);
+        if (m_indexed)
+            support.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, m_vbo->m_indexBufferID);
+    }
+    const bool attributes =
+        shader != nullptr && shader->UsesVertexAttributes() && support.glVertexAttribPointerARB != nullptr;
+    if (attributes) {
+        for (GLuint a : {kTexCoordAttrib, kNormalAttrib, kTangentAttrib, kBinormalAttrib})
+            support.glEnableVertexAttribArrayARB(a);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        support.glVertexAttribPointerARB(kTexCoordAttrib, 2, GL_FLOAT, GL_FALSE, kStride,
+                                         Pointer(TEXCOORD_OFFSET));
+        support.glVertexAttribPointerARB(kNormalAttrib, 3, GL_FLOAT, GL_FALSE, kStride,
+                                         Pointer(NORMAL_OFFSET));
+        support.glVertexAttribPointerARB(kTangentAttrib, 3, GL_FLOAT, GL_FALSE, kStride,
+                                         Pointer(TANGENT_OFFSET));
+        support.glVertexAttribPointerARB(kBinormalAttrib, 3, GL_FLOAT, GL_FALSE, kStride,
+                                         Pointer(BINORMAL_OFFSET));
+    } else {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, kStride, Pointer(TEXCOORD_OFFSET));
+        glNormalPointer(GL_FLOAT, kStride, Pointer(NORMAL_OFFSET));
+    }
+    glVertexPointer(3, GL_FLOAT, kStride, Pointer(POSITION_OFFSET));
+    return loaded;
+}
+
+void CRenderBucket::Draw(CRenderSupport&)
+{
+    const GLsizei count = static_cast<GLsizei>(NumVertices());
+    if (count == 0)
+        return;
+    if (m_indexed)
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, IsLoaded() ? nullptr : m_indices.data());
+    else
+        glDrawArrays(GL_TRIANGLES, 0, count);
+}
+
+void CRenderBucket::UnbindArrays(CRenderSupport& support, CShader* shader)
+{
+    if (shader != nullptr && shader->UsesVertexAttributes() &&
+        support.glDisableVertexAttribArrayARB != nullptr) {
+        for (GLuint a : {kTexCoordAttrib, kNormalAttrib, kTangentAttrib, kBinormalAttrib})
+            support.glDisableVertexAttribArrayARB(a);
+    } else {
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    if (IsLoaded() && support.glBindBufferARB != nullptr) {
+        support.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        if (m_indexed)
+            support.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    }
+}
+
+}  // namespace OrvalisSDK

@@ -1,0 +1,178 @@
+#pragma once
+// The GL-side half of the render engine. Every render command's Execute
+// calls one operation here, on the thread that drains the queue, with the
+// target's context made current by the operation itself. The renderer
+// keeps a frame's GL state: the target, view and options, the four bucket
+// lists (opaque, coincident group, transparent, mirror) filled by AddBucket
+// and drawn by Repaint, its internal pass shaders, the cache of generated
+// vertex programs and the lighting environment. It also serves the shaders
+// while they draw (bucket drawing, overlay projection, vertex programs).
+//
+// Owns the buckets it was given until the lists are cleared, the generated
+// programs and the lighting environment; shares the support and the
+// resource manager (an offscreen target's own, or made by Init). The
+// destructor makes no GL call: DeleteResources runs first, as a command.
+//
+// Depth peeling and the mirror pass are not part of this renderer: it runs
+// with peeling unavailable (transparent buckets are drawn depth-sorted) and
+// without mirror pass (mirror buckets are filed and released unseen).
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/memory/CPtr.h"
+#include "render/frame/CRenderingOptions.h"
+#include "render/gl/CRenderInitOptions.h"
+#include "render/gl/CRenderTestResults.h"
+#include "scene/camera/CViewDesc.h"
+#include "scene/shading/CGfxOverrides.h"
+
+namespace OrvalisSDK {
+
+class CGLResourceManager;
+class CGPUVertexProgram;
+class CLightingEnv;
+class CRenderBucket;
+class CRenderOverlay;
+class CRenderSupport;
+class CRenderTarget;
+class CShader;
+
+using CShaderSet = std::set<CPtr<CShader>>;
+
+class CRenderer {
+public:
+    // Texture units a generated vertex program may name.
+    static constexpr int CUBE_TEX_SLOTS = 8;
+
+    CRenderer(const CRenderInitOptions& initOptions, const CGfxOverrides& overrides,
+              const CRenderTestResults& testResults, const CPtr<CRenderSupport>& support,
+              const CPtr<CGLResourceManager>& resourceManager);
+    ~CRenderer();
+    CRenderer(const CRenderer&) = delete;
+    CRenderer& operator=(const CRenderer&) = delete;
+
+    // --- operations of the render commands (results: ERenderResult) ---
+    int32_t SetRenderTarget(CRenderTarget* target);
+    int32_t Init();
+    int32_t SetView(const CViewDesc& view);
+    int32_t SetRenderingOptions(const CRenderingOptions& options);
+    int32_t Resized();
+    int32_t PreFrame(bool transparent, int32_t pass);
+    int32_t SetProjection();
+    int32_t Repaint(bool clearColour, bool clearDepth);
+    // Takes ownership of bucket.
+    int32_t AddBucket(CRenderBucket* bucket);
+    int32_t BeginOverlay(const CRenderOverlay& overlay);
+    int32_t EndOverlay();
+    int32_t ActivateTargetFramebuffer();
+    int32_t PostFrame();
+    int32_t DisplayToTarget();
+    int32_t UnlockShaders(const CPtr<CShaderSet>& shaders);
+    int32_t DeleteShader(const CShader* shader);
+    int32_t DeleteResources();
+
+    // --- services for shaders ---
+    void DrawBucket(CRenderBucket* bucket, CShader* shader);
+    bool BindBucket(CRenderBucket* bucket, CShader* shader);
+    void UnbindBucket(CRenderBucket* bucket, CShader* shader);
+    void DrawTriangle(uint32_t index);
+    // The cached generated program for the combination with its local
+    // parameters set (the caller binds it). Null when the driver has no
+    // vertex programs, and for units outside the tables (reported).
+    CGPUVertexProgram* VertexProgram(int kind, unsigned model2worldUnit, int textureXformUnit,
+                                     const float* textureXform);
+    CGPUVertexProgram* LitVertexProgram(int kind, unsigned model2worldUnit, int textureXformUnit,
+                                        const float* textureXform);
+    // A new screen-covering quad bucket (the caller owns it).
+    static CRenderBucket* MakeQuadBucket(const CPtr<CShader>& shader);
+    int32_t SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
+    void ApplyTileProjection();
+
+    // The program texts (classic-locale numbers).
+    static std::wstring BuildVertexProgramText(int kind, unsigned model2worldUnit, int textureXformUnit,
+                                               bool intel);
+    static std::wstring BuildLitVertexProgramText(int kind, unsigned model2worldUnit, int textureXformUnit,
+                                                  bool intel);
+
+    // --- read by shaders and the engine ---
+    const CPtr<CRenderSupport>& Support() const { return m_renderSupport; }
+    const CPtr<CGLResourceManager>& ResourceManager() const { return m_resourceManager; }
+    CLightingEnv* LightingEnv() const { return m_lightingEnv.get(); }
+    const CViewDesc& View() const { return m_view; }
+    const CRenderingOptions& Options() const { return m_options; }
+    CRenderTarget* Target() const { return m_target; }
+    bool CanPeel() const { return m_canPeel; }
+    int32_t Pass() const { return m_pass; }
+    size_t NumOpaqueBuckets() const { return m_opaqueBuckets.size(); }
+    size_t NumGroupBuckets() const { return m_groupBuckets.size(); }
+    size_t NumTransparentBuckets() const { return m_transparentBuckets.size(); }
+    size_t NumMirrorBuckets() const { return m_mirrorBuckets.size(); }
+    const std::vector<std::unique_ptr<CRenderBucket>>& GroupBuckets() const { return m_groupBuckets; }
+
+    // The flat debug colour of a coincident group id.
+    static void GroupDebugColour(int32_t groupId, float rgb[3]);
+
+private:
+    bool Activated();
+    void DrawOpaqueBuckets();
+    void DrawCoincidentGroups();
+    void DrawTransparentBuckets();
+    void DrawAllPasses(CShader* shader, CRenderBucket* bucket);
+    void DrawListDebugLines(const std::vector<std::unique_ptr<CRenderBucket>>& list);
+    void DrawDebugLines(const CRenderBucket& bucket);
+    void ClearBuckets();
+    // Calls f on every filled slot of the three program caches.
+    template <class F>
+    void ForEachProgram(F f);
+    CGPUVertexProgram* CachedProgram(CGPUVertexProgram*& slot, bool lit, int kind, unsigned model2worldUnit,
+                                     int textureXformUnit, bool identityRows, const float* textureXform);
+
+    CRenderTarget* m_target = nullptr;
+    CPtr<CRenderSupport> m_renderSupport;
+    CPtr<CGLResourceManager> m_resourceManager;
+    CViewDesc m_view;
+    CRenderingOptions m_options;
+    CRenderInitOptions m_initOptions;
+    CGfxOverrides m_overrides;
+    CRenderTestResults m_testResults;
+    std::vector<std::unique_ptr<CRenderBucket>> m_opaqueBuckets;
+    std::vector<std::unique_ptr<CRenderBucket>> m_groupBuckets;
+    std::vector<std::unique_ptr<CRenderBucket>> m_transparentBuckets;
+    std::vector<std::unique_ptr<CRenderBucket>> m_mirrorBuckets;
+    bool m_transparentFrame = false;
+    bool m_clearListsAfterRepaint = true;
+    int32_t m_pass = 0;
+    CPtr<CShader> m_depthOnlyShader;
+    CGPUVertexProgram* m_vertexPrograms[2][CUBE_TEX_SLOTS] = {};
+    CGPUVertexProgram* m_xformVertexPrograms[2][CUBE_TEX_SLOTS][CUBE_TEX_SLOTS] = {};
+    CGPUVertexProgram* m_litVertexPrograms[2][CUBE_TEX_SLOTS][CUBE_TEX_SLOTS] = {};
+    std::unique_ptr<CLightingEnv> m_lightingEnv;
+    int32_t m_targetWidth = 0;
+    int32_t m_targetHeight = 0;
+    int32_t m_viewportX = 0, m_viewportY = 0, m_viewportWidth = 0, m_viewportHeight = 0;
+    bool m_canPeel = false;
+    bool m_multisampleOn = false;
+    bool m_offscreenTarget = false;
+};
+
+template <class F>
+void CRenderer::ForEachProgram(F f)
+{
+    for (int k = 0; k < 2; ++k)
+        for (int u = 0; u < CUBE_TEX_SLOTS; ++u) {
+            if (m_vertexPrograms[k][u] != nullptr)
+                f(m_vertexPrograms[k][u]);
+            for (int t = 0; t < CUBE_TEX_SLOTS; ++t) {
+                if (m_xformVertexPrograms[k][u][t] != nullptr)
+                    f(m_xformVertexPrograms[k][u][t]);
+                if (m_litVertexPrograms[k][u][t] != nullptr)
+                    f(m_litVertexPrograms[k][u][t]);
+            }
+        }
+}
+
+}  // namespace OrvalisSDK

@@ -1,0 +1,203 @@
+// Renders a scene to a PNG with the render engine on an offscreen target,
+// the camera fitted to the scene. Without a model it renders the built-in
+// scene: lit cartons on a neutral background.
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CartonScene.h"
+#include "imaging/canvas/CCanvasU8.h"
+#include "render/frame/CRenderEngine.h"
+#include "render/targets/CRenderOffscreen.h"
+#include "scene/graph/CBoundingSphereVisitor.h"
+#include "scene/graph/CSkyBoxNode.h"
+#include "scene/shading/CSceneShaderCreators.h"
+#include "shaders/RegisterSceneShaderCreators.h"
+
+using namespace OrvalisSDK;
+
+namespace {
+
+const char kUsage[] = "usage: quenbridge-render [MODEL] -o OUT.png [--size WxH] [--background R,G,B]\n"
+                      "\n"
+                      "Renders a scene into OUT.png with the Quenbridge render engine on an offscreen\n"
+                      "target (no window or display needed), the camera fitted to the whole scene.\n"
+                      "Without MODEL it renders the built-in scene: lit cartons on a neutral background.\n"
+                      "\n"
+                      "  -o OUT.png            where the image is written (required)\n"
+                      "  --size WxH            image size in pixels (default 800x600)\n"
+                      "  --background R,G,B    background colour, 0 to 255 each (default 200,200,200)\n"
+                      "  -h, --help            this text\n";
+
+struct Options {
+    std::string model;
+    std::string output;
+    int width = 800, height = 600;
+    int background[3] = {200, 200, 200};
+};
+
+bool ParseInt(const char* text, int low, int high, int& out)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || value < low || value > high)
+        return false;
+    out = static_cast<int>(value);
+    return *end == '\0';
+}
+
+bool ParseSize(const std::string& text, int& w, int& h)
+{
+    const size_t x = text.find('x');
+    return x != std::string::npos && ParseInt(text.substr(0, x).c_str(), 1, 8192, w) &&
+           ParseInt(text.substr(x + 1).c_str(), 1, 8192, h);
+}
+
+bool ParseColour(const std::string& text, int rgb[3])
+{
+    size_t start = 0;
+    for (int c = 0; c < 3; ++c) {
+        const size_t comma = c < 2 ? text.find(',', start) : text.size();
+        if (comma == std::string::npos ||
+            !ParseInt(text.substr(start, comma - start).c_str(), 0, 255, rgb[c]))
+            return false;
+        start = comma + 1;
+    }
+    return true;
+}
+
+// 0 to go on, else the exit status.
+int ParseArguments(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return -1;
+        } else if (arg == "-o" && hasValue) {
+            options.output = argv[++i];
+        } else if (arg == "--size" && hasValue) {
+            if (!ParseSize(argv[++i], options.width, options.height)) {
+                std::fprintf(stderr, "quenbridge-render: --size wants WxH, for example 800x600\n");
+                return 2;
+            }
+        } else if (arg == "--background" && hasValue) {
+            if (!ParseColour(argv[++i], options.background)) {
+                std::fprintf(stderr, "quenbridge-render: --background wants R,G,B from 0 to 255\n");
+                return 2;
+            }
+        } else if (!arg.empty() && arg[0] != '-' && options.model.empty()) {
+            options.model = arg;
+        } else {
+            std::fprintf(stderr, "quenbridge-render: unexpected argument '%s'\n%s", arg.c_str(), kUsage);
+            return 2;
+        }
+    }
+    if (options.output.empty()) {
+        std::fprintf(stderr, "quenbridge-render: -o OUT.png is required\n%s", kUsage);
+        return 2;
+    }
+    return 0;
+}
+
+bool WritePng(const std::string& path, const CCanvasU8& canvas)
+{
+    const int w = static_cast<int>(canvas.Width()), h = static_cast<int>(canvas.Height());
+    std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const CCanvasColour c = canvas.GetPixel(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+            unsigned char* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+            p[0] = static_cast<unsigned char>(c.m_red * 255.0f + 0.5f);
+            p[1] = static_cast<unsigned char>(c.m_green * 255.0f + 0.5f);
+            p[2] = static_cast<unsigned char>(c.m_blue * 255.0f + 0.5f);
+        }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(w);
+    image.height = static_cast<png_uint_32>(h);
+    image.format = PNG_FORMAT_RGB;
+    const bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), w * 3, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
+
+// A sky box far around the scene whose six faces are the background colour.
+CPtr<CSceneNode> BackgroundBox(const int rgb[3], float side)
+{
+    CPtr<CSkyBoxNode> box(new CSkyBoxNode(side));
+    CPtr<CCanvas> colour(new CCanvasU8(1, 1, 3, 0));
+    colour->SetPixel(0, 0, CCanvasColour(rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1.0f));
+    for (int f = 0; f < 6; ++f) {
+        CPtr<CShader> shader = CSceneShaderCreators::CreateSkyBoxShader();
+        if (!shader)
+            continue;
+        shader->SetCanvas("cubeface", colour);
+        box->SetFaceShader(shader, f);
+    }
+    return CPtr<CSceneNode>(box);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (const int status = ParseArguments(argc, argv, options))
+        return status < 0 ? 0 : status;
+    if (!options.model.empty()) {
+        std::fprintf(stderr,
+                     "quenbridge-render: reading model files is not available in this build yet (%s)\n",
+                     options.model.c_str());
+        return 2;
+    }
+
+    RegisterSceneShaderCreators();
+    CPtr<CSceneNode> cartons = MakeCartonScene(9, 4);
+    CBoundingSphereVisitor bounds;
+    cartons->Accept(bounds);
+    const CSphere sphere = bounds.Sphere();
+
+    CPtr<CSceneNode> root(new CSceneNode);
+    root->AddChild(BackgroundBox(options.background, sphere.Radius() * 40.0f));
+    root->AddChild(cartons);
+
+    CViewDesc view;
+    view.SetViewport(options.width, options.height);
+    view.SetFov(40.0f);
+    view.FitSphereAtAngles(sphere, 35.0f, 30.0f, true);
+
+    int status = 0;
+    {
+        CRenderOffscreen target(4, options.width, options.height, true);
+        if (!target.IsValid()) {
+            std::fprintf(stderr, "quenbridge-render: no offscreen GL context could be made\n");
+            return 1;
+        }
+        CRenderEngine engine;
+        if (engine.Init(&target, CRenderInitOptions(), CGfxOverrides()) != 0) {
+            std::fprintf(stderr, "quenbridge-render: the render engine could not start\n");
+            return 1;
+        }
+        engine.SetView(view);
+        engine.SetScene(root);
+        engine.Render(true);
+        std::unique_ptr<CCanvasU8> frame(target.ReadPixels(0, 0, options.width, options.height));
+        if (!frame || !WritePng(options.output, *frame)) {
+            std::fprintf(stderr, "quenbridge-render: could not write %s\n", options.output.c_str());
+            status = 1;
+        }
+    }
+    if (status == 0)
+        std::printf("quenbridge-render: wrote %s (%dx%d)\n", options.output.c_str(), options.width,
+                    options.height);
+    return status;
+}
