@@ -1,5 +1,6 @@
 #include "viewer/panel/ViewerHUD.h"
 
+#include "viewer/panel/EngineOverlayLayer.h"
 #include "viewer/panel/ViewerHUDImplSmooth.h"
 
 namespace OrvalisSDK {
@@ -8,11 +9,20 @@ ViewerHUD::ViewerHUD(const std::weak_ptr<HudSignalHandler>& handler)
     : m_impl(new ViewerHUDImplSmooth(handler))
 {}
 
-ViewerHUD::~ViewerHUD() = default;
-
-void ViewerHUD::SetRenderEngine(HudOverlayLayer* engine)
+ViewerHUD::~ViewerHUD()
 {
-    m_impl->SetRenderEngine(engine);
+    m_impl.reset();
+}
+
+void ViewerHUD::SetRenderEngine(CRenderEngine* engine)
+{
+    m_engineLayer.reset(new EngineOverlayLayer(engine));
+    m_impl->SetRenderEngine(engine != nullptr ? m_engineLayer.get() : nullptr);
+}
+
+void ViewerHUD::SetOverlayLayer(HudOverlayLayer* layer)
+{
+    m_impl->SetRenderEngine(layer);
 }
 
 void ViewerHUD::Update()

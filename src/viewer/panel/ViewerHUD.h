@@ -10,6 +10,8 @@
 
 namespace OrvalisSDK {
 
+class CRenderEngine;
+class EngineOverlayLayer;
 class HudOverlayLayer;
 class ViewerHUDImplSmooth;
 
@@ -21,8 +23,11 @@ public:
     ViewerHUD(const ViewerHUD&) = delete;
     ViewerHUD& operator=(const ViewerHUD&) = delete;
 
-    // Builds the widget tree over the engine's overlays; comes before every other call.
-    void SetRenderEngine(HudOverlayLayer* engine);
+    // Builds the widget tree over the engine's foreground overlays (the engine is not owned
+    // and outlives the panel); comes before every other call.
+    void SetRenderEngine(CRenderEngine* engine);
+    // The same over any overlay layer (not owned).
+    void SetOverlayLayer(HudOverlayLayer* layer);
     void Update();
     void SetShowHUD(bool shown);
     void SetExclusive(bool on, const char* message);
@@ -39,6 +44,8 @@ public:
     ViewerHUDImplSmooth& Impl() { return *m_impl; }
 
 private:
+    // Declared first so it dies last: the widgets take their overlays out of it as they go.
+    std::unique_ptr<EngineOverlayLayer> m_engineLayer;
     std::unique_ptr<ViewerHUDImplSmooth> m_impl;
 };
 

@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         m_hud.reset(new ViewerHUD(m_signals));
-        m_hud->SetRenderEngine(&m_layer);
+        m_hud->SetOverlayLayer(&m_layer);
         EXPECT_EQ(m_signals->signals, (std::vector<std::string>{"toggle 1 on"}));
         m_signals->signals.clear();
     }
