@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test: the plain build, the ASan+UBSan build and the TSan build of the thread-heavy tests.
+# Runs every test: the plain build, the ASan+UBSan build, the TSan build of the thread-heavy tests,
+# and a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -45,6 +46,9 @@ echo "== sanitizer run (ASan+UBSan)"
 (cd build-asan && ctest -j "$JOBS" --timeout 600) || status=1
 echo "== thread sanitizer run (thread-heavy tests)"
 (cd build-tsan && ctest -j "$JOBS" --timeout 600 -R 'Threads\.') || status=1
+echo "== fuzz targets (seeds, then 10 s each)"
+bash scripts/fuzz.sh -t 10 || status=1
+# The plain run last: its CTest summary closes the output.
 echo "== plain run"
 (cd build && ctest -j "$JOBS" --timeout 600) || status=1
 exit $status

@@ -4,6 +4,7 @@
 
 #include "core/reporting/CLogging.h"
 #include "imaging/canvas/CCanvasU8.h"
+#include "support/LogRecorder.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -39,24 +40,6 @@ inline Bytes RoiBytes(const OrvalisSDK::CCanvas& canvas)
     return out;
 }
 
-// Records assertion conditions and traces reported while it lives.
-class LogRecorder : public OrvalisSDK::CLogListener {
-public:
-    LogRecorder() { OrvalisSDK::CLogging::Instance()->AddListener(this); }
-    ~LogRecorder() override { OrvalisSDK::CLogging::Instance()->RemoveListener(this); }
-    void OnAssertion(const std::string& condition, const std::string&, int) override
-    {
-        m_conditions.push_back(condition);
-    }
-    void OnMessage(const std::string&) override {}
-    void OnTrace(const std::string&) override { ++m_traces; }
-    bool Saw(const std::string& condition) const
-    {
-        return std::find(m_conditions.begin(), m_conditions.end(), condition) != m_conditions.end();
-    }
-
-    std::vector<std::string> m_conditions;
-    int m_traces = 0;
-};
+using LogRecorder = OrvalisSDK::TestSupport::LogRecorder;
 
 }  // namespace CanvasTest

@@ -23,7 +23,7 @@ using Bytes = std::vector<uint8_t>;
 
 // ---------------------------------------------------------------- PNG
 
-struct PngSpec {
+struct PngFixture {
     uint32_t width = 1;
     uint32_t height = 1;
     int colourType = PNG_COLOR_TYPE_RGB;
@@ -52,37 +52,37 @@ inline void PngAppend(png_structp png, png_bytep data, size_t length)
 
 inline void PngFlush(png_structp) {}
 
-inline size_t PngRowBytes(const PngSpec& spec)
+inline size_t PngRowBytes(const PngFixture& fixture)
 {
-    const int samples = spec.colourType == PNG_COLOR_TYPE_RGB          ? 3
-                        : spec.colourType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
-                        : spec.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
-                                                                       : 1;
-    return (size_t(spec.width) * samples * spec.bitDepth + 7) / 8;
+    const int samples = fixture.colourType == PNG_COLOR_TYPE_RGB          ? 3
+                        : fixture.colourType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                        : fixture.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                          : 1;
+    return (size_t(fixture.width) * samples * fixture.bitDepth + 7) / 8;
 }
 
-inline Bytes EncodePng(const PngSpec& spec)
+inline Bytes EncodePng(const PngFixture& fixture)
 {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngAbort, nullptr);
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &out, PngAppend, PngFlush);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, fixture.width, fixture.height, fixture.bitDepth, fixture.colourType,
+                 fixture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
-    if (!spec.paletteAlpha.empty())
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
-    if (spec.colourKey)
-        png_set_tRNS(png, info, nullptr, 0, &spec.key);
-    if (spec.pixelsPerMetreX || spec.pixelsPerMetreY)
-        png_set_pHYs(png, info, spec.pixelsPerMetreX, spec.pixelsPerMetreY, PNG_RESOLUTION_METER);
+    if (!fixture.palette.empty())
+        png_set_PLTE(png, info, fixture.palette.data(), int(fixture.palette.size()));
+    if (!fixture.paletteAlpha.empty())
+        png_set_tRNS(png, info, fixture.paletteAlpha.data(), int(fixture.paletteAlpha.size()), nullptr);
+    if (fixture.colourKey)
+        png_set_tRNS(png, info, nullptr, 0, &fixture.key);
+    if (fixture.pixelsPerMetreX || fixture.pixelsPerMetreY)
+        png_set_pHYs(png, info, fixture.pixelsPerMetreX, fixture.pixelsPerMetreY, PNG_RESOLUTION_METER);
     png_write_info(png, info);
-    const size_t rowBytes = PngRowBytes(spec);
-    std::vector<png_bytep> rows(spec.height);
-    for (uint32_t y = 0; y < spec.height; ++y)
-        rows[y] = const_cast<png_bytep>(spec.rows.data() + y * rowBytes);
+    const size_t rowBytes = PngRowBytes(fixture);
+    std::vector<png_bytep> rows(fixture.height);
+    for (uint32_t y = 0; y < fixture.height; ++y)
+        rows[y] = const_cast<png_bytep>(fixture.rows.data() + y * rowBytes);
     png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -118,7 +118,7 @@ inline Bytes PngHeaderClaiming(uint32_t width, uint32_t height)
 
 // ---------------------------------------------------------------- JPEG
 
-struct JpegSpec {
+struct JpegFixture {
     uint32_t width = 1;
     uint32_t height = 1;
     int components = 3;
@@ -142,7 +142,7 @@ inline void JpegAbort(j_common_ptr cinfo)
     std::abort();
 }
 
-inline Bytes EncodeJpeg(const JpegSpec& spec)
+inline Bytes EncodeJpeg(const JpegFixture& fixture)
 {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr errors{};
@@ -152,30 +152,30 @@ inline Bytes EncodeJpeg(const JpegSpec& spec)
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = spec.width;
-    cinfo.image_height = spec.height;
-    cinfo.input_components = spec.components;
-    cinfo.in_color_space = spec.inSpace;
+    cinfo.image_width = fixture.width;
+    cinfo.image_height = fixture.height;
+    cinfo.input_components = fixture.components;
+    cinfo.in_color_space = fixture.inSpace;
     jpeg_set_defaults(&cinfo);
-    if (spec.setFileSpace)
-        jpeg_set_colorspace(&cinfo, spec.fileSpace);
-    jpeg_set_quality(&cinfo, spec.quality, TRUE);
-    if (spec.progressive)
+    if (fixture.setFileSpace)
+        jpeg_set_colorspace(&cinfo, fixture.fileSpace);
+    jpeg_set_quality(&cinfo, fixture.quality, TRUE);
+    if (fixture.progressive)
         jpeg_simple_progression(&cinfo);
-    cinfo.density_unit = UINT8(spec.densityUnit);
-    cinfo.X_density = UINT16(spec.xDensity);
-    cinfo.Y_density = UINT16(spec.yDensity);
+    cinfo.density_unit = UINT8(fixture.densityUnit);
+    cinfo.X_density = UINT16(fixture.xDensity);
+    cinfo.Y_density = UINT16(fixture.yDensity);
     jpeg_start_compress(&cinfo, TRUE);
-    if (spec.appMarkerBytes) {
+    if (fixture.appMarkerBytes) {
         // Its payload reads as end-of-image markers to a decoder that fails to skip it.
-        Bytes marker(spec.appMarkerBytes);
+        Bytes marker(fixture.appMarkerBytes);
         for (size_t i = 0; i < marker.size(); ++i)
             marker[i] = i % 2 ? 0xD9 : 0xFF;
         jpeg_write_marker(&cinfo, JPEG_APP0 + 9, marker.data(), unsigned(marker.size()));
     }
-    const size_t rowBytes = size_t(spec.width) * spec.components;
+    const size_t rowBytes = size_t(fixture.width) * fixture.components;
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(spec.pixels.data() + cinfo.next_scanline * rowBytes);
+        JSAMPROW row = const_cast<JSAMPROW>(fixture.pixels.data() + cinfo.next_scanline * rowBytes);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);

@@ -8,33 +8,12 @@
 
 #include "core/reporting/CLogging.h"
 #include "imaging/canvas/CCanvasU8.h"
+#include "support/LogRecorder.h"
 
 namespace OrvalisSDK {
 namespace RenderTest {
 
-// Records every assertion condition and message while alive.
-class LogRecorder : public CLogListener {
-public:
-    LogRecorder() { CLogging::Instance()->AddListener(this); }
-    ~LogRecorder() override { CLogging::Instance()->RemoveListener(this); }
-    void OnAssertion(const std::string& condition, const std::string&, int) override
-    {
-        assertions.push_back(condition);
-    }
-    void OnMessage(const std::string& text) override { messages.push_back(text); }
-    void OnTrace(const std::string&) override {}
-
-    bool Asserted(const std::string& condition) const
-    {
-        for (const std::string& a : assertions)
-            if (a == condition)
-                return true;
-        return false;
-    }
-
-    std::vector<std::string> assertions;
-    std::vector<std::string> messages;
-};
+using LogRecorder = TestSupport::LogRecorder;
 
 struct Rgb {
     int r, g, b;

@@ -5,6 +5,7 @@
 #include "scene/maths/CMatrix.h"
 #include "scene/maths/CVector.h"
 #include "scene/model/CSurface.h"
+#include "support/LogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -32,15 +33,7 @@ inline void ExpectMatrixNear(const CMatrix& got, const CMatrix& want, float tol 
         EXPECT_NEAR(got[k], want[k], tol) << "element " << k;
 }
 
-// Collects the assertion reports made while it lives.
-struct AssertionRecorder : CLogListener {
-    AssertionRecorder() { CLogging::Instance()->AddListener(this); }
-    ~AssertionRecorder() override { CLogging::Instance()->RemoveListener(this); }
-    void OnAssertion(const std::string& c, const std::string&, int) override { conditions.push_back(c); }
-    void OnMessage(const std::string&) override {}
-    void OnTrace(const std::string&) override {}
-    std::vector<std::string> conditions;
-};
+using AssertionRecorder = TestSupport::LogRecorder;
 
 // Corners of the unit square in the xy plane, counter-clockwise.
 inline const CVector3 kUnitSquare[4] = {CVector3(0, 0, 0), CVector3(1, 0, 0), CVector3(1, 1, 0),

@@ -7,7 +7,8 @@ namespace OrvalisSDK {
 
 class Colour;
 
-// Failures of every archive are thrown as the message text itself (const char*).
+// Failures of every archive are thrown as the message text itself (const char*); docs/errors.md
+// lists every type core throws.
 extern const char* const kArchiveReadingError;  // "Reading error": short device, string count too large
 extern const char* const kArchiveWritingError;  // "Writing error": the device took fewer bytes
 extern const char* const kArchiveError;         // "Archive error": bad Colour record, file not opened

@@ -1,6 +1,7 @@
 #include "core/colour/Colour.h"
 
 #include "core/archive/CTgxArchive.h"
+#include "core/colour/ColourSpaceTable.h"
 #include "core/reporting/CLogging.h"
 #include "core/text/Strings.h"
 
@@ -14,9 +15,6 @@ namespace OrvalisSDK {
 
 namespace {
 
-// Reports a failed precondition with the condition's text and lets the caller go on.
-#define COLOUR_CHECK(condition, text) CheckAssertion((condition), text, __FILE__, __LINE__)
-
 unsigned ClampChannels(unsigned channels)
 {
     return std::min(channels, CLR_MAX_CHANNELS);
@@ -25,28 +23,6 @@ unsigned ClampChannels(unsigned channels)
 unsigned EffectiveChannels(int space, unsigned given)
 {
     return space == CLR_NCOLOUR ? ClampChannels(given) : ChannelsForSpace(space);
-}
-
-// How a colour space travels in the 8-byte device record: 16-bit words for the
-// measured spaces, bytes for the many-ink ones.
-struct DeviceLayout {
-    bool words;
-    unsigned count;
-};
-
-DeviceLayout DeviceLayoutOf(int space, unsigned channels)
-{
-    switch (space) {
-    case CLR_GRAY: return {true, 1};
-    case CLR_RGB:
-    case CLR_LAB:
-    case CLR_XYZ:
-    case CLR_YXY: return {true, 3};
-    case CLR_CMYK: return {true, 4};
-    case CLR_SIXCOLOUR: return {false, 6};
-    case CLR_NCOLOUR: return {false, channels};
-    default: return {true, 0};
-    }
 }
 
 // White points of AdaptWhitePoint.
@@ -104,7 +80,7 @@ Colour TransparentBlack()
 template <unsigned Scale, typename Int>
 Int FloatToInt(float value, float min, float max)
 {
-    if (!COLOUR_CHECK(max > min, "max > min"))
+    if (!QUEN_CHECK(max > min, "max > min"))
         return 0;
     // NaN goes to min: converting it to an integer would be undefined.
     const float clamped = value > min ? std::min(value, max) : min;
@@ -112,41 +88,6 @@ Int FloatToInt(float value, float min, float max)
 }
 
 }  // namespace
-
-unsigned ChannelsForSpace(int space)
-{
-    switch (space) {
-    case CLR_GRAY: return 1;
-    case CLR_RGB:
-    case CLR_LAB:
-    case CLR_XYZ:
-    case CLR_YXY: return 3;
-    case CLR_CMYK: return 4;
-    default: return 0;
-    }
-}
-
-int ColourTypeForSpace(int space, unsigned channels)
-{
-    switch (space) {
-    case CLR_GRAY: return 1;
-    case CLR_RGB: return 2;
-    case CLR_CMYK: return 7;
-    case CLR_LAB: return 5;
-    case CLR_XYZ: return 3;
-    case CLR_YXY: return 4;
-    case CLR_NCOLOUR:
-        switch (channels) {
-        case 3: return 6;
-        case 5: return 8;
-        case 6: return 9;
-        case 7: return 10;
-        case 8: return 11;
-        default: return 0;
-        }
-    default: return 0;
-    }
-}
 
 std::uint8_t FloatToByte(float value, float min, float max)
 {
@@ -209,7 +150,7 @@ void DeviceColour::SetWord(int index, std::uint16_t value)
 Colour::Colour(int space, unsigned channels)
     : m_colourSpace(space), m_channels(EffectiveChannels(space, channels))
 {
-    COLOUR_CHECK(channels <= CLR_MAX_CHANNELS, "channels <= CLR_MAX_CHANNELS");
+    QUEN_CHECK(channels <= CLR_MAX_CHANNELS, "channels <= CLR_MAX_CHANNELS");
 }
 
 Colour::Colour(float r, float g, float b, float alpha, int profile)
@@ -227,8 +168,8 @@ Colour::Colour(unsigned packed, int profile)
 
 void Colour::Set(const float* channelData, int space, unsigned channels, float alpha, int profile)
 {
-    COLOUR_CHECK(channelData != nullptr, "channelData != NULL");
-    COLOUR_CHECK(channels <= CLR_MAX_CHANNELS, "channels <= CLR_MAX_CHANNELS");
+    QUEN_CHECK(channelData != nullptr, "channelData != NULL");
+    QUEN_CHECK(channels <= CLR_MAX_CHANNELS, "channels <= CLR_MAX_CHANNELS");
     m_kind = CLR_KIND_NUMERIC;
     m_colourSpace = space;
     m_channels = EffectiveChannels(space, channels);
@@ -241,10 +182,9 @@ void Colour::Set(const float* channelData, int space, unsigned channels, float a
 
 void Colour::Get(float* channelData, float& alpha, int space, unsigned channels) const
 {
-    COLOUR_CHECK(m_colourSpace == space, "m_colourSpace == space");
-    COLOUR_CHECK(m_channels == (space == CLR_NCOLOUR ? channels : ChannelsForSpace(space)),
-                 "m_channels == ch");
-    if (COLOUR_CHECK(channelData != nullptr, "channelData != NULL"))
+    QUEN_CHECK(m_colourSpace == space, "m_colourSpace == space");
+    QUEN_CHECK(m_channels == (space == CLR_NCOLOUR ? channels : ChannelsForSpace(space)), "m_channels == ch");
+    if (QUEN_CHECK(channelData != nullptr, "channelData != NULL"))
         std::copy(m_values, m_values + m_channels, channelData);
     alpha = m_alpha;
 }
@@ -255,7 +195,7 @@ float Colour::RGBChannel(unsigned index) const
         return m_values[index];
     if (m_colourSpace == CLR_LAB)
         return ToRGB().m_values[index];
-    COLOUR_CHECK(false, "m_colourSpace == CLR_RGB || m_colourSpace == CLR_LAB");
+    QUEN_CHECK(false, "m_colourSpace == CLR_RGB || m_colourSpace == CLR_LAB");
     return m_values[index];
 }
 
@@ -311,13 +251,13 @@ Colour Colour::ToRGB() const
 {
     float rgb[3];
     if (m_colourSpace == CLR_LAB) {
-        COLOUR_CHECK(m_channels == 3, "m_channels == 3");
+        QUEN_CHECK(m_channels == 3, "m_channels == 3");
         if (m_profile != 0 && m_profile != 5)
             return TransparentBlack();
         const XYZ d50 = LabToXYZ(m_values[0], m_values[1], m_values[2]);
         XYZToSRGB(AdaptWhitePoint(d50, kWhiteD50, kWhiteD65), rgb);
     } else if (m_colourSpace == CLR_RGB) {
-        COLOUR_CHECK(m_channels == 3, "m_channels == ch");
+        QUEN_CHECK(m_channels == 3, "m_channels == ch");
         if (m_profile != 0 && m_profile != 1)
             return TransparentBlack();
         std::copy(m_values, m_values + 3, rgb);
@@ -330,7 +270,7 @@ Colour Colour::ToRGB() const
 DeviceColour Colour::ToDeviceColour() const
 {
     DeviceColour record;
-    const DeviceLayout layout = DeviceLayoutOf(m_colourSpace, m_channels);
+    const DeviceRecordLayout layout = DeviceRecordLayoutOf(m_colourSpace, m_channels);
     for (unsigned i = 0; i < layout.count; ++i) {
         if (layout.words)
             record.SetWord(int(i), FloatToWord(m_values[i], 0.0f, 1.0f));
@@ -345,7 +285,7 @@ void Colour::FromDeviceColour(const DeviceColour& record, int space, unsigned ch
     m_colourSpace = space;
     m_channels = EffectiveChannels(space, channels);
     m_profile = ProfileForSpace(space, profile);
-    const DeviceLayout layout = DeviceLayoutOf(space, m_channels);
+    const DeviceRecordLayout layout = DeviceRecordLayoutOf(space, m_channels);
     for (unsigned i = 0; i < layout.count; ++i)
         m_values[i] = layout.words ? WordToFloat(record.Word(int(i)), 0.0f, 1.0f)
                                    : ByteToFloat(record.Byte(int(i)), 0.0f, 1.0f);

@@ -32,7 +32,8 @@ constexpr int CLR_PROFILE_SRGB = 1;
 constexpr int CLR_PROFILE_MONITOR = 3;
 
 // Channel count of a space: 1 grey; 3 RGB, Lab, XYZ, Yxy; 4 CMYK; 0 for any other
-// (the n-colour space takes its count from the caller).
+// (the n-colour space takes its count from the caller). This and ColourTypeForSpace are
+// answered from the table of colour spaces (core/colour/ColourSpaceTable.h).
 unsigned ChannelsForSpace(int space);
 
 // The colour-management colour type of a space (n-colour by its channel count).

@@ -50,33 +50,26 @@ void CDataManager::StartThread(int periodMs)
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (m_periodic != nullptr)
         return;
-    m_periodic = new CPeriodicFunctionThread(&m_step, 0, periodMs);
-    try {
-        m_thread = std::thread(&CPeriodicFunctionThread::Run, m_periodic);
-    } catch (...) {
-        delete m_periodic;
-        m_periodic = nullptr;
-        throw;
-    }
+    auto periodic = std::make_unique<CPeriodicFunctionThread>(&m_step, 0, periodMs);
+    m_thread = std::thread(&CPeriodicFunctionThread::Run, periodic.get());
+    m_periodic = std::move(periodic);
 }
 
 void CDataManager::StopThread()
 {
-    CPeriodicFunctionThread* periodic = nullptr;
+    std::unique_ptr<CPeriodicFunctionThread> periodic;
     std::thread thread;
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         if (m_periodic == nullptr)
             return;
-        periodic = m_periodic;
-        m_periodic = nullptr;
+        periodic = std::move(m_periodic);
         thread = std::move(m_thread);
         periodic->Stop();
     }
     // Joined without the manager lock: the step in progress may still need it.
     if (thread.joinable())
         thread.join();
-    delete periodic;
 }
 
 void CDataManager::Cleanup()

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -94,7 +95,7 @@ private:
     int m_idleThresholdSeconds = kIdleThresholdSeconds;
     ScanResult m_scan;
     std::uint64_t m_steps = 0;
-    CPeriodicFunctionThread* m_periodic = nullptr;  // owned
+    std::unique_ptr<CPeriodicFunctionThread> m_periodic;
     std::thread m_thread;
 };
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <mutex>
+#include <vector>
 
 namespace OrvalisSDK {
 
@@ -48,25 +50,30 @@ private:
     unsigned m_lastUse = 0;  // seconds of CDataManager::Clock
 };
 
-// Holds a proxy's lock (through LockAndTouch) for its whole life; a null proxy is allowed.
-// Holders may nest on one thread.
+// Holds the locks of one or more proxies (through LockAndTouch) for its whole life; null
+// proxies are allowed and skipped. Several proxies are taken in address order, whatever
+// order the caller names them in, so two operations on the same canvases in opposite roles
+// (a.AddCanvas(b) and b.AddCanvas(a)) cannot deadlock: an operation names every proxy it
+// uses in one locker, at its start. Holders may nest on one thread. See docs/locks.md.
 class CDataProxyLocker {
 public:
-    explicit CDataProxyLocker(CDataProxy* proxy) : m_proxy(proxy)
-    {
-        if (m_proxy != nullptr)
-            m_proxy->LockAndTouch();
-    }
-    ~CDataProxyLocker()
-    {
-        if (m_proxy != nullptr)
-            m_proxy->Unlock();
-    }
+    explicit CDataProxyLocker(CDataProxy* proxy) : CDataProxyLocker(&proxy, 1) {}
+    // Repeats are taken once.
+    CDataProxyLocker(std::initializer_list<CDataProxy*> proxies)
+        : CDataProxyLocker(proxies.begin(), proxies.size())
+    {}
+    CDataProxyLocker(CDataProxy* const* proxies, std::size_t count);
+    ~CDataProxyLocker();
     CDataProxyLocker(const CDataProxyLocker&) = delete;
     CDataProxyLocker& operator=(const CDataProxyLocker&) = delete;
 
 private:
-    CDataProxy* m_proxy;
+    // Up to kInline proxies live in the locker itself; more go to m_more.
+    static constexpr std::size_t kInline = 4;
+    CDataProxy* m_inline[kInline] = {};
+    std::vector<CDataProxy*> m_more;
+    CDataProxy** m_proxies = m_inline;
+    std::size_t m_count = 0;
 };
 
 }  // namespace OrvalisSDK

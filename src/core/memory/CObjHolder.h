@@ -2,7 +2,8 @@
 // A copyable holder of one implementation object: copying the owner clones the
 // held object, so copies never share state. The holder refuses to be made from
 // an object whose dynamic type is not exactly the held type, since copying it
-// through the held type would drop the derived part.
+// through the held type would drop the derived part: it throws CObjectSliced, one
+// of the error types of core (docs/errors.md).
 
 #include <exception>
 #include <string>

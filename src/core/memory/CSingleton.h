@@ -62,10 +62,6 @@ protected:
     // so only the registration is undone and a later Instance() retries.
     ~CSingleton() override { UnregisterCleanup(this); }
 
-    // The mutex that guards creation; a singleton may also use it to serialise
-    // its own operations (it is not recursive).
-    static std::mutex& CreationMutex() { return s_creationMutex; }
-
     // Called by the creation policy when a published object starts to die:
     // from then on Instance() returns null instead of rebuilding or reaching it.
     static void SingletonDying()

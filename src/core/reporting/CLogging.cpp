@@ -8,14 +8,12 @@ namespace OrvalisSDK {
 namespace {
 
 // Set while this thread runs listeners. A listener that logs (directly or
-// through a helper that reports an assertion) would otherwise wait forever for
-// the non-recursive logging mutex it already holds; such reports are dropped.
+// through a helper that reports an assertion) would otherwise recurse without
+// end; such reports are dropped. The generation is that of the list the
+// thread's broadcast reads, so RemoveListener from a listener does not wait
+// for its own caller.
 thread_local bool t_broadcasting = false;
-
-struct BroadcastFlag {
-    BroadcastFlag() { t_broadcasting = true; }
-    ~BroadcastFlag() { t_broadcasting = false; }
-};
+thread_local std::uint64_t t_generation = 0;
 
 }  // namespace
 
@@ -27,12 +25,61 @@ void CLogging::Broadcast(const Call& call)
 {
     if (t_broadcasting)
         return;
-    std::lock_guard<std::mutex> lock(CreationMutex());
-    BroadcastFlag flag;
-    for (CLogListener* listener : m_listeners) {
+    std::shared_ptr<const ListenerList> listeners;
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        listeners = m_listeners;
+        generation = m_generation;
+        ++m_inFlight[generation];
+    }
+    // Ends the broadcast even when a listener throws.
+    struct Flight {
+        CLogging& logging;
+        std::uint64_t generation;
+        Flight(CLogging& l, std::uint64_t g) : logging(l), generation(g)
+        {
+            t_broadcasting = true;
+            t_generation = g;
+        }
+        ~Flight()
+        {
+            t_broadcasting = false;
+            {
+                std::lock_guard<std::mutex> lock(logging.m_mutex);
+                auto found = logging.m_inFlight.find(generation);
+                if (--found->second == 0)
+                    logging.m_inFlight.erase(found);
+            }
+            logging.m_broadcastEnded.notify_all();
+        }
+    } flight(*this, generation);
+    for (CLogListener* listener : *listeners) {
         if (listener)
             call(*listener);
     }
+}
+
+template <class Change>
+void CLogging::ChangeListeners(const Change& change, bool wait)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    ListenerList listeners = *m_listeners;
+    change(listeners);
+    m_listeners = std::make_shared<const ListenerList>(std::move(listeners));
+    const std::uint64_t current = ++m_generation;
+    if (!wait)
+        return;
+    m_broadcastEnded.wait(lock, [&] {
+        for (const auto& entry : m_inFlight) {
+            if (entry.first >= current)
+                break;
+            const int own = t_broadcasting && t_generation == entry.first ? 1 : 0;
+            if (entry.second > own)
+                return false;
+        }
+        return true;
+    });
 }
 
 void CLogging::ReportAssertion(const std::string& condition, const std::string& sourcePath, int line)
@@ -52,20 +99,21 @@ void CLogging::Trace(const std::string& text)
 
 void CLogging::AddListener(CLogListener* listener)
 {
-    std::lock_guard<std::mutex> lock(CreationMutex());
-    m_listeners.push_back(listener);
+    ChangeListeners([&](ListenerList& listeners) { listeners.push_back(listener); }, false);
 }
 
 void CLogging::RemoveListener(CLogListener* listener)
 {
-    std::lock_guard<std::mutex> lock(CreationMutex());
-    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+    ChangeListeners(
+        [&](ListenerList& listeners) {
+            listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+        },
+        true);
 }
 
 void CLogging::Cleanup()
 {
-    std::lock_guard<std::mutex> lock(CreationMutex());
-    m_listeners.clear();
+    ChangeListeners([](ListenerList& listeners) { listeners.clear(); }, true);
 }
 
 void AssertionFailed(const std::string& condition, const std::string& sourcePath, int line)

@@ -7,7 +7,7 @@ namespace OrvalisSDK {
 CSubProgressReporter::CSubProgressReporter(CProgressReporter* parent, double a, double b, double c, double d)
     : CProgressReporter(0), m_parent(parent), m_a(a), m_b(b), m_c(c), m_d(d)
 {
-    CheckAssertion(m_parent != nullptr, "parent != NULL", __FILE__, __LINE__);
+    QUEN_CHECK(m_parent != nullptr, "parent != NULL");
 }
 
 bool CSubProgressReporter::ShouldContinue()

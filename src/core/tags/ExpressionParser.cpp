@@ -69,8 +69,7 @@ private:
                 throw ParseError{L"expression is missing an operand", m_next};
             subExpressions.push_back(ParseOperand(nesting));
         }
-        if (!CheckAssertion(ops.size() + 1 == subExpressions.size(),
-                            "ops.size() + 1 == subExpressions.size()", __FILE__, __LINE__))
+        if (!QUEN_CHECK(ops.size() + 1 == subExpressions.size(), "ops.size() + 1 == subExpressions.size()"))
             throw ParseError{L"unexpected token", m_next};
 
         std::vector<Parsed> terms;

@@ -15,9 +15,6 @@
 #include <vector>
 
 // Reports a broken condition under the text callers know it by.
-#define CANVAS_CHECK(cond, text) \
-    ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
-
 namespace OrvalisSDK {
 
 namespace {
@@ -345,10 +342,10 @@ bool CCanvas::AllocatePixelStorage(uint32_t width, uint32_t height, uint32_t cha
 {
     size_t step = 0;
     size_t bytes = 0;
-    const bool channelsOk = CANVAS_CHECK(kernels != nullptr, "channels >= 1 && channels <= 4");
+    const bool channelsOk = QUEN_CHECK(kernels != nullptr, "channels >= 1 && channels <= 4");
     const bool sizeOk =
-        channelsOk && CANVAS_CHECK(CheckedLayout(width, height, channels, m_elemSize, step, bytes),
-                                   "canvas size within limits");
+        channelsOk && QUEN_CHECK(CheckedLayout(width, height, channels, m_elemSize, step, bytes),
+                                 "canvas size within limits");
     int allocatedStep = 0;
     uint8_t* data = nullptr;
     if (sizeOk && bytes != 0) {
@@ -446,9 +443,9 @@ bool CCanvas::Decompress()
     int newStep = 0;
     void* data = Kernels::AllocateImage(static_cast<int>(m_width), static_cast<int>(m_height),
                                         static_cast<int>(m_channels), static_cast<int>(m_elemSize), &newStep);
-    if (!CANVAS_CHECK(data != nullptr, "m_data != NULL"))
+    if (!QUEN_CHECK(data != nullptr, "m_data != NULL"))
         return false;
-    if (!CANVAS_CHECK(size_t(newStep) == m_step, "newStep == m_step")) {
+    if (!QUEN_CHECK(size_t(newStep) == m_step, "newStep == m_step")) {
         Kernels::FreeImage(data);
         return false;
     }
@@ -488,8 +485,7 @@ void CCanvas::TakeData(CCanvas& other)
 {
     if (&other == this)
         return;
-    CDataProxyLocker lock(this);
-    CDataProxyLocker otherLock(&other);
+    CDataProxyLocker lock({this, &other});
     if (!QUEN_ASSERT(m_elemSize == other.m_elemSize))
         return;
     const float physWidth = m_physWidthMm;

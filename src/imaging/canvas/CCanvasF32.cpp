@@ -9,9 +9,6 @@
 
 #include <cstring>
 
-#define CANVAS_CHECK(cond, text) \
-    ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
-
 namespace OrvalisSDK {
 
 using Kernels::KSize;
@@ -128,16 +125,15 @@ void CCanvasF32::Copy(const CCanvas& source)
 {
     if (&source == this)
         return;
-    CDataProxyLocker lock(this);
-    CDataProxyLocker sourceLock(Proxy(source));
+    CDataProxyLocker lock({this, Proxy(source)});
     Trace("Copy");
     ReshapeTo(source);
     if (!m_data)
         return;
     // The kernels trust both regions: a source of another channel count or smaller than this
     // ROI is refused instead of read beyond its rows.
-    if (!CANVAS_CHECK(source.Channels() == m_channels, "Channels() == source.Channels()") ||
-        !CANVAS_CHECK(Covers(source), "source covers ROI"))
+    if (!QUEN_CHECK(source.Channels() == m_channels, "Channels() == source.Channels()") ||
+        !QUEN_CHECK(Covers(source), "source covers ROI"))
         return;
     // Any other element size has nothing to copy from.
     const uint8_t* src = source.ElemSize() == 4   ? reinterpret_cast<const uint8_t*>(source.DataF32(0))
@@ -177,14 +173,13 @@ void CCanvasF32::CopyRegion(const CCanvas& source, uint8_t* dst, const uint8_t* 
 
 void CCanvasF32::CopyWithBorder(const CCanvas& source, uint32_t left, uint32_t top)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker sourceLock(Proxy(source));
+    CDataProxyLocker lock({this, Proxy(source)});
     if (!m_data || !KernelRow() || !KernelRow()->copyReplicateBorder)
         return;
     const bool fits = source.ElemSize() == 4 && source.HasPixels() && source.Channels() == m_channels &&
                       uint64_t(source.Width()) + left <= m_roiWidth &&
                       uint64_t(source.Height()) + top <= m_roiHeight;
-    if (!CANVAS_CHECK(fits, "source + border fits the canvas"))
+    if (!QUEN_CHECK(fits, "source + border fits the canvas"))
         return;
     const KSize srcSize{static_cast<int>(source.Width()), static_cast<int>(source.Height())};
     KernelRow()->copyReplicateBorder(reinterpret_cast<const float*>(ImageOrigin(source)), StepOf(source),

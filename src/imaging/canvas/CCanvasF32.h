@@ -7,8 +7,8 @@
 // blend and arithmetic operations in CCanvasF32Ops.cpp; filters, resampling and geometry in
 // CCanvasF32Filters.cpp; extremes, comparison statistics and the normal map in
 // CCanvasF32Statistics.cpp; the HDR encodings and range packing in CCanvasF32Hdr.cpp; the
-// canvas record in CCanvasF32Record.cpp. Every operation holds this canvas's lock, then the
-// locks of the other canvases in argument order.
+// canvas record in CCanvasF32Record.cpp. Every operation holds this canvas's lock and those
+// of the other canvases it uses, all taken together in one fixed order (docs/locks.md).
 
 #include "imaging/canvas/CCanvas.h"
 #include "imaging/kernels/KernelTypes.h"

@@ -13,9 +13,6 @@
 #include <cstring>
 #include <memory>
 
-#define CANVAS_CHECK(cond, text) \
-    ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
-
 namespace OrvalisSDK {
 
 namespace {
@@ -61,11 +58,11 @@ float PowerOfTwo(int n)
 bool CheckHdrTargets(const CCanvas& source, const CCanvas& rgb, const CCanvas& extra,
                      const char* extraChannels, const char* extraElem)
 {
-    const bool rgbChannels = CANVAS_CHECK(rgb.Channels() == 3, "rgb->Channels() == 3");
-    const bool extraOne = CANVAS_CHECK(extra.Channels() == 1, extraChannels);
-    const bool rgbBytes = CANVAS_CHECK(rgb.ElemSize() == 1, "rgb->ElemSize() == 1");
-    const bool extraBytes = CANVAS_CHECK(extra.ElemSize() == 1, extraElem);
-    const bool sourceChannels = CANVAS_CHECK(source.Channels() == 3, "Channels() == 3");
+    const bool rgbChannels = QUEN_CHECK(rgb.Channels() == 3, "rgb->Channels() == 3");
+    const bool extraOne = QUEN_CHECK(extra.Channels() == 1, extraChannels);
+    const bool rgbBytes = QUEN_CHECK(rgb.ElemSize() == 1, "rgb->ElemSize() == 1");
+    const bool extraBytes = QUEN_CHECK(extra.ElemSize() == 1, extraElem);
+    const bool sourceChannels = QUEN_CHECK(source.Channels() == 3, "Channels() == 3");
     if (!rgbChannels || !extraOne || !rgbBytes || !extraBytes || !sourceChannels || !source.HasPixels())
         return false;
     // Destinations are not allocated here: one smaller than the ROI is refused, not overrun.
@@ -73,22 +70,20 @@ bool CheckHdrTargets(const CCanvas& source, const CCanvas& rgb, const CCanvas& e
         return target.HasPixels() && target.ROIWidth() >= source.ROIWidth() &&
                target.ROIHeight() >= source.ROIHeight();
     };
-    return CANVAS_CHECK(covers(rgb) && covers(extra), "targets cover ROI");
+    return QUEN_CHECK(covers(rgb) && covers(extra), "targets cover ROI");
 }
 
 // The 4-channel 8-bit source of a decoding.
 bool IsFourChannelBytes(const CCanvas& source, const char* text)
 {
-    return CANVAS_CHECK(source.Channels() == 4, text) && source.ElemSize() == 1 && source.HasPixels();
+    return QUEN_CHECK(source.Channels() == 4, text) && source.ElemSize() == 1 && source.HasPixels();
 }
 
 }  // namespace
 
 void CCanvasF32::CreateRGBandE(CCanvas& rgb, CCanvas& e)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker rgbLock(&rgb);
-    CDataProxyLocker eLock(&e);
+    CDataProxyLocker lock({this, &rgb, &e});
     Trace("CreateRGBandE");
     if (!CheckHdrTargets(*this, rgb, e, "e->Channels() == 1", "e->ElemSize() == 1"))
         return;
@@ -115,8 +110,7 @@ void CCanvasF32::CreateRGBandE(CCanvas& rgb, CCanvas& e)
 
 void CCanvasF32::FromRGBE(const CCanvas& rgbe)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker sourceLock(Proxy(rgbe));
+    CDataProxyLocker lock({this, Proxy(rgbe)});
     Trace("FromRGBE");
     if (!IsFourChannelBytes(rgbe, "rgbe.Channels() == 4") || !Allocate(rgbe.ROIWidth(), rgbe.ROIHeight(), 3))
         return;
@@ -133,9 +127,7 @@ void CCanvasF32::FromRGBE(const CCanvas& rgbe)
 
 void CCanvasF32::CreateRGBandM(CCanvas& rgb, CCanvas& m)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker rgbLock(&rgb);
-    CDataProxyLocker mLock(&m);
+    CDataProxyLocker lock({this, &rgb, &m});
     Trace("CreateRGBandM");
     if (!CheckHdrTargets(*this, rgb, m, "m->Channels() == 1", "m->ElemSize() == 1"))
         return;
@@ -157,8 +149,7 @@ void CCanvasF32::CreateRGBandM(CCanvas& rgb, CCanvas& m)
 
 void CCanvasF32::FromRGBM(const CCanvas& rgbm)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker sourceLock(Proxy(rgbm));
+    CDataProxyLocker lock({this, Proxy(rgbm)});
     Trace("FromRGBM");
     if (!IsFourChannelBytes(rgbm, "rgbm.Channels() == 4") || !Allocate(rgbm.ROIWidth(), rgbm.ROIHeight(), 3))
         return;
@@ -199,8 +190,7 @@ CCanvasU8* CCanvasF32::CompressRange(const float* scale, const float* reference)
 
 void CCanvasF32::ExpandRange(const CCanvas& packed, const float* scale, const float* reference)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker packedLock(Proxy(packed));
+    CDataProxyLocker lock({this, Proxy(packed)});
     Trace("ExpandRange");
     if (!QUEN_ASSERT(scale != NULL && reference != NULL) || packed.ElemSize() != 1 || !packed.HasPixels())
         return;

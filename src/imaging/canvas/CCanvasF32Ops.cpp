@@ -12,9 +12,6 @@
 
 #include <cstring>
 
-#define CANVAS_CHECK(cond, text) \
-    ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
-
 namespace OrvalisSDK {
 
 using Kernels::KSize;
@@ -61,12 +58,11 @@ void CCanvasF32::SetWholeColour(const CCanvasColour& colour)
 
 void CCanvasF32::SetMaskedColour(const CCanvasColour& colour, const CCanvas& mask)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker maskLock(Proxy(mask));
+    CDataProxyLocker lock({this, Proxy(mask)});
     Trace("Set colour with mask");
     if (!m_data || m_channels == 2)
         return;
-    if (!CANVAS_CHECK(IsByteMask(mask), "mask is a 1-channel canvas covering the ROI"))
+    if (!QUEN_CHECK(IsByteMask(mask), "mask is a 1-channel canvas covering the ROI"))
         return;
     DirectKernels()->setColourMasked(Floats(colour).v, DataF32(0), StepOf(*this), RoiOf(*this),
                                      mask.DataU8(0), StepOf(mask));
@@ -74,15 +70,13 @@ void CCanvasF32::SetMaskedColour(const CCanvasColour& colour, const CCanvas& mas
 
 void CCanvasF32::CopyWithMask(const CCanvas& source, const CCanvas& mask)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker sourceLock(Proxy(source));
-    CDataProxyLocker maskLock(Proxy(mask));
+    CDataProxyLocker lock({this, Proxy(source), Proxy(mask)});
     Trace("Copy with mask");
     ReshapeTo(source);
     if (!m_data || !KernelRow()->copyMasked)
         return;
-    if (!CANVAS_CHECK(IsF32Operand(source, m_channels), "source covers ROI") ||
-        !CANVAS_CHECK(IsByteMask(mask), "mask is a 1-channel canvas covering the ROI"))
+    if (!QUEN_CHECK(IsF32Operand(source, m_channels), "source covers ROI") ||
+        !QUEN_CHECK(IsByteMask(mask), "mask is a 1-channel canvas covering the ROI"))
         return;
     KernelRow()->copyMasked(source.DataF32(0), StepOf(source), DataF32(0), StepOf(*this), RoiOf(*this),
                             mask.DataU8(0), StepOf(mask));
@@ -109,24 +103,21 @@ CCanvas* CCanvasF32::ExtractChannel(uint32_t channel)
 
 void CCanvasF32::InsertChannel(const CCanvas& oneChannel, uint32_t channel)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker planeLock(Proxy(oneChannel));
+    CDataProxyLocker lock({this, Proxy(oneChannel)});
     Trace("InsertChannel", float(channel));
     InsertChannelOf(*this, KernelRow(), oneChannel, channel);
 }
 
 void CCanvasF32::CopyChannel(const CCanvas& from, uint32_t fromChannel, uint32_t toChannel)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker fromLock(Proxy(from));
+    CDataProxyLocker lock({this, Proxy(from)});
     Trace("CopyChannel", float(fromChannel), float(toChannel));
     CopyChannelOf<float>(*this, from, fromChannel, toChannel);
 }
 
 bool CCanvasF32::MergeSubBlock(const CCanvas& block, int32_t x, int32_t y)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker blockLock(Proxy(block));
+    CDataProxyLocker lock({this, Proxy(block)});
     Trace("Merge a canvas into main canvas");
     return MergeBlockInto<float>(*this, block, x, y,
                                  "CanvasF32: SubBlock canvas is larger than main canvas!");
@@ -222,14 +213,12 @@ void CCanvasF32::LerpToColour(const CCanvasColour&, float)
 
 void CCanvasF32::LerpToCanvasMasked(const CCanvas& source, float t, const CCanvas& mask)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker sourceLock(Proxy(source));
-    CDataProxyLocker maskLock(Proxy(mask));
+    CDataProxyLocker lock({this, Proxy(source), Proxy(mask)});
     Trace("Lerp to canvas masked");
     if (!m_data)
         return;
-    if (!CANVAS_CHECK(IsF32Operand(source, m_channels), "source covers ROI") ||
-        !CANVAS_CHECK(IsByteMask(mask), "mask is a 1-channel canvas covering the ROI"))
+    if (!QUEN_CHECK(IsF32Operand(source, m_channels), "source covers ROI") ||
+        !QUEN_CHECK(IsByteMask(mask), "mask is a 1-channel canvas covering the ROI"))
         return;
     DirectKernels()->lerpMasked(source.DataF32(0), StepOf(source), DataF32(0), StepOf(*this), RoiOf(*this), t,
                                 mask.DataU8(0), StepOf(mask));
@@ -237,18 +226,16 @@ void CCanvasF32::LerpToCanvasMasked(const CCanvas& source, float t, const CCanva
 
 void CCanvasF32::LerpToCanvas(const CCanvas& source, float t)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker sourceLock(Proxy(source));
+    CDataProxyLocker lock({this, Proxy(source)});
     Trace("Lerp to canvas");
-    if (!m_data || !CANVAS_CHECK(IsF32Operand(source, m_channels), "source covers ROI"))
+    if (!m_data || !QUEN_CHECK(IsF32Operand(source, m_channels), "source covers ROI"))
         return;
     DirectKernels()->lerp(source.DataF32(0), StepOf(source), DataF32(0), StepOf(*this), RoiOf(*this), t);
 }
 
 bool CCanvasF32::LerpToColourWeighted(const CCanvasColour& colour, const CCanvas& weights)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker weightsLock(Proxy(weights));
+    CDataProxyLocker lock({this, Proxy(weights)});
     Trace("Lerp to colour weighted");
     if (weights.ElemSize() != 1 || weights.Channels() != 1) {
         QUEN_ASSERT(0);
@@ -263,9 +250,7 @@ bool CCanvasF32::LerpToColourWeighted(const CCanvasColour& colour, const CCanvas
 
 bool CCanvasF32::LerpToCanvasWeighted(const CCanvas& source, const CCanvas& weights)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker sourceLock(Proxy(source));
-    CDataProxyLocker weightsLock(Proxy(weights));
+    CDataProxyLocker lock({this, Proxy(source), Proxy(weights)});
     Trace("Lerp to canvas weighted");
     if (source.ElemSize() != m_elemSize || source.Channels() != m_channels || weights.ElemSize() != 1 ||
         weights.Channels() != 1) {
@@ -288,12 +273,10 @@ void CCanvasF32::AlphaComp(const CCanvas&, float, float, int)
 
 void CCanvasF32::Mean2(const CCanvas& a, const CCanvas& b)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker aLock(Proxy(a));
-    CDataProxyLocker bLock(Proxy(b));
+    CDataProxyLocker lock({this, Proxy(a), Proxy(b)});
     Trace("Mean2");
     if (!m_data ||
-        !CANVAS_CHECK(IsF32Operand(a, m_channels) && IsF32Operand(b, m_channels), "operands cover ROI"))
+        !QUEN_CHECK(IsF32Operand(a, m_channels) && IsF32Operand(b, m_channels), "operands cover ROI"))
         return;
     DirectKernels()->mean3(a.DataF32(0), StepOf(a), b.DataF32(0), StepOf(b), DataF32(0), StepOf(*this),
                            RoiOf(*this));
@@ -337,30 +320,27 @@ void CCanvasF32::MultiplyColour(const CCanvasColour& colour)
 
 void CCanvasF32::AddCanvas(const CCanvas& other)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker otherLock(Proxy(other));
+    CDataProxyLocker lock({this, Proxy(other)});
     Trace("Add canvas");
-    if (!m_data || !KernelRow()->add || !CANVAS_CHECK(IsF32Operand(other, m_channels), "operand covers ROI"))
+    if (!m_data || !KernelRow()->add || !QUEN_CHECK(IsF32Operand(other, m_channels), "operand covers ROI"))
         return;
     KernelRow()->add(other.DataF32(0), StepOf(other), DataF32(0), StepOf(*this), RoiOf(*this), 0);
 }
 
 void CCanvasF32::SubCanvas(const CCanvas& other)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker otherLock(Proxy(other));
+    CDataProxyLocker lock({this, Proxy(other)});
     Trace("Sub canvas");
-    if (!m_data || !KernelRow()->sub || !CANVAS_CHECK(IsF32Operand(other, m_channels), "operand covers ROI"))
+    if (!m_data || !KernelRow()->sub || !QUEN_CHECK(IsF32Operand(other, m_channels), "operand covers ROI"))
         return;
     KernelRow()->sub(other.DataF32(0), StepOf(other), DataF32(0), StepOf(*this), RoiOf(*this), 0);
 }
 
 void CCanvasF32::MultiplyCanvas(const CCanvas& other)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker otherLock(Proxy(other));
+    CDataProxyLocker lock({this, Proxy(other)});
     Trace("Multiply canvas");
-    if (!m_data || !KernelRow()->mul || !CANVAS_CHECK(IsF32Operand(other, m_channels), "operand covers ROI"))
+    if (!m_data || !KernelRow()->mul || !QUEN_CHECK(IsF32Operand(other, m_channels), "operand covers ROI"))
         return;
     KernelRow()->mul(other.DataF32(0), StepOf(other), DataF32(0), StepOf(*this), RoiOf(*this));
 }
@@ -401,14 +381,12 @@ bool PrepareResult(CCanvas& result, const CCanvas& canvas)
 
 void CCanvasF32::CompareWithCanvas(CCanvas& result, const CCanvas& other, int op)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker resultLock(&result);
-    CDataProxyLocker otherLock(Proxy(other));
+    CDataProxyLocker lock({this, &result, Proxy(other)});
     Trace("Compare with canvas", float(op));
     if (!m_data || !KernelRow()->compare)
         return;
-    if (!CANVAS_CHECK(PrepareResult(result, *this), "result covers ROI") ||
-        !CANVAS_CHECK(IsF32Operand(other, m_channels), "operand covers ROI"))
+    if (!QUEN_CHECK(PrepareResult(result, *this), "result covers ROI") ||
+        !QUEN_CHECK(IsF32Operand(other, m_channels), "operand covers ROI"))
         return;
     KernelRow()->compare(DataF32(0), StepOf(*this), other.DataF32(0), StepOf(other), result.DataU8(0),
                          StepOf(result), RoiOf(*this), op == CNV_CMPOP_NEQ ? int(CNV_CMPOP_EQ) : op);
@@ -418,10 +396,9 @@ void CCanvasF32::CompareWithCanvas(CCanvas& result, const CCanvas& other, int op
 
 void CCanvasF32::CompareWithColour(CCanvas& result, const CCanvasColour& colour, int op)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker resultLock(&result);
+    CDataProxyLocker lock({this, &result});
     Trace("Compare with colour", float(op));
-    if (!m_data || !CANVAS_CHECK(PrepareResult(result, *this), "result covers ROI"))
+    if (!m_data || !QUEN_CHECK(PrepareResult(result, *this), "result covers ROI"))
         return;
     const CanvasDirectKernelsF32* direct = DirectKernels();
     if (direct->compareConst)
@@ -435,7 +412,7 @@ void CCanvasF32::Threshold(const CCanvasColour& colour, int op)
 {
     CDataProxyLocker lock(this);
     Trace("Threshold", float(op));
-    if (!CANVAS_CHECK(op != CNV_CMPOP_NEQ, "op != CNV_CMPOP_NEQ"))
+    if (!QUEN_CHECK(op != CNV_CMPOP_NEQ, "op != CNV_CMPOP_NEQ"))
         return;
     if (m_data && m_channels != 2)
         DirectKernels()->threshold(Floats(colour).v, DataF32(0), StepOf(*this), RoiOf(*this), op);
@@ -458,7 +435,7 @@ void CCanvasF32::CopyRawData(void* dest, size_t destStep)
     CDataProxyLocker lock(this);
     Trace("CopyRawData", float(destStep));
     const size_t rowBytes = size_t(m_roiWidth) * m_channels * 4;
-    if (!m_data || !dest || !CANVAS_CHECK(destStep >= rowBytes, "destStep >= row bytes"))
+    if (!m_data || !dest || !QUEN_CHECK(destStep >= rowBytes, "destStep >= row bytes"))
         return;
     CopyRoiRows<float>(*this, dest, destStep);
 }

@@ -16,9 +16,6 @@
 #include <memory>
 #include <vector>
 
-#define RECORD_CHECK(cond, text) \
-    ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
-
 namespace OrvalisSDK {
 
 using CanvasOps::DeviceHolds;
@@ -82,7 +79,7 @@ bool CCanvasF32::Load(CTgxBinaryArchive& archive)
             return false;
         uint32_t bits = 0;
         archive.ReadUInt(bits);
-        if (!RECORD_CHECK(bits == kBitsPerChannel, "bpc == 32"))
+        if (!QUEN_CHECK(bits == kBitsPerChannel, "bpc == 32"))
             return false;
         uint32_t channels = 0, width = 0, height = 0, rowBytes = 0;
         archive.ReadUInt(channels);
@@ -105,13 +102,13 @@ bool CCanvasF32::Load(CTgxBinaryArchive& archive)
         size_t step = 0;
         size_t bytes = 0;
         const uint64_t values = uint64_t(width) * height * channels;
-        if (!RECORD_CHECK(channels >= 1 && channels <= 4, "channels >= 1 && channels <= 4") ||
-            !RECORD_CHECK(CheckedLayout(width, height, channels, 4, step, bytes),
-                          "canvas size within limits") ||
-            !RECORD_CHECK(uint64_t(rowBytes) == uint64_t(width) * channels * 4,
-                          "rowBytes == width * channels * 4") ||
-            !RECORD_CHECK(DeviceHolds(archive, values / kMaxInflation + uint64_t(channels) * 9),
-                          "record payload present"))
+        if (!QUEN_CHECK(channels >= 1 && channels <= 4, "channels >= 1 && channels <= 4") ||
+            !QUEN_CHECK(CheckedLayout(width, height, channels, 4, step, bytes),
+                        "canvas size within limits") ||
+            !QUEN_CHECK(uint64_t(rowBytes) == uint64_t(width) * channels * 4,
+                        "rowBytes == width * channels * 4") ||
+            !QUEN_CHECK(DeviceHolds(archive, values / kMaxInflation + uint64_t(channels) * 9),
+                        "record payload present"))
             return false;
 
         SetPhysicalSize(physWidth, physHeight);
@@ -125,7 +122,7 @@ bool CCanvasF32::Load(CTgxBinaryArchive& archive)
         for (uint32_t i = 0; i < channels; ++i) {
             uint32_t check = 0;
             archive.ReadUInt(check);
-            if (!RECORD_CHECK(check == i, "check == chan"))
+            if (!QUEN_CHECK(check == i, "check == chan"))
                 return false;
             bool unitRange = false;
             archive.ReadBool(unitRange);
@@ -137,8 +134,8 @@ bool CCanvasF32::Load(CTgxBinaryArchive& archive)
                     continue;
                 // The embedded canvas is inserted over the whole image: it must be exactly one
                 // plane of it.
-                if (!RECORD_CHECK(codes.Channels() == 1 && codes.Width() == width && codes.Height() == height,
-                                  "channel record matches the canvas"))
+                if (!QUEN_CHECK(codes.Channels() == 1 && codes.Width() == width && codes.Height() == height,
+                                "channel record matches the canvas"))
                     return false;
                 std::unique_ptr<CCanvasF32> plane(codes.DecodeToF32());
                 if (!plane || !plane->HasPixels())
@@ -151,11 +148,10 @@ bool CCanvasF32::Load(CTgxBinaryArchive& archive)
             archive.ReadUInt(planeStep);
             archive.ReadUInt(n);
             const uint64_t planeBytes = uint64_t(planeStep) * height;
-            if (!RECORD_CHECK((uint64_t(planeStep) >= uint64_t(width) * 4 || height == 0) &&
-                                  planeBytes <= kMaxBytes,
-                              "channel step") ||
-                !RECORD_CHECK(n <= MaxPackedSize(planeBytes) && DeviceHolds(archive, n),
-                              "channel block size"))
+            if (!QUEN_CHECK((uint64_t(planeStep) >= uint64_t(width) * 4 || height == 0) &&
+                                planeBytes <= kMaxBytes,
+                            "channel step") ||
+                !QUEN_CHECK(n <= MaxPackedSize(planeBytes) && DeviceHolds(archive, n), "channel block size"))
                 return false;
             std::vector<unsigned char> packed(n);
             if (n != 0)
@@ -165,9 +161,9 @@ bool CCanvasF32::Load(CTgxBinaryArchive& archive)
                 DeltaDecompress(packed, unpacked, static_cast<size_t>(planeBytes));
             } catch (const char*) {
                 // A damaged or oversized block fails the record like any other bad field.
-                return RECORD_CHECK(false, "0");
+                return QUEN_CHECK(false, "0");
             }
-            if (!RECORD_CHECK(unpacked.size() == planeBytes, "0"))
+            if (!QUEN_CHECK(unpacked.size() == planeBytes, "0"))
                 return false;
             if (!hasArea)
                 continue;

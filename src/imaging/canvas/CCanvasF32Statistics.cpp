@@ -11,9 +11,6 @@
 #include <cmath>
 #include <memory>
 
-#define CANVAS_CHECK(cond, text) \
-    ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
-
 namespace OrvalisSDK {
 
 using namespace CanvasOps;
@@ -37,7 +34,7 @@ uint32_t CCanvasF32::StatisticalMode(CCanvasColour&, CCanvasColour&, CCanvasColo
 void CCanvasF32::MinMaxColour(CCanvasColour& min, CCanvasColour& max)
 {
     CDataProxyLocker lock(this);
-    if (!CANVAS_CHECK(m_channels != 2, "m_channels != 2")) {
+    if (!QUEN_CHECK(m_channels != 2, "m_channels != 2")) {
         QUEN_ASSERT(0);
         return;
     }
@@ -110,8 +107,7 @@ void CCanvasF32::Range(float& min, float& max)
 
 float CCanvasF32::RootMeanSquareError(const CCanvas& other)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker otherLock(Proxy(other));
+    CDataProxyLocker lock({this, Proxy(other)});
     Trace("RootMeanSquareError");
     return RootMeanSquareErrorOf<float>(*this, other);
 }
@@ -119,11 +115,11 @@ float CCanvasF32::RootMeanSquareError(const CCanvas& other)
 CCanvasF32* CCanvasF32::HeightToNormalMap(int withZ)
 {
     CDataProxyLocker lock(this);
-    CANVAS_CHECK(Channels() == 1, "Channels() == 1");
-    CANVAS_CHECK(ElemSize() == 4, "ElemSize() == 4");
+    QUEN_CHECK(Channels() == 1, "Channels() == 1");
+    QUEN_CHECK(ElemSize() == 4, "ElemSize() == 4");
     // The border takes the values of the pixels inside it, which a map narrower or lower than
     // two pixels does not have.
-    if (!m_data || !CANVAS_CHECK(m_width >= 2 && m_height >= 2, "Width() >= 2 && Height() >= 2"))
+    if (!m_data || !QUEN_CHECK(m_width >= 2 && m_height >= 2, "Width() >= 2 && Height() >= 2"))
         return nullptr;
     const int w = int(m_width);
     const int h = int(m_height);

@@ -48,7 +48,7 @@ void CCanvasLibrary::FreeRandomTable()
 CRandomTableLock CCanvasLibrary::LockRandomTable()
 {
     CRandomTableLock holder;
-    holder.m_mutex = &CreationMutex();
+    holder.m_mutex = &m_tableMutex;
     holder.m_table = &m_table;
     holder.m_guard.Reset(new std::lock_guard<std::mutex>(*holder.m_mutex));
     return holder;

@@ -22,8 +22,8 @@ struct CRandomTable {
     int32_t Next();
 };
 
-// Holds the library's creation mutex (and so the table) while it or a copy of m_guard
-// lives. A thread holding one must not ask for a second.
+// Holds the table's mutex while it or a copy of m_guard lives. A thread holding one must
+// not ask for a second.
 struct CRandomTableLock {
     std::mutex* m_mutex = nullptr;
     CRandomTable* m_table = nullptr;
@@ -51,6 +51,8 @@ protected:
 
 private:
     bool m_traceEnabled = false;
+    // Guards m_table for its readers; apart from the singleton's creation mutex.
+    std::mutex m_tableMutex;
     CRandomTable m_table;
 };
 

@@ -1,11 +1,11 @@
 #pragma once
 // CCanvasU8: the canvas with one unsigned byte per channel value, interleaved channels
-// and 32-byte row steps. Paging is CCanvas's; storage, copying, the pixel/channel/
-// arithmetic operations and the canvas record live in CCanvasU8.cpp and CCanvasU8Record.cpp;
+// and 32-byte row steps. Paging is CCanvas's; storage and copying live in CCanvasU8.cpp,
+// the pixel/channel/arithmetic operations in CCanvasU8Ops.cpp, the record in CCanvasU8Record.cpp;
 // filters, resampling and geometry in CCanvasU8Filters.cpp; statistics and dithering
 // in CCanvasU8Statistics.cpp; the colour-managed operations in CCanvasU8Colour.cpp.
-// Every operation holds this canvas's lock, then the locks of the other canvases in
-// argument order.
+// Every operation holds this canvas's lock and those of the other canvases it uses, all
+// taken together in one fixed order (docs/locks.md).
 
 #include "imaging/canvas/CCanvas.h"
 
@@ -47,7 +47,7 @@ public:
     // source + offset or the channel counts differ.
     void CopyWithBorder(const CCanvas& source, uint32_t left, uint32_t top);
 
-    // --- pixels, channels, arithmetic (CCanvasU8.cpp) ---
+    // --- pixels, channels, arithmetic (CCanvasU8Ops.cpp) ---
     CCanvasColour GetPixel(uint32_t x, uint32_t y) const override;
     void SetMaskedColour(const CCanvasColour& colour, const CCanvas& mask) override;
     void SetWholeColour(const CCanvasColour& colour) override;

@@ -19,16 +19,13 @@ namespace OrvalisSDK {
 
 namespace {
 
-#define COLOUR_OP_CHECK(cond, text) \
-    ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
-
 // The intent of every conversion here that is not given one.
 constexpr int kRelativeColorimetric = 2;
 
 bool BothRGB(const CColourTransform& transform)
 {
-    return COLOUR_OP_CHECK(transform.InputSpace() == CLR_RGB && transform.OutputSpace() == CLR_RGB,
-                           "inSpc == CLR_RGB && outSpc == CLR_RGB");
+    return QUEN_CHECK(transform.InputSpace() == CLR_RGB && transform.OutputSpace() == CLR_RGB,
+                      "inSpc == CLR_RGB && outSpc == CLR_RGB");
 }
 
 // Alpha rides along as a fourth byte only beside RGB input.
@@ -56,15 +53,6 @@ bool ConvertInto(const CColourTransform& transform, const uint8_t* src, size_t s
                                          width, height, alpha, alpha);
 }
 
-// Locks held for one operation, in the order they were taken.
-class LockSet {
-public:
-    void Add(CDataProxy* proxy) { m_locks.push_back(std::make_unique<CDataProxyLocker>(proxy)); }
-
-private:
-    std::vector<std::unique_ptr<CDataProxyLocker>> m_locks;
-};
-
 template <int N>
 void Interleave(const uint8_t* const* planes, const int* steps, CCanvasU8& out)
 {
@@ -79,7 +67,7 @@ void CCanvasU8::ExportMatchedData(void* dest, size_t destStep, const CColourProf
 {
     CDataProxyLocker lock(this);
     Trace("Export matched data");
-    COLOUR_OP_CHECK(m_channels == 3 || m_channels == 4, "Channels() == 3 || Channels() == 4");
+    QUEN_CHECK(m_channels == 3 || m_channels == 4, "Channels() == 3 || Channels() == 4");
     if (!m_data || !dest)
         return;
     if (m_colourProfile == 0 ||
@@ -96,7 +84,7 @@ void CCanvasU8::ExportMatchedData(void* dest, size_t destStep, const CColourProf
     const uint32_t outBytes = CColourEngine::PixelBytes(transform.OutputSpace(), alpha);
     // Rows are read in the input layout and written whole: both must fit.
     if (!ReadsPixelsOf(transform, m_channels, alpha) || outBytes == 0 ||
-        !COLOUR_OP_CHECK(destStep >= size_t(m_roiWidth) * outBytes, "destStep >= row bytes"))
+        !QUEN_CHECK(destStep >= size_t(m_roiWidth) * outBytes, "destStep >= row bytes"))
         return;
     CColourEngine().ConvertPixels(transform, PixelU8(0, 0, 0), m_step, static_cast<uint8_t*>(dest), destStep,
                                   m_roiWidth, m_roiHeight, alpha, alpha);
@@ -117,7 +105,7 @@ void CCanvasU8::ImportMatchedData(uint32_t width, uint32_t height, uint32_t chan
     BothRGB(transform);
     const bool alpha = CarriesAlpha(transform, channels);
     if (!src || !ReadsPixelsOf(transform, channels, alpha) ||
-        !COLOUR_OP_CHECK(uint64_t(srcStep) >= uint64_t(width) * channels, "srcStep >= width * channels"))
+        !QUEN_CHECK(uint64_t(srcStep) >= uint64_t(width) * channels, "srcStep >= width * channels"))
         return;
     // A failed conversion imports nothing rather than a black picture.
     CCanvasU8 result;
@@ -164,7 +152,6 @@ bool CCanvasU8::ConvertRGBColourProfile(int targetTag, int intent, const CColour
 bool CCanvasU8::CombineChannels(CCanvas* planes[], uint32_t count, const CCanvas* alpha,
                                 const CColourProfile* profile, int tag)
 {
-    CDataProxyLocker lock(this);
     Trace("CombineChannels");
     if (!planes || count < 1 || count > 4)
         return false;
@@ -172,11 +159,11 @@ bool CCanvasU8::CombineChannels(CCanvas* planes[], uint32_t count, const CCanvas
         if (!planes[i])
             return false;
     }
-    LockSet locks;
-    for (uint32_t i = 0; i < count; ++i)
-        locks.Add(planes[i]);
-    if (alpha)
-        locks.Add(Proxy(*alpha));
+    // This canvas, the planes and the alpha plane, taken together in the one fixed order.
+    CDataProxy* proxies[6] = {this};
+    std::copy(planes, planes + count, proxies + 1);
+    proxies[count + 1] = alpha ? Proxy(*alpha) : nullptr;
+    const CDataProxyLocker lock(proxies, count + 2);
 
     if (count <= 2) {
         Copy(*planes[0]);
@@ -198,9 +185,9 @@ bool CCanvasU8::CombineChannels(CCanvas* planes[], uint32_t count, const CCanvas
     int steps[4] = {};
     for (uint32_t i = 0; i < count; ++i) {
         const CCanvas& plane = *planes[i];
-        if (!COLOUR_OP_CHECK(plane.ElemSize() == 1 && plane.Channels() == 1 && plane.HasPixels() &&
-                                 plane.ROIWidth() >= width && plane.ROIHeight() >= height,
-                             "planes[i] is a 1-channel byte plane covering planes[0]"))
+        if (!QUEN_CHECK(plane.ElemSize() == 1 && plane.Channels() == 1 && plane.HasPixels() &&
+                            plane.ROIWidth() >= width && plane.ROIHeight() >= height,
+                        "planes[i] is a 1-channel byte plane covering planes[0]"))
             return false;
         rows[i] = plane.DataU8(0);
         steps[i] = static_cast<int>(plane.Step());
@@ -219,9 +206,8 @@ bool CCanvasU8::CombineChannels(CCanvas* planes[], uint32_t count, const CCanvas
         if (transform.IsValid()) {
             const int inSpc = transform.InputSpace();
             const int outSpc = transform.OutputSpace();
-            COLOUR_OP_CHECK(
-                (inSpc == CLR_RGB || inSpc == CLR_CMYK || inSpc == CLR_LAB) && outSpc == CLR_RGB,
-                "(inSpc == CLR_RGB || inSpc == CLR_CMYK || inSpc == CLR_LAB) && outSpc == CLR_RGB");
+            QUEN_CHECK((inSpc == CLR_RGB || inSpc == CLR_CMYK || inSpc == CLR_LAB) && outSpc == CLR_RGB,
+                       "(inSpc == CLR_RGB || inSpc == CLR_CMYK || inSpc == CLR_LAB) && outSpc == CLR_RGB");
             const bool carry = CarriesAlpha(transform, count);
             CCanvasU8 result;
             if (ReadsPixelsOf(transform, count, carry) &&
@@ -245,7 +231,6 @@ bool CCanvasU8::CombineChannels(CCanvas* planes[], uint32_t count, const CCanvas
 
 void CCanvasU8::FromCMYKSeparations(CCanvas* separations[], const int tags[], uint32_t count)
 {
-    CDataProxyLocker lock(this);
     Trace("FromCMYKSeparations", float(count));
     if (!separations || !tags || count == 0)
         return;
@@ -253,14 +238,14 @@ void CCanvasU8::FromCMYKSeparations(CCanvas* separations[], const int tags[], ui
         if (!separations[i])
             return;
     }
-    LockSet locks;
-    for (uint32_t i = 0; i < count; ++i)
-        locks.Add(separations[i]);
+    std::vector<CDataProxy*> proxies(separations, separations + count);
+    proxies.push_back(this);
+    const CDataProxyLocker lock(proxies.data(), proxies.size());
     const uint32_t width = separations[0]->ROIWidth();
     const uint32_t height = separations[0]->ROIHeight();
     for (uint32_t i = 1; i < count; ++i) {
-        if (!COLOUR_OP_CHECK(width == separations[i]->ROIWidth() && height == separations[i]->ROIHeight(),
-                             "width == (sepArray[i])->Width() && height == (sepArray[i])->Height()"))
+        if (!QUEN_CHECK(width == separations[i]->ROIWidth() && height == separations[i]->ROIHeight(),
+                        "width == (sepArray[i])->Width() && height == (sepArray[i])->Height()"))
             return;
     }
 

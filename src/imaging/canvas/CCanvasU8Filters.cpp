@@ -255,8 +255,7 @@ void CCanvasU8::MirrorXY()
 
 void CCanvasU8::Shear(const CCanvas& source, int shift, int interpolation)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker sourceLock(Proxy(source));
+    CDataProxyLocker lock({this, Proxy(source)});
     Trace("Shear", float(shift), float(interpolation));
     const CanvasKernelRowU8* row = KernelRow();
     if (!m_data || !row || !row->shear || m_height == 0)

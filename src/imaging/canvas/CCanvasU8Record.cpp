@@ -17,9 +17,6 @@
 #include <cstring>
 #include <vector>
 
-#define RECORD_CHECK(cond, text) \
-    ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
-
 namespace OrvalisSDK {
 
 using CanvasOps::DeviceHolds;
@@ -120,13 +117,13 @@ bool CCanvasU8::LoadRecord(CTgxBinaryArchive& archive, CProgressReporter& report
     CDataProxyLocker lock(this);
     uint32_t version = 0;
     archive.ReadUInt(version);
-    if (!RECORD_CHECK(version <= kRecordVersion, "0"))
+    if (!QUEN_CHECK(version <= kRecordVersion, "0"))
         return false;
     uint32_t method = 0;
     uint32_t bits = 0;
     archive.ReadUInt(method);
     archive.ReadUInt(bits);
-    if (!RECORD_CHECK(bits == 8, "0"))
+    if (!QUEN_CHECK(bits == 8, "0"))
         return false;
     uint32_t channels = 0, width = 0, height = 0, rowBytes = 0;
     archive.ReadUInt(channels);
@@ -152,10 +149,10 @@ bool CCanvasU8::LoadRecord(CTgxBinaryArchive& archive, CProgressReporter& report
     const bool emptyRecord = channels == 0 && width == 0 && height == 0;
     size_t step = 0;
     size_t bytes = 0;
-    if (!RECORD_CHECK(method <= kMethodDelta2DPlanes, "0") ||
-        !RECORD_CHECK(emptyRecord || (channels >= 1 && channels <= 4), "channels >= 1 && channels <= 4") ||
-        !RECORD_CHECK(CheckedLayout(width, height, channels, 1, step, bytes), "canvas size within limits") ||
-        !RECORD_CHECK(uint64_t(rowBytes) == uint64_t(width) * channels, "rowBytes == width * channels"))
+    if (!QUEN_CHECK(method <= kMethodDelta2DPlanes, "0") ||
+        !QUEN_CHECK(emptyRecord || (channels >= 1 && channels <= 4), "channels >= 1 && channels <= 4") ||
+        !QUEN_CHECK(CheckedLayout(width, height, channels, 1, step, bytes), "canvas size within limits") ||
+        !QUEN_CHECK(uint64_t(rowBytes) == uint64_t(width) * channels, "rowBytes == width * channels"))
         return false;
     const uint64_t rawBytes = uint64_t(rowBytes) * height;
     const bool planes = method >= kMethodRlePlanes;
@@ -163,7 +160,7 @@ bool CCanvasU8::LoadRecord(CTgxBinaryArchive& archive, CProgressReporter& report
                                   : method == kMethodRleRows ? uint64_t(height) * 4
                                   : planes                   ? uint64_t(channels) * 8
                                                              : 0;
-    if (!RECORD_CHECK(DeviceHolds(archive, leastPayload), "record payload present"))
+    if (!QUEN_CHECK(DeviceHolds(archive, leastPayload), "record payload present"))
         return false;
 
     if (emptyRecord) {
@@ -195,12 +192,12 @@ bool CCanvasU8::LoadRecord(CTgxBinaryArchive& archive, CProgressReporter& report
         for (uint32_t y = 0; y < height; ++y) {
             uint32_t n = 0;
             archive.ReadUInt(n);
-            if (!RECORD_CHECK(n <= coded.size(), "0"))
+            if (!QUEN_CHECK(n <= coded.size(), "0"))
                 return false;
             archive.ReadRaw(coded.data(), n);
             uint32_t produced = 0;
             const bool decoded = DecodeByteRLE(RowAt(y), rowBytes, produced, coded.data(), n);
-            if (!RECORD_CHECK(decoded && produced == rowBytes, "0"))
+            if (!QUEN_CHECK(decoded && produced == rowBytes, "0"))
                 return false;
             reporter.Report(double(y + 1), double(height));
         }
@@ -215,9 +212,9 @@ bool CCanvasU8::LoadRecord(CTgxBinaryArchive& archive, CProgressReporter& report
     for (uint32_t c = 0; c < channels; ++c) {
         uint32_t planeStep = 0;
         archive.ReadUInt(planeStep);
-        if (!RECORD_CHECK((planeStep >= width || height == 0) && uint64_t(planeStep) * height <= kMaxBytes &&
-                              planeStep <= uint64_t(kMaxDimension) * 4,
-                          "plane step"))
+        if (!QUEN_CHECK((planeStep >= width || height == 0) && uint64_t(planeStep) * height <= kMaxBytes &&
+                            planeStep <= uint64_t(kMaxDimension) * 4,
+                        "plane step"))
             return false;
         CCanvasU8 plane(width, height, 1, 0);
         if (!plane.m_data && width != 0 && height != 0)
@@ -230,15 +227,15 @@ bool CCanvasU8::LoadRecord(CTgxBinaryArchive& archive, CProgressReporter& report
             for (uint32_t y = 0; y < height; ++y) {
                 uint32_t n = 0;
                 archive.ReadUInt(n);
-                if (!RECORD_CHECK(n <= capacity, "0"))
+                if (!QUEN_CHECK(n <= capacity, "0"))
                     return false;
                 archive.ReadRaw(coded.data(), n);
                 uint32_t produced = 0;
                 if (!DecodeByteRLE(row.data(), capacity, produced, coded.data(), n)) {
-                    RECORD_CHECK(false, "uncBytes <= channelStep * 2");
+                    QUEN_CHECK(false, "uncBytes <= channelStep * 2");
                     return false;
                 }
-                if (!RECORD_CHECK(produced == planeStep, "0"))
+                if (!QUEN_CHECK(produced == planeStep, "0"))
                     return false;
                 if (width != 0)
                     std::memcpy(plane.RowAt(y), row.data(), width);
@@ -248,7 +245,7 @@ bool CCanvasU8::LoadRecord(CTgxBinaryArchive& archive, CProgressReporter& report
             uint32_t n = 0;
             archive.ReadUInt(n);
             const uint64_t planeBytes = uint64_t(planeStep) * height;
-            if (!RECORD_CHECK(n <= MaxPackedSize(planeBytes) && DeviceHolds(archive, n), "0"))
+            if (!QUEN_CHECK(n <= MaxPackedSize(planeBytes) && DeviceHolds(archive, n), "0"))
                 return false;
             std::vector<unsigned char> packed(n);
             archive.ReadRaw(packed.data(), n);
@@ -260,9 +257,9 @@ bool CCanvasU8::LoadRecord(CTgxBinaryArchive& archive, CProgressReporter& report
                     Delta2DDecompress(packed, height, planeStep, unpacked);
             } catch (const char*) {
                 // A damaged or oversized block fails the record like any other bad field.
-                return RECORD_CHECK(false, "0");
+                return QUEN_CHECK(false, "0");
             }
-            if (!RECORD_CHECK(unpacked.size() == planeBytes, "0"))
+            if (!QUEN_CHECK(unpacked.size() == planeBytes, "0"))
                 return false;
             for (uint32_t y = 0; y < height; ++y) {
                 if (width != 0)

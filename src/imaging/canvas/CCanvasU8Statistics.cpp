@@ -211,8 +211,7 @@ void CCanvasU8::MinMaxBytes(CCanvasColour& min, CCanvasColour& max, int& minX, i
 
 float CCanvasU8::RootMeanSquareError(const CCanvas& other)
 {
-    CDataProxyLocker lock(this);
-    CDataProxyLocker otherLock(Proxy(other));
+    CDataProxyLocker lock({this, Proxy(other)});
     Trace("RootMeanSquareError");
     return RootMeanSquareErrorOf<uint8_t>(*this, other);
 }

@@ -222,8 +222,7 @@ void InsertChannelOf(Canvas& canvas, const typename CanvasTraits<Canvas>::Row* r
                      uint32_t channel)
 {
     using T = typename CanvasTraits<Canvas>::Elem;
-    if (!CheckAssertion(canvas.ElemSize() == plane.ElemSize(), "m_elemSize == oneChannel.ElemSize()",
-                        __FILE__, __LINE__))
+    if (!QUEN_CHECK(canvas.ElemSize() == plane.ElemSize(), "m_elemSize == oneChannel.ElemSize()"))
         return;
     if (plane.Channels() != 1 || channel >= canvas.Channels() || !canvas.HasPixels())
         return;
@@ -231,8 +230,7 @@ void InsertChannelOf(Canvas& canvas, const typename CanvasTraits<Canvas>::Row* r
         canvas.Copy(plane);
         return;
     }
-    if (!CheckAssertion(IsOperandOf<T>(plane, 1, canvas.ROIWidth(), canvas.ROIHeight()), "plane covers ROI",
-                        __FILE__, __LINE__))
+    if (!QUEN_CHECK(IsOperandOf<T>(plane, 1, canvas.ROIWidth(), canvas.ROIHeight()), "plane covers ROI"))
         return;
     const ChannelCopy<T> copy =
         row->copyPlaneToChannel ? row->copyPlaneToChannel : ChannelCopier<T>(1, canvas.Channels());
@@ -245,13 +243,12 @@ void InsertChannelOf(Canvas& canvas, const typename CanvasTraits<Canvas>::Row* r
 template <typename T>
 void CopyChannelOf(CCanvas& canvas, const CCanvas& from, uint32_t fromChannel, uint32_t toChannel)
 {
-    if (!CheckAssertion(canvas.ElemSize() == from.ElemSize(), "m_elemSize == fromCanvas.ElemSize()", __FILE__,
-                        __LINE__))
+    if (!QUEN_CHECK(canvas.ElemSize() == from.ElemSize(), "m_elemSize == fromCanvas.ElemSize()"))
         return;
     if (!canvas.HasPixels() || toChannel >= canvas.Channels() || fromChannel >= from.Channels())
         return;
-    if (!CheckAssertion(IsOperandOf<T>(from, from.Channels(), canvas.ROIWidth(), canvas.ROIHeight()),
-                        "source covers ROI", __FILE__, __LINE__))
+    if (!QUEN_CHECK(IsOperandOf<T>(from, from.Channels(), canvas.ROIWidth(), canvas.ROIHeight()),
+                    "source covers ROI"))
         return;
     ChannelCopier<T>(from.Channels(), canvas.Channels())(PixelAt<T>(from, 0, 0, fromChannel), StepOf(from),
                                                          PixelAt<T>(canvas, 0, 0, toChannel), StepOf(canvas),

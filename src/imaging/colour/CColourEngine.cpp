@@ -1,6 +1,7 @@
 #include "imaging/colour/CColourEngine.h"
 
 #include "core/colour/Colour.h"
+#include "core/colour/ColourSpaceTable.h"
 #include "core/memory/CDataProxy.h"
 #include "core/reporting/CLogging.h"
 #include "imaging/canvas/CCanvasU8.h"
@@ -17,9 +18,6 @@ namespace OrvalisSDK {
 
 namespace {
 
-#define ENGINE_CHECK(cond, text) \
-    ::OrvalisSDK::CheckAssertion(static_cast<bool>(cond), text, __FILE__, __LINE__)
-
 const char kUnrecognisedProfile[] =
     "!\"Unrecognised colour profile enum given. If you continue NULL will be returned\"";
 
@@ -34,40 +32,6 @@ const SharedProfiles& Shared()
     return profiles;
 }
 
-// The 8-bit pixel layout of a space (see PixelBytes); false when there is none.
-bool PixelFormatFor(int space, bool alpha, Platform::IccPixelFormat& format)
-{
-    using Platform::IccSpace;
-    switch (space) {
-    case CLR_RGB: format = {IccSpace::Rgb, 3, 1, alpha}; return true;
-    case CLR_CMYK: format = {IccSpace::Cmyk, 4, 1, false}; return true;
-    case CLR_LAB: format = {IccSpace::Lab, 3, 1, false}; return true;
-    case CLR_GRAY: format = {IccSpace::Grey, 1, 1, false}; return true;
-    default: return false;
-    }
-}
-
-// The layout of a colour record (Colour::ToDeviceColour) of a colour type
-// (ColourTypeForSpace): 16-bit words for the standard spaces, bytes for n-colour ones.
-bool DeviceColourFormat(int colourType, Platform::IccPixelFormat& format)
-{
-    using Platform::IccSpace;
-    switch (colourType) {
-    case 1: format = {IccSpace::Grey, 1, 2, false}; return true;
-    case 2: format = {IccSpace::Rgb, 3, 2, false}; return true;
-    case 3: format = {IccSpace::Xyz, 3, 2, false}; return true;
-    case 4: format = {IccSpace::Yxy, 3, 2, false}; return true;
-    case 5: format = {IccSpace::Lab, 3, 2, false}; return true;
-    case 6: format = {IccSpace::MultiChannel, 3, 1, false}; return true;
-    case 7: format = {IccSpace::Cmyk, 4, 2, false}; return true;
-    case 8:
-    case 9:
-    case 10:
-    case 11: format = {IccSpace::MultiChannel, unsigned(colourType - 3), 1, false}; return true;
-    default: return false;
-    }
-}
-
 // One colour through the transform into out, which keeps its profile code.
 bool TranslateColour(const CColourTransform& transform, const Colour& in, Colour& out)
 {
@@ -75,8 +39,8 @@ bool TranslateColour(const CColourTransform& transform, const Colour& in, Colour
     Platform::IccPixelFormat outFormat;
     const int outSpace = transform.OutputSpace();
     const unsigned outChannels = static_cast<unsigned>(transform.OutputChannels());
-    if (!DeviceColourFormat(ColourTypeForSpace(in.ColourSpace(), in.NumChannels()), inFormat) ||
-        !DeviceColourFormat(ColourTypeForSpace(outSpace, outChannels), outFormat))
+    if (!DeviceRecordFormat(in.ColourSpace(), in.NumChannels(), inFormat) ||
+        !DeviceRecordFormat(outSpace, outChannels, outFormat))
         return false;
     const DeviceColour record = in.ToDeviceColour();
     DeviceColour result;
@@ -133,7 +97,7 @@ const CColourTransform& CColourEngine::CachedTransform(int intent)
 std::uint32_t CColourEngine::PixelBytes(int space, bool alpha)
 {
     Platform::IccPixelFormat format;
-    if (!PixelFormatFor(space, alpha, format))
+    if (!PixelFormatOfSpace(space, alpha, format))
         return 0;
     return format.channels + (format.extraByte ? 1 : 0);
 }
@@ -145,16 +109,16 @@ bool CColourEngine::ConvertPixels(const CColourTransform& transform, const std::
 {
     const int inSpc = transform.InputSpace();
     const int outSpc = transform.OutputSpace();
-    ENGINE_CHECK(inSpc == CLR_RGB || inSpc == CLR_CMYK || inSpc == CLR_LAB,
-                 "inSpc == CLR_RGB || inSpc == CLR_CMYK || inSpc == CLR_LAB");
-    ENGINE_CHECK(outSpc == CLR_RGB || outSpc == CLR_CMYK, "outSpc == CLR_RGB || outSpc == CLR_CMYK");
+    QUEN_CHECK(inSpc == CLR_RGB || inSpc == CLR_CMYK || inSpc == CLR_LAB,
+               "inSpc == CLR_RGB || inSpc == CLR_CMYK || inSpc == CLR_LAB");
+    QUEN_CHECK(outSpc == CLR_RGB || outSpc == CLR_CMYK, "outSpc == CLR_RGB || outSpc == CLR_CMYK");
     if (!dst)
         return false;
     const std::size_t total = dstStride * rows;
     Platform::IccPixelFormat in;
     Platform::IccPixelFormat out;
-    const bool supported = transform.IsValid() && src && PixelFormatFor(inSpc, srcHasAlpha, in) &&
-                           PixelFormatFor(outSpc, dstHasAlpha, out) &&
+    const bool supported = transform.IsValid() && src && PixelFormatOfSpace(inSpc, srcHasAlpha, in) &&
+                           PixelFormatOfSpace(outSpc, dstHasAlpha, out) &&
                            srcStride >= std::size_t(width) * PixelBytes(inSpc, srcHasAlpha) &&
                            dstStride >= std::size_t(width) * PixelBytes(outSpc, dstHasAlpha) &&
                            Platform::IccTransformSupports(transform.Handle(), in, out);
@@ -181,16 +145,15 @@ bool CColourEngine::ConvertCanvas(const CColourTransform& transform, CCanvasU8& 
 {
     const int inSpc = transform.InputSpace();
     const int outSpc = transform.OutputSpace();
-    ENGINE_CHECK((inSpc == CLR_RGB || inSpc == CLR_CMYK || inSpc == CLR_LAB) &&
-                     (outSpc == CLR_RGB || outSpc == CLR_CMYK),
-                 "(inSpc == CLR_RGB || inSpc == CLR_CMYK || inSpc == CLR_LAB) && (outSpc == CLR_RGB || "
-                 "outSpc == CLR_CMYK)");
-    ENGINE_CHECK(src.Channels() == 3 || src.Channels() == 4,
-                 "srcCanvas.Channels() == 3 || srcCanvas.Channels() == 4");
+    QUEN_CHECK((inSpc == CLR_RGB || inSpc == CLR_CMYK || inSpc == CLR_LAB) &&
+                   (outSpc == CLR_RGB || outSpc == CLR_CMYK),
+               "(inSpc == CLR_RGB || inSpc == CLR_CMYK || inSpc == CLR_LAB) && (outSpc == CLR_RGB || "
+               "outSpc == CLR_CMYK)");
+    QUEN_CHECK(src.Channels() == 3 || src.Channels() == 4,
+               "srcCanvas.Channels() == 3 || srcCanvas.Channels() == 4");
     if (!transform.IsValid())
         return false;
-    CDataProxyLocker srcLock(&src);
-    CDataProxyLocker dstLock(&dst);
+    CDataProxyLocker srcLock({&src, &dst});
     const bool alpha = src.Channels() == 4 && inSpc == CLR_RGB;
     const std::uint32_t inBytes = PixelBytes(inSpc, alpha);
     const std::uint32_t outBytes = PixelBytes(outSpc, alpha);
@@ -199,8 +162,8 @@ bool CColourEngine::ConvertCanvas(const CColourTransform& transform, CCanvasU8& 
         return false;
     Platform::IccPixelFormat in;
     Platform::IccPixelFormat out;
-    PixelFormatFor(inSpc, alpha, in);
-    PixelFormatFor(outSpc, alpha, out);
+    PixelFormatOfSpace(inSpc, alpha, in);
+    PixelFormatOfSpace(outSpc, alpha, out);
     if (!Platform::IccTransformSupports(transform.Handle(), in, out))
         return false;
     const std::uint32_t width = src.ROIWidth();
@@ -232,7 +195,7 @@ bool CColourEngine::ConvertColours(const Colour* src, std::uint32_t count, Colou
     for (std::uint32_t i = 0; i < count; ++i) {
         const Colour colour = Prepared(src[i]);
         if (colour.Profile() > 1) {
-            CheckAssertion(false, kUnrecognisedProfile, __FILE__, __LINE__);
+            QUEN_CHECK(false, kUnrecognisedProfile);
             dst[i] = colour;
             continue;
         }

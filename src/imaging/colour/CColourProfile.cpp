@@ -3,6 +3,7 @@
 #include "core/archive/CTgxArchive.h"
 #include "core/archive/CTgxBinaryArchive.h"
 #include "core/colour/Colour.h"
+#include "core/colour/ColourSpaceTable.h"
 #include "core/text/Strings.h"
 #include "imaging/colour/EmbeddedCMYKProfile.h"
 #include "platform/DisplayColourProfile.h"
@@ -43,18 +44,10 @@ std::string NarrowPath(const std::wstring& path)
 
 int ColourSpaceFromName(const std::wstring& name, int& channels)
 {
-    struct Entry {
-        const wchar_t* name;
-        int space;
-    };
-    static const Entry kSpaces[] = {
-        {L"XYZ ", CLR_XYZ}, {L"Lab ", CLR_LAB},  {L"Yxy ", CLR_YXY},
-        {L"RGB ", CLR_RGB}, {L"GRAY", CLR_GRAY}, {L"CMYK", CLR_CMYK},
-    };
-    for (const Entry& entry : kSpaces) {
-        if (name == entry.name) {
-            channels = static_cast<int>(ChannelsForSpace(entry.space));
-            return entry.space;
+    for (const ColourSpaceFacts* facts = ColourSpaceFactsBegin(); facts != ColourSpaceFactsEnd(); ++facts) {
+        if (facts->iccName && name == facts->iccName) {
+            channels = static_cast<int>(facts->channels);
+            return facts->space;
         }
     }
     if (name.size() == 4 && name[0] >= L'2' && name[0] <= L'8' && name.compare(1, 3, L"CLR") == 0) {

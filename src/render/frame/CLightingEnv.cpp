@@ -133,7 +133,7 @@ void CLightingEnv::CreateTextures(const CPtr<CGLResourceManager>& resources, boo
 {
     if (!m_dirty)
         return;
-    if (!CheckAssertion(!resources.IsNull(), "renderer != NULL", __FILE__, __LINE__))
+    if (!QUEN_CHECK(!resources.IsNull(), "renderer != NULL"))
         return;
     // The old textures go while the manager they are filed with is still held.
     ReleaseTextures();

@@ -1,10 +1,13 @@
 #pragma once
 // The process-wide lock that makes every drain of every engine run alone:
-// held from before a drain's first command to after its last. The lock is the
-// singleton's creation mutex, so one mutex guards both the object's creation
-// and the drains. Not re-entrant: a command must never start a drain.
+// held from before a drain's first command to after its last. It is its own
+// mutex, apart from the singleton's creation mutex, and is taken through
+// CRenderLockGuard so that nothing thrown can leave it held. Not re-entrant: a
+// command must never start a drain. Its rank among the engine's locks is in
+// docs/locks.md.
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "core/memory/CSingleton.h"
@@ -33,11 +36,31 @@ protected:
     ~CRenderLock() override = default;
 
 private:
+    std::mutex m_mutex;
     // Written only while the mutex is held; atomics because the re-entry
     // test reads them from threads that do not hold it.
     std::atomic<CRenderThread*> m_owner{nullptr};
     std::atomic<bool> m_locked{false};
     std::atomic<std::thread::id> m_ownerThread{std::thread::id()};
+};
+
+// Holds the render lock for owner from construction to destruction. Held() is
+// false when the lock was refused (a drain inside a drain) or when the library
+// is unloading and the lock is gone (no other drain can run then).
+class CRenderLockGuard {
+public:
+    explicit CRenderLockGuard(CRenderThread* owner);
+    ~CRenderLockGuard();
+    CRenderLockGuard(const CRenderLockGuard&) = delete;
+    CRenderLockGuard& operator=(const CRenderLockGuard&) = delete;
+
+    // Whether the caller may drain: the lock is held, or there is no lock to hold.
+    bool MayDrain() const { return m_lock == nullptr || m_held; }
+
+private:
+    CRenderLock* m_lock;
+    CRenderThread* m_owner;
+    bool m_held = false;
 };
 
 }  // namespace OrvalisSDK

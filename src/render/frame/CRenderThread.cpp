@@ -18,9 +18,8 @@ bool CRenderThread::RunCommands()
 {
     if (!QUEN_ASSERT(m_context != nullptr) || !QUEN_ASSERT(m_renderer != nullptr))
         return false;
-    // Null only while the library unloads, when no other drain can run.
-    CRenderLock* lock = CRenderLock::Instance();
-    if (lock != nullptr && !lock->Acquire(this))
+    const CRenderLockGuard lock(this);
+    if (!lock.MayDrain())
         return false;
 
     bool exitMet = false;
@@ -40,9 +39,6 @@ bool CRenderThread::RunCommands()
         if (result != RENDER_OK)
             m_lastError = result;
     }
-
-    if (lock != nullptr)
-        lock->Release(this);
     return exitMet;
 }
 

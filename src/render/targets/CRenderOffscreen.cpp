@@ -203,15 +203,12 @@ public:
 
 CRenderOffscreen::CRenderOffscreen(int32_t requestedSamples, int32_t width, int32_t height, bool multisample,
                                    Platform::PlatformGLContext* external)
-    : m_impl(new CImpl(this, requestedSamples, width, height, multisample))
+    : m_impl(std::make_unique<CImpl>(this, requestedSamples, width, height, multisample))
 {
     m_impl->SetContext(external);
 }
 
-CRenderOffscreen::~CRenderOffscreen()
-{
-    delete m_impl;
-}
+CRenderOffscreen::~CRenderOffscreen() = default;
 
 int32_t CRenderOffscreen::SetContext(Platform::PlatformGLContext* handle)
 {

@@ -11,6 +11,8 @@
 #include "core/memory/CPtr.h"
 #include "render/targets/CRenderTarget.h"
 
+#include <memory>
+
 namespace OrvalisSDK {
 
 namespace Platform {
@@ -70,7 +72,9 @@ public:
     class CImpl;
 
 private:
-    CImpl* m_impl;
+    // Owned; a member that is complete once built, so a SetContext that throws in the
+    // constructor still frees it.
+    std::unique_ptr<CImpl> m_impl;
 };
 
 }  // namespace OrvalisSDK

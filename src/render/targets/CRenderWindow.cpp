@@ -67,13 +67,10 @@ public:
 };
 
 CRenderWindow::CRenderWindow(const CNativeWindowDesc& desc, int32_t requestedSamples)
-    : m_impl(new CImpl(this, desc, requestedSamples))
+    : m_impl(std::make_unique<CImpl>(this, desc, requestedSamples))
 {}
 
-CRenderWindow::~CRenderWindow()
-{
-    delete m_impl;
-}
+CRenderWindow::~CRenderWindow() = default;
 
 bool CRenderWindow::IsValid()
 {

@@ -6,6 +6,8 @@
 #include "render/targets/CNativeWindowDesc.h"
 #include "render/targets/CRenderTarget.h"
 
+#include <memory>
+
 namespace OrvalisSDK {
 
 class CRenderWindow : public CRenderTarget {
@@ -34,7 +36,7 @@ public:
     class CImpl;
 
 private:
-    CImpl* m_impl;
+    std::unique_ptr<CImpl> m_impl;  // owned
 };
 
 }  // namespace OrvalisSDK

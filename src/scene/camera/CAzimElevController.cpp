@@ -2,6 +2,8 @@
 
 #include "core/archive/CTgxArchive.h"
 #include "scene/graph/CSceneNode.h"
+#include "scene/graph/SceneBounds.h"
+#include "scene/maths/ControllerMath.h"
 
 #include <algorithm>
 #include <cmath>

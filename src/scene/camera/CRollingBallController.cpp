@@ -2,6 +2,7 @@
 
 #include "core/archive/CTgxArchive.h"
 #include "scene/graph/CSceneNode.h"
+#include "scene/maths/ControllerMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,10 @@
 #include "scene/camera/CSceneController.h"
 
 #include "core/reporting/CLogging.h"
-#include "scene/graph/CBoundingSphereVisitor.h"
 #include "scene/graph/CSceneNode.h"
+#include "scene/graph/SceneBounds.h"
 #include "scene/maths/CPlane.h"
+#include "scene/maths/ControllerMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,51 +16,6 @@ constexpr float kDegToRad = 0.017453292F;
 constexpr float kMinFov = 20.0F;
 constexpr float kMaxFov = 90.0F;
 }  // namespace
-
-namespace ControllerMath {
-
-float SafeAsin(float y, float length)
-{
-    if (!(length > 0.0F))
-        return 0.0F;
-    return std::asin(std::max(-1.0F, std::min(1.0F, y / length)));
-}
-
-CMatrix RotationPart(const CMatrix& m)
-{
-    CMatrix r = m;
-    for (int row = 0; row < 3; ++row) {
-        CVector3 axis(r[4 * row], r[4 * row + 1], r[4 * row + 2]);
-        axis.Normalise();
-        for (int k = 0; k < 3; ++k)
-            r[4 * row + k] = axis[k];
-    }
-    r[12] = r[13] = r[14] = 0.0F;
-    return r;
-}
-
-CVector3 UnitOr(const CVector3& v, const CVector3& fallback)
-{
-    const float length = v.Length();
-    return length > 0.0F ? v / length : fallback;
-}
-
-}  // namespace ControllerMath
-
-CSphere SceneBoundingSphere(const CPtr<CSceneNode>& node)
-{
-    if (!node)
-        return CSphere();
-    CBoundingSphereVisitor visitor;
-    node->Accept(visitor);
-    return visitor.Sphere();
-}
-
-CSphere OriginBoundingSphere(const CPtr<CSceneNode>& node)
-{
-    const CSphere s = SceneBoundingSphere(node);
-    return CSphere(s.Centre().Length() + s.Radius());
-}
 
 CSceneController::CSceneController(float maxDistance, bool limitZoom, bool limitPan)
     : m_maxDistance(maxDistance),

@@ -8,7 +8,7 @@
 // controller is safe on its own; the engine thread reads through CopyView, or
 // holds LockState while it reads through View, RootRef or the root node.
 // Lock order: the engine's state mutex, then this lock, then any scene or
-// model lock (fitting walks the scene under this lock).
+// model lock (fitting walks the scene under this lock); see docs/locks.md.
 //
 // Input conventions: buttons and modifiers are bit sets (button bits 1 and 2,
 // modifier bits 1 and 2); key codes 0 up, 1 down, 2 left, 3 right. Pointer
@@ -28,13 +28,6 @@ namespace OrvalisSDK {
 
 class CSceneNode;
 class CTgxArchive;
-
-// The bounding sphere of the node's subtree (the node's own transform
-// applied); a null node gives an invalid sphere of radius 0.
-CSphere SceneBoundingSphere(const CPtr<CSceneNode>& node);
-// Centred at the origin, radius |c| + r of SceneBoundingSphere: holds the
-// subtree however it turns about the origin. Valid when the radius is above 0.
-CSphere OriginBoundingSphere(const CPtr<CSceneNode>& node);
 
 class CSceneController : private CNonCopyable {
 public:
@@ -176,25 +169,5 @@ protected:
 private:
     mutable std::recursive_mutex m_mutex;
 };
-
-// Helpers of both controllers.
-namespace ControllerMath {
-constexpr float kTwoPi = 6.2831855F;
-constexpr float kHalfPi = 1.5707964F;
-constexpr float kMaxElevation = 1.5607964F;  // pi/2 - 0.01
-constexpr float kRadToDeg = 57.29578F;
-
-// asin(y / length), 0 for a zero length, the ratio kept inside [-1, 1].
-float SafeAsin(float y, float length);
-// Rows 0 to 2 at unit length, translation cleared.
-CMatrix RotationPart(const CMatrix& m);
-// The plain row-vector product a . b: a applied first, then b.
-inline CMatrix Then(const CMatrix& a, const CMatrix& b)
-{
-    return CMatrix::Multiply(b, a);
-}
-// v at unit length, or the fallback when v has no length.
-CVector3 UnitOr(const CVector3& v, const CVector3& fallback);
-}  // namespace ControllerMath
 
 }  // namespace OrvalisSDK

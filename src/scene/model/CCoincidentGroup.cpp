@@ -78,7 +78,7 @@ void CCoincidentGroup::AddWeighted(std::uint32_t sfcIdx, const CVector3& surface
     const CVector3& g = m_plane.Normal();
     const double dot = static_cast<double>(g[0]) * n[0] + static_cast<double>(g[1]) * n[1] +
                        static_cast<double>(g[2]) * n[2];
-    CheckAssertion(dot > 0.8, "Dot(n, sfcN) > 0.8", __FILE__, __LINE__);
+    QUEN_CHECK(dot > 0.8, "Dot(n, sfcN) > 0.8");
     CVector3 merged = g * m_weight + n * area;
     merged.Normalise();
     m_plane = CPlane(m_plane.Point(), merged, false);

@@ -232,7 +232,7 @@ void CModelEditor::DropTrianglesOutsideVertexList(CSurface& surface)
     const auto kept = std::remove_if(tris.begin(), tris.end(),
                                      [count](const CTriangle& t) { return !t.CornersBelow(count); });
     const bool inside = kept == tris.end();
-    if (!CheckAssertion(inside, "corner position index < NumVertices()", __FILE__, __LINE__))
+    if (!QUEN_CHECK(inside, "corner position index < NumVertices()"))
         tris.erase(kept, tris.end());
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/archive/CTgxBinaryArchive.h"
 #include "core/reporting/CLogging.h"
+#include "support/LogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,17 +36,7 @@ public:
     std::size_t m_read = 0;
 };
 
-struct AssertionLog : CLogListener {
-    AssertionLog() { CLogging::Instance()->AddListener(this); }
-    ~AssertionLog() override { CLogging::Instance()->RemoveListener(this); }
-    void OnAssertion(const std::string& condition, const std::string&, int) override
-    {
-        conditions.push_back(condition);
-    }
-    void OnMessage(const std::string&) override {}
-    void OnTrace(const std::string&) override {}
-    std::vector<std::string> conditions;
-};
+using AssertionLog = TestSupport::LogRecorder;
 
 void ExpectChannels(const Colour& c, std::vector<float> expected, float tolerance = 1e-6f)
 {
@@ -99,7 +90,7 @@ TEST(Colour, MoreThanEightChannelsAreReportedAndCapped)
 
     set.Set(nullptr, CLR_RGB, 3, 1.0f, 0);
     ExpectChannels(set, {0, 0, 0});
-    EXPECT_EQ(log.conditions,
+    EXPECT_EQ(log.assertions,
               (std::vector<std::string>{"channels <= CLR_MAX_CHANNELS", "channels <= CLR_MAX_CHANNELS",
                                         "channelData != NULL"}));
 }
@@ -116,13 +107,13 @@ TEST(Colour, GetReportsAMismatchButCopiesAnyway)
     float out[8] = {};
     float alpha = 0;
     cmyk.Get(out, alpha, CLR_RGB, 3);
-    EXPECT_EQ(log.conditions, (std::vector<std::string>{"m_colourSpace == space", "m_channels == ch"}));
+    EXPECT_EQ(log.assertions, (std::vector<std::string>{"m_colourSpace == space", "m_channels == ch"}));
     EXPECT_FLOAT_EQ(out[3], 0.4f);
     EXPECT_FLOAT_EQ(alpha, 0.7f);
 
-    log.conditions.clear();
+    log.assertions.clear();
     EXPECT_FLOAT_EQ(cmyk.Red(), 0.1f);
-    EXPECT_EQ(log.conditions,
+    EXPECT_EQ(log.assertions,
               (std::vector<std::string>{"m_colourSpace == CLR_RGB || m_colourSpace == CLR_LAB"}));
 }
 
@@ -145,7 +136,7 @@ TEST(Colour, ByteAndWordConversionsClampAndRound)
 
     AssertionLog log;
     EXPECT_EQ(FloatToByte(0.5f, 1, 1), 0);
-    EXPECT_EQ(log.conditions, (std::vector<std::string>{"max > min"}));
+    EXPECT_EQ(log.assertions, (std::vector<std::string>{"max > min"}));
 }
 
 TEST(Colour, EqualityUsesATolerance)

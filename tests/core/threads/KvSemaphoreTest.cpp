@@ -4,23 +4,44 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
 using namespace OrvalisSDK;
+
+namespace {
+
+// Runs waits on their own thread and answers whether they all got through within a bound
+// far above any scheduling delay; waits that block are then released, so a broken count
+// fails the test instead of hanging the run.
+bool WaitsPass(KvSemaphore& sem, int waits)
+{
+    std::future<void> done = std::async(std::launch::async, [&sem, waits] {
+        for (int i = 0; i < waits; ++i)
+            sem.Wait();
+    });
+    const bool passed = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!passed) {
+        for (int i = 0; i < waits; ++i)
+            sem.Post();
+    }
+    return passed;
+}
+
+}  // namespace
 
 TEST(KvSemaphore, CountKeepsPostsMadeBeforeWaits)
 {
     KvSemaphore zero(0);
     zero.Post();
     zero.Post();
-    zero.Wait();
-    zero.Wait();  // two posts, two waits, no blocking
+    EXPECT_TRUE(WaitsPass(zero, 2));  // two posts, two waits, no blocking
 
     KvSemaphore one(1);
-    one.Wait();  // the initial count lets the first wait through
+    EXPECT_TRUE(WaitsPass(one, 1));  // the initial count lets the first wait through
     one.Post();
-    one.Wait();
+    EXPECT_TRUE(WaitsPass(one, 1));
 }
 
 TEST(KvSemaphoreThreads, SecondWaitBlocksUntilPost)

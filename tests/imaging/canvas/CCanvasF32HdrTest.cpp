@@ -122,23 +122,23 @@ TEST(CanvasF32Hdr, EncodingsRefuseUnfitCanvases)
     colour->CreateRGBandE(*smallRgb, *exponent);
     EXPECT_EQ(RoiBytes(*smallRgb), Bytes(6, 5));
     EXPECT_EQ(RoiBytes(*exponent), Bytes(4, 5));
-    EXPECT_TRUE(log.Saw("targets cover ROI"));
+    EXPECT_TRUE(log.Asserted("targets cover ROI"));
 
     auto floatTarget = Flat(2, 2, 3, 0.0f);
     colour->CreateRGBandM(*floatTarget, *exponent);
-    EXPECT_TRUE(log.Saw("rgb->ElemSize() == 1"));
+    EXPECT_TRUE(log.Asserted("rgb->ElemSize() == 1"));
     auto grey = Flat(2, 2, 1, 1.0f);
     auto rgb = CanvasTest::Flat(2, 2, 3, 5);
     grey->CreateRGBandE(*rgb, *exponent);
-    EXPECT_TRUE(log.Saw("Channels() == 3"));
+    EXPECT_TRUE(log.Asserted("Channels() == 3"));
     EXPECT_EQ(RoiBytes(*rgb), Bytes(12, 5));
 
     CCanvasF32 decoded;
     decoded.FromRGBE(*rgb);
-    EXPECT_TRUE(log.Saw("rgbe.Channels() == 4"));
+    EXPECT_TRUE(log.Asserted("rgbe.Channels() == 4"));
     EXPECT_FALSE(decoded.HasPixels());
     decoded.FromRGBM(*rgb);
-    EXPECT_TRUE(log.Saw("rgbm.Channels() == 4"));
+    EXPECT_TRUE(log.Asserted("rgbm.Channels() == 4"));
 }
 
 TEST(CanvasF32Hdr, RangePackingRoundTripsWithinOneCode)

@@ -201,7 +201,7 @@ TEST(CanvasF32Record, VersionAndBitsAreCheckedFirst)
     bits16.Write([](CTgxBinaryArchive& a) { Header(a, 1, 2, 2, 1, 16); });
     EXPECT_FALSE(bits16.Load(canvas, &position));
     EXPECT_EQ(position, 8);
-    EXPECT_TRUE(log.Saw("bpc == 32"));
+    EXPECT_TRUE(log.Asserted("bpc == 32"));
 
     // Version 0 reads as version 1.
     RecordFile v0;
@@ -313,7 +313,7 @@ TEST(CanvasF32Record, ForgedRecordsAreRefused)
         CCanvasF32 canvas;
         EXPECT_FALSE(file.Load(canvas)) << c.name;
         if (c.report) {
-            EXPECT_TRUE(log.Saw(c.report)) << c.name;
+            EXPECT_TRUE(log.Asserted(c.report)) << c.name;
         }
     }
 }

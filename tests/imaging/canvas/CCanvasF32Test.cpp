@@ -78,7 +78,7 @@ TEST(CanvasF32Storage, LayoutOfNewCanvases)
     CCanvasF32 five(2, 2, 5);
     EXPECT_FALSE(five.HasPixels());
     EXPECT_EQ(five.Channels(), 0u);
-    EXPECT_TRUE(log.Saw("channels >= 1 && channels <= 4"));
+    EXPECT_TRUE(log.Asserted("channels >= 1 && channels <= 4"));
 }
 
 TEST(CanvasF32Storage, CopiesTakeValuesButNotThePhysicalSize)
@@ -116,8 +116,8 @@ TEST(CanvasF32Storage, CopyRefusesSourcesThatDoNotCoverTheRegion)
     auto threeChannels = Flat(4, 4, 3, 1.0f);
     target->Copy(*threeChannels);
     EXPECT_EQ(AllFloats(*target), Floats(16, 7.0f));
-    EXPECT_TRUE(log.Saw("source covers ROI"));
-    EXPECT_TRUE(log.Saw("Channels() == source.Channels()"));
+    EXPECT_TRUE(log.Asserted("source covers ROI"));
+    EXPECT_TRUE(log.Asserted("Channels() == source.Channels()"));
 }
 
 TEST(CanvasF32Storage, ZeroPadBytesClearsOnlyThePadding)
@@ -203,7 +203,7 @@ TEST(CanvasF32Ops, OperandsOfAnotherShapeAreRefused)
     target->MultiplyCanvas(*bytes);
     target->LerpToCanvas(*smaller, 0.5f);
     EXPECT_EQ(AllFloats(*target), Floats(48, 1.0f));
-    EXPECT_TRUE(log.Saw("operand covers ROI"));
+    EXPECT_TRUE(log.Asserted("operand covers ROI"));
 }
 
 TEST(CanvasF32Ops, ColourArithmeticUsesPlainFloats)
@@ -263,7 +263,7 @@ TEST(CanvasF32Ops, WeightedBlendsTakeByteWeights)
     auto floatWeights = Flat(2, 1, 1, 0.5f);
     EXPECT_FALSE(target->LerpToCanvasWeighted(*source, *floatWeights));
     EXPECT_FALSE(target->LerpToColourWeighted(CCanvasColour(), *floatWeights));
-    EXPECT_TRUE(log.Saw("0"));
+    EXPECT_TRUE(log.Asserted("0"));
 }
 
 TEST(CanvasF32Ops, ChannelsMoveBetweenCanvases)
@@ -291,7 +291,7 @@ TEST(CanvasF32Ops, ChannelsMoveBetweenCanvases)
     LogRecorder log;
     auto bytePlane = CanvasTest::Flat(2, 2, 1, 3);
     two->InsertChannel(*bytePlane, 0);
-    EXPECT_TRUE(log.Saw("m_elemSize == oneChannel.ElemSize()"));
+    EXPECT_TRUE(log.Asserted("m_elemSize == oneChannel.ElemSize()"));
     EXPECT_EQ(AllFloats(*two)[0], 0.0f);
 }
 
@@ -342,7 +342,7 @@ TEST(CanvasF32Ops, ComparisonsWriteByteMasks)
     auto small = CanvasTest::Flat(1, 1, 1, 7);
     grey->CompareWithCanvas(*small, *other, CNV_CMPOP_LT);
     EXPECT_EQ(CanvasTest::RoiBytes(*small), CanvasTest::Bytes{7});
-    EXPECT_TRUE(log.Saw("result covers ROI"));
+    EXPECT_TRUE(log.Asserted("result covers ROI"));
 }
 
 TEST(CanvasF32Ops, ThresholdsRaiseOrLowerColourChannels)
@@ -362,7 +362,7 @@ TEST(CanvasF32Ops, ThresholdsRaiseOrLowerColourChannels)
         auto canvas = FromFloats(2, 1, 4, {0.2f, 0.5f, 0.5f, 0.1f, 0.9f, 0.5f, 0.7f, 0.9f});
         canvas->Threshold(CCanvasColour(0.5f, 0.5f, 0.5f, 0.5f), c.op);
         EXPECT_EQ(AllFloats(*canvas), c.want) << c.op;
-        EXPECT_EQ(log.Saw("op != CNV_CMPOP_NEQ"), c.op == 5);
+        EXPECT_EQ(log.Asserted("op != CNV_CMPOP_NEQ"), c.op == 5);
     }
 }
 
@@ -436,7 +436,7 @@ TEST(CanvasF32Ops, OperationsAFloatCanvasLacksReportAndChangeNothing)
     CCanvasColour a, b, c;
     EXPECT_EQ(canvas->StatisticalMode(a, b, c), 0u);
     EXPECT_EQ(AllFloats(*canvas), Floats(4, 1.0f));
-    EXPECT_GE(std::count(log.m_conditions.begin(), log.m_conditions.end(), "0"), 9);
+    EXPECT_GE(std::count(log.assertions.begin(), log.assertions.end(), "0"), 9);
 }
 
 // ---------------------------------------------------------------- noise
@@ -605,7 +605,7 @@ TEST(CanvasF32Filters, ZeroDivisorIsRefused)
     const int32_t kernel[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
     canvas->FilterGivenKernel(3, 3, kernel, 0);
     EXPECT_EQ(AllFloats(*canvas), Floats(16, 1.0f));
-    EXPECT_TRUE(log.Saw("divisor != 0"));
+    EXPECT_TRUE(log.Asserted("divisor != 0"));
 }
 
 // ---------------------------------------------------------------- geometry
@@ -686,7 +686,7 @@ TEST(CanvasF32Geometry, ResizeIntoMakesANewCanvasAndKeepsAnOccupiedDestination)
     canvas->ResizeInto(&occupied, 2, 2, CNV_INTERP_LINEAR, CNV_ASPECT_NONE);
     EXPECT_EQ(occupied, owned.get());
     EXPECT_EQ(owned->Width(), 4u);
-    EXPECT_TRUE(log.Saw("*dest == NULL"));
+    EXPECT_TRUE(log.Asserted("*dest == NULL"));
 
     auto two = Flat(4, 4, 2, 1.0f);
     CCanvas* none = nullptr;
@@ -734,8 +734,8 @@ TEST(CanvasF32NormalMap, MapsBelowTwoByTwoAreRefused)
             std::unique_ptr<CCanvasF32> map(heights->HeightToNormalMap(1));
             EXPECT_EQ(map != nullptr, w >= 2 && h >= 2) << w << "x" << h;
         }
-    EXPECT_TRUE(log.Saw("Width() >= 2 && Height() >= 2"));
+    EXPECT_TRUE(log.Asserted("Width() >= 2 && Height() >= 2"));
     auto colour = Flat(3, 3, 3, 0.0f);
     std::unique_ptr<CCanvasF32> map(colour->HeightToNormalMap(1));
-    EXPECT_TRUE(log.Saw("Channels() == 1"));
+    EXPECT_TRUE(log.Asserted("Channels() == 1"));
 }

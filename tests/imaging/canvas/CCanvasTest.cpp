@@ -110,7 +110,7 @@ TEST(CanvasGeometry, RoiAddressesOperationsAndMustStayInside)
     canvas->SetROI(38, 0, 5, 5);
     canvas->SetROI(-1, 0, 5, 5);
     canvas->SetROIOrigin(36, 36);  // the 40 x 40 region would leave the image
-    EXPECT_EQ(log.m_conditions.size(), 3u);
+    EXPECT_EQ(log.assertions.size(), 3u);
     EXPECT_TRUE(canvas->ROIIsWholeImage());
 }
 
@@ -140,7 +140,7 @@ TEST(CanvasStorage, SizesBeyondTheLimitsAreRefusedCleanly)
         canvas.Scale(0.5f);
         canvas.ZeroPadBytes();
     }
-    EXPECT_EQ(log.m_conditions.size(), std::size(refused));
+    EXPECT_EQ(log.assertions.size(), std::size(refused));
 
     size_t step = 0, bytes = 0;
     EXPECT_TRUE(CCanvas::CheckedLayout(CCanvas::kMaxDimension, 1, 4, 4, step, bytes));
@@ -195,7 +195,7 @@ TEST(CanvasTrace, SwitchedOffSoNothingIsTraced)
     canvas.SetWholeColour(CCanvasColour(0.2f, 0.4f, 0.6f, 1.0f));
     canvas.Scale(0.5f);
     canvas.Trace("Explicit", 1.0f);
-    EXPECT_EQ(log.m_traces, 0);
+    EXPECT_EQ(log.traces, 0);
 }
 
 TEST(CanvasAccessor, HoldsTheCanvasLockWhileItLives)

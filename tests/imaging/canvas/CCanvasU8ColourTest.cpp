@@ -71,7 +71,7 @@ TEST(CanvasU8Colour, ConvertRGBColourProfileFromAGivenProfile)
     EXPECT_FALSE(rgb->ConvertRGBColourProfile(3, 2, cmyk.get()));
     EXPECT_EQ(RoiBytes(*rgb), Bytes({1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(rgb->ColourProfile(), 1);
-    EXPECT_TRUE(log.Saw("inSpc == CLR_RGB && outSpc == CLR_RGB"));
+    EXPECT_TRUE(log.Asserted("inSpc == CLR_RGB && outSpc == CLR_RGB"));
     // An unusable source profile gives false.
     const CColourProfile empty;
     EXPECT_FALSE(rgb->ConvertRGBColourProfile(3, 2, &empty));
@@ -102,7 +102,7 @@ TEST(CanvasU8Colour, ExportMatchedData)
     LogRecorder log;
     FromBytes(2, 1, 3, {255, 0, 0, 0, 255, 0}, 1)->ExportMatchedData(small.data(), 4, lab.get());
     EXPECT_EQ(small, Bytes(4, 0xEE));
-    EXPECT_TRUE(log.Saw("destStep >= row bytes"));
+    EXPECT_TRUE(log.Asserted("destStep >= row bytes"));
     red->ExportMatchedData(small.data(), 4, nullptr);
     EXPECT_EQ(small, Bytes(4, 0xEE));
 }
@@ -228,7 +228,7 @@ TEST(CanvasU8Colour, FromCMYKSeparations)
     target->FromCMYKSeparations(mismatched, tags, 2);
     EXPECT_EQ(RoiBytes(*target), Bytes({1, 2, 3}));
     EXPECT_EQ(target->ColourProfile(), 0);
-    EXPECT_TRUE(log.Saw("width == (sepArray[i])->Width() && height == (sepArray[i])->Height()"));
+    EXPECT_TRUE(log.Asserted("width == (sepArray[i])->Width() && height == (sepArray[i])->Height()"));
 }
 
 TEST(CanvasU8Colour, ExtractColourDensity)

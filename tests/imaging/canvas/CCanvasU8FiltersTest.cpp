@@ -230,7 +230,7 @@ TEST(CCanvasU8Filters, FloatKernelFilterIsRefused)
     auto canvas = Flat(4, 4, 1, 9);
     const float kernel[1] = {2.0f};
     canvas->FilterKernel(1, 1, kernel);
-    EXPECT_TRUE(recorder.Saw("0"));
+    EXPECT_TRUE(recorder.Asserted("0"));
     EXPECT_EQ(WholeBytes(*canvas), Bytes(16, 9));
 }
 
@@ -298,7 +298,7 @@ TEST(CCanvasU8Filters, ResizeWithAnUnknownInterpolationLeavesTheCanvas)
     LogRecorder recorder;
     auto canvas = FromBytes(2, 1, 1, {10, 200});
     canvas->Resize(4, 1, 3, CNV_ASPECT_NONE);
-    EXPECT_FALSE(recorder.m_conditions.empty());
+    EXPECT_FALSE(recorder.assertions.empty());
     EXPECT_EQ(canvas->Width(), 2u);
     EXPECT_EQ(WholeBytes(*canvas), (Bytes{10, 200}));
 }
@@ -333,11 +333,11 @@ TEST(CCanvasU8Filters, ResizeIntoRefusesAnOccupiedDestination)
     auto occupant = std::make_unique<CCanvasU8>(1, 1, 1, 0);
     CCanvas* dest = occupant.get();
     canvas->ResizeInto(&dest, 2, 2, CNV_INTERP_LINEAR, CNV_ASPECT_NONE);
-    EXPECT_TRUE(recorder.Saw("*dest == NULL"));
+    EXPECT_TRUE(recorder.Asserted("*dest == NULL"));
     EXPECT_EQ(dest, occupant.get());
 
     canvas->ResizeInto(nullptr, 2, 2, CNV_INTERP_LINEAR, CNV_ASPECT_NONE);
-    EXPECT_TRUE(recorder.Saw("dest != NULL"));
+    EXPECT_TRUE(recorder.Asserted("dest != NULL"));
 }
 
 TEST(CCanvasU8Filters, ResizeIntoResamplesTwoChannelsPlaneByPlane)
@@ -385,6 +385,6 @@ TEST(CCanvasU8Filters, ShearRefusesASourceWithOtherChannels)
     auto source = Flat(4, 2, 3, 10);
     auto canvas = Flat(4, 2, 1, 99);
     canvas->Shear(*source, 1, CNV_INTERP_NEAREST);
-    EXPECT_TRUE(recorder.Saw("source.Channels() == Channels()"));
+    EXPECT_TRUE(recorder.Asserted("source.Channels() == Channels()"));
     EXPECT_EQ(WholeBytes(*canvas), Bytes(8, 99));
 }

@@ -316,7 +316,7 @@ TEST(CanvasU8Record, RefusesUnknownVersionsAndBitDepthsEarly)
     });
     EXPECT_FALSE(deep.Load(canvas, &position));
     EXPECT_EQ(position, 12);
-    EXPECT_EQ(log.m_conditions, (std::vector<std::string>{"0", "0"}));
+    EXPECT_EQ(log.assertions, (std::vector<std::string>{"0", "0"}));
 }
 
 TEST(CanvasU8Record, ForgedRecordsAreRefusedWithoutStrayReads)

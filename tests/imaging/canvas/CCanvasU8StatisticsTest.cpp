@@ -148,7 +148,7 @@ TEST(CCanvasU8Statistics, MinMaxBytesFindsTheLastDarkestAndBrightestPixel)
     CCanvasColour untouched(0.5f, 0.5f, 0.5f, 0.5f);
     low = untouched;
     pair->MinMaxBytes(low, high, minX, minY, maxX, maxY);
-    EXPECT_TRUE(recorder.Saw("0"));
+    EXPECT_TRUE(recorder.Asserted("0"));
     EXPECT_EQ(minX, 1);
     EXPECT_EQ(low, untouched);
 }
@@ -268,7 +268,7 @@ TEST(CCanvasU8Statistics, DitherRefusesOtherChannelCountsAndTooFewLevels)
         const Bytes image(size_t(4) * 4 * tc.channels, 100);
         auto canvas = FromBytes(4, 4, tc.channels, image);
         canvas->Dither(tc.levels);
-        EXPECT_TRUE(recorder.Saw(tc.report));
+        EXPECT_TRUE(recorder.Asserted(tc.report));
         EXPECT_EQ(RoiBytes(*canvas), image);
     }
 }

@@ -114,7 +114,7 @@ TEST(CanvasU8Storage, CopyReshapesOnlyWholeRegionsAndConvertsNothingElse)
     narrowed->Copy(*small);
     auto grey = Flat(30, 30, 1, 9);
     narrowed->Copy(*grey);
-    EXPECT_EQ(log.m_conditions.size(), 2u);
+    EXPECT_EQ(log.assertions.size(), 2u);
     EXPECT_EQ(*narrowed->PixelU8(0, 0, 0), bytes[0]);
 }
 
@@ -250,7 +250,7 @@ TEST(CanvasU8Arithmetic, OneChannelResults)
     auto canvas = Flat(1, 1, 1, 50);
     canvas->Threshold(CCanvasColour(100 / 255.0f, 0, 0, 1), CNV_CMPOP_NEQ);
     EXPECT_EQ(*canvas->PixelU8(0, 0, 0), 50);
-    EXPECT_TRUE(log.Saw("op != CNV_CMPOP_NEQ"));
+    EXPECT_TRUE(log.Asserted("op != CNV_CMPOP_NEQ"));
 }
 
 TEST(CanvasU8Arithmetic, MultiChannelShapes)
@@ -270,7 +270,7 @@ TEST(CanvasU8Arithmetic, MultiChannelShapes)
     auto one = Flat(1, 1, 1, 1);
     four->AddCanvas(*one);
     four->SubCanvas(*one);
-    EXPECT_EQ(log.m_conditions,
+    EXPECT_EQ(log.assertions,
               (std::vector<std::string>{"Channels() == b.Channels()", "Channels() == b.Channels()"}));
     EXPECT_EQ(RoiBytes(*four), (Bytes{128, 128, 0, 77}));
 
@@ -311,11 +311,11 @@ TEST(CanvasU8Arithmetic, ColourToGreyWeights)
     const float tooMuch[2] = {0.8f, 0.8f};
     auto blue = FromBytes(1, 1, 3, {0, 0, 255});
     blue->ColourToGrey(tooMuch);  // reported; the negative blue weight gives 0, not a wrapped value
-    EXPECT_TRUE(log.Saw("(coefs[0] + coefs[1]) <= 1.0f"));
+    EXPECT_TRUE(log.Asserted("(coefs[0] + coefs[1]) <= 1.0f"));
     EXPECT_EQ(*blue->PixelU8(0, 0, 0), 0);
     auto two = Flat(1, 1, 2, 5);
     two->ColourToGrey(nullptr);
-    EXPECT_TRUE(log.Saw("Channels() == 4 || Channels() == 3"));
+    EXPECT_TRUE(log.Asserted("Channels() == 4 || Channels() == 3"));
     EXPECT_EQ(two->Channels(), 2u);
 }
 
@@ -385,7 +385,7 @@ TEST(CanvasU8Channels, ExtractInsertReplicateAndAlpha)
     EXPECT_EQ(RoiBytes(*second), (Bytes{2, 4}));
     twoChannel->InsertChannel(*plane, 0);
     EXPECT_EQ(RoiBytes(*twoChannel), (Bytes{9, 2, 8, 4}));
-    EXPECT_TRUE(log.m_conditions.empty());
+    EXPECT_TRUE(log.assertions.empty());
 }
 
 TEST(CanvasU8Blocks, MergeSubBlockFitsInsideOrRefuses)
@@ -439,12 +439,12 @@ TEST(CanvasU8Palette, DepalettiseChecksChannelsAndIndices)
     LogRecorder log;
     auto fresh = Flat(3, 1, 3, 7);
     fresh->Depalettise(*index, palette, 4, 3);  // entries of 4 bytes for 3-channel pixels
-    EXPECT_TRUE(log.Saw("pChannels == Channels()"));
+    EXPECT_TRUE(log.Asserted("pChannels == Channels()"));
     fresh->Depalettise(*index, palette, 3, 2);  // index 2 beyond a 2-entry palette
-    EXPECT_EQ(log.m_conditions.size(), 2u);
+    EXPECT_EQ(log.assertions.size(), 2u);
     auto wide = FromBytes(4, 1, 1, {0, 0, 0, 0});
     fresh->Depalettise(*wide, palette, 3, 3);
-    EXPECT_TRUE(log.Saw("indexImage.Width() == Width()"));
+    EXPECT_TRUE(log.Asserted("indexImage.Width() == Width()"));
     EXPECT_EQ(RoiBytes(*fresh), Bytes(9, 7));
 }
 
@@ -462,7 +462,7 @@ TEST(CanvasU8RawData, ImportExportAndPadding)
     EXPECT_FALSE(canvas.ImportRawData(2, 2, 3, rows.data(), 4, 0));  // step shorter than a row
     EXPECT_FALSE(canvas.ImportRawData(1, 1, 5, rows.data(), 8, 0));
     EXPECT_EQ(canvas.Width(), 1u);  // left as it was
-    EXPECT_EQ(log.m_conditions.size(), 2u);
+    EXPECT_EQ(log.assertions.size(), 2u);
 
     canvas.DataU8(0)[3] = 0xAB;  // padding after the first row's 3 bytes
     canvas.ZeroPadBytes();

@@ -6,22 +6,12 @@
 #include <vector>
 
 #include "core/reporting/CLogging.h"
+#include "support/LogRecorder.h"
 
 namespace OrvalisSDK {
 namespace {
 
-class AssertionRecorder : public CLogListener {
-public:
-    AssertionRecorder() { CLogging::Instance()->AddListener(this); }
-    ~AssertionRecorder() override { CLogging::Instance()->RemoveListener(this); }
-    void OnAssertion(const std::string& condition, const std::string&, int) override
-    {
-        conditions.push_back(condition);
-    }
-    void OnMessage(const std::string&) override {}
-    void OnTrace(const std::string&) override {}
-    std::vector<std::string> conditions;
-};
+using AssertionRecorder = TestSupport::LogRecorder;
 
 CModeHistogram Counted(std::initializer_list<std::uint32_t> values)
 {
@@ -80,8 +70,8 @@ TEST(CModeHistogram, ModeOutOfRangeReportsAndGivesMinusOne)
     AssertionRecorder rec;
     const CModeHistogram h = Counted({1});
     EXPECT_EQ(h.Mode(3), -1);
-    ASSERT_EQ(rec.conditions.size(), 1u);
-    EXPECT_EQ(rec.conditions[0], "indx < 3");
+    ASSERT_EQ(rec.assertions.size(), 1u);
+    EXPECT_EQ(rec.assertions[0], "indx < 3");
 }
 
 }  // namespace

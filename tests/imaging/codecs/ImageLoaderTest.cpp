@@ -17,24 +17,24 @@ using namespace CodecTest;
 // by several threads decodes, and fails, independently.
 TEST(ImageLoaderThreads, SharedLoadersDecodeConcurrently)
 {
-    JpegSpec jpegSpec;
-    jpegSpec.width = 48;
-    jpegSpec.height = 32;
-    jpegSpec.pixels = Gradient(48, 32, 3);
-    const Bytes jpeg = EncodeJpeg(jpegSpec);
-    PngSpec pngSpec;
-    pngSpec.width = 40;
-    pngSpec.height = 30;
-    pngSpec.interlaced = true;
-    pngSpec.rows = Gradient(40, 30, 3);
-    const Bytes png = EncodePng(pngSpec);
+    JpegFixture jpegFixture;
+    jpegFixture.width = 48;
+    jpegFixture.height = 32;
+    jpegFixture.pixels = Gradient(48, 32, 3);
+    const Bytes jpeg = EncodeJpeg(jpegFixture);
+    PngFixture pngFixture;
+    pngFixture.width = 40;
+    pngFixture.height = 30;
+    pngFixture.interlaced = true;
+    pngFixture.rows = Gradient(40, 30, 3);
+    const Bytes png = EncodePng(pngFixture);
     const Bytes broken = Cut(jpeg, jpeg.size() / 2);
 
     CPtr<ImageLoader> jpegLoader(new JpegLoader);
     CPtr<ImageLoader> pngLoader(new PNGLoader);
     const Bytes jpegPixels = CanvasTest::RoiBytes(*jpegLoader->Load(jpeg));
     const Bytes pngPixels = CanvasTest::RoiBytes(*pngLoader->Load(png));
-    EXPECT_EQ(pngPixels, pngSpec.rows);
+    EXPECT_EQ(pngPixels, pngFixture.rows);
 
     std::atomic<int> mismatches{0};
     std::vector<std::thread> threads;

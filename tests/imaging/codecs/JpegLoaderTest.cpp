@@ -16,16 +16,16 @@ namespace {
 
 Bytes JpegOf(uint32_t width, uint32_t height, int components, int densityUnit = 0, int density = 1)
 {
-    JpegSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.components = components;
-    spec.inSpace = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
-    spec.pixels = Gradient(width, height, uint32_t(components));
-    spec.densityUnit = densityUnit;
-    spec.xDensity = density;
-    spec.yDensity = density;
-    return EncodeJpeg(spec);
+    JpegFixture fixture;
+    fixture.width = width;
+    fixture.height = height;
+    fixture.components = components;
+    fixture.inSpace = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
+    fixture.pixels = Gradient(width, height, uint32_t(components));
+    fixture.densityUnit = densityUnit;
+    fixture.xDensity = density;
+    fixture.yDensity = density;
+    return EncodeJpeg(fixture);
 }
 
 Bytes ReadFile(const std::string& path)
@@ -59,7 +59,7 @@ TEST(JpegLoader, FailuresGiveAnEmptyPointer)
     const Bytes good = JpegOf(16, 16, 3);
     Bytes oversized = good;
     PatchJpegSize(oversized, 65000, 65000);
-    PngSpec png;
+    PngFixture png;
     png.rows = {1, 2, 3};
     const std::pair<const char*, Bytes> cases[] = {
         {"empty", Bytes()},

@@ -15,25 +15,25 @@ namespace {
 
 Bytes GreyJpeg(uint32_t width = 24, uint32_t height = 16)
 {
-    JpegSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.components = 1;
-    spec.inSpace = JCS_GRAYSCALE;
-    spec.pixels = Gradient(width, height, 1);
-    return EncodeJpeg(spec);
+    JpegFixture fixture;
+    fixture.width = width;
+    fixture.height = height;
+    fixture.components = 1;
+    fixture.inSpace = JCS_GRAYSCALE;
+    fixture.pixels = Gradient(width, height, 1);
+    return EncodeJpeg(fixture);
 }
 
 Bytes ColourJpeg(uint32_t width = 40, uint32_t height = 24, size_t appMarkerBytes = 0,
                  bool progressive = false)
 {
-    JpegSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.pixels = Gradient(width, height, 3);
-    spec.appMarkerBytes = appMarkerBytes;
-    spec.progressive = progressive;
-    return EncodeJpeg(spec);
+    JpegFixture fixture;
+    fixture.width = width;
+    fixture.height = height;
+    fixture.pixels = Gradient(width, height, 3);
+    fixture.appMarkerBytes = appMarkerBytes;
+    fixture.progressive = progressive;
+    return EncodeJpeg(fixture);
 }
 
 struct Decoded {
@@ -104,16 +104,16 @@ TEST(JpegxxLoader, PhysicalSizeFromDensity)
         {1, 0, 72, 0.0, 16 / 72.0 * 25.4},       // no horizontal density
     };
     for (const Case& c : cases) {
-        JpegSpec spec;
-        spec.width = 600;
-        spec.height = 16;
-        spec.components = 1;
-        spec.inSpace = JCS_GRAYSCALE;
-        spec.pixels = Bytes(600 * 16, 128);
-        spec.densityUnit = c.unit;
-        spec.xDensity = c.xDensity;
-        spec.yDensity = c.yDensity;
-        const Decoded d = Decode(EncodeJpeg(spec));
+        JpegFixture fixture;
+        fixture.width = 600;
+        fixture.height = 16;
+        fixture.components = 1;
+        fixture.inSpace = JCS_GRAYSCALE;
+        fixture.pixels = Bytes(600 * 16, 128);
+        fixture.densityUnit = c.unit;
+        fixture.xDensity = c.xDensity;
+        fixture.yDensity = c.yDensity;
+        const Decoded d = Decode(EncodeJpeg(fixture));
         EXPECT_NEAR(d.details.physical_width, c.widthMm, 1e-9) << "unit " << c.unit;
         EXPECT_NEAR(d.details.physical_height, c.heightMm, 1e-9) << "unit " << c.unit;
     }
@@ -143,15 +143,15 @@ TEST(JpegxxLoader, CallsOutOfOrderThrowLoadOrderError)
 TEST(JpegxxLoader, FourComponentFilesAreRefusedAtTheHeader)
 {
     for (J_COLOR_SPACE fileSpace : {JCS_CMYK, JCS_YCCK}) {
-        JpegSpec spec;
-        spec.width = 8;
-        spec.height = 8;
-        spec.components = 4;
-        spec.inSpace = JCS_CMYK;
-        spec.fileSpace = fileSpace;
-        spec.setFileSpace = true;
-        spec.pixels = Gradient(8, 8, 4);
-        const Bytes file = EncodeJpeg(spec);
+        JpegFixture fixture;
+        fixture.width = 8;
+        fixture.height = 8;
+        fixture.components = 4;
+        fixture.inSpace = JCS_CMYK;
+        fixture.fileSpace = fileSpace;
+        fixture.setFileSpace = true;
+        fixture.pixels = Gradient(8, 8, 4);
+        const Bytes file = EncodeJpeg(fixture);
         jpegxx::loader loader(8192);
         auto position = file.cbegin();
         imagexx::iterator_source src(position, file.cend());
@@ -169,15 +169,15 @@ TEST(JpegxxLoader, FourComponentFilesAreRefusedAtTheHeader)
 // channel would write past them.
 TEST(JpegxxLoader, OtherComponentCountsAreRefused)
 {
-    JpegSpec spec;
-    spec.width = 16;
-    spec.height = 8;
-    spec.components = 2;
-    spec.inSpace = JCS_UNKNOWN;
-    spec.fileSpace = JCS_UNKNOWN;
-    spec.setFileSpace = true;
-    spec.pixels = Gradient(16, 8, 2);
-    EXPECT_THROW(Decode(EncodeJpeg(spec)), jpegxx::decompression_failure);
+    JpegFixture fixture;
+    fixture.width = 16;
+    fixture.height = 8;
+    fixture.components = 2;
+    fixture.inSpace = JCS_UNKNOWN;
+    fixture.fileSpace = JCS_UNKNOWN;
+    fixture.setFileSpace = true;
+    fixture.pixels = Gradient(16, 8, 2);
+    EXPECT_THROW(Decode(EncodeJpeg(fixture)), jpegxx::decompression_failure);
 }
 
 TEST(JpegxxLoader, BrokenDataGivesTheCodecsFailures)

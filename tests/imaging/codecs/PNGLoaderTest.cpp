@@ -10,21 +10,21 @@ using namespace CodecTest;
 
 TEST(PNGLoader, ChannelsFollowThePixelFormat)
 {
-    PngSpec palette;
+    PngFixture palette;
     palette.width = 3;
     palette.height = 2;
     palette.colourType = PNG_COLOR_TYPE_PALETTE;
     palette.palette = {{10, 20, 30}, {40, 50, 60}};
     palette.paletteAlpha = {99};
     palette.rows = {0, 1, 0, 1, 1, 0};
-    PngSpec greyAlpha;
+    PngFixture greyAlpha;
     greyAlpha.width = 2;
     greyAlpha.height = 2;
     greyAlpha.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
     greyAlpha.rows = {1, 2, 3, 4, 5, 6, 7, 8};
     const struct {
         const char* name;
-        PngSpec spec;
+        PngFixture fixture;
         uint32_t channels;
         Bytes pixels;
     } cases[] = {
@@ -35,10 +35,10 @@ TEST(PNGLoader, ChannelsFollowThePixelFormat)
     PNGLoader loader;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const CPtr<CCanvasU8> canvas = loader.Load(EncodePng(c.spec));
+        const CPtr<CCanvasU8> canvas = loader.Load(EncodePng(c.fixture));
         ASSERT_TRUE(canvas);
-        EXPECT_EQ(canvas->Width(), c.spec.width);
-        EXPECT_EQ(canvas->Height(), c.spec.height);
+        EXPECT_EQ(canvas->Width(), c.fixture.width);
+        EXPECT_EQ(canvas->Height(), c.fixture.height);
         EXPECT_EQ(canvas->Channels(), c.channels);
         EXPECT_EQ(canvas->ColourProfile(), 1);
         EXPECT_EQ(CanvasTest::RoiBytes(*canvas), c.pixels);  // first file row is canvas row 0
@@ -47,14 +47,14 @@ TEST(PNGLoader, ChannelsFollowThePixelFormat)
 
 TEST(PNGLoader, FailuresGiveAnEmptyPointer)
 {
-    PngSpec spec;
-    spec.width = 8;
-    spec.height = 8;
-    spec.rows = Gradient(8, 8, 3);
-    const Bytes good = EncodePng(spec);
+    PngFixture fixture;
+    fixture.width = 8;
+    fixture.height = 8;
+    fixture.rows = Gradient(8, 8, 3);
+    const Bytes good = EncodePng(fixture);
     Bytes oversized = PngHeaderClaiming(70000, 70000);
     AppendChunk(oversized, "IDAT", Bytes(16, 0));
-    JpegSpec jpeg;
+    JpegFixture jpeg;
     jpeg.pixels = {1, 2, 3};
     const std::pair<const char*, Bytes> cases[] = {
         {"empty", Bytes()},

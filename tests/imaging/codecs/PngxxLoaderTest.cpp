@@ -23,30 +23,30 @@ Decoded Decode(const Bytes& file)
     return out;
 }
 
-PngSpec Rgb8(uint32_t width, uint32_t height)
+PngFixture Rgb8(uint32_t width, uint32_t height)
 {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.rows = Gradient(width, height, 3);
-    return spec;
+    PngFixture fixture;
+    fixture.width = width;
+    fixture.height = height;
+    fixture.rows = Gradient(width, height, 3);
+    return fixture;
 }
 
 // 4-bit palette of 3 entries with a transparency chunk; pixels cycle 0, 1, 2.
-PngSpec Palette4(uint32_t width, uint32_t height)
+PngFixture Palette4(uint32_t width, uint32_t height)
 {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colourType = PNG_COLOR_TYPE_PALETTE;
-    spec.bitDepth = 4;
-    spec.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
-    spec.paletteAlpha = {0, 128};
-    spec.rows.assign(PngRowBytes(spec) * height, 0);
+    PngFixture fixture;
+    fixture.width = width;
+    fixture.height = height;
+    fixture.colourType = PNG_COLOR_TYPE_PALETTE;
+    fixture.bitDepth = 4;
+    fixture.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    fixture.paletteAlpha = {0, 128};
+    fixture.rows.assign(PngRowBytes(fixture) * height, 0);
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x)
-            spec.rows[y * PngRowBytes(spec) + x / 2] |= uint8_t(((x + y) % 3) << (x % 2 ? 0 : 4));
-    return spec;
+            fixture.rows[y * PngRowBytes(fixture) + x / 2] |= uint8_t(((x + y) % 3) << (x % 2 ? 0 : 4));
+    return fixture;
 }
 
 }  // namespace
@@ -56,41 +56,41 @@ TEST(PngxxLoader, PixelFormatsBecomeEightBitSamples)
 {
     struct Case {
         const char* name;
-        PngSpec spec;
+        PngFixture fixture;
         int format;
         Bytes expected;
     };
-    PngSpec rgb16;
+    PngFixture rgb16;
     rgb16.width = 2;
     rgb16.bitDepth = 16;
     rgb16.rows = {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x00, 0x00, 0xFF, 0x80, 0x01, 0x7F, 0xFE};
-    PngSpec grey1;
+    PngFixture grey1;
     grey1.width = 10;
     grey1.colourType = PNG_COLOR_TYPE_GRAY;
     grey1.bitDepth = 1;
     grey1.rows = {0xA5, 0x40};
-    PngSpec grey2;
+    PngFixture grey2;
     grey2.width = 4;
     grey2.colourType = PNG_COLOR_TYPE_GRAY;
     grey2.bitDepth = 2;
     grey2.rows = {0x1B};
-    PngSpec greyAlpha;
+    PngFixture greyAlpha;
     greyAlpha.width = 2;
     greyAlpha.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
     greyAlpha.rows = {10, 20, 30, 40};
-    PngSpec greyKey;
+    PngFixture greyKey;
     greyKey.width = 3;
     greyKey.colourType = PNG_COLOR_TYPE_GRAY;
     greyKey.rows = {5, 6, 5};
     greyKey.colourKey = true;
     greyKey.key.gray = 5;
-    PngSpec rgba16;
+    PngFixture rgba16;
     rgba16.width = 1;
     rgba16.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
     rgba16.bitDepth = 16;
     rgba16.rows = {1, 0, 2, 0, 3, 0, 4, 0};
-    PngSpec palette = Palette4(5, 1);
-    PngSpec paletteOpaque = Palette4(3, 1);
+    PngFixture palette = Palette4(5, 1);
+    PngFixture paletteOpaque = Palette4(3, 1);
     paletteOpaque.paletteAlpha.clear();
 
     const Case cases[] = {
@@ -111,17 +111,17 @@ TEST(PngxxLoader, PixelFormatsBecomeEightBitSamples)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Decoded d = Decode(EncodePng(c.spec));
+        const Decoded d = Decode(EncodePng(c.fixture));
         EXPECT_EQ(d.details.format, c.format);
-        EXPECT_EQ(d.details.width, c.spec.width);
-        EXPECT_EQ(d.details.height, c.spec.height);
+        EXPECT_EQ(d.details.width, c.fixture.width);
+        EXPECT_EQ(d.details.height, c.fixture.height);
         EXPECT_EQ(d.raster, c.expected);
     }
 }
 
 TEST(PngxxLoader, InterlacedEqualsNonInterlaced)
 {
-    PngSpec grey1;
+    PngFixture grey1;
     grey1.width = 13;
     grey1.height = 11;
     grey1.colourType = PNG_COLOR_TYPE_GRAY;
@@ -129,22 +129,23 @@ TEST(PngxxLoader, InterlacedEqualsNonInterlaced)
     grey1.rows.assign(PngRowBytes(grey1) * grey1.height, 0);
     for (size_t i = 0; i < grey1.rows.size(); ++i)
         grey1.rows[i] = uint8_t(i * 37 + 11);
-    for (PngSpec spec : {Rgb8(13, 11), Palette4(9, 7), grey1}) {
-        spec.interlaced = false;
-        const Decoded plain = Decode(EncodePng(spec));
-        spec.interlaced = true;
-        const Decoded interlaced = Decode(EncodePng(spec));
+    for (PngFixture fixture : {Rgb8(13, 11), Palette4(9, 7), grey1}) {
+        fixture.interlaced = false;
+        const Decoded plain = Decode(EncodePng(fixture));
+        fixture.interlaced = true;
+        const Decoded interlaced = Decode(EncodePng(fixture));
         EXPECT_EQ(interlaced.raster, plain.raster);
-        EXPECT_EQ(interlaced.raster.size(), size_t(spec.width) * spec.height * plain.details.channels());
+        EXPECT_EQ(interlaced.raster.size(),
+                  size_t(fixture.width) * fixture.height * plain.details.channels());
     }
 }
 
 TEST(PngxxLoader, PhysicalSizeFromMetricDensity)
 {
-    PngSpec spec = Rgb8(2835, 2);
-    spec.pixelsPerMetreX = 2835;
-    spec.pixelsPerMetreY = 1000;
-    const Decoded withDensity = Decode(EncodePng(spec));
+    PngFixture fixture = Rgb8(2835, 2);
+    fixture.pixelsPerMetreX = 2835;
+    fixture.pixelsPerMetreY = 1000;
+    const Decoded withDensity = Decode(EncodePng(fixture));
     EXPECT_DOUBLE_EQ(withDensity.details.physical_width, 1000.0);
     EXPECT_DOUBLE_EQ(withDensity.details.physical_height, 2.0);
 

@@ -50,7 +50,7 @@ TEST(ColourEngine, SRGBRedBecomesItsLabValues)
     EXPECT_NEAR(lab[1] - 128.0, 80.8, 1.0);
     EXPECT_NEAR(lab[2] - 128.0, 69.9, 1.0);
     // Lab output is reported as unusual, and converted all the same.
-    EXPECT_TRUE(log.Saw("outSpc == CLR_RGB || outSpc == CLR_CMYK"));
+    EXPECT_TRUE(log.Asserted("outSpc == CLR_RGB || outSpc == CLR_CMYK"));
 }
 
 TEST(ColourEngine, SRGBToPrintingCMYKAndBack)
@@ -193,7 +193,7 @@ TEST(ColourEngine, CanvasConversionRefusalsLeaveTheDestination)
         EXPECT_FALSE(CColourEngine().ConvertCanvas(*c.transform, *src, *dst)) << c.what;
         EXPECT_EQ(RoiBytes(*dst), Bytes({7, 8, 9})) << c.what;
         if (c.report) {
-            EXPECT_TRUE(log.Saw(c.report)) << c.what;
+            EXPECT_TRUE(log.Asserted(c.report)) << c.what;
         }
     }
 }
@@ -230,9 +230,9 @@ TEST(ColourEngine, ColourListsConvertToTheDisplay)
         EXPECT_EQ(engine.ConvertColours(c.colours.data(), uint32_t(c.colours.size()), out.data(), 2),
                   c.result)
             << c.what;
-        EXPECT_EQ(log.m_conditions.size(), size_t(c.reports)) << c.what;
+        EXPECT_EQ(log.assertions.size(), size_t(c.reports)) << c.what;
         if (c.reports) {
-            EXPECT_EQ(log.m_conditions[0], kUnrecognised);
+            EXPECT_EQ(log.assertions[0], kUnrecognised);
         }
         for (size_t i = 0; i < c.colours.size(); ++i) {
             if (c.colours[i].Profile() == 3) {

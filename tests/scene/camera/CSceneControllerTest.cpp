@@ -68,7 +68,7 @@ TYPED_TEST(SceneControllerTest, SetStateRefusesNullRoot)
     const CPtr<CSceneNode> before = controller.Root();
     EXPECT_FALSE(controller.SetState(CPtr<CSceneNode>(), CViewDesc()));
     EXPECT_EQ(controller.Root(), before);
-    EXPECT_EQ(recorder.conditions.size(), 1U);
+    EXPECT_EQ(recorder.assertions.size(), 1U);
 }
 
 TYPED_TEST(SceneControllerTest, DollyStopsAtTheZoomLimits)

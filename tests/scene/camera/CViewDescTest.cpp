@@ -348,6 +348,6 @@ TEST(CViewDesc, FrustumWithoutWidthReportsAndStillBuildsPlanes)
     std::vector<CPlane> planes;
     view.FrustumPlanes(planes);
     EXPECT_EQ(planes.size(), 6U);
-    ASSERT_EQ(recorder.conditions.size(), 1U);
-    EXPECT_EQ(recorder.conditions[0], "halfFov > 0");
+    ASSERT_EQ(recorder.assertions.size(), 1U);
+    EXPECT_EQ(recorder.assertions[0], "halfFov > 0");
 }

@@ -151,7 +151,7 @@ TEST(CSceneNode, NullChildrenAndBadIndexesAreRefused)
     node.RemoveChild(3);
     EXPECT_EQ(node.NumChildren(), 1U);
     EXPECT_EQ(
-        recorder.conditions,
+        recorder.assertions,
         (std::vector<std::string>{"child", "child", "index <= m_children.size()", "index < m_children.size()",
                                   "index < m_children.size()", "index < m_children.size()"}));
 }
@@ -249,7 +249,7 @@ TEST_F(SceneNodeWithShaders, MirrorResizeMovesCornersAndRenewsSerials)
 
     AssertionRecorder recorder;
     mirror.SetSize(-1.0F);
-    EXPECT_EQ(recorder.conditions, std::vector<std::string>{"size >= 0.0F"});
+    EXPECT_EQ(recorder.assertions, std::vector<std::string>{"size >= 0.0F"});
 }
 
 TEST(CMirrorNode, WithoutAShaderCreatorTheFloorIsBuiltBare)
@@ -340,7 +340,7 @@ TEST(CSkyBoxNode, FaceShadersCloneAndReports)
     sky.SetFaceShader(shader, -1);
     CSkyBoxNode negative(-1.0F);
     negative.SetBoxSide(-2.0F);
-    EXPECT_EQ(recorder.conditions, (std::vector<std::string>{"unsigned(f) < editor.NumSurfaces()",
+    EXPECT_EQ(recorder.assertions, (std::vector<std::string>{"unsigned(f) < editor.NumSurfaces()",
                                                              "unsigned(f) < editor.NumSurfaces()",
                                                              "m_boxSide >= 0.0F", "boxSide >= 0.0F"}));
 }

@@ -59,9 +59,9 @@ TEST(CMatrix, BadRotationArgumentsAreReported)
     // A non-unit axis is reported but still used.
     const CMatrix m = CMatrix::RotationAxisAngle(CVector3(0, 2, 0), 0.0F);
     EXPECT_FLOAT_EQ(m[5], 1.0F);
-    ASSERT_EQ(rec.conditions.size(), 2U);
-    EXPECT_EQ(rec.conditions[0], "xyz < 3");
-    EXPECT_EQ(rec.conditions[1], "std::fabs(axis.Length() - 1.0F) < 0.0001F");
+    ASSERT_EQ(rec.assertions.size(), 2U);
+    EXPECT_EQ(rec.assertions[0], "xyz < 3");
+    EXPECT_EQ(rec.assertions[1], "std::fabs(axis.Length() - 1.0F) < 0.0001F");
 }
 
 TEST(CMatrix, InverseOfInvertibleMatrices)

@@ -147,7 +147,7 @@ TEST(CoincidentGroups, ImportedGroupReportsRepeatsAndUnknownSurfaces)
     }
     EXPECT_EQ(model.CoincidentGroup(0).Surfaces(), (std::vector<std::uint32_t>{1, 0, 1}));
     EXPECT_EQ(model.Surface(0).CoincidentGroup(), -1);  // ids are the importer's business
-    ASSERT_EQ(rec.conditions.size(), 2U);
-    EXPECT_EQ(rec.conditions[0], "std::find(Begin(), End(), sfcIdx) == End()");
-    EXPECT_EQ(rec.conditions[1], "index < NumSurfaces()");
+    ASSERT_EQ(rec.assertions.size(), 2U);
+    EXPECT_EQ(rec.assertions[0], "std::find(Begin(), End(), sfcIdx) == End()");
+    EXPECT_EQ(rec.assertions[1], "index < NumSurfaces()");
 }

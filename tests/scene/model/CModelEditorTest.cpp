@@ -58,8 +58,8 @@ TEST(CModelEditor, DropsAndReportsCornersOutsideVertexList)
     const CModel model = Build(pts, {MakeSurface({{0, 1, 2}, {0, 1, 3}, {2, 1, 0}})}, 0);
     ASSERT_EQ(model.Surface(0).NumTriangles(), 2U);
     EXPECT_EQ(model.Surface(0).Triangles()[1].Corner(0).m_positionIndex, 2U);
-    ASSERT_EQ(rec.conditions.size(), 1U);
-    EXPECT_EQ(rec.conditions[0], "corner position index < NumVertices()");
+    ASSERT_EQ(rec.assertions.size(), 1U);
+    EXPECT_EQ(rec.assertions[0], "corner position index < NumVertices()");
 }
 
 TEST(CModelEditor, PassesTouchOnlyModifiedSurfaces)

@@ -104,9 +104,9 @@ TEST(CModel, GroupAccessorsReportBadIndices)
     AssertionRecorder rec;
     EXPECT_TRUE(model.CoincidentGroup(1).Surfaces().empty());
     EXPECT_FALSE(model.GroupSurfacesBegin(5) != model.GroupSurfacesEnd(5));
-    ASSERT_GE(rec.conditions.size(), 3U);
-    EXPECT_EQ(rec.conditions[0], "id < m_coincidentGroups->size()");
-    EXPECT_EQ(rec.conditions[1], "groupIdx < NumCoincidentGroups()");
+    ASSERT_GE(rec.assertions.size(), 3U);
+    EXPECT_EQ(rec.assertions[0], "id < m_coincidentGroups->size()");
+    EXPECT_EQ(rec.assertions[1], "groupIdx < NumCoincidentGroups()");
 }
 
 TEST(ModelThreads, EditorOnOneCopyBlocksReaderOfAnother)

@@ -60,8 +60,8 @@ TEST(CSurface, RemoveTriangleKeepsOrderAndRejectsBadIndex)
     AssertionRecorder rec;
     s.RemoveTriangle(2);
     EXPECT_EQ(s.NumTriangles(), 2U);
-    ASSERT_EQ(rec.conditions.size(), 1U);
-    EXPECT_EQ(rec.conditions[0], "index < m_triangles.size()");
+    ASSERT_EQ(rec.assertions.size(), 1U);
+    EXPECT_EQ(rec.assertions[0], "index < m_triangles.size()");
 }
 
 TEST(CSurface, IsPlanarNeedsNinetyFivePercentInPlane)

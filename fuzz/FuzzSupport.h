@@ -1,0 +1,94 @@
+#pragma once
+// What every fuzz target shares: a plain archive over a byte vector, the enciphered archive
+// over the same bytes, and the seed set a target fills when its seed writer runs.
+//
+// A target file defines LLVMFuzzerTestOneInput and QuenFuzzSeeds; the build makes from it
+// both the fuzzer and a seed writer (the same file with SeedMain.cpp).
+
+#include "core/archive/CTgxBinaryArchive.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace OrvalisSDK {
+namespace FuzzSupport {
+
+using Bytes = std::vector<unsigned char>;
+
+// A plain binary archive whose device is a byte vector: written to the end, read from the
+// start, and always able to tell its size.
+class MemoryArchive : public CTgxBinaryArchive {
+public:
+    MemoryArchive() = default;
+    MemoryArchive(const std::uint8_t* data, std::size_t size) : m_bytes(data, data + size) {}
+
+    int Tell() override { return static_cast<int>(m_read); }
+    bool Seek(int position) override;
+    void DeviceWrite(const void* data, unsigned length) override;
+    void DeviceRead(void* buffer, unsigned length) override;
+    std::int64_t DeviceSize() override { return static_cast<std::int64_t>(m_bytes.size()); }
+
+    const Bytes& Contents() const { return m_bytes; }
+
+private:
+    Bytes m_bytes;
+    std::size_t m_read = 0;
+};
+
+// Which device a record target reads through: the first input byte chooses, the rest is the
+// device's content (stored bytes: ciphertext for the enciphered device).
+enum class Device : unsigned char { Plain = 0, Enciphered = 1 };
+
+// The archive for an input whose first byte names the device; null for an empty input.
+// stored receives the bytes the enciphered device reads (it must outlive the archive).
+std::unique_ptr<CTgxBinaryArchive> OpenInput(const std::uint8_t* data, std::size_t size, Bytes& stored);
+
+// Writes a record through the chosen device and returns it as a target input (device byte
+// first). write receives the archive to write to.
+template <class Write>
+Bytes MakeInput(Device device, Write write);
+
+// The seeds one target offers: named byte files.
+class SeedSet {
+public:
+    void Add(const std::string& name, const Bytes& bytes) { m_seeds.push_back({name, bytes}); }
+    void Add(const std::string& name, const std::string& text) { Add(name, Bytes(text.begin(), text.end())); }
+    // Writes every seed under folder; false when a file cannot be written.
+    bool WriteTo(const std::string& folder) const;
+
+private:
+    struct Seed {
+        std::string name;
+        Bytes bytes;
+    };
+    std::vector<Seed> m_seeds;
+};
+
+// Bytes of an enciphered record made by write (an archive keyed as the engine reads them).
+Bytes EncipherRecord(void (*write)(CTgxBinaryArchive&, void*), void* context);
+
+template <class Write>
+Bytes MakeInput(Device device, Write write)
+{
+    Bytes input;
+    if (device == Device::Plain) {
+        MemoryArchive archive;
+        write(static_cast<CTgxBinaryArchive&>(archive));
+        input = archive.Contents();
+    } else {
+        input = EncipherRecord(
+            [](CTgxBinaryArchive& archive, void* context) { (*static_cast<Write*>(context))(archive); },
+            &write);
+    }
+    input.insert(input.begin(), static_cast<unsigned char>(device));
+    return input;
+}
+
+}  // namespace FuzzSupport
+}  // namespace OrvalisSDK
+
+// Each target's seeds; called by the seed writer only.
+void QuenFuzzSeeds(OrvalisSDK::FuzzSupport::SeedSet& seeds);

@@ -1,0 +1,408 @@
+#include "threedio/events/C3DCachedDispatcher.h"
+
+#include "threedio/values/C3DTagValueTree.h"
+#include "threedio/values/TreeComparison.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace OrvalisSDK {
+
+namespace {
+
+// Truncation toward zero to 64 bits, low 32 bits, modulo the bucket count. Values outside the
+// 64-bit range and non-finite ones map to fixed buckets instead of undefined behaviour.
+unsigned BucketOf(float key)
+{
+    std::int64_t whole = 0;
+    if (std::isnan(key))
+        whole = 0;
+    else if (key >= 9.2233715e18f)
+        whole = INT64_MAX;
+    else if (key <= -9.2233715e18f)
+        whole = INT64_MIN;
+    else
+        whole = static_cast<std::int64_t>(key);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(whole)) % C3DCachedDispatcher::kBucketCount;
+}
+
+constexpr std::uint32_t kAbsent = C3DDataDispatcher::kAbsentIndex;
+
+}  // namespace
+
+unsigned C3DCachedDispatcher::PositionBucket(const float* v)
+{
+    const float key = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    return BucketOf(key);
+}
+
+unsigned C3DCachedDispatcher::NormalBucket(const float* v)
+{
+    const float n = static_cast<float>(kBucketCount);
+    const float key = (2 * v[1] * v[1] + v[0] * v[0] + 3 * v[2] * v[2]) * (n * 0.5f);
+    return BucketOf(key);
+}
+
+unsigned C3DCachedDispatcher::TexCoordBucket(const float* v)
+{
+    const float n = static_cast<float>(kBucketCount);
+    const float key = (v[0] * v[0] + v[1] * v[1] + v[2] * v[2] + v[3] * v[3]) * (n * 1.5f);
+    return BucketOf(key);
+}
+
+template <std::size_t N>
+std::uint32_t C3DCachedDispatcher::CWeldList<N>::Weld(const float* vector, unsigned bucket)
+{
+    if (buckets.empty())
+        buckets.assign(kBucketCount, {});
+    auto& slots = buckets[bucket];
+    const std::uint32_t count = slots[kBucketSize];
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::array<float, N>& entry = entries[slots[i]];
+        bool same = true;
+        for (std::size_t c = 0; c < N; ++c)
+            same = same && entry[c] == vector[c];
+        if (same)
+            return slots[i];
+    }
+    std::array<float, N> entry;
+    std::memcpy(entry.data(), vector, sizeof(float) * N);
+    const auto index = static_cast<std::uint32_t>(entries.size());
+    entries.push_back(entry);
+    if (count < kBucketSize) {
+        slots[count] = index;
+        slots[kBucketSize] = count + 1;
+    }
+    return index;
+}
+
+template <std::size_t N>
+void C3DCachedDispatcher::CWeldList<N>::Clear()
+{
+    entries.clear();
+    std::vector<std::array<std::uint32_t, kBucketSize + 1>>().swap(buckets);
+}
+
+C3DCachedDispatcher::C3DCachedDispatcher(C3DDataDispatcher* target, unsigned sourceMode, bool ownsTarget)
+    : m_target(target), m_sourceMode(sourceMode), m_ownsTarget(ownsTarget)
+{}
+
+C3DCachedDispatcher::~C3DCachedDispatcher()
+{
+    ResetCache();
+    if (m_ownsTarget)
+        delete m_target;
+}
+
+int C3DCachedDispatcher::GetHierarchyMode()
+{
+    return m_target->GetHierarchyMode();
+}
+void C3DCachedDispatcher::BeginImport()
+{
+    m_target->BeginImport();
+}
+
+void C3DCachedDispatcher::EndImport(const C3DTagValueTree* tree)
+{
+    m_target->EndImport(tree);
+    ResetCache();
+}
+
+std::int64_t C3DCachedDispatcher::Reserved(std::int64_t code, void* data)
+{
+    return m_target->Reserved(code, data);
+}
+
+void C3DCachedDispatcher::BeginSceneNode(const char* name, const float* matrix)
+{
+    m_target->BeginSceneNode(name, matrix);
+}
+void C3DCachedDispatcher::Camera(const C3DCamera* camera, const C3DTagValueTree* tree)
+{
+    m_target->Camera(camera, tree);
+}
+void C3DCachedDispatcher::InstanceNode(const char* name, const C3DTagValueTree* tree)
+{
+    m_target->InstanceNode(name, tree);
+}
+
+void C3DCachedDispatcher::ExternalReference(const char* path, const char* fragment, const char* name,
+                                            const C3DTagValueTree* tree)
+{
+    m_target->ExternalReference(path, fragment, name, tree);
+}
+
+void C3DCachedDispatcher::EndSceneNode(const C3DTagValueTree* tree)
+{
+    m_target->EndSceneNode(tree);
+}
+
+void C3DCachedDispatcher::BeginObject()
+{
+    ResetCache();
+    m_surfaces.reserve(1024);
+    m_target->BeginObject();
+}
+
+void C3DCachedDispatcher::EndObject(const C3DTagValueTree* tree)
+{
+    m_objectTree = KeepTree(tree);
+    FlushObject();
+    ResetCache();
+}
+
+void C3DCachedDispatcher::BeginSurface()
+{
+    if (m_surfaces.size() == m_surfaces.capacity())
+        m_surfaces.reserve(m_surfaces.capacity() + 1024);
+    m_surfaces.emplace_back(new CSurface);
+    m_surface = m_surfaces.back().get();
+    m_triangleOpen = false;
+}
+
+void C3DCachedDispatcher::TexCoordSetName(unsigned set, const char* name, unsigned numSets)
+{
+    if (!m_surface || set >= 65536 || numSets > 65536)
+        return;
+    std::vector<std::string>& names = m_surface->setNames;
+    if (names.size() < numSets)
+        names.resize(numSets);
+    if (names.size() < set + 1)
+        names.resize(set + 1);
+    names[set] = name ? name : "";
+}
+
+void C3DCachedDispatcher::EndSurface(bool twoSided, bool reverseBackTextures, const char* frontMaterial,
+                                     const char* backMaterial, const C3DTagValueTree* tree)
+{
+    if (!m_surface)
+        return;
+    m_surface->twoSided = twoSided;
+    m_surface->reverseBackTextures = reverseBackTextures;
+    if (frontMaterial)
+        m_surface->frontMaterial = frontMaterial;
+    if (backMaterial)
+        m_surface->backMaterial = backMaterial;
+    m_surface->tree = KeepTree(tree);
+    m_surface->ended = true;
+    m_surface = nullptr;
+    m_triangleOpen = false;
+}
+
+void C3DCachedDispatcher::BeginTriangle()
+{
+    if (!m_surface)
+        return;
+    const auto sets = static_cast<std::uint32_t>(m_surface->setNames.size());
+    CTriangle triangle{{kAbsent, kAbsent, kAbsent},
+                       {kAbsent, kAbsent, kAbsent},
+                       static_cast<std::uint32_t>(m_surface->texCoordIndices.size()),
+                       sets,
+                       kAbsent};
+    m_surface->triangles.push_back(triangle);
+    for (std::uint32_t i = 0; i < sets * 3; ++i)
+        m_surface->texCoordIndices.push_back(kAbsent);
+    m_triangleOpen = true;
+    m_positionCorner = 0;
+    m_normalCorner = 0;
+    m_texCoordCorners.assign(sets, 0);
+}
+
+C3DCachedDispatcher::CTriangle* C3DCachedDispatcher::OpenTriangle()
+{
+    return m_surface && m_triangleOpen ? &m_surface->triangles.back() : nullptr;
+}
+
+void C3DCachedDispatcher::EndTriangle(const C3DTagValueTree* tree)
+{
+    CTriangle* triangle = OpenTriangle();
+    if (!triangle)
+        return;
+    triangle->tree = KeepTree(tree);
+    m_triangleOpen = false;
+}
+
+void C3DCachedDispatcher::Position(std::uint32_t index, const float* xyz)
+{
+    if (!SourceHas(DISPATCH_POSITION_INDEX))
+        return;
+    if (m_target->GetDispatchMode() & DISPATCH_POSITION_INDEX) {
+        m_target->Position(index, xyz);
+        return;
+    }
+    std::array<float, 3> entry{xyz[0], xyz[1], xyz[2]};
+    m_positions.entries.push_back(entry);
+}
+
+void C3DCachedDispatcher::Normal(std::uint32_t index, const float* xyz)
+{
+    if (!SourceHas(DISPATCH_NORMAL_INDEX))
+        return;
+    if (m_target->GetDispatchMode() & DISPATCH_NORMAL_INDEX) {
+        m_target->Normal(index, xyz);
+        return;
+    }
+    std::array<float, 3> entry{xyz[0], xyz[1], xyz[2]};
+    m_normals.entries.push_back(entry);
+}
+
+void C3DCachedDispatcher::TexCoord(std::uint32_t index, const float* stpq)
+{
+    if (!SourceHas(DISPATCH_TEXCOORD_INDEX))
+        return;
+    if (m_target->GetDispatchMode() & DISPATCH_TEXCOORD_INDEX) {
+        m_target->TexCoord(index, stpq);
+        return;
+    }
+    std::array<float, 4> entry{stpq[0], stpq[1], stpq[2], stpq[3]};
+    m_texCoords.entries.push_back(entry);
+}
+
+void C3DCachedDispatcher::TriangleVertexPositionIndex(std::uint32_t index)
+{
+    CTriangle* triangle = OpenTriangle();
+    if (triangle && SourceHas(DISPATCH_POSITION_INDEX) && m_positionCorner < 3)
+        triangle->position[m_positionCorner++] = index;
+}
+
+void C3DCachedDispatcher::TriangleVertexPosition(const float* xyz)
+{
+    CTriangle* triangle = OpenTriangle();
+    if (triangle && !SourceHas(DISPATCH_POSITION_INDEX) && m_positionCorner < 3)
+        triangle->position[m_positionCorner++] = m_positions.Weld(xyz, PositionBucket(xyz));
+}
+
+void C3DCachedDispatcher::TriangleVertexNormalIndex(std::uint32_t index)
+{
+    CTriangle* triangle = OpenTriangle();
+    if (triangle && SourceHas(DISPATCH_NORMAL_INDEX) && m_normalCorner < 3)
+        triangle->normal[m_normalCorner++] = index;
+}
+
+void C3DCachedDispatcher::TriangleVertexNormal(const float* xyz)
+{
+    CTriangle* triangle = OpenTriangle();
+    if (triangle && !SourceHas(DISPATCH_NORMAL_INDEX) && m_normalCorner < 3)
+        triangle->normal[m_normalCorner++] = m_normals.Weld(xyz, NormalBucket(xyz));
+}
+
+void C3DCachedDispatcher::TriangleVertexTexCoordIndex(std::uint32_t index, unsigned set)
+{
+    CTriangle* triangle = OpenTriangle();
+    // Corners of sets the surface did not declare are never replayed: not kept.
+    if (!triangle || !SourceHas(DISPATCH_TEXCOORD_INDEX) || set >= triangle->numSets ||
+        m_texCoordCorners[set] >= 3)
+        return;
+    m_surface->texCoordIndices[triangle->texCoordOffset + set * 3 + m_texCoordCorners[set]++] = index;
+}
+
+void C3DCachedDispatcher::TriangleVertexTexCoord(const float* stpq, unsigned set)
+{
+    CTriangle* triangle = OpenTriangle();
+    if (!triangle || SourceHas(DISPATCH_TEXCOORD_INDEX) || set >= triangle->numSets ||
+        m_texCoordCorners[set] >= 3)
+        return;
+    m_surface->texCoordIndices[triangle->texCoordOffset + set * 3 + m_texCoordCorners[set]++] =
+        m_texCoords.Weld(stpq, TexCoordBucket(stpq));
+}
+
+void C3DCachedDispatcher::DefineMaterial(const C3DCommonMaterial* material, const C3DTagValueTree* tree)
+{
+    m_target->DefineMaterial(material, tree);
+}
+
+std::uint32_t C3DCachedDispatcher::KeepTree(const C3DTagValueTree* tree)
+{
+    if (!tree)
+        return kAbsent;
+    // Importers send the same small tree with every triangle: keep one copy for a run of them.
+    if (!m_trees.empty() && TreesEqual(m_trees.back(), tree, true))
+        return static_cast<std::uint32_t>(m_trees.size() - 1);
+    m_trees.push_back(tree->CloneDeep(true));
+    return static_cast<std::uint32_t>(m_trees.size() - 1);
+}
+
+const C3DTagValueTree* C3DCachedDispatcher::TreeAt(std::uint32_t index) const
+{
+    return index < m_trees.size() ? m_trees[index] : nullptr;
+}
+
+void C3DCachedDispatcher::ReleaseTrees()
+{
+    for (C3DTagValueTree* tree : m_trees)
+        if (tree)
+            tree->ReleaseTree(tree);
+    m_trees.clear();
+}
+
+void C3DCachedDispatcher::ResetCache()
+{
+    m_positions.Clear();
+    m_normals.Clear();
+    m_texCoords.Clear();
+    m_surfaces.clear();
+    ReleaseTrees();
+    m_objectTree = kAbsent;
+    m_surface = nullptr;
+    m_triangleOpen = false;
+}
+
+void C3DCachedDispatcher::FlushObject()
+{
+    const unsigned targetMode = m_target->GetDispatchMode();
+    const bool positionIndex = targetMode & DISPATCH_POSITION_INDEX;
+    const bool normalIndex = targetMode & DISPATCH_NORMAL_INDEX;
+    const bool texCoordIndex = targetMode & DISPATCH_TEXCOORD_INDEX;
+    // Lists built by welding go first, whole.
+    if (positionIndex && !SourceHas(DISPATCH_POSITION_INDEX))
+        for (std::size_t i = 0; i < m_positions.entries.size(); ++i)
+            m_target->Position(std::uint32_t(i), m_positions.entries[i].data());
+    if (normalIndex && !SourceHas(DISPATCH_NORMAL_INDEX))
+        for (std::size_t i = 0; i < m_normals.entries.size(); ++i)
+            m_target->Normal(std::uint32_t(i), m_normals.entries[i].data());
+    if (texCoordIndex && !SourceHas(DISPATCH_TEXCOORD_INDEX))
+        for (std::size_t i = 0; i < m_texCoords.entries.size(); ++i)
+            m_target->TexCoord(std::uint32_t(i), m_texCoords.entries[i].data());
+
+    static const float kZero[3] = {0, 0, 0};
+    for (const std::unique_ptr<CSurface>& surface : m_surfaces) {
+        m_target->BeginSurface();
+        const auto sets = static_cast<unsigned>(surface->setNames.size());
+        for (unsigned set = 0; set < sets; ++set)
+            m_target->TexCoordSetName(set, surface->setNames[set].c_str(), sets);
+        for (std::size_t t = 0; t < surface->triangles.size(); ++t) {
+            const CTriangle& triangle = surface->triangles[t];
+            m_target->BeginTriangle();
+            for (unsigned corner = 0; corner < 3; ++corner) {
+                const std::uint32_t p = triangle.position[corner];
+                if (positionIndex)
+                    m_target->TriangleVertexPositionIndex(p);
+                else
+                    m_target->TriangleVertexPosition(
+                        p < m_positions.entries.size() ? m_positions.entries[p].data() : kZero);
+                const std::uint32_t n = triangle.normal[corner];
+                if (normalIndex)
+                    m_target->TriangleVertexNormalIndex(n);
+                else if (n < m_normals.entries.size())
+                    m_target->TriangleVertexNormal(m_normals.entries[n].data());
+                for (unsigned set = 0; set < triangle.numSets && set < sets; ++set) {
+                    const std::uint32_t c =
+                        surface->texCoordIndices[triangle.texCoordOffset + set * 3 + corner];
+                    if (texCoordIndex)
+                        m_target->TriangleVertexTexCoordIndex(c, set);
+                    else if (c < m_texCoords.entries.size())
+                        m_target->TriangleVertexTexCoord(m_texCoords.entries[c].data(), set);
+                }
+            }
+            m_target->EndTriangle(TreeAt(triangle.tree));
+        }
+        m_target->EndSurface(surface->twoSided, surface->reverseBackTextures,
+                             surface->frontMaterial.empty() ? nullptr : surface->frontMaterial.c_str(),
+                             surface->backMaterial.empty() ? nullptr : surface->backMaterial.c_str(),
+                             TreeAt(surface->tree));
+    }
+    m_target->EndObject(TreeAt(m_objectTree));
+}
+
+}  // namespace OrvalisSDK

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "threedio/events/C3DDataDispatcher.h"
+#include "threedio/events/CChunkedList.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace OrvalisSDK {
+
+class C3DTagValueTree;
+
+// Sits between an importer and a receiver that wants vertex data in another form: caches one
+// object at a time (vertex lists, surfaces, triangles), welds vectors that arrive by value
+// into indexed lists, and replays the object in the receiver's form when it ends. An object
+// left open at EndImport (an importer stopped on an error) is discarded.
+class C3DCachedDispatcher : public C3DDataDispatcher {
+public:
+    static constexpr unsigned kBucketCount = 2097152 / 96;
+    static constexpr unsigned kBucketSize = 6;
+
+    // The target is deleted with this dispatcher when ownsTarget.
+    C3DCachedDispatcher(C3DDataDispatcher* target, unsigned sourceMode, bool ownsTarget);
+    ~C3DCachedDispatcher() override;
+
+    unsigned GetDispatchMode() override { return m_sourceMode; }
+    int GetHierarchyMode() override;
+    void BeginImport() override;
+    void EndImport(const C3DTagValueTree* tree) override;
+    std::int64_t Reserved(std::int64_t code, void* data) override;
+    void BeginSceneNode(const char* name, const float* matrix) override;
+    void Camera(const C3DCamera* camera, const C3DTagValueTree* tree) override;
+    void InstanceNode(const char* name, const C3DTagValueTree* tree) override;
+    void ExternalReference(const char* path, const char* fragment, const char* name,
+                           const C3DTagValueTree* tree) override;
+    void EndSceneNode(const C3DTagValueTree* tree) override;
+    void BeginObject() override;
+    void EndObject(const C3DTagValueTree* tree) override;
+    void BeginSurface() override;
+    void TexCoordSetName(unsigned set, const char* name, unsigned numSets) override;
+    void EndSurface(bool twoSided, bool reverseBackTextures, const char* frontMaterial,
+                    const char* backMaterial, const C3DTagValueTree* tree) override;
+    using C3DDataDispatcher::EndSurface;
+    void BeginTriangle() override;
+    void EndTriangle(const C3DTagValueTree* tree) override;
+    void Position(std::uint32_t index, const float* xyz) override;
+    void Normal(std::uint32_t index, const float* xyz) override;
+    void TexCoord(std::uint32_t index, const float* stpq) override;
+    void TriangleVertexPositionIndex(std::uint32_t index) override;
+    void TriangleVertexPosition(const float* xyz) override;
+    void TriangleVertexNormalIndex(std::uint32_t index) override;
+    void TriangleVertexNormal(const float* xyz) override;
+    void TriangleVertexTexCoordIndex(std::uint32_t index, unsigned set) override;
+    void TriangleVertexTexCoord(const float* stpq, unsigned set) override;
+    using C3DDataDispatcher::TriangleVertexTexCoord;
+    using C3DDataDispatcher::TriangleVertexTexCoordIndex;
+    void DefineMaterial(const C3DCommonMaterial* material, const C3DTagValueTree* tree) override;
+
+    // Empties the lists, weld tables and cached surfaces.
+    void ResetCache();
+    // Replays the cached object to the target.
+    void FlushObject();
+
+    // The weld bucket of a vector (exposed for tests of the formulas).
+    static unsigned PositionBucket(const float* xyz);
+    static unsigned NormalBucket(const float* xyz);
+    static unsigned TexCoordBucket(const float* stpq);
+
+private:
+    struct CTriangle {
+        std::uint32_t position[3];
+        std::uint32_t normal[3];
+        std::uint32_t texCoordOffset;  // into the surface's texture-coordinate indices
+        std::uint32_t numSets;
+        std::uint32_t tree;  // into the tree table, or kAbsentIndex
+    };
+    struct CSurface {
+        std::vector<std::string> setNames;
+        CChunkedList<CTriangle, 4096> triangles;
+        CChunkedList<std::uint32_t, 4096 * 3> texCoordIndices;
+        bool twoSided = false;
+        bool reverseBackTextures = false;
+        std::string frontMaterial;
+        std::string backMaterial;
+        std::uint32_t tree = kAbsentIndex;
+        bool ended = false;
+    };
+    template <std::size_t N>
+    struct CWeldList {
+        CChunkedList<std::array<float, N>, 16384> entries;
+        std::vector<std::array<std::uint32_t, kBucketSize + 1>> buckets;  // indices, then the count
+        std::uint32_t Weld(const float* vector, unsigned bucket);
+        void Clear();
+    };
+
+    bool SourceHas(unsigned bit) const { return (m_sourceMode & bit) != 0; }
+    CTriangle* OpenTriangle();
+    // A deep copy of the tree in the tree table; an equal tree stored last is shared.
+    std::uint32_t KeepTree(const C3DTagValueTree* tree);
+    const C3DTagValueTree* TreeAt(std::uint32_t index) const;
+    void ReleaseTrees();
+
+    C3DDataDispatcher* m_target;
+    unsigned m_sourceMode;
+    bool m_ownsTarget;
+    CWeldList<3> m_positions;
+    CWeldList<3> m_normals;
+    CWeldList<4> m_texCoords;
+    std::vector<std::unique_ptr<CSurface>> m_surfaces;
+    std::vector<C3DTagValueTree*> m_trees;
+    std::uint32_t m_objectTree = kAbsentIndex;
+    CSurface* m_surface = nullptr;
+    bool m_triangleOpen = false;
+    unsigned m_positionCorner = 0;
+    unsigned m_normalCorner = 0;
+    std::vector<unsigned> m_texCoordCorners;
+};
+
+}  // namespace OrvalisSDK

@@ -1,0 +1,19 @@
+#pragma once
+
+namespace OrvalisSDK {
+
+// What an import answers: a code and, for malformed OBJ content, the line (from 1).
+struct C3DImportResult {
+    enum {
+        IMPORT_OK = 0,
+        IMPORT_NOT_OPEN = 2,
+        IMPORT_MALFORMED = 3,
+        IMPORT_INVALID_REQUEST = 4,
+        IMPORT_NO_IMPORTER = 5,
+        IMPORT_TEMP_FOLDER = 9,
+    };
+    int code = IMPORT_OK;
+    int line = 0;
+};
+
+}  // namespace OrvalisSDK

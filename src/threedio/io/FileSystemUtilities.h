@@ -1,0 +1,24 @@
+#pragma once
+// File and folder operations of the import layer (UTF-8 paths).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace OrvalisSDK {
+
+// One folder, permissions 0775; true on success.
+bool MakeFolder(const std::string& path);
+// True when the path exists; isFolder tells whether it is a folder. A symbolic link is
+// reported as what it is (not followed), so callers never step through one.
+bool GetPathStatus(const std::string& path, bool& isFolder);
+bool RemoveFile(const std::string& path);
+// Removes an empty folder.
+bool RemoveFolder(const std::string& path);
+// Appends the file's bytes; false when it cannot be opened or is larger than maxBytes.
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes,
+                   std::uint64_t maxBytes = UINT64_MAX);
+// A new private folder (mode 0700) with a unique name inside parent; empty on failure.
+std::string MakePrivateTempFolder(const std::string& parent, const char* prefix);
+
+}  // namespace OrvalisSDK

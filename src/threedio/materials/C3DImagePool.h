@@ -1,0 +1,22 @@
+#pragma once
+
+#include "threedio/materials/C3DImageWrapper.h"
+
+namespace OrvalisSDK {
+
+// The images of one import by small ids (from 1, never reused), decoded through the wrapper.
+class C3DImagePool : public C3DNonCopyable {
+public:
+    using ImageHandle = C3DImageWrapper::ImageHandle;
+
+    virtual C3DImageWrapper* GetImageWrapper() const = 0;
+    virtual int AddImage(ImageHandle image, const char* name) = 0;
+    virtual bool GetImageFlag(int id) const = 0;
+    virtual void SetImageFlag(int id, bool value) = 0;
+    // Takes the entry out and hands its image to the caller (not released).
+    virtual ImageHandle RemoveImage(int id) = 0;
+    virtual ImageHandle GetImage(int id) const = 0;
+    virtual const char* GetImageName(int id) const = 0;
+};
+
+}  // namespace OrvalisSDK

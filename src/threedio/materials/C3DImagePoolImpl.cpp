@@ -1,0 +1,54 @@
+#include "threedio/materials/C3DImagePoolImpl.h"
+
+namespace OrvalisSDK {
+
+C3DImagePoolImpl::~C3DImagePoolImpl()
+{
+    if (m_wrapper)
+        for (const auto& entry : m_entries)
+            m_wrapper->ReleaseImage(entry.second.image);
+}
+
+int C3DImagePoolImpl::AddImage(ImageHandle image, const char* name)
+{
+    const int id = m_nextId++;
+    m_entries[id] = CEntry{image, name ? name : "", false};
+    return id;
+}
+
+bool C3DImagePoolImpl::GetImageFlag(int id) const
+{
+    const auto entry = m_entries.find(id);
+    return entry != m_entries.end() && entry->second.flag;
+}
+
+void C3DImagePoolImpl::SetImageFlag(int id, bool value)
+{
+    const auto entry = m_entries.find(id);
+    if (entry != m_entries.end())
+        entry->second.flag = value;
+}
+
+C3DImagePool::ImageHandle C3DImagePoolImpl::RemoveImage(int id)
+{
+    const auto entry = m_entries.find(id);
+    if (entry == m_entries.end())
+        return 0;
+    const ImageHandle image = entry->second.image;
+    m_entries.erase(entry);
+    return image;
+}
+
+C3DImagePool::ImageHandle C3DImagePoolImpl::GetImage(int id) const
+{
+    const auto entry = m_entries.find(id);
+    return entry == m_entries.end() ? 0 : entry->second.image;
+}
+
+const char* C3DImagePoolImpl::GetImageName(int id) const
+{
+    const auto entry = m_entries.find(id);
+    return entry == m_entries.end() ? nullptr : entry->second.name.c_str();
+}
+
+}  // namespace OrvalisSDK

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "threedio/materials/C3DImagePool.h"
+
+#include <map>
+#include <string>
+
+namespace OrvalisSDK {
+
+// Releases through the wrapper every image still in the table when destroyed.
+class C3DImagePoolImpl : public C3DImagePool {
+public:
+    explicit C3DImagePoolImpl(C3DImageWrapper* wrapper) : m_wrapper(wrapper) {}
+    ~C3DImagePoolImpl() override;
+
+    C3DImageWrapper* GetImageWrapper() const override { return m_wrapper; }
+    int AddImage(ImageHandle image, const char* name) override;
+    bool GetImageFlag(int id) const override;
+    void SetImageFlag(int id, bool value) override;
+    ImageHandle RemoveImage(int id) override;
+    ImageHandle GetImage(int id) const override;
+    const char* GetImageName(int id) const override;
+
+private:
+    struct CEntry {
+        ImageHandle image = 0;
+        std::string name;
+        bool flag = false;
+    };
+
+    C3DImageWrapper* m_wrapper;
+    std::map<int, CEntry> m_entries;
+    int m_nextId = 1;
+};
+
+}  // namespace OrvalisSDK

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "threedio/C3DNonCopyable.h"
+
+#include <cstdint>
+
+namespace OrvalisSDK {
+
+class C3DDataSource;
+
+// Implemented by the receiver's side to decode the images materials name. A handle is a
+// pointer-sized value of the implementation's choice; 0 means none.
+class C3DImageWrapper : public C3DNonCopyable {
+public:
+    using ImageHandle = std::uintptr_t;
+
+    // The decoded image from the source, given the file name's extension without the dot.
+    virtual ImageHandle DecodeImage(C3DDataSource* source, const char* extension)
+    {
+        return (void)source, (void)extension, 0;
+    }
+    virtual ImageHandle ReservedImageQuery(ImageHandle image) { return image; }
+    virtual bool ReservedImageCheck() { return false; }
+    virtual void ReleaseImage(ImageHandle image) = 0;
+};
+
+}  // namespace OrvalisSDK

@@ -1,0 +1,401 @@
+#include "threedio/obj/CObjFormatImporter.h"
+
+#include "threedio/events/C3DDataDispatcher.h"
+#include "threedio/events/C3DProgressDispatcher.h"
+#include "threedio/import/C3DImportFactory.h"
+#include "threedio/import/C3DTypeInfo.h"
+#include "threedio/io/C3DDataSource.h"
+#include "threedio/io/C3DFileDataSource.h"
+#include "threedio/io/TextUtilities.h"
+#include "threedio/materials/C3DCommonMaterial.h"
+#include "threedio/materials/TextureLoader.h"
+#include "threedio/obj/CObjLineParser.h"
+#include "threedio/obj/CObjParallelReader.h"
+#include "threedio/obj/ObjNumbers.h"
+#include "threedio/values/C3DTagValueTree.h"
+#include "threedio/values/C3DTaggedTypeVariant.h"
+#include "threedio/values/CScopedTagValueTree.h"
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+namespace OrvalisSDK {
+
+namespace {
+
+constexpr std::int32_t kLineBuffer = CObjLineParser::kLineBuffer;
+std::atomic<std::uint64_t> g_parallelThreshold{std::uint64_t(4) << 20};
+
+// A tree holding "type" and, when given, "name".
+C3DTagValueTree* EventTree(C3DCommonFactory* factory, const char* type, const char* name)
+{
+    C3DTagValueTree* tree = factory->CreateTagValueTree();
+    tree->AddNewChild()->GetValue()->Set("type", type);
+    if (name)
+        tree->AddNewChild()->GetValue()->Set("name", name);
+    return tree;
+}
+
+}  // namespace
+
+CObjFormatImporter::CObjFormatImporter(C3DCommonFactory* factory) : m_factory(factory) {}
+
+CObjFormatImporter::~CObjFormatImporter()
+{
+    DiscardMaterials();
+}
+
+void CObjFormatImporter::SetParallelThreshold(std::uint64_t bytes)
+{
+    g_parallelThreshold = bytes;
+}
+
+void CObjFormatImporter::FillTypeInfo(C3DTypeInfo* info)
+{
+    info->AddExtension("obj");
+    info->SetDispatchMode(C3DDataDispatcher::DISPATCH_ALL_INDEXED);
+}
+
+void CObjFormatImporter::GetDefaultOptions(C3DTagValueTree*) {}
+
+C3DImportResult CObjFormatImporter::Import(C3DDataSource* source, const C3DTagValueTree*,
+                                           C3DDataDispatcher* receiver, C3DImagePool* pool,
+                                           C3DProgressDispatcher* progress)
+{
+    DiscardMaterials();
+    m_source = source;
+    m_receiver = receiver;
+    m_pool = pool;
+    m_progress = progress;
+    m_line = 1;
+    m_bytesConsumed = 0;
+    m_positions = m_normals = m_texCoords = 0;
+    m_objectOpen = m_surfaceOpen = false;
+    m_objectName = "defaultObj";
+    m_surfaceName = "defaultSurf";
+    m_material = "defaultMaterial";
+    CScopedTagValueTree endImport(m_factory, EventTree(m_factory, "EndImport", nullptr));
+    CScopedTagValueTree endTriangle(m_factory, EventTree(m_factory, "EndTriangle", nullptr));
+    m_endTriangleTree = endTriangle.Get();
+    if (!receiver)
+        return {C3DImportResult::IMPORT_INVALID_REQUEST, 0};
+    if (!source || !source->IsOpen()) {
+        receiver->EndImport(endImport.Get());
+        return {C3DImportResult::IMPORT_NOT_OPEN, 0};
+    }
+    receiver->BeginImport();
+    receiver->BeginObject();
+    m_objectOpen = true;
+    m_size = source->Size();
+
+    C3DImportResult result;
+    const std::uint64_t threshold = g_parallelThreshold;
+    if (threshold && m_size >= threshold && dynamic_cast<C3DFileDataSource*>(source))
+        ReadParallel(result);
+    else
+        ReadSequential(result);
+    if (result.code != C3DImportResult::IMPORT_OK) {
+        // Stopped on an error: the open surface and object stay open.
+        receiver->EndImport(endImport.Get());
+        DiscardMaterials();
+        m_endTriangleTree = nullptr;
+        return result;
+    }
+    CloseObject();
+    DefineMaterials();
+    receiver->EndImport(endImport.Get());
+    m_endTriangleTree = nullptr;
+    return result;
+}
+
+void CObjFormatImporter::ReadSequential(C3DImportResult& result)
+{
+    CObjLineParser::CBuffers buffers;
+    CObjStatementList statement;
+    auto readLine = [this](char* buffer, std::int32_t size) { return m_source->ReadLine(buffer, size); };
+    for (;;) {
+        statement.Clear();
+        if (!CObjLineParser::ReadStatement(readLine, buffers, statement))
+            return;
+        const int code = Play(statement);
+        if (code != 0) {
+            result = {code, int(m_line)};
+            return;
+        }
+    }
+}
+
+void CObjFormatImporter::ReadParallel(C3DImportResult& result)
+{
+    CObjParallelReader reader(m_source);
+    int code = 0;
+    reader.Run([&](const CObjStatementList& list) {
+        code = Play(list);
+        return code == 0;
+    });
+    if (code != 0)
+        result = {code, int(m_line)};
+    else if (reader.Failed())
+        result = {C3DImportResult::IMPORT_MALFORMED, int(m_line)};
+}
+
+void CObjFormatImporter::ReportProgress()
+{
+    if (m_progress && m_size != 0)
+        m_progress->Progress(float(m_bytesConsumed), float(m_size));
+}
+
+int CObjFormatImporter::Play(const CObjStatementList& list)
+{
+    CObjStatementList::CReader reader(list);
+    while (!reader.AtEnd()) {
+        const auto header = reader.Read<CObjStatementList::CHeader>();
+        // Errors name the last physical line of the statement.
+        m_line += header.lines - 1;
+        m_bytesConsumed += header.bytes;
+        int code = 0;
+        switch (header.kind) {
+        case CObjStatementList::OBJ_NOTHING: break;
+        case CObjStatementList::OBJ_POSITION: {
+            const auto xyz = reader.Read<std::array<float, 3>>();
+            m_receiver->Position(m_positions++, xyz.data());
+            break;
+        }
+        case CObjStatementList::OBJ_NORMAL: {
+            const auto xyz = reader.Read<std::array<float, 3>>();
+            m_receiver->Normal(m_normals++, xyz.data());
+            break;
+        }
+        case CObjStatementList::OBJ_TEXCOORD: {
+            const float stpq[4] = {reader.Read<float>(), reader.Read<float>(), 0, 0};
+            m_receiver->TexCoord(m_texCoords++, stpq);
+            break;
+        }
+        case CObjStatementList::OBJ_FACE: code = PlayFace(reader); break;
+        case CObjStatementList::OBJ_GROUP: {
+            const bool hasName = reader.Read<std::uint8_t>() != 0;
+            CloseSurface();
+            m_surfaceName = hasName ? reader.ReadText() : std::string("defaultSurf");
+            break;
+        }
+        case CObjStatementList::OBJ_MTLLIB: {
+            const std::string name = reader.ReadText();
+            if (C3DDataSource* library = m_source->OpenRelative(name.c_str())) {
+                if (library->IsOpen())
+                    ParseMaterialLibrary(library);
+                m_source->ReleaseRelative(library);
+            }
+            break;
+        }
+        case CObjStatementList::OBJ_USEMTL: {
+            const std::string name = reader.ReadText();
+            if (name != m_material) {
+                CloseSurface();
+                m_material = name;
+            }
+            break;
+        }
+        default: code = C3DImportResult::IMPORT_MALFORMED; break;
+        }
+        if (code != 0)
+            return code;
+        ++m_line;
+        ReportProgress();
+    }
+    return 0;
+}
+
+bool CObjFormatImporter::ResolveCorner(const CObjStatementList::CCorner& corner, std::uint32_t* indices) const
+{
+    const std::uint32_t counts[3] = {m_positions, m_texCoords, m_normals};
+    if (!(corner.present & 1))
+        return false;
+    for (int field = 0; field < 3; ++field) {
+        indices[field] = C3DDataDispatcher::kAbsentIndex;
+        if (!(corner.present & (1u << field)))
+            continue;
+        const std::int64_t value = corner.value[field];
+        const std::int64_t index = value > 0 ? value - 1 : std::int64_t(counts[field]) + value;
+        if (value == 0 || index < 0 || index >= std::int64_t(counts[field]))
+            return false;
+        indices[field] = std::uint32_t(index);
+    }
+    return true;
+}
+
+int CObjFormatImporter::PlayFace(CObjStatementList::CReader& reader)
+{
+    const auto count = reader.Read<std::uint32_t>();
+    if (!m_surfaceOpen)
+        OpenSurface();
+    if (count < 3)
+        return C3DImportResult::IMPORT_MALFORMED;
+    const CObjStatementList::CCorner first = reader.Read<CObjStatementList::CCorner>();
+    CObjStatementList::CCorner previous = reader.Read<CObjStatementList::CCorner>();
+    std::uint32_t indices[3][3];
+    for (std::uint32_t k = 2; k < count; ++k) {
+        const CObjStatementList::CCorner next = reader.Read<CObjStatementList::CCorner>();
+        const CObjStatementList::CCorner* corners[3] = {&first, &previous, &next};
+        for (int c = 0; c < 3; ++c)
+            if (!ResolveCorner(*corners[c], indices[c]))
+                return C3DImportResult::IMPORT_MALFORMED;
+        m_receiver->BeginTriangle();
+        for (int c = 0; c < 3; ++c) {
+            m_receiver->TriangleVertexPositionIndex(indices[c][0]);
+            if (indices[c][2] != C3DDataDispatcher::kAbsentIndex)
+                m_receiver->TriangleVertexNormalIndex(indices[c][2]);
+            if (indices[c][1] != C3DDataDispatcher::kAbsentIndex)
+                m_receiver->TriangleVertexTexCoordIndex(indices[c][1], 0);
+        }
+        m_receiver->EndTriangle(m_endTriangleTree);
+        previous = next;
+    }
+    return 0;
+}
+
+void CObjFormatImporter::OpenSurface()
+{
+    CloseSurface();
+    if (!m_objectOpen) {
+        m_receiver->BeginObject();
+        m_objectOpen = true;
+        m_objectName = "defaultObj";
+    }
+    m_receiver->BeginSurface();
+    m_surfaceOpen = true;
+    m_receiver->TexCoordSetName(0, "texcoord", 1);
+}
+
+void CObjFormatImporter::CloseSurface()
+{
+    if (!m_surfaceOpen)
+        return;
+    CScopedTagValueTree tree(m_factory, EventTree(m_factory, "EndSurface", m_surfaceName.c_str()));
+    m_receiver->EndSurface(true, false, m_material.c_str(), nullptr, tree.Get());
+    m_surfaceOpen = false;
+}
+
+void CObjFormatImporter::CloseObject()
+{
+    CloseSurface();
+    if (!m_objectOpen)
+        return;
+    CScopedTagValueTree tree(m_factory, EventTree(m_factory, "EndObject", m_objectName.c_str()));
+    m_receiver->EndObject(tree.Get());
+    m_objectOpen = false;
+}
+
+void CObjFormatImporter::DefineMaterials()
+{
+    for (auto& entry : m_materials) {
+        CScopedTagValueTree tree(m_factory);
+        m_receiver->DefineMaterial(entry.second, tree.Get());
+    }
+    DiscardMaterials();
+}
+
+void CObjFormatImporter::DiscardMaterials()
+{
+    for (auto& entry : m_materials)
+        m_factory->DestroyCommonMaterial(entry.second);
+    m_materials.clear();
+}
+
+void CObjFormatImporter::ParseMaterialLibrary(C3DDataSource* library)
+{
+    std::vector<char> buffer(kLineBuffer);
+    C3DCommonMaterial* current = nullptr;
+    std::vector<std::string> tokens;
+    while (library->ReadLine(buffer.data(), kLineBuffer) > 0) {
+        buffer[kLineBuffer - 1] = 0;
+        char* line = buffer.data();
+        TrimWhiteSpace(line);
+        if (!*line || *line == '#')
+            continue;
+        tokens.clear();
+        SplitString(line, " \t", false, tokens);
+        const std::string& keyword = tokens[0];
+        const std::size_t values = tokens.size() - 1;
+        auto number = [&](std::size_t i) {
+            return ParseObjDouble(tokens[i].c_str(), tokens[i].c_str() + tokens[i].size());
+        };
+        if (keyword == "newmtl") {
+            // The same rule as "usemtl": the rest of the line, trimmed.
+            std::string name = line + keyword.size();
+            TrimWhiteSpace(name);
+            auto found = m_materials.find(name);
+            if (found != m_materials.end()) {
+                current = found->second;
+            } else {
+                current = m_factory->CreateCommonMaterial();
+                current->SetName(name.c_str());
+                current->SetWrap(C3DCommonMaterial::WRAP_REPEAT, C3DCommonMaterial::WRAP_REPEAT);
+                m_materials[name] = current;
+            }
+            continue;
+        }
+        if (!current)
+            continue;
+        int colour = -1;
+        if (keyword == "Ka")
+            colour = C3DCommonMaterial::COLOUR_AMBIENT;
+        else if (keyword == "Kd")
+            colour = C3DCommonMaterial::COLOUR_DIFFUSE;
+        else if (keyword == "Ks")
+            colour = C3DCommonMaterial::COLOUR_SPECULAR;
+        else if (keyword == "Tf")
+            colour = C3DCommonMaterial::COLOUR_TRANSPARENT;
+        if (colour >= 0) {
+            if (values >= 3) {
+                const float rgba[4] = {float(number(1)), float(number(2)), float(number(3)), 1.0f};
+                current->SetColour(colour, rgba);
+            }
+            continue;
+        }
+        if (keyword == "d") {
+            if (values >= 1)
+                current->SetFloat(C3DCommonMaterial::FLOAT_TRANSPARENCY, 1.0f - float(number(1)));
+            continue;
+        }
+        if (keyword == "Ns") {
+            if (values >= 1) {
+                float shininess = float(number(1)) * 0.01f;
+                shininess = shininess < 0 ? 0 : (shininess > 1 ? 1 : shininess);
+                current->SetFloat(C3DCommonMaterial::FLOAT_SHININESS, shininess);
+            }
+            continue;
+        }
+        if (keyword == "illum") {
+            if (values >= 1) {
+                const double model = number(1);
+                current->SetShadingModel(model == 0   ? C3DCommonMaterial::SHADING_CONSTANT
+                                         : model == 1 ? C3DCommonMaterial::SHADING_DIFFUSE
+                                                      : C3DCommonMaterial::SHADING_FULL);
+            }
+            continue;
+        }
+        int texture = -1;
+        if (keyword == "map_Ka")
+            texture = 0;
+        else if (keyword == "map_Kd")
+            texture = 2;
+        else if (keyword == "map_Ks")
+            texture = 3;
+        else if (keyword == "map_d")
+            texture = 4;
+        else if (keyword == "map_Ns")
+            texture = 5;
+        else if (keyword == "bump")
+            texture = 6;
+        if (texture >= 0 && values >= 1) {
+            // Options come before the file name: the last token names the file.
+            const std::string& file = tokens.back();
+            const int image = LoadTextureIntoPool(m_pool, m_source, file.c_str());
+            current->SetTexture(texture, file.c_str(), image, "texcoord");
+        }
+    }
+}
+
+}  // namespace OrvalisSDK

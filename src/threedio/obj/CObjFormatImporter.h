@@ -1,0 +1,65 @@
+#pragma once
+
+#include "threedio/import/CFormatImporter.h"
+#include "threedio/obj/CObjStatementList.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace OrvalisSDK {
+
+class C3DCommonFactory;
+class C3DCommonMaterial;
+
+// Wavefront OBJ with its MTL libraries, delivered statement by statement as one object (mode 7:
+// everything by index). Face indices are checked against what was read before them.
+class CObjFormatImporter : public CFormatImporter {
+public:
+    explicit CObjFormatImporter(C3DCommonFactory* factory);
+    ~CObjFormatImporter() override;
+
+    void FillTypeInfo(C3DTypeInfo* info) override;
+    void GetDefaultOptions(C3DTagValueTree* options) override;
+    C3DImportResult Import(C3DDataSource* source, const C3DTagValueTree* options, C3DDataDispatcher* receiver,
+                           C3DImagePool* pool, C3DProgressDispatcher* progress) override;
+
+    // Lines past which a file source is parsed on several threads (0: never).
+    static void SetParallelThreshold(std::uint64_t bytes);
+
+private:
+    // Delivers the statements of list in order; the result code of the first failing one, or 0.
+    int Play(const CObjStatementList& list);
+    int PlayFace(CObjStatementList::CReader& reader);
+    bool ResolveCorner(const CObjStatementList::CCorner& corner, std::uint32_t* indices) const;
+    void ReadSequential(C3DImportResult& result);
+    void ReadParallel(C3DImportResult& result);
+    void OpenSurface();
+    void CloseSurface();
+    void CloseObject();
+    void DefineMaterials();
+    void DiscardMaterials();
+    void ParseMaterialLibrary(C3DDataSource* library);
+    void ReportProgress();
+
+    C3DCommonFactory* m_factory;
+    C3DDataSource* m_source = nullptr;
+    C3DDataDispatcher* m_receiver = nullptr;
+    C3DImagePool* m_pool = nullptr;
+    C3DProgressDispatcher* m_progress = nullptr;
+    C3DTagValueTree* m_endTriangleTree = nullptr;
+    std::uint32_t m_line = 1;
+    std::uint64_t m_bytesConsumed = 0;
+    std::uint64_t m_size = 0;
+    std::uint32_t m_positions = 0;
+    std::uint32_t m_normals = 0;
+    std::uint32_t m_texCoords = 0;
+    bool m_objectOpen = false;
+    bool m_surfaceOpen = false;
+    std::string m_objectName;
+    std::string m_surfaceName;
+    std::string m_material;
+    std::map<std::string, C3DCommonMaterial*> m_materials;
+};
+
+}  // namespace OrvalisSDK

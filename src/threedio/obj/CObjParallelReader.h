@@ -1,0 +1,38 @@
+#pragma once
+
+#include "threedio/obj/CObjStatementList.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace OrvalisSDK {
+
+class C3DDataSource;
+
+// Parses a large OBJ file on several threads: the bytes are cut into chunks after line feeds
+// that no continuation line crosses, each chunk is read line by line with the file sources'
+// line rule and parsed into statements on a worker, and the chunks' statements are handed to
+// the caller in file order on the caller's thread, so the events it sends are exactly those
+// of a sequential read.
+class CObjParallelReader {
+public:
+    explicit CObjParallelReader(C3DDataSource* source, unsigned threads = 0);
+
+    // Calls play for each chunk in order until it answers false or the data end.
+    void Run(const std::function<bool(const CObjStatementList&)>& play);
+    // The source could not be read to its end.
+    bool Failed() const { return m_failed; }
+
+    // Where a chunk may end within [data, data + size): just after the last line feed whose line
+    // does not continue onto the next; 0 when there is none.
+    static std::size_t SafeCut(const char* data, std::size_t size);
+    // Parses a chunk of whole lines into statements, exactly as a sequential read would.
+    static void ParseChunk(const char* data, std::size_t size, CObjStatementList& out);
+
+private:
+    C3DDataSource* m_source;
+    unsigned m_threads;
+    bool m_failed = false;
+};
+
+}  // namespace OrvalisSDK

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "threedio/import/CFormatImporter.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace OrvalisSDK {
+
+class C3DCommonFactory;
+class C3DDataSource;
+
+// The Zel container: a directory of entries (OBJ, MTL and image files, "info.xml"), each
+// stored plain or zlib-compressed. Every OBJ file "info.xml" lists becomes one object of the
+// import. Offsets and sizes are checked against the container before anything is read or
+// allocated.
+class CZelFormatImporter : public CFormatImporter {
+public:
+    struct CEntry {
+        std::string name;
+        std::uint64_t offset = 0;
+        std::uint64_t storedSize = 0;
+        bool compressed = false;
+        std::uint64_t rawSize = 0;
+    };
+
+    // An entry larger than this once inflated is refused.
+    static constexpr std::uint64_t kMaxRawSize = std::uint64_t(1) << 30;
+
+    explicit CZelFormatImporter(C3DCommonFactory* factory);
+
+    void FillTypeInfo(C3DTypeInfo* info) override;
+    void GetDefaultOptions(C3DTagValueTree* options) override;
+    C3DImportResult Import(C3DDataSource* source, const C3DTagValueTree* options, C3DDataDispatcher* receiver,
+                           C3DImagePool* pool, C3DProgressDispatcher* progress) override;
+
+    // Reads "info.xml" into tree; nothing when the container has none.
+    void ParseInfoXml(C3DTagValueTree* tree);
+    // A source over the entry of that name (inflated when compressed), or null when there is none.
+    C3DDataSource* OpenEntry(const char* name);
+    C3DDataSource* Container() const { return m_container; }
+    C3DCommonFactory* Factory() const { return m_factory; }
+    const std::string& FrontMaterial() const { return m_frontMaterial; }
+    const std::string& BackMaterial() const { return m_backMaterial; }
+
+private:
+    C3DImportResult ReadContainer();
+    void ReadDirectory();
+    std::uint32_t ReadUInt32();
+    bool ReadFlag();
+    std::string ReadString();
+    void ReadExact(void* buffer, std::uint64_t count);
+
+    C3DCommonFactory* m_factory;
+    C3DDataDispatcher* m_receiver = nullptr;
+    C3DProgressDispatcher* m_progress = nullptr;
+    C3DDataSource* m_container = nullptr;
+    C3DImagePool* m_pool = nullptr;
+    std::map<std::string, CEntry> m_entries;
+    std::string m_frontMaterial;
+    std::string m_backMaterial;
+};
+
+}  // namespace OrvalisSDK

@@ -1,0 +1,250 @@
+#include "ThreedioTestSupport.h"
+
+#include "threedio/events/C3DCachedDispatcher.h"
+#include "threedio/events/C3DProgressDispatcher.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+using namespace ThreedioTest;
+
+namespace {
+
+const float kA[3] = {0, 0, 0};
+const float kB[3] = {1, 0, 0};
+const float kC[3] = {0, 1, 0};
+const float kD[3] = {1, 1, 0};
+
+class CacheTest : public ::testing::Test {
+protected:
+    std::unique_ptr<C3DImportFactory> factory = MakeFactory();
+
+    C3DTagValueTree* Tree(const char* type, const char* name = nullptr)
+    {
+        C3DTagValueTree* tree = factory->CreateTagValueTree();
+        tree->AddNewChild()->GetValue()->Set("type", type);
+        if (name)
+            tree->AddNewChild()->GetValue()->Set("name", name);
+        trees.push_back(tree);
+        return tree;
+    }
+    ~CacheTest() override
+    {
+        for (C3DTagValueTree* tree : trees)
+            factory->DestroyTagValueTree(tree);
+    }
+    std::vector<C3DTagValueTree*> trees;
+};
+
+TEST_F(CacheTest, IndexedSourceToPositionIndexTarget)
+{
+    RecordingDispatcher target(C3DDataDispatcher::DISPATCH_POSITION_INDEX);
+    C3DCachedDispatcher cache(&target, 7, false);
+    EXPECT_EQ(cache.GetDispatchMode(), 7u);
+    cache.BeginImport();
+    cache.BeginObject();
+    cache.Position(0, kA);
+    cache.Position(1, kB);
+    cache.Position(2, kC);
+    const float up[3] = {0, 0, 1};
+    cache.Normal(0, up);
+    const float uv[4] = {0.5f, 0.25f, 0, 0};
+    cache.TexCoord(0, uv);
+    cache.BeginSurface();
+    cache.TexCoordSetName(0, "texcoord", 1);
+    for (int t = 0; t < 2; ++t) {
+        cache.BeginTriangle();
+        for (std::uint32_t corner = 0; corner < 3; ++corner) {
+            cache.TriangleVertexPositionIndex(corner);
+            cache.TriangleVertexNormalIndex(0);
+            if (t == 0)
+                cache.TriangleVertexTexCoordIndex(0, 0);
+            cache.TriangleVertexPosition(kD);  // ruled out by the source mode: ignored
+        }
+        cache.EndTriangle(Tree("EndTriangle"));
+    }
+    cache.EndSurface(true, false, "mat", nullptr, Tree("EndSurface", "s"));
+    cache.EndObject(Tree("EndObject", "o"));
+    cache.EndImport(Tree("EndImport"));
+    EXPECT_EQ(target.trace,
+              "BI BO P0(0,0,0) P1(1,0,0) P2(0,1,0) BS TS0=texcoord/1 "
+              "BT p0 W(0,0,1) U(0.5,0.25)/0 p1 W(0,0,1) U(0.5,0.25)/0 p2 W(0,0,1) U(0.5,0.25)/0 ET "
+              "BT p0 W(0,0,1) p1 W(0,0,1) p2 W(0,0,1) ET ES(mat,-,2) EO(o) EI");
+    EXPECT_EQ(TreeText(target.surfaceTrees[0], "name"), "s");
+}
+
+TEST_F(CacheTest, ValuesAreWeldedIntoListsSentBeforeTheFirstSurface)
+{
+    RecordingDispatcher target(7);
+    C3DCachedDispatcher cache(&target, 0, false);
+    cache.BeginObject();
+    cache.BeginSurface();
+    const float* triangles[2][3] = {{kA, kB, kC}, {kB, kD, kC}};
+    for (const auto& triangle : triangles) {
+        cache.BeginTriangle();
+        for (const float* corner : triangle)
+            cache.TriangleVertexPosition(corner);
+        cache.TriangleVertexPosition(kA);  // a fourth corner is ignored
+        cache.EndTriangle(nullptr);
+    }
+    cache.EndSurface(false, false, nullptr, nullptr, nullptr);
+    cache.EndObject(nullptr);
+    EXPECT_EQ(target.trace, "BO P0(0,0,0) P1(1,0,0) P2(0,1,0) P3(1,1,0) BS BT p0 n- p1 n- p2 n- ET BT p1 n- "
+                            "p3 n- p2 n- ET ES(-,-,1) EO()")
+        << "a target that takes normal indices gets the absent index for corners without one";
+}
+
+TEST_F(CacheTest, AnIndexOutsideTheListReplaysAsZeroAndAbsentNormalsAsNothing)
+{
+    RecordingDispatcher target(0);
+    C3DCachedDispatcher cache(&target, 7, false);
+    cache.BeginObject();
+    cache.Position(0, kD);
+    cache.BeginSurface();
+    cache.BeginTriangle();
+    cache.TriangleVertexPositionIndex(0);
+    cache.TriangleVertexPositionIndex(5);
+    cache.TriangleVertexNormalIndex(9);
+    cache.EndTriangle(nullptr);
+    cache.EndSurface(false, false, nullptr, nullptr, nullptr);
+    cache.EndObject(nullptr);
+    EXPECT_EQ(target.trace, "BO BS BT V(1,1,0) V(0,0,0) V(0,0,0) ET ES(-,-,1) EO()");
+}
+
+TEST_F(CacheTest, EndImportWithoutEndObjectDiscardsTheObject)
+{
+    RecordingDispatcher target(1);
+    C3DCachedDispatcher cache(&target, 7, false);
+    cache.BeginImport();
+    cache.BeginObject();
+    cache.BeginSurface();
+    cache.BeginTriangle();
+    cache.TriangleVertexPositionIndex(0);
+    cache.EndImport(nullptr);
+    EXPECT_EQ(target.trace, "BI BO EI");
+    // Events that need an open surface or triangle are ignored without one.
+    cache.BeginTriangle();
+    cache.EndTriangle(nullptr);
+    cache.EndSurface(false, false, nullptr, nullptr, nullptr);
+    EXPECT_EQ(target.trace, "BI BO EI");
+}
+
+TEST_F(CacheTest, EachObjectHasItsOwnIndexSpace)
+{
+    RecordingDispatcher target(0);
+    C3DCachedDispatcher cache(&target, 7, false);
+    for (int object = 0; object < 2; ++object) {
+        cache.BeginObject();
+        cache.Normal(0, object ? kC : kB);
+        cache.BeginSurface();
+        cache.BeginTriangle();
+        for (int corner = 0; corner < 3; ++corner)
+            cache.TriangleVertexNormalIndex(0);
+        cache.EndTriangle(nullptr);
+        cache.EndSurface(false, false, nullptr, nullptr, nullptr);
+        cache.EndObject(nullptr);
+    }
+    EXPECT_EQ(target.trace,
+              "BO BS BT V(0,0,0) W(1,0,0) V(0,0,0) W(1,0,0) V(0,0,0) W(1,0,0) ET ES(-,-,1) EO() "
+              "BO BS BT V(0,0,0) W(0,1,0) V(0,0,0) W(0,1,0) V(0,0,0) W(0,1,0) ET ES(-,-,1) EO()");
+}
+
+TEST_F(CacheTest, BucketsFollowTheFormulasAndStayDefinedForAnyFloat)
+{
+    const float v[3] = {3, 4, 0};
+    EXPECT_EQ(C3DCachedDispatcher::PositionBucket(v), 25u);
+    const float n[3] = {0, 1, 0};
+    EXPECT_EQ(C3DCachedDispatcher::NormalBucket(n), unsigned(std::int64_t(2.0f * 21845.0f * 0.5f)) % 21845u);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const float bad : {inf, -inf, nan, 3e38f, -3e38f}) {
+        const float w[4] = {bad, 1, 1, 1};
+        EXPECT_LT(C3DCachedDispatcher::PositionBucket(w), C3DCachedDispatcher::kBucketCount);
+        EXPECT_LT(C3DCachedDispatcher::NormalBucket(w), C3DCachedDispatcher::kBucketCount);
+        EXPECT_LT(C3DCachedDispatcher::TexCoordBucket(w), C3DCachedDispatcher::kBucketCount);
+    }
+    // NaN never welds: two NaN corners give two entries.
+    RecordingDispatcher target(1);
+    C3DCachedDispatcher cache(&target, 0, false);
+    cache.BeginObject();
+    cache.BeginSurface();
+    cache.BeginTriangle();
+    const float nanVector[3] = {nan, 0, 0};
+    cache.TriangleVertexPosition(nanVector);
+    cache.TriangleVertexPosition(nanVector);
+    cache.TriangleVertexPosition(kA);
+    cache.EndTriangle(nullptr);
+    cache.EndSurface(false, false, nullptr, nullptr, nullptr);
+    cache.EndObject(nullptr);
+    EXPECT_NE(target.trace.find("p0 p1 p2"), std::string::npos) << target.trace;
+}
+
+TEST_F(CacheTest, AFullBucketAppendsEqualVectorsAgain)
+{
+    // Seven vectors of the same length share a bucket; the seventh is not recorded, so a
+    // second sending of it is appended again.
+    RecordingDispatcher target(1, false);
+    C3DCachedDispatcher cache(&target, 0, false);
+    cache.BeginObject();
+    cache.BeginSurface();
+    const float ring[7][3] = {{1, 0, 0},  {0, 1, 0},  {0, 0, 1},      {-1, 0, 0},
+                              {0, -1, 0}, {0, 0, -1}, {0.6f, 0.8f, 0}};
+    std::vector<const float*> corners;
+    for (const auto& v : ring)
+        corners.push_back(v);
+    corners.push_back(ring[6]);
+    corners.push_back(ring[0]);
+    for (std::size_t i = 0; i < corners.size(); i += 3) {
+        cache.BeginTriangle();
+        for (std::size_t c = i; c < i + 3; ++c)
+            cache.TriangleVertexPosition(corners[c]);
+        cache.EndTriangle(nullptr);
+    }
+    cache.EndSurface(false, false, nullptr, nullptr, nullptr);
+    cache.EndObject(nullptr);
+    EXPECT_NE(target.trace.find("BT p6 p7 p0 ET"), std::string::npos) << target.trace;
+}
+
+class PercentRecorder : public C3DProgressDispatcher {
+public:
+    void Begin() override {}
+    void End() override {}
+    void Percent(float percentage) override { percents.push_back(percentage); }
+    std::vector<float> percents;
+};
+
+TEST(ProgressDispatcher, ReportsCappedPercentagesOfAPositiveTotal)
+{
+    PercentRecorder progress;
+    progress.Progress(1, 4);
+    progress.Progress(5, 4);
+    progress.Progress(1, 0);
+    progress.Progress(1, -2);
+    EXPECT_EQ(progress.percents, (std::vector<float>{25, 100}));
+}
+
+// Overrides only the one-argument texture-coordinate forms.
+class FirstSetOnly : public RecordingDispatcher {
+public:
+    using RecordingDispatcher::RecordingDispatcher;
+    void TriangleVertexTexCoordIndex(std::uint32_t index, unsigned set) override
+    {
+        C3DDataDispatcher::TriangleVertexTexCoordIndex(index, set);
+    }
+    void TriangleVertexTexCoordIndex(std::uint32_t index) override { seen.push_back(index); }
+    std::vector<std::uint32_t> seen;
+};
+
+TEST(DataDispatcher, SetZeroReachesTheOneArgumentForms)
+{
+    FirstSetOnly receiver;
+    C3DDataDispatcher& base = receiver;
+    base.TriangleVertexTexCoordIndex(4, 0);
+    base.TriangleVertexTexCoordIndex(5, 1);
+    EXPECT_EQ(receiver.seen, (std::vector<std::uint32_t>{4}));
+    EXPECT_EQ(base.Reserved(1, nullptr), 0);
+    EXPECT_EQ(base.GetHierarchyMode(), 0);
+}
+
+}  // namespace

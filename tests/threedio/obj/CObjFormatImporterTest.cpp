@@ -1,0 +1,213 @@
+#include "ThreedioTestSupport.h"
+
+#include "threedio/io/C3DFileDataSource.h"
+#include "threedio/io/C3DStringBufferSource.h"
+#include "threedio/materials/C3DImagePool.h"
+#include "threedio/obj/CObjFormatImporter.h"
+
+#include <clocale>
+#include <gtest/gtest.h>
+
+using namespace ThreedioTest;
+
+namespace {
+
+struct Imported {
+    C3DImportResult result;
+    std::string trace;
+};
+
+class ObjTest : public ::testing::Test {
+protected:
+    std::unique_ptr<C3DImportFactory> factory = MakeFactory();
+    TempFolder folder;
+
+    Imported FromText(const std::string& text, C3DImagePool* pool = nullptr)
+    {
+        C3DStringBufferSource* source = factory->CreateStringBufferSource(text.data(), text.size());
+        Imported imported = Run(source, pool);
+        factory->DestroyStringBufferSource(source);
+        return imported;
+    }
+    Imported FromFile(const std::string& path, C3DImagePool* pool = nullptr)
+    {
+        C3DFileDataSource* source = factory->CreateFileDataSource(path.c_str());
+        Imported imported = Run(source, pool);
+        factory->DestroyFileDataSource(source);
+        return imported;
+    }
+    Imported Run(C3DDataSource* source, C3DImagePool* pool)
+    {
+        RecordingDispatcher receiver;
+        CObjFormatImporter importer(factory.get());
+        Imported imported{importer.Import(source, nullptr, &receiver, pool, nullptr), ""};
+        imported.trace = receiver.trace;
+        last.reset(new RecordingDispatcher);
+        std::swap(last->materials, receiver.materials);
+        lastSurfaceNames.clear();
+        for (const C3DTagValueTree* tree : receiver.surfaceTrees)
+            lastSurfaceNames.push_back(TreeText(tree, "name"));
+        return imported;
+    }
+    std::unique_ptr<RecordingDispatcher> last;
+    std::vector<std::string> lastSurfaceNames;
+};
+
+const char kSquare[] = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
+
+TEST_F(ObjTest, EventGrammarTable)
+{
+    struct Case {
+        std::string text;
+        int code;
+        int line;
+        const char* trace;
+    } cases[] = {
+        {"", 0, 0, "BI BO EO(defaultObj) EI"},
+        {"# only a comment\n\n", 0, 0, "BI BO EO(defaultObj) EI"},
+        {std::string(kSquare) + "f 1 2 3 4\n", 0, 0,
+         "BI BO P0(0,0,0) P1(1,0,0) P2(1,1,0) P3(0,1,0) BS TS0=texcoord/1 BT p0 p1 p2 ET BT p0 p2 p3 ET "
+         "ES(defaultMaterial,-,2) EO(defaultObj) EI"},
+        // Relative indices name what was read before the line; p//n has no texture coordinate.
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 3\nf -3//-1 -2//1 -1//1\n", 0, 0,
+         "BI BO P0(0,0,0) P1(1,0,0) P2(0,1,0) N0(0,0,1) BS TS0=texcoord/1 BT p0 n0 p1 n0 p2 n0 ET "
+         "ES(defaultMaterial,-,2) EO(defaultObj) EI"},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.5 0.25 9\nf 1/1 2/1 3/1\n", 0, 0,
+         "BI BO P0(0,0,0) P1(1,0,0) P2(0,1,0) T0(0.5,0.25) BS TS0=texcoord/1 BT p0 t0/0 p1 t0/0 p2 t0/0 ET "
+         "ES(defaultMaterial,-,2) EO(defaultObj) EI"},
+        // A continued face line gives the joined line's triangles.
+        {std::string(kSquare) + "f 1 2 \\\n3 4\n", 0, 0,
+         "BI BO P0(0,0,0) P1(1,0,0) P2(1,1,0) P3(0,1,0) BS TS0=texcoord/1 BT p0 p1 p2 ET BT p0 p2 p3 ET "
+         "ES(defaultMaterial,-,2) EO(defaultObj) EI"},
+        // Errors: complete triangles so far, then EndImport with the line.
+        {std::string(kSquare) + "f 1 2\n", 3, 5,
+         "BI BO P0(0,0,0) P1(1,0,0) P2(1,1,0) P3(0,1,0) BS TS0=texcoord/1 EI"},
+        {std::string(kSquare) + "f 1 2 3 9\n", 3, 5,
+         "BI BO P0(0,0,0) P1(1,0,0) P2(1,1,0) P3(0,1,0) BS TS0=texcoord/1 BT p0 p1 p2 ET EI"},
+        {std::string(kSquare) + "f 0 1 2\n", 3, 5,
+         "BI BO P0(0,0,0) P1(1,0,0) P2(1,1,0) P3(0,1,0) BS TS0=texcoord/1 EI"},
+        {std::string(kSquare) + "f -5 1 2\n", 3, 5,
+         "BI BO P0(0,0,0) P1(1,0,0) P2(1,1,0) P3(0,1,0) BS TS0=texcoord/1 EI"},
+        {std::string(kSquare) + "f 1/1 2/1 3/1\n", 3, 5,
+         "BI BO P0(0,0,0) P1(1,0,0) P2(1,1,0) P3(0,1,0) BS TS0=texcoord/1 EI"},
+        {std::string(kSquare) + "f 1//7 2 3\n", 3, 5,
+         "BI BO P0(0,0,0) P1(1,0,0) P2(1,1,0) P3(0,1,0) BS TS0=texcoord/1 EI"},
+        {std::string(kSquare) + "f 99999999999999999999 1 2\n", 3, 5,
+         "BI BO P0(0,0,0) P1(1,0,0) P2(1,1,0) P3(0,1,0) BS TS0=texcoord/1 EI"},
+        {"v 1 2\n", 3, 1, "BI BO EI"},
+        {"vt 1\n", 3, 1, "BI BO EI"},
+        // Two line feeds are two lines: the error names the right one.
+        {"\n\n\nv 1\n", 3, 4, "BI BO EI"},
+        {"\r\n\r\nv 1\n", 3, 3, "BI BO EI"},
+        {"# a\\\ncomment\nv 1\n", 3, 3, "BI BO EI"},
+    };
+    for (const Case& c : cases) {
+        const Imported imported = FromText(c.text);
+        EXPECT_EQ(imported.result.code, c.code) << c.text;
+        EXPECT_EQ(imported.result.line, c.line) << c.text;
+        EXPECT_EQ(imported.trace, c.trace) << c.text;
+    }
+}
+
+TEST_F(ObjTest, SurfacesSplitOnGroupsAndOtherMaterials)
+{
+    const Imported imported =
+        FromText(std::string(kSquare) + "g first\nf 1 2 3\nusemtl defaultMaterial\nf 1 3 4\n"
+                                        "usemtl red\nf 1 2 3\ng second\nf 1 2 4\ns\nf 2 3 4\n");
+    EXPECT_EQ(imported.result.code, 0);
+    EXPECT_NE(imported.trace.find("ES(defaultMaterial,-,2) BS TS0=texcoord/1 BT p0 p1 p2 ET ES(red,-,2) BS"),
+              std::string::npos)
+        << imported.trace;
+    EXPECT_EQ(lastSurfaceNames, (std::vector<std::string>{"first", "first", "second", "defaultSurf"}));
+}
+
+TEST_F(ObjTest, NormalsAreUnitLengthAndNumbersIgnoreTheLocale)
+{
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous ? previous : "C";
+    const bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    const Imported imported = FromText("v 1.5 -2.25e1 +.5\nvn 0 0 0\nvn 3 0 4\nv 0x10 inf 1e400\n");
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_TRUE(german) << "the de_DE.UTF-8 locale is installed by the install script";
+    EXPECT_NE(imported.trace.find("P0(1.5,-22.5,0.5) N0(0,0,0) N1(0.6,0,0.8) P1(16,inf,inf)"),
+              std::string::npos)
+        << imported.trace;
+}
+
+TEST_F(ObjTest, MaterialsComeAfterTheObjectInNameOrder)
+{
+    folder.Write("m/lib.mtl", "Ka 1 1 1\n"  // before any newmtl: ignored
+                              "newmtl zeta\nKd 0.5 0.25 1\nNs 200\nd 0.25\nillum 1\n"
+                              "newmtl alpha beta  \nKs 1 1\nNs -5\nillum 0\nmap_Kd -s 1 1 1 tex\\wood.png\n"
+                              "newmtl zeta\nTf 0 1 0\n");
+    folder.Write("m/tex/wood.png", "png");
+    const std::string obj = folder.Write("m/model.obj", std::string("mtllib lib.mtl\n") + kSquare +
+                                                            "usemtl alpha beta\nf 1 2 3\n");
+    Imported imported = FromFile(obj);
+    EXPECT_EQ(imported.result.code, 0);
+    EXPECT_NE(imported.trace.find("ES(alpha beta,-,2) EO(defaultObj) M(alpha beta) M(zeta) EI"),
+              std::string::npos)
+        << imported.trace;
+    ASSERT_EQ(last->materials.size(), 2u);
+    const C3DCommonMaterial* alpha = last->materials[0].get();
+    const C3DCommonMaterial* zeta = last->materials[1].get();
+    float value = -1, rgba[4];
+    zeta->GetFloat(C3DCommonMaterial::FLOAT_SHININESS, &value);
+    EXPECT_EQ(value, 1);
+    zeta->GetFloat(C3DCommonMaterial::FLOAT_TRANSPARENCY, &value);
+    EXPECT_EQ(value, 0.75f);
+    EXPECT_EQ(zeta->GetShadingModel(), C3DCommonMaterial::SHADING_DIFFUSE);
+    zeta->GetColour(C3DCommonMaterial::COLOUR_TRANSPARENT, rgba);
+    EXPECT_EQ(rgba[1] + rgba[3], 2) << "changed by the statements after both newmtl";
+    zeta->GetColour(C3DCommonMaterial::COLOUR_DIFFUSE, rgba);
+    EXPECT_EQ(rgba[1], 0.25f);
+    alpha->GetFloat(C3DCommonMaterial::FLOAT_SHININESS, &value);
+    EXPECT_EQ(value, 0);
+    alpha->GetColour(C3DCommonMaterial::COLOUR_SPECULAR, rgba);
+    EXPECT_EQ(rgba[0], 0) << "too few values: ignored";
+    EXPECT_EQ(alpha->GetShadingModel(), C3DCommonMaterial::SHADING_CONSTANT);
+    int s = 0, t = 0, image = 0;
+    alpha->GetWrap(&s, &t);
+    EXPECT_EQ(s + t, 4);
+    EXPECT_STREQ(alpha->GetTextureFile(2), "tex\\wood.png");
+    EXPECT_STREQ(alpha->GetTextureCoordSet(2), "texcoord");
+    alpha->GetTextureImage(2, &image);
+    EXPECT_EQ(image, -1) << "no pool";
+}
+
+class NamingWrapper : public C3DImageWrapper {
+public:
+    ImageHandle DecodeImage(C3DDataSource* source, const char*) override { return source->Size(); }
+    void ReleaseImage(ImageHandle) override {}
+};
+
+TEST_F(ObjTest, NamedFilesStayInsideTheModelFolder)
+{
+    folder.Write("secret.mtl", "newmtl stolen\n");
+    folder.Write("secret.png", "png");
+    folder.Write("m/ok.png", "png!");
+    folder.Write("m/lib.mtl", "newmtl a\nmap_Kd ../secret.png\nnewmtl b\nmap_Kd ok.png\n");
+    const std::string obj = folder.Write("m/model.obj", "mtllib ../secret.mtl\nmtllib %2e%2e/secret.mtl\n"
+                                                        "mtllib /etc/passwd\nmtllib lib.mtl\n");
+    NamingWrapper wrapper;
+    C3DImagePool* pool = factory->CreateImagePool(&wrapper);
+    const Imported imported = FromFile(obj, pool);
+    EXPECT_EQ(imported.trace, "BI BO EO(defaultObj) M(a) M(b) EI");
+    int image = 0;
+    last->materials[0]->GetTextureImage(2, &image);
+    EXPECT_EQ(image, -1);
+    last->materials[1]->GetTextureImage(2, &image);
+    EXPECT_EQ(pool->GetImage(image), 4u);
+    factory->DestroyImagePool(pool);
+}
+
+TEST_F(ObjTest, AClosedSourceGivesEndImportOnly)
+{
+    C3DFileDataSource* source = factory->CreateFileDataSource((folder.path + "/none.obj").c_str());
+    const Imported imported = Run(source, nullptr);
+    EXPECT_EQ(imported.result.code, 2);
+    EXPECT_EQ(imported.trace, "EI");
+    factory->DestroyFileDataSource(source);
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include "ThreedioTestSupport.h"
+
+#include "threedio/io/C3DStringBufferSink.h"
+#include "threedio/io/C3DStringBufferSource.h"
+#include "threedio/values/C3DTagValueTreeConverter.h"
+
+#include <gtest/gtest.h>
+
+using namespace ThreedioTest;
+
+namespace {
+
+class XmlTest : public ::testing::Test {
+protected:
+    std::unique_ptr<C3DImportFactory> factory = MakeFactory();
+    C3DTagValueTreeConverter* converter = factory->CreateTagValueTreeConverter();
+    C3DTagValueTree* tree = factory->CreateTagValueTree();
+    ~XmlTest() override
+    {
+        factory->DestroyTagValueTree(tree);
+        factory->DestroyTagValueTreeConverter(converter);
+    }
+
+    bool Read(const std::string& text)
+    {
+        C3DStringBufferSource* source = factory->CreateStringBufferSource(text.data(), text.size());
+        const bool ok = converter->ReadXml(source, tree);
+        factory->DestroyStringBufferSource(source);
+        return ok;
+    }
+    std::string Write(const C3DTagValueTree* node)
+    {
+        C3DStringBufferSink* sink = factory->CreateStringBufferSink();
+        EXPECT_TRUE(converter->WriteXml(sink, node));
+        std::uint64_t length = 0;
+        std::string text = sink->GetBuffer(&length);
+        factory->DestroyStringBufferSink(sink);
+        return text;
+    }
+};
+
+TEST_F(XmlTest, WritesOneLinePerTagAndText)
+{
+    C3DTagValueTree* info = tree->AddNewChild();
+    info->GetValue()->Set("info", "x");
+    info->AddNewChild()->GetValue()->Set("a", std::uint32_t(1));
+    EXPECT_EQ(Write(info), "<info>\nx\n<a>\n1\n</a>\n</info>\n");
+    // A node without a name contributes its children only.
+    EXPECT_EQ(Write(tree), "<info>\nx\n<a>\n1\n</a>\n</info>\n");
+}
+
+TEST_F(XmlTest, RoundTripKeepsMarkupCharactersAndEdgesOfTexts)
+{
+    C3DTagValueTree* top = tree->AddNewChild();
+    top->GetValue()->Set("doc", "a < b && c > d");
+    top->AddNewChild()->GetValue()->Set("line", " two\nlines ");
+    const std::string xml = Write(top);
+    C3DTagValueTree* back = factory->CreateTagValueTree();
+    C3DStringBufferSource* source = factory->CreateStringBufferSource(xml.data(), xml.size());
+    ASSERT_TRUE(converter->ReadXml(source, back));
+    factory->DestroyStringBufferSource(source);
+    EXPECT_EQ(TreeText(back, "doc"), "a < b && c > d");
+    EXPECT_EQ(TreeText(back, "line"), " two\nlines ");
+    factory->DestroyTagValueTree(back);
+}
+
+TEST_F(XmlTest, ReadsNestedElementsAndJoinsTextPiecesWithASpace)
+{
+    ASSERT_TRUE(Read("<?xml version=\"1.0\"?>\n<info>\n  first\n  <a>1</a>\n  second\n</info>\n"));
+    ASSERT_EQ(tree->NumChildren(), 1u);
+    EXPECT_EQ(TreeText(tree, "info"), "first second");
+    EXPECT_EQ(TreeText(tree, "a"), "1");
+    // An "&" that starts no reference stays, as older files wrote it.
+    ASSERT_TRUE(Read("<b>fish & chips &amp; &#x41;&unknown;</b>"));
+    EXPECT_EQ(TreeText(tree, "b"), "fish & chips & A&unknown;");
+}
+
+TEST_F(XmlTest, RefusesWhatItCannotRead)
+{
+    const char* bad[] = {
+        "<a>1</b>",          // closes another element
+        "<a x=\"1\">1</a>",  // attribute
+        "<!-- c --><a/>",    // comment
+        "text",              // text outside an element
+        "<a>1</a></a>",      // closing with no element open
+        "<a><b>1</b>",       // an element left open at the end
+        "</a>",
+    };
+    for (const char* text : bad)
+        EXPECT_FALSE(Read(text)) << text;
+}
+
+TEST_F(XmlTest, AnAttributeLessStartTagIgnoresWhiteSpaceInside)
+{
+    ASSERT_TRUE(Read("<a b>t</ab>"));
+    EXPECT_EQ(TreeText(tree, "ab"), "t");
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+#include "ThreedioTestSupport.h"
+#include "zel/ZelContainerBuilder.h"
+
+#include "threedio/import/C3DImport.h"
+#include "threedio/import/C3DTypeInfo.h"
+#include "threedio/io/C3DFileDataSource.h"
+#include "threedio/zel/CZelCompDataSource.h"
+#include "threedio/zel/CZelFormatImporter.h"
+
+#include <gtest/gtest.h>
+
+using namespace ThreedioTest;
+
+namespace {
+
+const char kTriangle[] =
+    "mtllib box.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nusemtl front\nf 1//1 2//1 3//1\n";
+const char kMaterials[] = "newmtl front\nKd 1 0 0\nnewmtl back\nKd 0 0 1\n";
+
+std::string Info(const std::vector<std::string>& files, const std::string& area = "")
+{
+    std::string xml = "<?xml version=\"1.0\"?>\n<info>\n<objfiles>\n";
+    for (const std::string& file : files)
+        xml += "<objfile>\n<filename>" + file + "</filename>\n" + area + "</objfile>\n";
+    return xml + "</objfiles>\n</info>\n";
+}
+
+class ZelTest : public ::testing::Test {
+protected:
+    std::unique_ptr<C3DImportFactory> factory = MakeFactory();
+    TempFolder folder;
+
+    C3DImportResult Import(const ZelContainerBuilder& builder, RecordingDispatcher& receiver)
+    {
+        const std::string path = folder.Write("model.zel", builder.Build());
+        C3DFileDataSource* source = factory->CreateFileDataSource(path.c_str());
+        CZelFormatImporter importer(factory.get());
+        const C3DImportResult result = importer.Import(source, nullptr, &receiver, nullptr, nullptr);
+        factory->DestroyFileDataSource(source);
+        return result;
+    }
+};
+
+TEST_F(ZelTest, EachListedObjFileBecomesOneObject)
+{
+    ZelContainerBuilder builder;
+    builder.AddPlain("info.xml",
+                     Info({"a.obj", "b.obj"}, "<printable_area>\n<frontmaterial>front</frontmaterial>\n"
+                                              "<backmaterial>back</backmaterial>\n</printable_area>\n"));
+    builder.AddPlain("a.obj", kTriangle);
+    builder.AddCompressed("b.obj", std::string(kTriangle) + "usemtl back\nf 3//1 2//1 1//1\n");
+    builder.AddCompressed("box.mtl", kMaterials);
+    RecordingDispatcher receiver;
+    const C3DImportResult result = Import(builder, receiver);
+    EXPECT_EQ(result.code, 0);
+    const std::string object =
+        "BO P0(0,0,0) P1(1,0,0) P2(0,1,0) N0(0,0,1) BS TS0=texcoord/1 BT p0 n0 p1 n0 p2 n0 ET "
+        "ES(front,-,2) ";
+    // The OBJ importer's materials come before its end, which ends the object.
+    EXPECT_EQ(receiver.trace,
+              "BI " + object + "M(back) M(front) EO() " + object +
+                  "BS TS0=texcoord/1 BT p2 n0 p1 n0 p0 n0 ET ES(back,-,2) M(back) M(front) EO() EI");
+    ASSERT_EQ(receiver.surfaceTrees.size(), 3u);
+    EXPECT_EQ(TreeText(receiver.surfaceTrees[0], "printed_front"), "1");
+    EXPECT_EQ(TreeText(receiver.surfaceTrees[0], "printed_back"), "");
+    EXPECT_EQ(TreeText(receiver.surfaceTrees[2], "printed_back"), "1");
+    EXPECT_EQ(TreeText(receiver.surfaceTrees[2], "printed_front"), "");
+    EXPECT_EQ(TreeText(receiver.surfaceTrees[2], "print_area_id"), "print_area1");
+    // Each object's end carries the OBJ importer's end tree and the description.
+    ASSERT_EQ(receiver.objectTrees.size(), 2u);
+    EXPECT_EQ(TreeText(receiver.objectTrees[1], "type"), "EndImport");
+    EXPECT_EQ(TreeText(receiver.objectTrees[1], "filename"), "a.obj");
+}
+
+TEST_F(ZelTest, BrokenContainersGiveResultThreeWithoutEvents)
+{
+    auto valid = [] {
+        ZelContainerBuilder builder;
+        builder.AddPlain("info.xml", Info({"a.obj"}));
+        builder.AddPlain("a.obj", kTriangle);
+        return builder;
+    };
+    std::vector<std::pair<const char*, ZelContainerBuilder>> cases;
+    cases.emplace_back("format name", valid());
+    cases.back().second.formatName = "Tarvik Object Crypu";
+    cases.emplace_back("version", valid());
+    cases.back().second.formatVersion = 2;
+    cases.emplace_back("flag", valid());
+    cases.back().second.flag = 1;
+    cases.emplace_back("collection", valid());
+    cases.back().second.collectionName = "Vendrik Crypx";
+    cases.emplace_back("entry kind", valid());
+    cases.back().second.entries[1].kind = 3;
+    cases.emplace_back("offset past the end", valid());
+    cases.back().second.entries[1].offsetShift = 1000;
+    cases.emplace_back("raw size past the cap", valid());
+    cases.back().second.AddCompressed("huge.bin", "x").rawSize = 0xFFFFFFF0u;
+    cases.emplace_back("raw size zlib cannot reach", valid());
+    cases.back().second.AddCompressed("big.bin", "x").rawSize = 10u << 20;
+    cases.emplace_back("no objfiles", ZelContainerBuilder());
+    cases.back().second.AddPlain("info.xml", "<info>\n</info>\n");
+    cases.emplace_back("no info.xml", ZelContainerBuilder());
+    for (auto& c : cases) {
+        RecordingDispatcher receiver;
+        EXPECT_EQ(Import(c.second, receiver).code, 3) << c.first;
+        EXPECT_EQ(receiver.trace, "") << c.first;
+    }
+    // Truncated anywhere in its header or directory.
+    const std::string bytes = valid().Build();
+    for (std::size_t size : {std::size_t(0), std::size_t(10), std::size_t(40), std::size_t(60)}) {
+        const std::string path = folder.Write("cut.zel", bytes.substr(0, size));
+        C3DFileDataSource* source = factory->CreateFileDataSource(path.c_str());
+        RecordingDispatcher receiver;
+        CZelFormatImporter importer(factory.get());
+        const C3DImportResult result = importer.Import(source, nullptr, &receiver, nullptr, nullptr);
+        EXPECT_EQ(result.code, 3) << size;
+        EXPECT_EQ(receiver.trace, "");
+        factory->DestroyFileDataSource(source);
+    }
+}
+
+TEST_F(ZelTest, UnusableEntriesAreSkippedAndTheStreamStaysBalanced)
+{
+    ZelContainerBuilder builder;
+    builder.AddPlain("info.xml", Info({"missing.obj", "bad.obj", "a.obj"}));
+    ZelContainerBuilder::Entry& bad = builder.AddCompressed("bad.obj", kTriangle);
+    bad.bytes[3] = char(bad.bytes[3] + 1);  // the size prefix no longer matches
+    bad.rawSize += 1;
+    builder.AddPlain("a.obj", "v 0 0 0\n", 2);
+    RecordingDispatcher receiver;
+    EXPECT_EQ(Import(builder, receiver).code, 0);
+    EXPECT_EQ(receiver.trace, "BI BO P0(0,0,0) EO() EI");
+
+    ZelContainerBuilder failing;
+    failing.AddPlain("info.xml", Info({"a.obj"}));
+    failing.AddPlain("a.obj", "f 1 2\n");
+    RecordingDispatcher second;
+    EXPECT_EQ(Import(failing, second).code, 3);
+    EXPECT_EQ(second.trace, "BI BO BS TS0=texcoord/1 EO() EI");
+}
+
+TEST_F(ZelTest, CompressedEntriesReadLinesLikeFiles)
+{
+    ZelContainerBuilder builder;
+    builder.AddCompressed("a.txt", "one\r\ntwo\n\nfour\rfive");
+    const std::string bytes = builder.Build();
+    C3DFileDataSource* container = factory->CreateFileDataSource(folder.Write("lines.zel", bytes).c_str());
+    CZelFormatImporter importer(factory.get());
+    CZelFormatImporter::CEntry entry;
+    entry.storedSize = builder.entries[0].bytes.size();
+    entry.offset = bytes.size() - entry.storedSize;
+    entry.compressed = true;
+    entry.rawSize = builder.entries[0].rawSize;
+    CZelCompDataSource source(&importer, container, entry);
+    ASSERT_TRUE(source.IsOpen());
+    EXPECT_EQ(source.Size(), 19u);
+    std::vector<std::string> lines;
+    char buffer[64];
+    while (source.ReadLine(buffer, sizeof buffer) > 0)
+        lines.push_back(buffer);
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "", "four", "five"}))
+        << "two line feeds end two lines";
+    source.Seek(0);
+    std::string chunks;
+    std::int64_t got = 0;
+    while ((got = source.Read(buffer, 10)) > 0)
+        chunks.append(buffer, std::size_t(got));
+    EXPECT_EQ(chunks, "one\r\ntwo\n\nfour\rfive");
+    // A size prefix that differs from the raw size does not open.
+    entry.rawSize += 1;
+    CZelCompDataSource wrong(&importer, container, entry);
+    EXPECT_FALSE(wrong.IsOpen());
+    EXPECT_EQ(wrong.Read(buffer, 1), -1);
+    factory->DestroyFileDataSource(container);
+}
+
+TEST_F(ZelTest, ErrorLinesInsideAnEntryCountEveryLineEnd)
+{
+    ZelContainerBuilder builder;
+    builder.AddPlain("info.xml", Info({"a.obj"}));
+    builder.AddCompressed("a.obj", "v 0 0 0\n\nv 1\n");
+    RecordingDispatcher receiver;
+    CZelFormatImporter importer(factory.get());
+    const std::string path = folder.Write("lines.zel", builder.Build());
+    C3DFileDataSource* source = factory->CreateFileDataSource(path.c_str());
+    EXPECT_EQ(importer.Import(source, nullptr, &receiver, nullptr, nullptr).code, 3);
+    factory->DestroyFileDataSource(source);
+    EXPECT_EQ(receiver.trace, "BI BO P0(0,0,0) EO() EI");
+}
+
+TEST_F(ZelTest, TheRegistryFindsAndRunsIt)
+{
+    ZelContainerBuilder builder;
+    builder.AddPlain("info.xml", Info({"a.obj"}));
+    builder.AddPlain("a.obj", kTriangle);
+    const std::string path = folder.Write("m.ZEL", builder.Build());
+    C3DImport* registry = factory->CreateImport();
+    C3DFileDataSource* source = factory->CreateFileDataSource(path.c_str());
+    RecordingDispatcher receiver(1, false);
+    const C3DImportResult result =
+        registry->Import(source, registry->FindFormat("ZEL"), nullptr, &receiver, nullptr, nullptr);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(receiver.triangles, 1u);
+    factory->DestroyFileDataSource(source);
+    factory->DestroyImport(registry);
+}
+
+}  // namespace
