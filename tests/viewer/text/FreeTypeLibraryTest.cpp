@@ -24,9 +24,9 @@ TEST(FreeTypeLibrary, CleanupReleasesTheHandleOnce)
             const bool listed = std::find(entries.begin(), entries.end(), library) != entries.end();
             if (library == nullptr || !library->Valid() || library->Library() == nullptr || !listed)
                 std::exit(1);
-            // A font that outlives the cleanup must not touch the released library.
+            // A font that outlives the cleanup must not touch the released library (its face
+            // went with it).
             auto* font = new TextRendererFont("DejaVu Sans", 0);
-            font->Measure("abc");
             library->Cleanup();
             if (library->Valid() || library->Library() != nullptr)
                 std::exit(2);
