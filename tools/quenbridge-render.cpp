@@ -33,7 +33,10 @@ const char kUsage[] = "usage: quenbridge-render [MODEL] -o OUT.png [--size WxH] 
                       "  -o OUT.png            where the image is written (required)\n"
                       "  --size WxH            image size in pixels (default 800x600)\n"
                       "  --background R,G,B    background colour, 0 to 255 each (default 200,200,200)\n"
-                      "  -h, --help            this text\n";
+                      "  -h, --help            this text\n"
+                      "  --version             the version\n"
+                      "\n"
+                      "quenbridge-render " QUEN_VERSION "\n";
 
 struct Options {
     std::string model;
@@ -80,6 +83,9 @@ int ParseArguments(int argc, char** argv, Options& options)
         const bool hasValue = i + 1 < argc;
         if (arg == "-h" || arg == "--help") {
             std::fputs(kUsage, stdout);
+            return -1;
+        } else if (arg == "--version") {
+            std::puts("quenbridge-render " QUEN_VERSION);
             return -1;
         } else if (arg == "-o" && hasValue) {
             options.output = argv[++i];
