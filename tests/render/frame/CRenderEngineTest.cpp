@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "BucketTestSupport.h"
 #include "RenderTestSupport.h"
 #include "render/frame/CRenderThread.h"
@@ -19,6 +21,29 @@ TEST(CRenderEngine, ShaderDestroyedReachesEveryLiveEngine)
     }
     EXPECT_EQ(1u, first.PendingShaderCount());
     EXPECT_EQ(1u, second.PendingShaderCount());
+}
+
+TEST(CRenderEngine, StartupTestVerdictIsLoggedOncePerProcess)
+{
+    RenderTest::LogRecorder recorder;
+    CRenderOffscreen target(1, 8, 8, false);
+    ASSERT_TRUE(target.IsValid());
+    CRenderEngine engine;
+    ASSERT_EQ(0, engine.Init(&target, CRenderInitOptions(), CGfxOverrides()));
+    auto count = [&](const std::string& text) {
+        return std::count(recorder.messages.begin(), recorder.messages.end(), text);
+    };
+    // Another engine of this process may have probed first; then nothing is
+    // logged again.
+    EXPECT_EQ(count("Render test results:"), count("Can peel"));
+    EXPECT_EQ(0, count("Cannot peel"));
+    const auto before = recorder.messages.size();
+    CRenderOffscreen secondTarget(1, 8, 8, false);
+    CRenderEngine second;
+    ASSERT_EQ(0, second.Init(&secondTarget, CRenderInitOptions(), CGfxOverrides()));
+    EXPECT_EQ(0, std::count(recorder.messages.begin() + static_cast<long>(before), recorder.messages.end(),
+                            std::string("Render test results:")));
+    EXPECT_TRUE(second.CanPeel());
 }
 
 TEST(CRenderEngine, NullSceneIsRefusedAndRenderingWorksWithoutScene)
