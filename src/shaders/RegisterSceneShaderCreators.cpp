@@ -2,11 +2,18 @@
 
 #include "render/frame/CRenderShaderCreators.h"
 #include "scene/shading/CSceneShaderCreators.h"
-#include "shaders/CDepthOnlyShader.h"
 #include "shaders/CMirrorShader.h"
 #include "shaders/COverlayShader.h"
-#include "shaders/CPlainColourShader.h"
 #include "shaders/CSkyBoxShader.h"
+#include "shaders/pass/CBlitTextureShader.h"
+#include "shaders/pass/CCopyTextureShader.h"
+#include "shaders/pass/CDepthOnlyShader.h"
+#include "shaders/pass/CDepthPeelShader.h"
+#include "shaders/pass/CPeelTestShader.h"
+#include "shaders/pass/CPlainColourShader.h"
+#include "shaders/pass/CShaderDepthOnlyShader.h"
+#include "shaders/pass/CShowDepthTextureShader.h"
+#include "shaders/pass/CTestFragPosShader.h"
 
 namespace OrvalisSDK {
 
@@ -38,6 +45,20 @@ CPtr<CShader> NewPlainColourShader(const Colour& colour)
     return CPtr<CShader>(new CPlainColourShader(colour));
 }
 
+CPtr<CShader> NewPassShader(EPassShader kind)
+{
+    switch (kind) {
+    case EPassShader::DEPTH_PEEL: return CPtr<CShader>(new CDepthPeelShader);
+    case EPassShader::SHADER_DEPTH_ONLY: return CPtr<CShader>(new CShaderDepthOnlyShader);
+    case EPassShader::PEEL_TEST: return CPtr<CShader>(new CPeelTestShader);
+    case EPassShader::TEST_FRAG_POS: return CPtr<CShader>(new CTestFragPosShader);
+    case EPassShader::COPY_TEXTURE: return CPtr<CShader>(new CCopyTextureShader);
+    case EPassShader::SHOW_DEPTH_TEXTURE: return CPtr<CShader>(new CShowDepthTextureShader);
+    case EPassShader::BLIT_TEXTURE: return CPtr<CShader>(new CBlitTextureShader);
+    }
+    return CPtr<CShader>();
+}
+
 }  // namespace
 
 void RegisterSceneShaderCreators()
@@ -47,6 +68,7 @@ void RegisterSceneShaderCreators()
     CRenderShaderCreators::SetOverlayCreator(&NewOverlayShader);
     CRenderShaderCreators::SetDepthOnlyCreator(&NewDepthOnlyShader);
     CRenderShaderCreators::SetPlainColourCreator(&NewPlainColourShader);
+    CRenderShaderCreators::SetPassShaderCreator(&NewPassShader);
 }
 
 }  // namespace OrvalisSDK

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "EngineTestSupport.h"
-#include "shaders/CPlainColourShader.h"
+#include "shaders/pass/CPlainColourShader.h"
 
 namespace OrvalisSDK {
 namespace {

@@ -9,7 +9,7 @@
 #include "scene/graph/CSkyBoxNode.h"
 #include "scene/model/CubeMaker.h"
 #include "scene/shading/CSceneShaderCreators.h"
-#include "shaders/CPlainColourShader.h"
+#include "shaders/pass/CPlainColourShader.h"
 
 namespace OrvalisSDK {
 namespace {

@@ -11,6 +11,7 @@ namespace {
 std::atomic<CRenderShaderCreators::OverlayCreator> g_overlay{nullptr};
 std::atomic<CRenderShaderCreators::ShaderCreator> g_depthOnly{nullptr};
 std::atomic<CRenderShaderCreators::ColourShaderCreator> g_plainColour{nullptr};
+std::atomic<CRenderShaderCreators::PassShaderCreator> g_pass{nullptr};
 
 }  // namespace
 
@@ -27,6 +28,11 @@ void CRenderShaderCreators::SetDepthOnlyCreator(ShaderCreator creator)
 void CRenderShaderCreators::SetPlainColourCreator(ColourShaderCreator creator)
 {
     g_plainColour.store(creator);
+}
+
+void CRenderShaderCreators::SetPassShaderCreator(PassShaderCreator creator)
+{
+    g_pass.store(creator);
 }
 
 COverlayShaderBase* CRenderShaderCreators::CreateOverlayShader(const CPtr<CCanvas>& canvas,
@@ -48,6 +54,12 @@ CPtr<CShader> CRenderShaderCreators::CreatePlainColourShader(const Colour& colou
 {
     const ColourShaderCreator creator = g_plainColour.load();
     return creator != nullptr ? creator(colour) : CPtr<CShader>();
+}
+
+CPtr<CShader> CRenderShaderCreators::CreatePassShader(EPassShader kind)
+{
+    const PassShaderCreator creator = g_pass.load();
+    return creator != nullptr ? creator(kind) : CPtr<CShader>();
 }
 
 }  // namespace OrvalisSDK

@@ -16,6 +16,17 @@ class CCanvas;
 class COverlayShaderBase;
 class CShader;
 
+// The renderer's program-driven pass shaders.
+enum class EPassShader {
+    DEPTH_PEEL,
+    SHADER_DEPTH_ONLY,
+    PEEL_TEST,
+    TEST_FRAG_POS,
+    COPY_TEXTURE,
+    SHOW_DEPTH_TEXTURE,
+    BLIT_TEXTURE,
+};
+
 class CRenderShaderCreators {
 public:
     using OverlayCreator = COverlayShaderBase* (*)(const CPtr<CCanvas>& canvas,
@@ -23,11 +34,13 @@ public:
                                                    float width, float height, float opacity);
     using ShaderCreator = CPtr<CShader> (*)();
     using ColourShaderCreator = CPtr<CShader> (*)(const Colour& colour);
+    using PassShaderCreator = CPtr<CShader> (*)(EPassShader kind);
 
     // Null uninstalls. Safe against concurrent use of the creators.
     static void SetOverlayCreator(OverlayCreator creator);
     static void SetDepthOnlyCreator(ShaderCreator creator);
     static void SetPlainColourCreator(ColourShaderCreator creator);
+    static void SetPassShaderCreator(PassShaderCreator creator);
 
     // A new shader (the caller owns it), or null when no creator is set.
     static COverlayShaderBase* CreateOverlayShader(const CPtr<CCanvas>& canvas,
@@ -35,6 +48,7 @@ public:
                                                    float width, float height, float opacity);
     static CPtr<CShader> CreateDepthOnlyShader();
     static CPtr<CShader> CreatePlainColourShader(const Colour& colour);
+    static CPtr<CShader> CreatePassShader(EPassShader kind);
 
     CRenderShaderCreators() = delete;
 };

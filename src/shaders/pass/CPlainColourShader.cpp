@@ -1,4 +1,4 @@
-#include "shaders/CPlainColourShader.h"
+#include "shaders/pass/CPlainColourShader.h"
 
 #include <GL/gl.h>
 

@@ -1,4 +1,4 @@
-#include "shaders/CDepthOnlyShader.h"
+#include "shaders/pass/CDepthOnlyShader.h"
 
 #include <GL/gl.h>
 
