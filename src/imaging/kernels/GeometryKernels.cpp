@@ -255,6 +255,15 @@ template <typename T>
 QUEN_KERNEL_CLONES void VerticalRow(const float* const* rows, const float* w, int taps, float* __restrict tmp,
                                     T* __restrict d, int n)
 {
+    if (taps == 2 && w[1] != 0.0f) {
+        // Two taps in one pass: the same two products and one sum, without the float row.
+        const float* __restrict r0 = rows[0];
+        const float* __restrict r1 = rows[1];
+        const float w0 = w[0], w1 = w[1];
+        for (int e = 0; e < n; ++e)
+            d[e] = Detail::FromAccum<T>(w0 * r0[e] + w1 * r1[e]);
+        return;
+    }
     {
         const float* __restrict r0 = rows[0];
         const float w0 = w[0];
