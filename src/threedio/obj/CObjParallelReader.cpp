@@ -151,7 +151,8 @@ void CObjParallelReader::Run(const std::function<bool(const CObjStatementList&)>
     auto fill = [&](CChunk& chunk) {
         chunk.size = 0;
         chunk.Hold(carry.size() + chunkBytes);
-        std::memcpy(chunk.bytes.get(), carry.data(), carry.size());
+        if (!carry.empty())
+            std::memcpy(chunk.bytes.get(), carry.data(), carry.size());
         chunk.size = carry.size();
         carry.clear();
         for (;;) {
