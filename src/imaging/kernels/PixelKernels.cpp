@@ -164,30 +164,21 @@ void CopyReplicateBorder(const T* src, int srcStep, KSize srcSize, T* dst, int d
 
 namespace {
 
-// One row of ScaleF32ToU8 (n values). The clamps work on the bit patterns: for floats of either
-// sign the pattern read as a signed integer orders like the value among the non-negative ones
-// and is negative for every negative one, so integer maxima and minima clamp to 0..255 exactly
-// (a positive NaN, whose pattern lies above infinity's, is mapped to 0 first; a negative one is
-// negative). Adding 1.5 * 2^23 to the clamped value then rounds it to nearest with halves to
-// even (the default rounding mode) and leaves the integer in the low byte of the pattern.
-// Without trapping-math the compiler turns these selects into vector minima and maxima; no
-// result depends on the floating-point status flags.
-QUEN_KERNEL_CLONES __attribute__((optimize("no-trapping-math"))) void
-ScaleF32ToU8Row(const float* __restrict s, std::uint8_t* __restrict d, int n, float lower, float scale)
+// One row of ScaleF32ToU8 (n values). Adding and removing 1.5 * 2^23 rounds a value to nearest
+// with halves to even (the default rounding mode). The rounding comes before the clamps: in this
+// order the compiler keeps the clamps as selects and vectorises the loop (clamps first become
+// branches). The order changes no result: values rounded outside 0..255 clamp to the same
+// ends, infinities stay infinite, and NaN stays NaN until the first clamp maps it to 0.
+QUEN_KERNEL_CLONES void ScaleF32ToU8Row(const float* __restrict s, std::uint8_t* __restrict d, int n,
+                                        float lower, float scale)
 {
     const float kRound = 12582912.0f;
-    const std::int32_t kInfinity = 0x7F800000, k255 = 0x437F0000;
     for (int i = 0; i < n; ++i) {
         float t = (s[i] - lower) * scale;
-        std::int32_t b;
-        std::memcpy(&b, &t, sizeof b);
-        b = b > kInfinity ? 0 : b;
-        b = b < 0 ? 0 : b;
-        b = b < k255 ? b : k255;
-        std::memcpy(&t, &b, sizeof t);
-        t += kRound;
-        std::memcpy(&b, &t, sizeof b);
-        d[i] = static_cast<std::uint8_t>(b);
+        t = (t + kRound) - kRound;
+        t = t > 0.0f ? t : 0.0f;  // also maps NaN to 0
+        t = t < 255.0f ? t : 255.0f;
+        d[i] = static_cast<std::uint8_t>(static_cast<int>(t));
     }
 }
 
