@@ -119,7 +119,9 @@ bool HasAttribute(const xmlNode* node, const char* name)
 
 bool IsSpace(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    // ' ' and the five control characters '\t' '\n' '\v' '\f' '\r', which are contiguous: two
+    // comparisons in the innermost loop of the number parsers.
+    return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
 
 std::string Trim(const std::string& text)
