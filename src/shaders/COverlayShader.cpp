@@ -115,6 +115,12 @@ void COverlayShader::Render(int& result, int, CRenderBucket* bucket, CRenderer* 
     if (texture != nullptr) {
         texture->Bind();
         texture->SetLinearFiltering();
+        // The quad faces the viewer square on, so anisotropic filtering gains
+        // nothing; on software rasterisers its footprint search over a
+        // rectangle texture grows with the square of the texel count and
+        // costs seconds a frame.
+        if (support.ANISOTROPY)
+            glTexParameterf(texture->Target(), GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
         glEnable(texture->Target());
         glTexParameteri(texture->Target(), GL_TEXTURE_WRAP_S, static_cast<GLint>(support.EdgeWrapMode()));
         glTexParameteri(texture->Target(), GL_TEXTURE_WRAP_T, static_cast<GLint>(support.EdgeWrapMode()));

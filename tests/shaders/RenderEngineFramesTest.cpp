@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+#include <GL/glext.h>
+
 #include <cstdlib>
 
 #include "EngineTestSupport.h"
+#include "render/gl/CGLResourceManager.h"
+#include "render/gl/CRenderSupport.h"
+#include "render/gl/CTextureBase.h"
 #include "render/overlays/CRenderOverlay.h"
 #include "scene/graph/CSkyBoxNode.h"
 #include "scene/model/CubeMaker.h"
@@ -133,6 +139,63 @@ TEST(RenderEngineFrames, OverlayShowsItsImageUprightInItsRectangle)
     EXPECT_TRUE(Near((Rgb{0, 0, 255}), PixelAt(*frame, 16, 21), 3)) << PixelAt(*frame, 16, 21);
     EXPECT_EQ(kBlack, PixelAt(*frame, 4, 4));
     EXPECT_EQ(kBlack, PixelAt(*frame, 27, 27));
+}
+
+// An unchanged overlay is drawn again from its texture; a new picture in its
+// canvas entry uploads once more.
+TEST(RenderEngineFrames, OverlayUploadsOnlyWhenItsPictureChanges)
+{
+    Rig rig(32, 32);
+    CPtr<CCanvas> image(new CCanvasU8(64, 64, 4, 0));
+    image->SetWholeColour(CCanvasColour(0, 1, 0, 1));
+    CRenderOverlay overlay = CreateCanvasOverlay(image, 0.25f, 0.25f, 0.5f, 0.5f, 1.0f);
+    ASSERT_TRUE(overlay);
+    rig.Engine().ForegroundOverlays().InsertAt(overlay, 0);
+    CGLResourceManager& resources = *rig.Engine().Renderer()->ResourceManager();
+    const CPtr<CSceneNode> root(new CSceneNode);
+    ASSERT_TRUE(rig.Frame(root));
+    const uint64_t first = resources.TextureUploadCount();
+    EXPECT_GE(first, 1u);
+    for (int frame = 0; frame < 3; ++frame) {
+        auto pixels = rig.Frame(root);
+        ASSERT_TRUE(pixels);
+        EXPECT_TRUE(Near(kGreen, PixelAt(*pixels, 16, 16), 3)) << PixelAt(*pixels, 16, 16);
+    }
+    EXPECT_EQ(first, resources.TextureUploadCount());
+
+    CPtr<CCanvas> red(new CCanvasU8(64, 64, 4, 0));
+    red->SetWholeColour(CCanvasColour(1, 0, 0, 1));
+    overlay.Shader()->SetCanvas("overlay", red);
+    auto pixels = rig.Frame(root);
+    ASSERT_TRUE(pixels);
+    EXPECT_TRUE(Near(kRed, PixelAt(*pixels, 16, 16), 3)) << PixelAt(*pixels, 16, 16);
+    EXPECT_EQ(first + 1, resources.TextureUploadCount());
+    rig.Frame(root);
+    EXPECT_EQ(first + 1, resources.TextureUploadCount());
+}
+
+// A screen-aligned quad gains nothing from anisotropic filtering, and a
+// software rasteriser's anisotropic footprint over a rectangle texture costs
+// far more than the texels it covers.
+TEST(RenderEngineFrames, OverlayTextureIsFilteredIsotropically)
+{
+    Rig rig(32, 32);
+    CRenderOverlay overlay =
+        CreateCanvasOverlay(CPtr<CCanvas>(new CCanvasU8(16, 16, 3, 0)), 0.25f, 0.25f, 0.5f, 0.5f, 1.0f);
+    ASSERT_TRUE(overlay);
+    rig.Engine().ForegroundOverlays().InsertAt(overlay, 0);
+    ASSERT_TRUE(rig.Frame(CPtr<CSceneNode>(new CSceneNode)));
+    CTextureBase* texture =
+        rig.Engine().Renderer()->ResourceManager()->FindTexture(overlay.Shader().Get(), 1);
+    ASSERT_NE(nullptr, texture);
+    ASSERT_EQ(RENDER_OK, rig.Target().Activate());
+    if (!rig.Target().Support()->ANISOTROPY)
+        GTEST_SKIP() << "no anisotropic filtering";
+    GLfloat anisotropy = 0.0f;
+    glBindTexture(texture->Target(), texture->Id());
+    glGetTexParameterfv(texture->Target(), GL_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
+    glBindTexture(texture->Target(), 0);
+    EXPECT_EQ(1.0f, anisotropy);
 }
 
 TEST(RenderEngineFrames, SkyBoxShowsEachFaceInItsDirection)

@@ -119,9 +119,10 @@ void AddInPlace(const T* src, int srcStep, T* dst, int dstStep, KSize roi, int s
         return;
     if constexpr (kIsByte<T>) {
         if (scaleFactor == 0)
+            // Adding at most the room left below 255 saturates without widening to 16 bits.
             ForEachPair<T, N>(src, srcStep, dst, dstStep, roi, [](std::uint8_t d, std::uint8_t s) {
-                const unsigned sum = static_cast<unsigned>(d) + s;
-                return static_cast<std::uint8_t>(sum > 255u ? 255u : sum);
+                const std::uint8_t room = static_cast<std::uint8_t>(255 - d);
+                return static_cast<std::uint8_t>(d + (s < room ? s : room));
             });
         else
             ForEachPair<T, N>(src, srcStep, dst, dstStep, roi, [scaleFactor](std::uint8_t d, std::uint8_t s) {

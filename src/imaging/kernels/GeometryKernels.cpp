@@ -255,6 +255,15 @@ template <typename T>
 QUEN_KERNEL_CLONES void VerticalRow(const float* const* rows, const float* w, int taps, float* __restrict tmp,
                                     T* __restrict d, int n)
 {
+    if (taps == 2 && w[1] != 0.0f) {
+        // Two taps in one pass: the same two products and one sum, without the float row.
+        const float* __restrict r0 = rows[0];
+        const float* __restrict r1 = rows[1];
+        const float w0 = w[0], w1 = w[1];
+        for (int e = 0; e < n; ++e)
+            d[e] = Detail::FromAccum<T>(w0 * r0[e] + w1 * r1[e]);
+        return;
+    }
     {
         const float* __restrict r0 = rows[0];
         const float w0 = w[0];
@@ -389,12 +398,45 @@ QUEN_KERNEL_CLONES void HalveRow(const T* __restrict r0, const T* __restrict r1,
         }
 }
 
+// v = r0 + r1 element by element (n values): the vertical half of a byte 2:1 shrink.
+QUEN_KERNEL_CLONES void SumRowPair(const std::uint8_t* __restrict r0, const std::uint8_t* __restrict r1,
+                                   std::uint16_t* __restrict v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        v[i] = static_cast<std::uint16_t>(r0[i] + r1[i]);
+}
+
+// The horizontal half of a byte 2:1 shrink from column sums v: the same rounded mean of four as
+// HalveRow. Split so, pixels of three bytes vectorise (HalveRow's four strided byte loads of one
+// element do not).
+template <int N>
+QUEN_KERNEL_CLONES void HalveColumnSums(const std::uint16_t* __restrict v, std::uint8_t* __restrict d,
+                                        int dstW)
+{
+    for (int x = 0; x < dstW; ++x)
+        for (int c = 0; c < N; ++c) {
+            const int e = 2 * x * N + c;
+            d[x * N + c] = static_cast<std::uint8_t>((unsigned(v[e]) + unsigned(v[e + N]) + 2u) >> 2);
+        }
+}
+
 template <typename T, int N>
 void ResizeHalving(const T* src, int srcStep, int xBase, const AxisTaps& xt, const AxisTaps& yt, T* dst,
                    int dstStep, KSize dstRoi)
 {
     // Bytes need no zero taps (adding an exact 0 changes nothing).
     const int pads = std::is_same_v<T, std::uint8_t> ? 0 : xt.taps - 2;
+    if constexpr (std::is_same_v<T, std::uint8_t> && N == 3) {
+        const int n = 2 * dstRoi.width * N;
+        std::vector<std::uint16_t> sums(static_cast<std::size_t>(n));
+        for (int y = 0; y < dstRoi.height; ++y) {
+            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(yt.taps);
+            SumRowPair(RowAt(src, srcStep, yt.index[i]) + xBase, RowAt(src, srcStep, yt.index[i + 1]) + xBase,
+                       sums.data(), n);
+            HalveColumnSums<N>(sums.data(), RowAt(dst, dstStep, y), dstRoi.width);
+        }
+        return;
+    }
     for (int y = 0; y < dstRoi.height; ++y) {
         const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(yt.taps);
         const T* r0 = RowAt(src, srcStep, yt.index[i]) + xBase;

@@ -198,6 +198,29 @@ QUEN_KERNEL_CLONES void GreyThousandthsRow(const std::uint8_t* __restrict s, std
     }
 }
 
+// GreyThousandthsRow for weights >= 0 whose sum is at most 1000, in 16-bit lanes (twice as many
+// per vector, no 32-bit products). Each weight splits as 8 * h + l (l < 8), so the weighted sum
+// is v = 8 * H + L with H = sum h * c <= 125 * 255 and L = sum l * c <= 21 * 255, both within 16
+// bits, and floor(v / 8) = H + floor(L / 8) <= 31875. Its quotient by 125 is the product with
+// ceil(2^22 / 125) = 33555 shifted down by 22, exact for every dividend up to 31875, and
+// floor(floor(v / 8) / 125) = floor(v / 1000): the same truncated thousandths.
+template <int N>
+QUEN_KERNEL_CLONES void GreyThousandthsRow16(const std::uint8_t* __restrict s, std::uint8_t* __restrict d,
+                                             int width, int wr, int wg, int wb)
+{
+    const auto hr = static_cast<std::uint16_t>(wr >> 3), hg = static_cast<std::uint16_t>(wg >> 3),
+               hb = static_cast<std::uint16_t>(wb >> 3);
+    const auto lr = static_cast<std::uint16_t>(wr & 7), lg = static_cast<std::uint16_t>(wg & 7),
+               lb = static_cast<std::uint16_t>(wb & 7);
+    for (int x = 0; x < width; ++x) {
+        const std::uint16_t r = s[x * N], g = s[x * N + 1], b = s[x * N + 2];
+        const auto high = static_cast<std::uint16_t>(hr * r + hg * g + hb * b);
+        const auto low = static_cast<std::uint16_t>(lr * r + lg * g + lb * b);
+        const auto eighths = static_cast<std::uint16_t>(high + (low >> 3));
+        d[x] = static_cast<std::uint8_t>((static_cast<std::uint32_t>(eighths) * 33555u) >> 22);
+    }
+}
+
 }  // namespace
 
 template <int N>
@@ -218,8 +241,13 @@ void ColourToGreyThousandths(const std::uint8_t* src, int srcStep, std::uint8_t*
     static_assert(N >= 3, "colour to grey needs three colour channels");
     if (!src || !dst || !HasArea(roi))
         return;
-    for (int y = 0; y < roi.height; ++y)
-        GreyThousandthsRow<N>(RowAt(src, srcStep, y), RowAt(dst, dstStep, y), roi.width, wr, wg, wb);
+    const bool narrow = wr >= 0 && wg >= 0 && wb >= 0 && wr + wg + wb <= 1000;
+    for (int y = 0; y < roi.height; ++y) {
+        if (narrow)
+            GreyThousandthsRow16<N>(RowAt(src, srcStep, y), RowAt(dst, dstStep, y), roi.width, wr, wg, wb);
+        else
+            GreyThousandthsRow<N>(RowAt(src, srcStep, y), RowAt(dst, dstStep, y), roi.width, wr, wg, wb);
+    }
 }
 
 template <int N>

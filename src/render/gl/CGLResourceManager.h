@@ -84,6 +84,10 @@ public:
 
     void AddTextureMemory(int bytes) { m_textureMemory += bytes; }
     int TextureMemory() const { return m_textureMemory; }
+    // Every texture upload of this manager's textures, first ones and
+    // reloads alike: a frame that changes no picture adds none.
+    void CountTextureUpload() { ++m_textureUploads; }
+    uint64_t TextureUploadCount() const { return m_textureUploads; }
 
     // Makes unit active (glActiveTexture when the support has it) and records
     // it as the support's current unit. A unit below 0, from
@@ -176,6 +180,7 @@ private:
     OwnerMap<CGPUProgram> m_shaderPrograms;
     AsideMap<CGPUProgram> m_asidePrograms;
     int m_textureMemory = 0;
+    uint64_t m_textureUploads = 0;
     std::map<CVertexBufferKey, CPtr<CVertexBufferObject>> m_bufferCache;
     std::vector<CPtr<CVertexBufferObject>> m_freeBuffers;
     int m_bufferMemory = 0;

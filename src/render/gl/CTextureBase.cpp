@@ -55,8 +55,10 @@ void CTextureBase::Bind()
     if (CRenderSupport* support = Support())
         m_unit = static_cast<unsigned>(support->CurrentTextureUnit());
     m_memory = UploadLevels();
-    if (m_manager != nullptr)
+    if (m_manager != nullptr) {
         m_manager->AddTextureMemory(static_cast<int>(m_memory));
+        m_manager->CountTextureUpload();
+    }
     if (!m_keepData)
         FreeLevels();
 }

@@ -119,7 +119,9 @@ bool HasAttribute(const xmlNode* node, const char* name)
 
 bool IsSpace(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    // ' ' and the five control characters '\t' '\n' '\v' '\f' '\r', which are contiguous: two
+    // comparisons in the innermost loop of the number parsers.
+    return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
 
 std::string Trim(const std::string& text)
@@ -224,18 +226,45 @@ const char* ParseFloat(const char* p, const char* end, float& value)
     return parsed.ptr > from ? parsed.ptr : from;
 }
 
-// Parses one run of whitespace-separated tokens with parseRun(begin, end, out); false when a
-// token is refused. Long runs (the arrays of large meshes) are cut at white space into pieces
-// parsed on threads of their own and joined in order.
+// The number of whitespace-separated tokens in [p, end).
+size_t CountTokens(const char* p, const char* end)
+{
+    size_t count = 0;
+    bool inToken = false;
+    for (; p < end; ++p) {
+        const bool space = IsSpace(*p);
+        count += !space && !inToken ? 1 : 0;
+        inToken = !space;
+    }
+    return count;
+}
+
+// Calls f(i) for i in [0, pieces): piece 0 on the calling thread, the others on threads of their own.
+template <class F>
+void ForPieces(size_t pieces, F&& f)
+{
+    std::vector<std::thread> threads;
+    threads.reserve(pieces);
+    for (size_t i = 1; i < pieces; ++i) {
+        threads.emplace_back([&f, i] { f(i); });
+    }
+    f(0);
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+}
+
+// Appends the values of one run of whitespace-separated tokens to out; parseRun(begin, end, to)
+// writes one value per token to to, and returns false when a token is refused. The tokens are
+// counted first so that the values are written in place, without growing the vector token by
+// token; long runs (the arrays of large meshes) are cut at white space into pieces counted and
+// parsed on threads of their own.
 template <class T, class ParseRun>
 bool ParseRunInPieces(const char* begin, const char* end, std::vector<T>& out, ParseRun parseRun)
 {
     const size_t length = static_cast<size_t>(end - begin);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t pieces = std::min<size_t>(std::min(cores, 8u), length / (size_t(1) << 20) + 1);
-    if (pieces <= 1) {
-        return parseRun(begin, end, out);
-    }
     std::vector<const char*> cuts{begin};
     for (size_t i = 1; i < pieces; ++i) {
         const char* cut = std::max(cuts.back(), begin + length * i / pieces);
@@ -245,33 +274,21 @@ bool ParseRunInPieces(const char* begin, const char* end, std::vector<T>& out, P
         cuts.push_back(cut);
     }
     cuts.push_back(end);
-    std::vector<std::vector<T>> parts(pieces);
-    std::vector<char> ok(pieces, 1);
-    std::vector<std::thread> threads;
-    for (size_t i = 1; i < pieces; ++i) {
-        threads.emplace_back([&, i] { ok[i] = parseRun(cuts[i], cuts[i + 1], parts[i]) ? 1 : 0; });
-    }
-    ok[0] = parseRun(cuts[0], cuts[1], parts[0]) ? 1 : 0;
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    size_t total = out.size();
+    std::vector<size_t> firsts(pieces + 1, 0);
+    ForPieces(pieces, [&](size_t i) { firsts[i + 1] = CountTokens(cuts[i], cuts[i + 1]); });
+    firsts[0] = out.size();
     for (size_t i = 0; i < pieces; ++i) {
-        if (!ok[i]) {
-            return false;
-        }
-        total += parts[i].size();
+        firsts[i + 1] += firsts[i];
     }
-    out.reserve(total);
-    for (const std::vector<T>& part : parts) {
-        out.insert(out.end(), part.begin(), part.end());
-    }
-    return true;
+    out.resize(firsts[pieces]);
+    std::vector<char> ok(pieces, 1);
+    ForPieces(pieces,
+              [&](size_t i) { ok[i] = parseRun(cuts[i], cuts[i + 1], out.data() + firsts[i]) ? 1 : 0; });
+    return std::find(ok.begin(), ok.end(), 0) == ok.end();
 }
 
-bool ParseFloatRun(const char* p, const char* end, std::vector<float>& out)
+bool ParseFloatRun(const char* p, const char* end, float* out)
 {
-    out.reserve(out.size() + static_cast<size_t>(end - p) / 4);
     while (true) {
         while (p < end && IsSpace(*p)) {
             ++p;
@@ -279,18 +296,15 @@ bool ParseFloatRun(const char* p, const char* end, std::vector<float>& out)
         if (p >= end) {
             return true;
         }
-        float value = 0.0f;
-        p = ParseFloat(p, end, value);
-        out.push_back(value);
+        p = ParseFloat(p, end, *out++);
         while (p < end && !IsSpace(*p)) {
             ++p;
         }
     }
 }
 
-bool ParseIndexRun(const char* p, const char* end, std::vector<uint32_t>& out)
+bool ParseIndexRun(const char* p, const char* end, uint32_t* out)
 {
-    out.reserve(out.size() + static_cast<size_t>(end - p) / 3);
     while (true) {
         while (p < end && IsSpace(*p)) {
             ++p;
@@ -310,7 +324,7 @@ bool ParseIndexRun(const char* p, const char* end, std::vector<uint32_t>& out)
         if (p == start || value > 0xFFFFFFFFu || (p < end && !IsSpace(*p))) {
             return false;
         }
-        out.push_back(static_cast<uint32_t>(value));
+        *out++ = static_cast<uint32_t>(value);
     }
 }
 
@@ -788,10 +802,16 @@ private:
             return p.size() / tupleSize;
         };
         auto fan = [&](uint64_t first, uint64_t n) {
+            if (n < 3) {
+                return;
+            }
+            const size_t at = corners.size();
+            corners.resize(at + 3 * static_cast<size_t>(n - 2));
+            uint32_t* to = corners.data() + at;
             for (uint64_t k = 1; k + 1 < n; ++k) {
-                corners.push_back(static_cast<uint32_t>(first));
-                corners.push_back(static_cast<uint32_t>(first + k));
-                corners.push_back(static_cast<uint32_t>(first + k + 1));
+                *to++ = static_cast<uint32_t>(first);
+                *to++ = static_cast<uint32_t>(first + k);
+                *to++ = static_cast<uint32_t>(first + k + 1);
             }
         };
         if (Is(node, "triangles")) {
@@ -799,11 +819,9 @@ private:
                 ReadIndices(list, p);
             }
             const uint64_t tuples = tuplesSoFar();
-            corners.reserve(tuples - tuples % 3);
-            for (uint64_t i = 0; i + 2 < tuples; i += 3) {
-                corners.push_back(static_cast<uint32_t>(i));
-                corners.push_back(static_cast<uint32_t>(i + 1));
-                corners.push_back(static_cast<uint32_t>(i + 2));
+            corners.resize(tuples - tuples % 3);
+            for (size_t i = 0; i < corners.size(); ++i) {
+                corners[i] = static_cast<uint32_t>(i);
             }
         } else if (Is(node, "polylist")) {
             std::vector<uint32_t> counts;
@@ -814,11 +832,18 @@ private:
                 ReadIndices(list, p);
             }
             const uint64_t tuples = tuplesSoFar();
-            uint64_t first = 0;
+            uint64_t first = 0, fanCorners = 0;
             for (uint32_t n : counts) {
                 if (first + n > tuples) {
                     throw Malformed("a polygon list counts more vertices than it holds");
                 }
+                first += n;
+                fanCorners += n > 2 ? 3 * (uint64_t(n) - 2) : 0;
+            }
+            // At most three corners a tuple read, so the reservation is bounded by the data present.
+            corners.reserve(static_cast<size_t>(fanCorners));
+            first = 0;
+            for (uint32_t n : counts) {
                 fan(first, n);
                 first += n;
             }
