@@ -67,6 +67,22 @@ CGPUProgram* CPassProgramShader::UpkeepProgram(CRenderer& renderer)
     return ShaderFragmentProgram(*manager, this, 1, entry.Data(), entry.m_stamp, report);
 }
 
+void CPassProgramShader::BeginPrograms(CRenderer& renderer, CGPUProgram* program)
+{
+    glEnable(GL_VERTEX_PROGRAM_ARB);
+    glEnable(GL_FRAGMENT_PROGRAM_ARB);
+    if (CGPUVertexProgram* vertex = renderer.VertexProgram(1, 0, -1, nullptr))
+        vertex->Bind();
+    if (program != nullptr)
+        program->Bind();
+}
+
+void CPassProgramShader::EndPrograms()
+{
+    glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    glDisable(GL_VERTEX_PROGRAM_ARB);
+}
+
 void CPassProgramShader::DrawInOverlay(CRenderer& renderer, CRenderBucket* bucket, float overlaySize)
 {
     renderer.BeginOverlay(
@@ -113,24 +129,17 @@ void CPassProgramShader::DrawTextured(CRenderer& renderer, CRenderBucket* bucket
         }
     }
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glEnable(GL_VERTEX_PROGRAM_ARB);
-    glEnable(GL_FRAGMENT_PROGRAM_ARB);
-    if (CGPUVertexProgram* vertex = renderer.VertexProgram(1, 0, -1, nullptr))
-        vertex->Bind();
-    if (program != nullptr) {
-        if ((flags & FRAME_SIZE_PARAM) && texture != nullptr) {
-            const float w = static_cast<float>(texture->Width()), h = static_cast<float>(texture->Height());
-            program->SetLocalParameter(0, w - 1.0f, h - 1.0f, w, h);
-        }
-        program->Bind();
+    if (program != nullptr && (flags & FRAME_SIZE_PARAM) && texture != nullptr) {
+        const float w = static_cast<float>(texture->Width()), h = static_cast<float>(texture->Height());
+        program->SetLocalParameter(0, w - 1.0f, h - 1.0f, w, h);
     }
+    BeginPrograms(renderer, program);
     manager->PrioritizeTrackedTextures();
     if (flags & FRAME_OVERLAY)
         DrawInOverlay(renderer, bucket, overlaySize);
     else
         renderer.DrawBucket(bucket, this);
-    glDisable(GL_FRAGMENT_PROGRAM_ARB);
-    glDisable(GL_VERTEX_PROGRAM_ARB);
+    EndPrograms();
     manager->EndTextureTracking();
     if (enableTarget) {
         glDisable(texture->Target());

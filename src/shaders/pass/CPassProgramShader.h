@@ -10,6 +10,7 @@
 
 namespace OrvalisSDK {
 
+class CGPUProgram;
 class CTextureBase;
 
 class CPassProgramShader : public CShader {
@@ -29,7 +30,11 @@ protected:
 
     // The "debug_frag_prog" entry as the program under index 1 (an absent
     // entry is inserted empty); null without a resource manager.
-    class CGPUProgram* UpkeepProgram(CRenderer& renderer);
+    CGPUProgram* UpkeepProgram(CRenderer& renderer);
+    // Vertex and fragment programs on, the renderer's position-only vertex
+    // program and program bound; EndPrograms turns both off.
+    static void BeginPrograms(CRenderer& renderer, CGPUProgram* program);
+    static void EndPrograms();
     // Writes text into the entry directly with its stamp advanced (the
     // first text keeps stamp 1).
     void StoreProgramDirect(const std::string& text, bool advance);

@@ -51,15 +51,9 @@ void CShaderDepthOnlyShader::Render(int& result, int, CRenderBucket* bucket, CRe
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glEnable(GL_VERTEX_PROGRAM_ARB);
-    glEnable(GL_FRAGMENT_PROGRAM_ARB);
-    if (CGPUVertexProgram* vertex = renderer->VertexProgram(1, 0, -1, nullptr))
-        vertex->Bind();
-    if (program != nullptr)
-        program->Bind();
+    BeginPrograms(*renderer, program);
     renderer->DrawBucket(bucket, this);
-    glDisable(GL_FRAGMENT_PROGRAM_ARB);
-    glDisable(GL_VERTEX_PROGRAM_ARB);
+    EndPrograms();
     glPopAttrib();
 }
 

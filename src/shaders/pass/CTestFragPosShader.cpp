@@ -29,16 +29,10 @@ void CTestFragPosShader::Render(int& result, int, CRenderBucket* bucket, CRender
         glDisable(cap);
     manager.BeginTextureTracking();
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glEnable(GL_VERTEX_PROGRAM_ARB);
-    glEnable(GL_FRAGMENT_PROGRAM_ARB);
-    if (CGPUVertexProgram* vertex = renderer->VertexProgram(1, 0, -1, nullptr))
-        vertex->Bind();
-    if (program != nullptr)
-        program->Bind();
+    BeginPrograms(*renderer, program);
     manager.PrioritizeTrackedTextures();
     DrawInOverlay(*renderer, bucket, 1.0f);
-    glDisable(GL_FRAGMENT_PROGRAM_ARB);
-    glDisable(GL_VERTEX_PROGRAM_ARB);
+    EndPrograms();
     manager.EndTextureTracking();
     glPopAttrib();
 }
