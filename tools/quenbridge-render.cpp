@@ -13,7 +13,9 @@
 
 #include "CartonScene.h"
 #include "imaging/canvas/CCanvasU8.h"
+#include "render/frame/CLightingEnv.h"
 #include "render/frame/CRenderEngine.h"
+#include "render/frame/CRenderer.h"
 #include "render/targets/CRenderOffscreen.h"
 #include "scene/graph/CBoundingSphereVisitor.h"
 #include "scene/graph/CSkyBoxNode.h"
@@ -152,6 +154,26 @@ CPtr<CSceneNode> BackgroundBox(const int rgb[3], float side)
     return CPtr<CSceneNode>(box);
 }
 
+// A soft studio light for materials lit by the environment: bright from above, dimmer from the
+// sides, darkest from below; reflections see the same faces.
+void SetStudioLighting(CRenderer* renderer)
+{
+    if (!renderer || !renderer->LightingEnv())
+        return;
+    const float levels[CLightingEnv::kFaces] = {0.75f, 0.6f, 0.95f, 0.35f, 0.8f, 0.55f};
+    CLightingEnv::Faces faces;
+    for (int f = 0; f < CLightingEnv::kFaces; ++f) {
+        faces[f] = CPtr<CCanvasU8>(new CCanvasU8(4, 4, 3, 0));
+        for (uint32_t y = 0; y < 4; ++y)
+            for (uint32_t x = 0; x < 4; ++x)
+                for (uint32_t c = 0; c < 3; ++c)
+                    *faces[f]->PixelU8(x, y, c) = static_cast<uint8_t>(levels[f] * 255.0f);
+    }
+    renderer->LightingEnv()->SetIrradianceImages(faces);
+    for (int level = 0; level < CLightingEnv::kLevels; ++level)
+        renderer->LightingEnv()->SetReflectionImages(level, faces);
+}
+
 // One line on the terminal that follows the load: "loading NAME: NN%".
 class CLoadProgress : public CProgressReporter {
 public:
@@ -252,6 +274,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "quenbridge-render: the render engine could not start\n");
             return 1;
         }
+        SetStudioLighting(engine.Renderer());
         engine.SetView(view);
         engine.SetScene(root);
         engine.Render(true);
