@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CartonScene.h"
+#include "core/reporting/CProgressReporter.h"
 #include "imaging/canvas/CCanvasU8.h"
 #include "render/frame/CLightingEnv.h"
 #include "render/frame/CRenderEngine.h"
@@ -20,7 +21,6 @@
 #include "scene/graph/CBoundingSphereVisitor.h"
 #include "scene/graph/CSkyBoxNode.h"
 #include "scene/shading/CSceneShaderCreators.h"
-#include "core/reporting/CProgressReporter.h"
 #include "sceneio/import/CGenericImport.h"
 #include "sceneio/import/CSceneImporterFactory.h"
 #include "sceneio/import/ModelLoading.h"
@@ -222,8 +222,8 @@ CPtr<CSceneNode> LoadModel(const std::string& path)
     if (!ok) {
         const ModelLoadFailure& failure = failures.front();
         if (failure.line > 0)
-            std::fprintf(stderr, "quenbridge-render: %s:%d: cannot load the model: %s\n", failure.path.c_str(),
-                         failure.line, SceneImportResultText(failure.result));
+            std::fprintf(stderr, "quenbridge-render: %s:%d: cannot load the model: %s\n",
+                         failure.path.c_str(), failure.line, SceneImportResultText(failure.result));
         else
             std::fprintf(stderr, "quenbridge-render: %s: cannot load the model: %s\n", failure.path.c_str(),
                          SceneImportResultText(failure.result));

@@ -11,8 +11,9 @@ CPtr<CShader> BoardEdgeShaderFallback::NewShader() const
     return CPtr<CShader>(new CBoardEdgeShader);
 }
 
-bool BoardEdgeShaderFallback::Export(const std::string& typeName, C3DCommonMaterial* material, C3DImagePool* pool,
-                                     const CPtr<CShader>& shader, C3DImportFactory* factory)
+bool BoardEdgeShaderFallback::Export(const std::string& typeName, C3DCommonMaterial* material,
+                                     C3DImagePool* pool, const CPtr<CShader>& shader,
+                                     C3DImportFactory* factory)
 {
     if (!material || !pool || !dynamic_cast<CBoardEdgeShader*>(shader.Get()))
         return false;
@@ -26,7 +27,8 @@ bool BoardEdgeShaderFallback::Export(const std::string& typeName, C3DCommonMater
         material->SetColour(c, black);
     material->SetFloat(C3DCommonMaterial::FLOAT_SHININESS, 0);
     material->SetFloat(C3DCommonMaterial::FLOAT_TRANSPARENCY, 0);
-    ExportTexture(*shader, *material, *pool, C3DCommonMaterial::COLOUR_DIFFUSE, "image", "wrap_st", "wrap_st");
+    ExportTexture(*shader, *material, *pool, C3DCommonMaterial::COLOUR_DIFFUSE, "image", "wrap_st",
+                  "wrap_st");
     return ExportCustom(typeName, material, pool, shader, factory, {"image", "mask"});
 }
 

@@ -27,7 +27,8 @@ CShaderArchiver::~CShaderArchiver()
 
 void CShaderArchiver::Cleanup() {}
 
-bool CShaderArchiver::Register(std::unique_ptr<CShaderCreatorBase> creator, std::unique_ptr<ShaderFallback> fallback)
+bool CShaderArchiver::Register(std::unique_ptr<CShaderCreatorBase> creator,
+                               std::unique_ptr<ShaderFallback> fallback)
 {
     if (!creator)
         return false;

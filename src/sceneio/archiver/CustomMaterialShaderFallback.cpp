@@ -2,11 +2,11 @@
 
 #include <vector>
 
+#include "sceneio/archiver/WrapModeNames.h"
 #include "sceneio/materials/VEImagePoolCanvas.h"
+#include "threedio/import/C3DImportFactory.h"
 #include "threedio/materials/C3DCommonMaterial.h"
 #include "threedio/materials/C3DCustomMaterial.h"
-#include "sceneio/archiver/WrapModeNames.h"
-#include "threedio/import/C3DImportFactory.h"
 
 namespace OrvalisSDK {
 
@@ -35,7 +35,8 @@ std::vector<CustomMaterialMap> ReadCustomMaps(const C3DCustomMaterial& custom)
 }
 
 CPtr<CShader> CustomMaterialShaderFallback::CreateShader(const C3DCommonMaterial* material, int index,
-                                                         C3DImagePool* pool, const ImagePoolCanvas& poolCanvas)
+                                                         C3DImagePool* pool,
+                                                         const ImagePoolCanvas& poolCanvas)
 {
     const C3DCustomMaterial* custom = material && index >= 0 ? material->GetCustomMaterial(index) : nullptr;
     if (!custom)
@@ -79,7 +80,8 @@ namespace OrvalisSDK {
 
 bool CustomMaterialShaderFallback::ExportCustom(const std::string& typeName, C3DCommonMaterial* material,
                                                 C3DImagePool* pool, const CPtr<CShader>& shader,
-                                                C3DImportFactory* factory, const std::vector<std::string>& mapNames)
+                                                C3DImportFactory* factory,
+                                                const std::vector<std::string>& mapNames)
 {
     if (!material || !pool || !factory || !shader)
         return false;

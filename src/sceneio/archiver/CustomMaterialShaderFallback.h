@@ -25,7 +25,8 @@ protected:
     // Whether the map named so is handled by FinishShader instead of being set as a canvas.
     virtual bool IsOwnMap(const std::string&) const { return false; }
     // Called after every value was copied, with the chosen custom material.
-    virtual void FinishShader(CShader&, const C3DCustomMaterial&, const C3DImagePool*, const ImagePoolCanvas&) {}
+    virtual void FinishShader(CShader&, const C3DCustomMaterial&, const C3DImagePool*, const ImagePoolCanvas&)
+    {}
 };
 
 // Iterates the maps of a custom material: name and pool image id of each.

@@ -75,8 +75,9 @@ void PrintModelShaderFallback::FinishShader(CShader& shader, const C3DCustomMate
     shader.SetCanvas("calcNormal", CPtr<CCanvas>(normal->DecodeToF32()));
 }
 
-bool PrintModelShaderFallback::Export(const std::string& typeName, C3DCommonMaterial* material, C3DImagePool* pool,
-                                      const CPtr<CShader>& shader, C3DImportFactory* factory)
+bool PrintModelShaderFallback::Export(const std::string& typeName, C3DCommonMaterial* material,
+                                      C3DImagePool* pool, const CPtr<CShader>& shader,
+                                      C3DImportFactory* factory)
 {
     if (!material || !pool || !dynamic_cast<CPrintModelShader*>(shader.Get()))
         return false;
@@ -86,12 +87,13 @@ bool PrintModelShaderFallback::Export(const std::string& typeName, C3DCommonMate
     material->SetShadingModel(C3DCommonMaterial::SHADING_FULL);
     material->SetFloat(C3DCommonMaterial::FLOAT_SHININESS, 0.5f);
     material->SetFloat(C3DCommonMaterial::FLOAT_TRANSPARENCY, 0);
-    ExportTexture(*shader, *material, *pool, C3DCommonMaterial::COLOUR_DIFFUSE, "calcRgba", "wrap_s", "wrap_t");
+    ExportTexture(*shader, *material, *pool, C3DCommonMaterial::COLOUR_DIFFUSE, "calcRgba", "wrap_s",
+                  "wrap_t");
     ExportTexture(*shader, *material, *pool, C3DCommonMaterial::COLOUR_SPECULAR, "calcSpecRgbH", "wrap_s",
                   "wrap_t");
-    return ExportCustom(typeName, material, pool, shader, factory,
-                        {"calcRgba", "calcSpecRgbH", "calcSpecInternalRgbH", "calcDiffGrating",
-                         "calcDiffGratingFilter"});
+    return ExportCustom(
+        typeName, material, pool, shader, factory,
+        {"calcRgba", "calcSpecRgbH", "calcSpecInternalRgbH", "calcDiffGrating", "calcDiffGratingFilter"});
 }
 
 }  // namespace OrvalisSDK

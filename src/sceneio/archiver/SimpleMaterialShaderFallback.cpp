@@ -52,7 +52,8 @@ void SetFloatFrom(CShader& shader, const C3DCommonMaterial& material, int index,
 
 }  // namespace
 
-CPtr<CShader> SimpleMaterialShaderFallback::CreateShader(const C3DCommonMaterial* material, int, C3DImagePool* pool,
+CPtr<CShader> SimpleMaterialShaderFallback::CreateShader(const C3DCommonMaterial* material, int,
+                                                         C3DImagePool* pool,
                                                          const ImagePoolCanvas& poolCanvas)
 {
     CPtr<CShader> shader(new CSimpleMaterialShader);
@@ -115,8 +116,10 @@ bool SimpleMaterialShaderFallback::Export(const std::string&, C3DCommonMaterial*
         if (shader->GetFloat(f.param, value))
             material->SetFloat(f.index, value);
     }
-    ExportTexture(*shader, *material, *pool, C3DCommonMaterial::COLOUR_DIFFUSE, "diffuse", "wrap_s", "wrap_t");
-    ExportTexture(*shader, *material, *pool, C3DCommonMaterial::COLOUR_SPECULAR, "specular", "wrap_s", "wrap_t");
+    ExportTexture(*shader, *material, *pool, C3DCommonMaterial::COLOUR_DIFFUSE, "diffuse", "wrap_s",
+                  "wrap_t");
+    ExportTexture(*shader, *material, *pool, C3DCommonMaterial::COLOUR_SPECULAR, "specular", "wrap_s",
+                  "wrap_t");
     return true;
 }
 

@@ -216,7 +216,8 @@ void CGenericImport::Import(std::int32_t& result, const std::wstring& path, Scen
         resolver->ClearCache();
 
     std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(WideToUtf8(path)), error);
+    std::filesystem::path absolute =
+        std::filesystem::absolute(std::filesystem::path(WideToUtf8(path)), error);
     m_filePath = Utf8ToWide(absolute.lexically_normal().string());
     m_folder = Utf8ToWide(absolute.lexically_normal().parent_path().string());
     m_extension = PathExtension(Utf8ToWide(absolute.filename().string()));
@@ -298,7 +299,8 @@ void CGenericImport::FinishScene()
         ViewSetupData& view = m_sceneData->m_viewSetup;
         if (view.m_hasCamera) {
             // The direction is a direction: the transform's translation does not apply to it.
-            view.m_camera.SetDirection(CMatrix::TransformDirection(m_modelTransform, view.m_camera.Direction()));
+            view.m_camera.SetDirection(
+                CMatrix::TransformDirection(m_modelTransform, view.m_camera.Direction()));
             view.m_camera.SetEye(CMatrix::TransformPoint(m_modelTransform, view.m_camera.Eye()));
         }
     }
@@ -312,7 +314,8 @@ void CGenericImport::FinishScene()
         centre *= 0.5f;
         CSceneNode& root = *m_sceneData->m_root;
         const CMatrix current = root.HasTransform() ? root.Transform() : CMatrix::Identity();
-        root.SetTransform(CMatrix::Multiply(CMatrix::Translation(CVector3(-centre[0], -centre[1], -centre[2])), current));
+        root.SetTransform(
+            CMatrix::Multiply(CMatrix::Translation(CVector3(-centre[0], -centre[1], -centre[2])), current));
     }
 }
 
@@ -321,7 +324,8 @@ std::string CGenericImport::ExtrasText(const C3DTagValueTree* tree) const
     std::string text;
     if (!tree || !m_converter || !m_factory)
         return text;
-    for (const C3DTagValueTree* child = tree->FindChild("extras"); child; child = child->FindNextSibling("extras")) {
+    for (const C3DTagValueTree* child = tree->FindChild("extras"); child;
+         child = child->FindNextSibling("extras")) {
         C3DStringBufferSink* sink = m_factory->CreateStringBufferSink();
         if (sink && m_converter->WriteXml(sink, child)) {
             std::uint64_t length = 0;

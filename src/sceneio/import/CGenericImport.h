@@ -58,8 +58,8 @@ public:
     void EndObject(const C3DTagValueTree* tree) override;
     void BeginSurface() override;
     void TexCoordSetName(unsigned set, const char* name, unsigned numSets) override;
-    void EndSurface(bool twoSided, bool reverseBackTextures, const char* frontMaterial, const char* backMaterial,
-                    const C3DTagValueTree* tree) override;
+    void EndSurface(bool twoSided, bool reverseBackTextures, const char* frontMaterial,
+                    const char* backMaterial, const C3DTagValueTree* tree) override;
     void BeginTriangle() override;
     void EndTriangle(const C3DTagValueTree* tree) override;
     void Position(std::uint32_t index, const float* xyz) override;
@@ -69,8 +69,8 @@ public:
     void DefineMaterial(const C3DCommonMaterial* material, const C3DTagValueTree* tree) override;
 
 protected:
-    void Import(std::int32_t& result, const std::wstring& path, SceneImportData& target, CProgressReporter* progress,
-                CMaterialResolver* resolver) override;
+    void Import(std::int32_t& result, const std::wstring& path, SceneImportData& target,
+                CProgressReporter* progress, CMaterialResolver* resolver) override;
     void Reset() override;
 
 private:

@@ -51,7 +51,8 @@ CPtr<CSceneImporter> CSceneImporterFactory::Create(const std::wstring& name) con
 }
 
 void CSceneImporterFactory::Import(std::int32_t& result, const std::wstring& path, SceneImportData& target,
-                                   CMaterialResolver* resolver, const CPtr<CProgressReporter>& progress, std::int32_t* errorLine) const
+                                   CMaterialResolver* resolver, const CPtr<CProgressReporter>& progress,
+                                   std::int32_t* errorLine) const
 {
     CPtr<CSceneImporter> importer = Create(path);
     if (!importer) {

@@ -27,8 +27,9 @@ public:
     bool Register(const std::wstring& name, const Creator& creator);
     CPtr<CSceneImporter> Create(const std::wstring& name) const;
     // 7 when no creator reads the file's extension, else the importer's result.
-    void Import(std::int32_t& result, const std::wstring& path, SceneImportData& target, CMaterialResolver* resolver,
-                const CPtr<CProgressReporter>& progress, std::int32_t* errorLine = nullptr) const;
+    void Import(std::int32_t& result, const std::wstring& path, SceneImportData& target,
+                CMaterialResolver* resolver, const CPtr<CProgressReporter>& progress,
+                std::int32_t* errorLine = nullptr) const;
 
 private:
     std::map<std::wstring, Creator> m_creators;

@@ -9,8 +9,7 @@ namespace OrvalisSDK {
 
 ShaderMaker::ShaderMaker(const CPtr<ImageImporter>& imageImporter)
     : m_default(new CSimpleMaterialShader), m_imageImporter(imageImporter)
-{
-}
+{}
 
 ShaderMaker::~ShaderMaker()
 {
