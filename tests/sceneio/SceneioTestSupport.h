@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sceneio/materials/ShaderMaker.h"
+#include "sceneio/materials/VEImagePoolCanvas.h"
 #include "threedio/import/C3DImportFactory.h"
 #include "threedio/values/C3DTagValueTree.h"
 #include "threedio/values/C3DTaggedTypeVariant.h"

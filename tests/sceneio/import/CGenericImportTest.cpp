@@ -132,8 +132,7 @@ const StreamCase kStreams[] = {
          s.Root().Accept(gather);
          EXPECT_EQ(gather.Models()->size(), 1u);
      }},
-    {"texture coordinates of set 2 pad sets 0 and 1",
-     [](Stream& s) { s.Object(nullptr, 2); },
+    {"texture coordinates of set 2 pad sets 0 and 1", [](Stream& s) { s.Object(nullptr, 2); },
      [](Stream& s) {
          const CModel& model = s.Root().Geometry();
          ASSERT_EQ(model.Surface(0).NumTriangles(), 1u);
@@ -160,8 +159,7 @@ const StreamCase kStreams[] = {
          ASSERT_TRUE(a->GetColour("diffuse", diffuse));
          EXPECT_FLOAT_EQ(diffuse.Red(), 1.0f);
      }},
-    {"a surface without material gets the default simple material",
-     [](Stream& s) { s.Object(); },
+    {"a surface without material gets the default simple material", [](Stream& s) { s.Object(); },
      [](Stream& s) {
          const CSurface& surface = s.Root().Geometry().Surface(0);
          EXPECT_TRUE(surface.Tags().Contains(L"mat=defaultMat"));

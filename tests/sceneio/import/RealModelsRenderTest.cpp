@@ -34,13 +34,15 @@ TEST(RealModelsRender, EveryObjFileShowsOnItsBackground)
         ++files;
         SCOPED_TRACE(entry.path().string());
         const std::string command = std::string("'") + QUEN_RENDER_TOOL + "' '" + entry.path().string() +
-                                    "' -o '" + out.string() + "' --size 96x72 --background 0,255,0 2>/dev/null";
+                                    "' -o '" + out.string() +
+                                    "' --size 96x72 --background 0,255,0 2>/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
         PNGLoader loader;
         CPtr<CCanvasU8> image = loader.Load(ReadAll(out.string()));
         ASSERT_TRUE(image);
         auto isBackground = [&](uint32_t x, uint32_t y) {
-            return *image->PixelU8(x, y, 0) < 8 && *image->PixelU8(x, y, 1) > 247 && *image->PixelU8(x, y, 2) < 8;
+            return *image->PixelU8(x, y, 0) < 8 && *image->PixelU8(x, y, 1) > 247 &&
+                   *image->PixelU8(x, y, 2) < 8;
         };
         EXPECT_TRUE(isBackground(0, 0) && isBackground(95, 0) && isBackground(0, 71) && isBackground(95, 71));
         // Its one triangle sits beside unused vertices out at 1e10, which set the fitted view:

@@ -21,8 +21,8 @@ TEST(SceneImporterKey, Table)
         const wchar_t* name;
         const wchar_t* key;
     } cases[] = {
-        {L"Box.OBJ", L"obj"},       {L"  /a/Box.OBJ \t", L"obj"}, {L"zae", L"zae"},
-        {L"a.tar.Zel", L"zel"},     {L"README", L"readme"},       {L"/models/v1.2/carton", L"carton"},
+        {L"Box.OBJ", L"obj"},        {L"  /a/Box.OBJ \t", L"obj"}, {L"zae", L"zae"},
+        {L"a.tar.Zel", L"zel"},      {L"README", L"readme"},       {L"/models/v1.2/carton", L"carton"},
         {L"C:\\x.y\\file", L"file"},
     };
     for (const auto& c : cases)

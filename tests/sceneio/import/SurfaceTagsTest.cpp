@@ -38,7 +38,8 @@ struct ObjectStream {
         for (std::uint32_t i = 0; i < 3; ++i)
             builder.Position(i, p[i]);
     }
-    void Surface(bool twoSided, bool reverse, const char* front, const char* back, const C3DTagValueTree* tree)
+    void Surface(bool twoSided, bool reverse, const char* front, const char* back,
+                 const C3DTagValueTree* tree)
     {
         builder.BeginSurface();
         builder.BeginTriangle();
@@ -60,10 +61,20 @@ TEST(SurfaceTags, FlagsToTags)
     const TagCase cases[] = {
         {false, false, false, false, false, nullptr, {L"1-sided", L"front", L"mat=defaultMat"}},
         {true, false, false, false, false, nullptr, {L"2-sided", L"back", L"front", L"mat=defaultMat"}},
-        {true, true, false, false, false, "b", {L"2-sided", L"back", L"backMat=b", L"front", L"mat=defaultMat",
-                                                L"reverse-back-textures"}},
-        {true, false, true, false, false, nullptr, {L"2-sided", L"front", L"mat=defaultMat", L"printed",
-                                                    L"reverse-back-textures"}},
+        {true,
+         true,
+         false,
+         false,
+         false,
+         "b",
+         {L"2-sided", L"back", L"backMat=b", L"front", L"mat=defaultMat", L"reverse-back-textures"}},
+        {true,
+         false,
+         true,
+         false,
+         false,
+         nullptr,
+         {L"2-sided", L"front", L"mat=defaultMat", L"printed", L"reverse-back-textures"}},
         {false, false, true, false, true, nullptr, {L"1-sided", L"back", L"mat=defaultMat", L"printed"}},
     };
     for (const TagCase& c : cases) {
