@@ -15,6 +15,7 @@
 #include "scene/graph/CModelGatherVisitor.h"
 #include "scene/graph/CSceneNode.h"
 #include "sceneio/import/MatrixText.h"
+#include "sceneio/import/ModelText.h"
 #include "sceneio/import/SceneImportData.h"
 #include "sceneio/materials/CMaterialResolver.h"
 #include "sceneio/materials/ShaderMaker.h"
@@ -31,8 +32,6 @@
 #include "threedio/values/C3DTaggedTypeVariant.h"
 
 namespace OrvalisSDK {
-
-std::wstring ModelTextToWide(const std::string& text);
 
 namespace {
 
@@ -140,6 +139,7 @@ CGenericImport::~CGenericImport()
 
 void CGenericImport::Reset()
 {
+    m_cameraDepth = -1;
     m_sceneData = nullptr;
     m_resolver = nullptr;
     m_converter = nullptr;
@@ -186,6 +186,7 @@ void CGenericImport::BeginStream(SceneImportData& target, CMaterialResolver* res
     m_sceneData = &target;
     m_resolver = resolver;
     m_malformed = false;
+    m_cameraDepth = -1;
     m_shaders.clear();
     m_pendingGroups.clear();
 }
@@ -197,6 +198,7 @@ void CGenericImport::Import(std::int32_t& result, const std::wstring& path, Scen
     m_shaders.clear();
     m_pendingGroups.clear();
     m_resolver = resolver;
+    m_cameraDepth = -1;
     m_modelTransform = CMatrix::Identity();
     m_modelTransformNode = CPtr<CSceneNode>();
     m_malformed = false;
@@ -304,8 +306,14 @@ void CGenericImport::FinishScene()
             view.m_camera.SetEye(CMatrix::TransformPoint(m_modelTransform, view.m_camera.Eye()));
         }
     }
-    if (m_importTree)
+    if (m_importTree) {
         m_sceneData->m_extras = ModelTextToWide(ExtrasText(m_importTree));
+        if (const C3DTagValueTree* quort = m_importTree->FindDeep("extras", "QUORT")) {
+            for (const char* key : {"printable_area", "extra_printable_area"})
+                for (const C3DTagValueTree* area = quort->FindDeep(key); area; area = area->FindDeep(key))
+                    ReadPrintableArea(area);
+        }
+    }
 
     CBoundingBoxVisitor box;
     m_sceneData->m_root->Accept(box);
@@ -545,6 +553,11 @@ void CGenericImport::EndImport(const C3DTagValueTree* tree)
     if (tree && m_factory)
         m_importTree = tree->CloneDeep(true);
     AssignShaders();
+    if (m_sceneData && tree) {
+        ReadLightingEnvironment(tree);
+        ReadTransparencyMode(tree);
+        ReadReflectionAndView(tree);
+    }
     if (!m_nodeStack.empty())
         m_nodeStack.pop_back();
     m_shaders.clear();
@@ -678,8 +691,6 @@ void CGenericImport::CreatePendingGroups()
     m_pendingGroups.clear();
 }
 
-// Texts of model files are UTF-8, but older files carry Latin-1 names: those are read byte by
-// byte rather than failing the import.
 std::wstring ModelTextToWide(const std::string& text)
 {
     try {

@@ -67,6 +67,13 @@ public:
     void TriangleVertexNormal(const float* xyz) override;
     void TriangleVertexTexCoord(const float* stpq, unsigned set) override;
     void DefineMaterial(const C3DCommonMaterial* material, const C3DTagValueTree* tree) override;
+    void Camera(const C3DCamera* camera, const C3DTagValueTree* tree) override;
+
+    // The settings a file carries, read after the import (each on the EndImport tree).
+    void ReadPrintableArea(const C3DTagValueTree* area);
+    void ReadLightingEnvironment(const C3DTagValueTree* tree);
+    void ReadTransparencyMode(const C3DTagValueTree* tree);
+    void ReadReflectionAndView(const C3DTagValueTree* tree);
 
 protected:
     void Import(std::int32_t& result, const std::wstring& path, SceneImportData& target,
@@ -88,6 +95,7 @@ private:
     std::wstring m_filePath, m_folder, m_extension;
     SceneImportData* m_sceneData = nullptr;
     std::int32_t m_errorLine = -1;
+    std::int32_t m_cameraDepth = -1;
     CModel m_model;
     std::unique_ptr<CModelEditor> m_editor;
     std::uint32_t m_surfaceIndex = 0;

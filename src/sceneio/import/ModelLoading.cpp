@@ -1,5 +1,7 @@
 #include "sceneio/import/ModelLoading.h"
 
+#include "sceneio/import/ModelText.h"
+
 #include "core/text/Strings.h"
 #include "scene/graph/CBoundingSphereVisitor.h"
 #include "scene/graph/CMetaStringVisitor.h"
@@ -7,8 +9,6 @@
 #include "sceneio/import/SceneImportData.h"
 
 namespace OrvalisSDK {
-
-std::wstring ModelTextToWide(const std::string& text);
 
 namespace {
 

@@ -65,7 +65,8 @@ TEST(CShaderArchiver, ProfileAndTypeChooseTheKind)
         const char* kind;
     } cases[] = {
         {{{"QUORT", "CPrintModelShader"}}, "print"},
-        {{{"QUORT_CUSTOM_MATERIAL", "CBoardEdgeShader"}, {"QUORT_CUSTOM_MATERIAL", "CPrintModelShader"}}, "print"},
+        {{{"QUORT_CUSTOM_MATERIAL", "CBoardEdgeShader"}, {"QUORT_CUSTOM_MATERIAL", "CPrintModelShader"}},
+         "print"},
         {{{"QUORT_CUSTOM_MATERIAL", "CPrintModelShader"}, {"QUORT", "CBoardEdgeShader"}}, "edge"},
         {{{"quort", "CPrintModelShader"}}, "simple"},
         {{{"QUORTX", "CPrintModelShader"}}, "simple"},
@@ -78,8 +79,8 @@ TEST(CShaderArchiver, ProfileAndTypeChooseTheKind)
             m.AddCustom(custom.first, custom.second);
         CPtr<CShader> shader = m.Create();
         ASSERT_TRUE(shader);
-        const std::string kind = dynamic_cast<CPrintModelShader*>(shader.Get())  ? "print"
-                                 : dynamic_cast<CBoardEdgeShader*>(shader.Get()) ? "edge"
+        const std::string kind = dynamic_cast<CPrintModelShader*>(shader.Get())       ? "print"
+                                 : dynamic_cast<CBoardEdgeShader*>(shader.Get())      ? "edge"
                                  : dynamic_cast<CSimpleMaterialShader*>(shader.Get()) ? "simple"
                                                                                       : "other";
         EXPECT_EQ(kind, c.kind) << c.customs.size();
@@ -96,8 +97,9 @@ TEST(CShaderArchiver, FirstRegistrationOfANameStays)
     CShaderArchiver& archiver = *CShaderArchiver::Instance();
     archiver.RegisterDefaults();
     ShaderFallback* before = archiver.Fallback(L"CSimpleMaterialShader");
-    EXPECT_FALSE(archiver.Register(std::make_unique<CShaderCreator<CSimpleMaterialShader>>(L"CSimpleMaterialShader"),
-                                   std::make_unique<SimpleMaterialShaderFallback>()));
+    EXPECT_FALSE(
+        archiver.Register(std::make_unique<CShaderCreator<CSimpleMaterialShader>>(L"CSimpleMaterialShader"),
+                          std::make_unique<SimpleMaterialShaderFallback>()));
     EXPECT_EQ(archiver.Fallback(L"CSimpleMaterialShader"), before);
 }
 
