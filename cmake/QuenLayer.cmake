@@ -5,7 +5,8 @@ function(quen_layer NAME)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   if(NOT srcs)
     set(stub ${CMAKE_CURRENT_BINARY_DIR}/quen_${NAME}_empty.cpp)
-    file(WRITE ${stub} "namespace { [[maybe_unused]] int quen_${NAME}_empty; }\n")
+    # Written only when its content changes: a re-run of the configure step rebuilds nothing.
+    file(CONFIGURE OUTPUT ${stub} CONTENT "namespace { [[maybe_unused]] int quen_${NAME}_empty; }\n")
     set(srcs ${stub})
   endif()
   add_library(quen_${NAME} STATIC ${srcs})
@@ -37,7 +38,7 @@ function(quen_layer_tests NAME)
     <functional> <limits> <memory> <string> <thread> <vector>)
   target_compile_definitions(test_${NAME} PRIVATE
     QUEN_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
-    QUEN_SHARED_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata")
+    QUEN_SHARED_TESTDATA_DIR="${QUEN_SHARED_TESTDATA_DIR}")
   gtest_discover_tests(test_${NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${NAME})
 endfunction()

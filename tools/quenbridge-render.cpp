@@ -35,13 +35,16 @@ const char kUsage[] = "usage: quenbridge-render [MODEL] -o OUT.png [--size WxH] 
                       "\n"
                       "Renders a scene into OUT.png with the Quenbridge render engine on an offscreen\n"
                       "target (no window or display needed), the camera fitted to the whole scene.\n"
-                      "MODEL is a model file (.obj with its .mtl and textures, .zel); without it the\n"
-                      "built-in scene is rendered: lit cartons on a neutral background.\n"
+                      "MODEL is a model file (.obj with its .mtl and textures, .zel, .dae, .zae); without the\n"
+                      "model the built-in scene is rendered: lit cartons on a neutral background.\n"
                       "\n"
                       "  -o OUT.png            where the image is written (required)\n"
                       "  --size WxH            image size in pixels (default 800x600)\n"
                       "  --background R,G,B    background colour, 0 to 255 each (default 200,200,200)\n"
-                      "  -h, --help            this text\n";
+                      "  -h, --help            this text\n"
+                      "  --version             the version\n"
+                      "\n"
+                      "quenbridge-render " QUEN_VERSION "\n";
 
 struct Options {
     std::string model;
@@ -88,6 +91,9 @@ int ParseArguments(int argc, char** argv, Options& options)
         const bool hasValue = i + 1 < argc;
         if (arg == "-h" || arg == "--help") {
             std::fputs(kUsage, stdout);
+            return -1;
+        } else if (arg == "--version") {
+            std::puts("quenbridge-render " QUEN_VERSION);
             return -1;
         } else if (arg == "-o" && hasValue) {
             options.output = argv[++i];

@@ -103,15 +103,15 @@ inline void AppendChunk(Bytes& out, const char* type, const Bytes& data)
     put32(uint32_t(crc32(0, out.data() + typeAt, uInt(out.size() - typeAt))));
 }
 
-// Signature and IHDR only, claiming the given size (8-bit RGB).
-inline Bytes PngHeaderClaiming(uint32_t width, uint32_t height)
+// Signature and IHDR only, claiming the given size (8-bit samples).
+inline Bytes PngHeaderClaiming(uint32_t width, uint32_t height, uint8_t colourType = PNG_COLOR_TYPE_RGB)
 {
     Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     Bytes ihdr;
     for (uint32_t v : {width, height})
         for (int shift = 24; shift >= 0; shift -= 8)
             ihdr.push_back(uint8_t(v >> shift));
-    ihdr.insert(ihdr.end(), {8, PNG_COLOR_TYPE_RGB, 0, 0, 0});
+    ihdr.insert(ihdr.end(), {8, colourType, 0, 0, 0});
     AppendChunk(out, "IHDR", ihdr);
     return out;
 }

@@ -96,16 +96,17 @@ bool CFileCollection::Extract(const std::wstring& name, std::vector<unsigned cha
         output.clear();
         return true;
     }
-    // Check the member against the source before anything is allocated for it: the stored
-    // bytes must be there (a source that cannot tell its size cannot vouch for them) and
-    // the offset must be a position the source can seek to.
+    // Check the member against the source before anything is allocated for it (a source that
+    // cannot tell its size cannot vouch for the member). A member cut short by the end of the
+    // collection fails as its read would, with the archive's reading error, so the package's
+    // loader sees a damaged package rather than a missing member.
     const std::int64_t sourceSize = m_source->DeviceSize();
-    if (sourceSize < 0 ||
-        std::uint64_t(found->offset) + m_source->DeviceSpan(found->storedSize) > std::uint64_t(sourceSize))
+    if (sourceSize < 0)
         return false;
-    if (found->offset > static_cast<std::uint32_t>(INT32_MAX) ||
+    if (std::uint64_t(found->offset) + m_source->DeviceSpan(found->storedSize) > std::uint64_t(sourceSize) ||
+        found->offset > static_cast<std::uint32_t>(INT32_MAX) ||
         !m_source->Seek(static_cast<int>(found->offset)))
-        return false;
+        throw kArchiveReadingError;
 
     if (found->compressed) {
         std::vector<unsigned char> block(found->storedSize);

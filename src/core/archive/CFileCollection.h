@@ -41,9 +41,9 @@ public:
     CFileCollection& operator=(const CFileCollection&) = delete;
 
     // The first member named exactly name, into output. False, output untouched, when no
-    // member has that name, when the source cannot seek to it or when the source holds
-    // fewer bytes than the member claims. Damaged data throws the archive's or the
-    // compressed block's exception.
+    // member has that name or the source cannot tell its size. A member that lies (partly)
+    // beyond the end of the source throws kArchiveReadingError before anything is allocated
+    // for it; damaged data throws the archive's or the compressed block's exception.
     bool Extract(const std::wstring& name, std::vector<unsigned char>& output);
 
     const std::vector<CFileCollectionEntry>& Entries() const { return m_entries; }

@@ -20,6 +20,20 @@ std::wstring Utf8ToWide(const std::string& text)
     return std::wstring(points.begin(), points.end());
 }
 
+std::wstring Utf8ToWideForDisplay(const std::string& text)
+{
+    try {
+        return Utf8ToWide(text);
+    } catch (...) {}
+    std::string repaired;
+    try {
+        utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(repaired));
+        return Utf8ToWide(repaired);
+    } catch (...) {
+        return std::wstring();
+    }
+}
+
 std::string WideToUtf8(const std::wstring& text)
 {
     std::string result;

@@ -11,6 +11,10 @@ namespace OrvalisSDK {
 // library's exception (a std::exception); nothing is returned half-decoded.
 std::wstring Utf8ToWide(const std::string& text);
 
+// Decodes UTF-8 for display: each invalid or truncated sequence becomes U+FFFD, so text
+// from outside (a file name from the host) always decodes. Never throws.
+std::wstring Utf8ToWideForDisplay(const std::string& text);
+
 // Encodes as UTF-8. A value that is not a Unicode scalar value (a surrogate, or above
 // U+10FFFF) throws the UTF-8 library's invalid-code-point exception.
 std::string WideToUtf8(const std::wstring& text);

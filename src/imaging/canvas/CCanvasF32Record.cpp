@@ -25,9 +25,9 @@ namespace {
 
 constexpr uint32_t kRecordVersion = 1;
 constexpr uint32_t kBitsPerChannel = 32;
-// No zlib stream inflates more than about 1032 times its own size; a record claiming more
-// pixels than its bytes could carry at twice that ratio is not read.
-constexpr uint64_t kMaxInflation = 2048;
+// No deflate stream codes more than 1032 bytes in one, and a channel stored as an embedded
+// 8-bit record takes at least one byte per value before compression.
+constexpr uint64_t kMaxInflation = 1032;
 
 }  // namespace
 
@@ -106,10 +106,14 @@ bool CCanvasF32::Load(CTgxBinaryArchive& archive)
             !QUEN_CHECK(CheckedLayout(width, height, channels, 4, step, bytes),
                         "canvas size within limits") ||
             !QUEN_CHECK(uint64_t(rowBytes) == uint64_t(width) * channels * 4,
-                        "rowBytes == width * channels * 4") ||
-            !QUEN_CHECK(DeviceHolds(archive, values / kMaxInflation + uint64_t(channels) * 9),
-                        "record payload present"))
+                        "rowBytes == width * channels * 4"))
             return false;
+        // Each channel takes its index, its flag and at least its values deflated as densely as
+        // deflate goes: a short archive fails with the archive's reading error, before the canvas
+        // (or an embedded record) is allocated.
+        const uint64_t perChannel = archive.DeviceSpan(4) + archive.DeviceSpan(1);
+        if (!DeviceHolds(archive, values / kMaxInflation + uint64_t(channels) * perChannel))
+            throw kArchiveReadingError;
 
         SetPhysicalSize(physWidth, physHeight);
         if (!Allocate(width, height, channels) && width != 0 && height != 0)
@@ -151,18 +155,16 @@ bool CCanvasF32::Load(CTgxBinaryArchive& archive)
             if (!QUEN_CHECK((uint64_t(planeStep) >= uint64_t(width) * 4 || height == 0) &&
                                 planeBytes <= kMaxBytes,
                             "channel step") ||
-                !QUEN_CHECK(n <= MaxPackedSize(planeBytes) && DeviceHolds(archive, n), "channel block size"))
+                !QUEN_CHECK(n <= MaxPackedSize(planeBytes), "channel block size"))
                 return false;
+            if (!DeviceHolds(archive, n == 0 ? 0 : archive.DeviceSpan(n)))
+                throw kArchiveReadingError;
             std::vector<unsigned char> packed(n);
             if (n != 0)
                 archive.ReadRaw(packed.data(), n);
+            // A damaged block throws the block's own failure: callers decide what it means.
             std::vector<unsigned char> unpacked;
-            try {
-                DeltaDecompress(packed, unpacked, static_cast<size_t>(planeBytes));
-            } catch (const char*) {
-                // A damaged or oversized block fails the record like any other bad field.
-                return QUEN_CHECK(false, "0");
-            }
+            DeltaDecompress(packed, unpacked, static_cast<size_t>(planeBytes));
             if (!QUEN_CHECK(unpacked.size() == planeBytes, "0"))
                 return false;
             if (!hasArea)
@@ -177,12 +179,8 @@ bool CCanvasF32::Load(CTgxBinaryArchive& archive)
         }
         return true;
     };
-    try {
-        return read();
-    } catch (...) {
-        // A record cut short (or any other read failure) is a malformed record.
-        return false;
-    }
+    // Reading errors and damaged blocks propagate, as from the 8-bit record.
+    return read();
 }
 
 }  // namespace OrvalisSDK

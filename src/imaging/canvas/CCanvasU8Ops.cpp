@@ -460,14 +460,10 @@ void CCanvasU8::ColourToGrey(const float* coefs)
     CCanvasU8 grey(m_roiWidth, m_roiHeight, 1, 0);
     if (!grey.m_data)
         return;
-    for (uint32_t y = 0; y < m_roiHeight; ++y) {
-        uint8_t* out = grey.PixelU8(0, y, 0);
-        for (uint32_t x = 0; x < m_roiWidth; ++x) {
-            const uint8_t* p = PixelU8(x, y, 0);
-            const int64_t value = (int64_t(p[2]) * wb + int64_t(p[1]) * wg + int64_t(p[0]) * wr) / 1000;
-            out[x] = static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 255));
-        }
-    }
+    // Thousandths truncated toward zero, then saturated.
+    auto kernel =
+        m_channels == 3 ? &Kernels::ColourToGreyThousandths<3> : &Kernels::ColourToGreyThousandths<4>;
+    kernel(DataU8(0), StepOf(*this), grey.DataU8(0), StepOf(grey), RoiOf(*this), int(wr), int(wg), int(wb));
     TakeData(grey);
 }
 

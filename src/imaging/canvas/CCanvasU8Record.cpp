@@ -30,7 +30,41 @@ constexpr uint32_t kMethodRleRows = 1;
 constexpr uint32_t kMethodRlePlanes = 2;
 constexpr uint32_t kMethodDeltaPlanes = 3;
 constexpr uint32_t kMethodDelta2DPlanes = 4;
-constexpr float kMmPerPixelAt72Dpi = 25.4f / 72.0f;
+// Most bytes one coded byte stands for: a run-length pair and its count give 257 bytes for
+// three; a deflate stream gives at most 1032 for one.
+constexpr uint64_t kRunLengthBytesPerThree = 257;
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
+// Least stored bytes of a run-length row decoding to `bytes` bytes: its count and its code.
+uint64_t LeastRunLengthRow(CTgxBinaryArchive& archive, uint64_t bytes)
+{
+    const uint64_t code = bytes / kRunLengthBytesPerThree * 3;
+    return archive.DeviceSpan(4) + (code == 0 ? 0 : archive.DeviceSpan(static_cast<unsigned>(code)));
+}
+
+// Least stored bytes of a delta-compressed block of `bytes` bytes, with its step and size.
+uint64_t LeastPackedPlane(CTgxBinaryArchive& archive, uint64_t bytes)
+{
+    const uint64_t code = bytes / kMaxDeflateRatio;
+    return 2 * archive.DeviceSpan(4) + (code == 0 ? 0 : archive.DeviceSpan(static_cast<unsigned>(code)));
+}
+
+// The least the pixel data of a record can take in the device: exactly the rows for raw data,
+// the densest possible code for the others. A record whose device holds less cannot be whole,
+// and nothing is allocated for it.
+uint64_t LeastPayload(CTgxBinaryArchive& archive, uint32_t method, uint32_t width, uint32_t height,
+                      uint32_t channels, uint32_t rowBytes)
+{
+    const uint64_t planeBytes = uint64_t(width) * height;
+    switch (method) {
+    case kMethodRaw: return rowBytes == 0 ? 0 : uint64_t(height) * archive.DeviceSpan(rowBytes);
+    case kMethodRleRows: return uint64_t(height) * LeastRunLengthRow(archive, rowBytes);
+    case kMethodRlePlanes:
+        return uint64_t(channels) *
+               (archive.DeviceSpan(4) + uint64_t(height) * LeastRunLengthRow(archive, width));
+    default: return uint64_t(channels) * LeastPackedPlane(archive, planeBytes);
+    }
+}
 
 }  // namespace
 
@@ -138,30 +172,30 @@ bool CCanvasU8::LoadRecord(CTgxBinaryArchive& archive, CProgressReporter& report
     uint32_t tag = 0;
     if (version >= 3)
         archive.ReadUInt(tag);
-    float physWidth = float(width) * kMmPerPixelAt72Dpi;
-    float physHeight = float(height) * kMmPerPixelAt72Dpi;
+    // 72 pixels per inch, in float and in this order, as every reader of old records does.
+    float physWidth = float(width) * 25.4f / 72.0f;
+    float physHeight = float(height) * 25.4f / 72.0f;
     if (version >= 5) {
         archive.ReadFloat(physWidth);
         archive.ReadFloat(physHeight);
     }
 
-    // Every field is checked before the canvas is touched.
+    // Every field is checked before the canvas is touched. Rows may carry padding (raw and
+    // run-length rows are read with their own row bytes), bounded like every other size.
     const bool emptyRecord = channels == 0 && width == 0 && height == 0;
     size_t step = 0;
     size_t bytes = 0;
+    const uint64_t pixelBytes = uint64_t(width) * channels;
     if (!QUEN_CHECK(method <= kMethodDelta2DPlanes, "0") ||
         !QUEN_CHECK(emptyRecord || (channels >= 1 && channels <= 4), "channels >= 1 && channels <= 4") ||
         !QUEN_CHECK(CheckedLayout(width, height, channels, 1, step, bytes), "canvas size within limits") ||
-        !QUEN_CHECK(uint64_t(rowBytes) == uint64_t(width) * channels, "rowBytes == width * channels"))
+        !QUEN_CHECK(rowBytes >= pixelBytes && rowBytes <= uint64_t(kMaxDimension) * 4 &&
+                        uint64_t(rowBytes) * height <= kMaxBytes,
+                    "rowBytes >= width * channels"))
         return false;
-    const uint64_t rawBytes = uint64_t(rowBytes) * height;
-    const bool planes = method >= kMethodRlePlanes;
-    const uint64_t leastPayload = method == kMethodRaw       ? rawBytes
-                                  : method == kMethodRleRows ? uint64_t(height) * 4
-                                  : planes                   ? uint64_t(channels) * 8
-                                                             : 0;
-    if (!QUEN_CHECK(DeviceHolds(archive, leastPayload), "record payload present"))
-        return false;
+    // A short archive fails with the archive's own reading error, before the allocation.
+    if (!DeviceHolds(archive, LeastPayload(archive, method, width, height, channels, rowBytes)))
+        throw kArchiveReadingError;
 
     if (emptyRecord) {
         if (m_ownsData)
@@ -181,14 +215,20 @@ bool CCanvasU8::LoadRecord(CTgxBinaryArchive& archive, CProgressReporter& report
 
     switch (method) {
     case kMethodRaw: {
+        // Padded rows pass through one row buffer; unpadded ones go straight into the canvas.
+        std::vector<uint8_t> padded(rowBytes > pixelBytes ? rowBytes : 0);
         for (uint32_t y = 0; y < height; ++y) {
-            archive.ReadRaw(RowAt(y), rowBytes);
+            uint8_t* row = padded.empty() ? RowAt(y) : padded.data();
+            archive.ReadRaw(row, rowBytes);
+            if (!padded.empty() && pixelBytes != 0)  // a canvas without width has no rows
+                std::memcpy(RowAt(y), row, pixelBytes);
             reporter.Report(double(y + 1), double(height));
         }
         return true;
     }
     case kMethodRleRows: {
         std::vector<uint8_t> coded(size_t(rowBytes) * 2);
+        std::vector<uint8_t> row(rowBytes);
         for (uint32_t y = 0; y < height; ++y) {
             uint32_t n = 0;
             archive.ReadUInt(n);
@@ -196,9 +236,11 @@ bool CCanvasU8::LoadRecord(CTgxBinaryArchive& archive, CProgressReporter& report
                 return false;
             archive.ReadRaw(coded.data(), n);
             uint32_t produced = 0;
-            const bool decoded = DecodeByteRLE(RowAt(y), rowBytes, produced, coded.data(), n);
+            const bool decoded = DecodeByteRLE(row.data(), rowBytes, produced, coded.data(), n);
             if (!QUEN_CHECK(decoded && produced == rowBytes, "0"))
                 return false;
+            if (pixelBytes != 0)
+                std::memcpy(RowAt(y), row.data(), pixelBytes);
             reporter.Report(double(y + 1), double(height));
         }
         return true;
@@ -216,6 +258,9 @@ bool CCanvasU8::LoadRecord(CTgxBinaryArchive& archive, CProgressReporter& report
                             planeStep <= uint64_t(kMaxDimension) * 4,
                         "plane step"))
             return false;
+        if (method == kMethodRlePlanes &&
+            !DeviceHolds(archive, uint64_t(height) * LeastRunLengthRow(archive, planeStep)))
+            throw kArchiveReadingError;
         CCanvasU8 plane(width, height, 1, 0);
         if (!plane.m_data && width != 0 && height != 0)
             return false;
@@ -245,20 +290,18 @@ bool CCanvasU8::LoadRecord(CTgxBinaryArchive& archive, CProgressReporter& report
             uint32_t n = 0;
             archive.ReadUInt(n);
             const uint64_t planeBytes = uint64_t(planeStep) * height;
-            if (!QUEN_CHECK(n <= MaxPackedSize(planeBytes) && DeviceHolds(archive, n), "0"))
+            if (!QUEN_CHECK(n <= MaxPackedSize(planeBytes), "0"))
                 return false;
+            if (!DeviceHolds(archive, n == 0 ? 0 : archive.DeviceSpan(n)))
+                throw kArchiveReadingError;
             std::vector<unsigned char> packed(n);
             archive.ReadRaw(packed.data(), n);
+            // A damaged block throws the block's own failure: callers decide what it means.
             std::vector<unsigned char> unpacked;
-            try {
-                if (method == kMethodDeltaPlanes)
-                    DeltaDecompress(packed, unpacked, static_cast<size_t>(planeBytes));
-                else
-                    Delta2DDecompress(packed, height, planeStep, unpacked);
-            } catch (const char*) {
-                // A damaged or oversized block fails the record like any other bad field.
-                return QUEN_CHECK(false, "0");
-            }
+            if (method == kMethodDeltaPlanes)
+                DeltaDecompress(packed, unpacked, static_cast<size_t>(planeBytes));
+            else
+                Delta2DDecompress(packed, height, planeStep, unpacked);
             if (!QUEN_CHECK(unpacked.size() == planeBytes, "0"))
                 return false;
             for (uint32_t y = 0; y < height; ++y) {

@@ -12,6 +12,8 @@
 #include "imaging/canvas/CCanvasF32KernelTable.h"
 #include "imaging/canvas/CCanvasU8.h"
 #include "imaging/canvas/CanvasKernelTable.h"
+#include "imaging/kernels/BorderBands.h"
+#include "imaging/kernels/ImageMemory.h"
 #include "imaging/kernels/KernelTypes.h"
 #include "imaging/kernels/PixelKernels.h"
 
@@ -47,8 +49,8 @@ inline bool IsKnownInterpolation(int interpolation)
            interpolation == CNV_INTERP_CUBIC || interpolation == CNV_INTERP_SUPER;
 }
 
-// A mask or border side beyond the canvas limits cannot be given a bordered copy; refusing it
-// also keeps the sizes computed from it from wrapping.
+// A mask or border side beyond the canvas limits is refused; that also keeps the sizes computed
+// from it from wrapping.
 inline bool FitsCanvasLimits(uint64_t width, uint64_t height)
 {
     return width <= CCanvas::kMaxDimension && height <= CCanvas::kMaxDimension;
@@ -257,28 +259,39 @@ void CopyChannelOf(CCanvas& canvas, const CCanvas& from, uint32_t fromChannel, u
 
 // ---------------------------------------------------------------- bordered filters
 
-// The neighbourhood filters read around every pixel of the ROI. They get a copy of the whole
-// image with a replicated border of (bw, bh), the image at (left, top), and read it from the
-// copy of the ROI origin, so pixels at the ROI's edge see real neighbours where the image has
-// them and replicated ones beyond. filter(src, srcStep, dst, dstStep, roi) writes the ROI.
-// Nothing is written when the copy cannot be made.
+// The neighbourhood filters read around every pixel of the ROI: pixels at the ROI's edge see
+// real neighbours where the image has them and the image's replicated edge pixels beyond it.
+// The reads reach left/top pixels before and (bw - left)/(bh - top) after every pixel; the
+// ROI is filtered in place band by band from small bordered copies (Kernels::FilterInBands).
+// filter(src, srcStep, dst, dstStep, roi) writes one band.
+// Whether the image with a border of (bw, bh) would still be a canvas (each side and the pixel
+// bytes within the limits): larger borders are refused, as they were when the filters read a
+// bordered copy of the whole image.
+template <typename Canvas>
+bool BorderedFits(const Canvas& canvas, uint32_t bw, uint32_t bh)
+{
+    using T = typename CanvasTraits<Canvas>::Elem;
+    const uint64_t w = uint64_t(canvas.Width()) + bw, h = uint64_t(canvas.Height()) + bh;
+    return FitsCanvasLimits(w, h) && w * h * canvas.Channels() * sizeof(T) <= Kernels::kMaxImageBytes;
+}
+
 template <typename Canvas, typename Filter>
 void RunBordered(Canvas& canvas, uint32_t bw, uint32_t bh, uint32_t left, uint32_t top, Filter&& filter)
 {
     using T = typename CanvasTraits<Canvas>::Elem;
-    if (!HasRoiPixels(canvas))
+    if (!HasRoiPixels(canvas) || !BorderedFits(canvas, bw, bh))
         return;
-    if (!FitsCanvasLimits(uint64_t(canvas.Width()) + bw, uint64_t(canvas.Height()) + bh))
-        return;
-    Canvas bordered =
-        CanvasTraits<Canvas>::Make(canvas.Width() + bw, canvas.Height() + bh, canvas.Channels());
-    if (!bordered.HasPixels())
-        return;
-    bordered.CopyWithBorder(canvas, left, top);
-    const T* src =
-        PixelAt<T>(static_cast<const CCanvas&>(bordered), left + static_cast<uint32_t>(canvas.ROIX()),
-                   top + static_cast<uint32_t>(canvas.ROIY()));
-    filter(src, StepOf(bordered), PixelAt<T>(canvas, 0, 0), StepOf(canvas), RoiOf(canvas));
+    const Kernels::KBorder border{int(left), int(top), int(bw - left), int(bh - top)};
+    const Kernels::KRect roi{canvas.ROIX(), canvas.ROIY(), int(canvas.ROIWidth()), int(canvas.ROIHeight())};
+    // The image's first pixel, from the ROI's.
+    const T* image = reinterpret_cast<const T*>(reinterpret_cast<const uint8_t*>(PixelAt<T>(canvas, 0, 0)) -
+                                                size_t(canvas.ROIY()) * canvas.Step() -
+                                                size_t(canvas.ROIX()) * canvas.Channels() * sizeof(T));
+    Kernels::FilterInBands(image, StepOf(canvas), Kernels::KSize{int(canvas.Width()), int(canvas.Height())},
+                           int(canvas.Channels()), roi, border, PixelAt<T>(canvas, 0, 0), StepOf(canvas),
+                           [&](const T* src, int srcStep, T* dst, Kernels::KSize band) {
+                               filter(src, srcStep, dst, StepOf(canvas), band);
+                           });
 }
 
 // RunBordered for a width x height mask anchored at its centre: the border is the mask size,
@@ -336,52 +349,32 @@ void MorphologyOn(Canvas& canvas, Morphology kernel, uint32_t width, uint32_t he
     using T = typename CanvasTraits<Canvas>::Elem;
     if (!kernel || uint64_t(width) * height == 0 || !FitsCanvasLimits(width, height))
         return;
-    RunBorderedMask(canvas, width, height,
-                    [&](const T* src, int srcStep, T* dst, int dstStep, Kernels::KSize roi,
-                        Kernels::KSize size, Kernels::KPoint anchor) {
-                        // Every cell counts. Made once the bordered copy exists, which is larger.
-                        const std::vector<uint8_t> mask(size_t(width) * height, 255);
-                        kernel(src, srcStep, dst, dstStep, roi, mask.data(), size, anchor);
-                    });
+    // Every cell counts (the mask is smaller than the bordered image, which must fit).
+    if (!HasRoiPixels(canvas) || !BorderedFits(canvas, width, height))
+        return;
+    const std::vector<uint8_t> mask(size_t(width) * height, 255);
+    RunBorderedMask(
+        canvas, width, height,
+        [&](const T* src, int srcStep, T* dst, int dstStep, Kernels::KSize roi, Kernels::KSize size,
+            Kernels::KPoint anchor) { kernel(src, srcStep, dst, dstStep, roi, mask.data(), size, anchor); });
 }
 
 // ---------------------------------------------------------------- resampling and turns
 
 // Resamples a whole image (src at its first pixel) into a whole dst image with the kernel row
-// of its channel count. Supersampling is used only when the image shrinks both ways; it then
-// reads a copy with a replicated border of (w0 / w + 1, h0 / h + 1) so that its averaging
-// window never leaves memory. Otherwise supersampling falls back to cubic.
+// of its channel count. Supersampling is used only when the image shrinks both ways (otherwise
+// it falls back to cubic). Its averaging window is clamped to the image by the kernel, which
+// reads exactly the edge pixels a replicated border would repeat, so no bordered copy is made.
 template <typename Canvas>
-void ResampleWhole(const typename CanvasTraits<Canvas>::Row& row, uint32_t channels,
+void ResampleWhole(const typename CanvasTraits<Canvas>::Row& row, uint32_t,
                    const typename CanvasTraits<Canvas>::Elem* src, Kernels::KSize srcSize, int srcStep,
                    typename CanvasTraits<Canvas>::Elem* dst, int dstStep, Kernels::KSize dstSize,
                    int interpolation)
 {
-    using T = typename CanvasTraits<Canvas>::Elem;
     const double xFactor = double(dstSize.width) / double(srcSize.width);
     const double yFactor = double(dstSize.height) / double(srcSize.height);
-    if (interpolation == CNV_INTERP_SUPER && dstSize.width < srcSize.width &&
-        dstSize.height < srcSize.height) {
-        const int bx = srcSize.width / dstSize.width + 1;
-        const int by = srcSize.height / dstSize.height + 1;
-        if (!FitsCanvasLimits(uint64_t(srcSize.width) + 2 * uint64_t(bx),
-                              uint64_t(srcSize.height) + 2 * uint64_t(by)))
-            return;
-        Canvas bordered = CanvasTraits<Canvas>::Make(uint32_t(srcSize.width + 2 * bx),
-                                                     uint32_t(srcSize.height + 2 * by), channels);
-        if (!bordered.HasPixels())
-            return;
-        const Kernels::KSize borderedSize{static_cast<int>(bordered.Width()),
-                                          static_cast<int>(bordered.Height())};
-        const int borderedStep = StepOf(bordered);
-        T* borderedData = PixelAt<T>(bordered, 0, 0);
-        row.copyReplicateBorder(src, srcStep, srcSize, borderedData, borderedStep, borderedSize, by, bx);
-        row.resize(borderedData, borderedSize, borderedStep,
-                   Kernels::KRect{bx, by, srcSize.width, srcSize.height}, dst, dstStep, dstSize, xFactor,
-                   yFactor, CNV_INTERP_SUPER);
-        return;
-    }
-    if (interpolation == CNV_INTERP_SUPER)
+    if (interpolation == CNV_INTERP_SUPER &&
+        !(dstSize.width < srcSize.width && dstSize.height < srcSize.height))
         interpolation = CNV_INTERP_CUBIC;
     row.resize(src, srcSize, srcStep, Kernels::KRect{0, 0, srcSize.width, srcSize.height}, dst, dstStep,
                dstSize, xFactor, yFactor, interpolation);

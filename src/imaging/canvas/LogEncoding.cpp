@@ -34,8 +34,13 @@ uint8_t LogEncode(float x)
 void BuildLogDecodeTable(float* table)
 {
     for (int i = 0; i < 256; ++i) {
+        // Single precision step by step, as the table is defined; only the power is taken in
+        // double and rounded to float once, since the C library's float power is not correctly
+        // rounded everywhere (entry 148 would differ from other readers' by two units).
         const float b = float(i) / 255.0f * 2.0f - 1.0f;
-        const float magnitude = std::pow(2.0f, std::fabs(b) * kOctaves) * 0.001f - 0.001f;
+        const float exponent = std::fabs(b) * kOctaves;
+        const float power = static_cast<float>(std::pow(2.0, double(exponent)));
+        const float magnitude = power * 0.001f - 0.001f;
         table[i] = b >= 0.0f ? magnitude : -magnitude;
     }
     table[128] = 0.0f;

@@ -18,6 +18,9 @@ public:
     virtual std::size_t read(char* buffer, std::size_t n) = 0;
     // Passes over up to n bytes; the number skipped, 0 at the end.
     virtual std::size_t skip(std::size_t n) = 0;
+    // Bytes still to come, or SIZE_MAX when the source cannot tell. Lets a loader check what a
+    // header declares against what the file can hold before it allocates for it.
+    virtual std::size_t remaining() const;
 };
 
 class iterator_source : public source {
@@ -28,6 +31,7 @@ public:
     iterator_source(iterator& position, iterator end);
     std::size_t read(char* buffer, std::size_t n) override;
     std::size_t skip(std::size_t n) override;
+    std::size_t remaining() const override;
 
 private:
     iterator* m_position;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 #include <string>
 #include <vector>
@@ -61,6 +62,7 @@ struct loader::decoder_state {
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr errors{};
     jpeg_source_mgr input{};
+    jpeg_progress_mgr progress{};
 };
 
 namespace {
@@ -94,8 +96,52 @@ void record_codec_error(j_common_ptr cinfo) noexcept
     std::longjmp(state_of(cinfo).jump, 1);
 }
 
-// Warnings are dropped.
-void output_message(j_common_ptr) {}
+// Warnings that mean the data is damaged or missing: libjpeg would fill the gap with grey
+// and go on, so a cut-off file would pass for a whole image.
+bool is_damage_warning(int code)
+{
+    switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_NOT_SEQUENTIAL: return true;
+    default: return false;
+    }
+}
+
+// Damage warnings fail the decode like errors; other warnings and trace messages are dropped.
+void emit_message(j_common_ptr cinfo, int level)
+{
+    if (level < 0 && is_damage_warning(cinfo->err->msg_code))
+        error_exit(cinfo);
+}
+
+// Each scan of a progressive file passes over the whole coefficient buffer again: a file of
+// endless tiny scans would cost time without bound. Real files have about ten.
+constexpr int kMaxProgressiveScans = 256;
+
+void progress_monitor(j_common_ptr cinfo)
+{
+    if (!cinfo->is_decompressor)
+        return;
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxProgressiveScans) {
+        state_of(cinfo).store.store_new<decompression_failure>("The file has too many progressive scans");
+        std::longjmp(state_of(cinfo).jump, 1);
+    }
+}
+
+// Bytes the scans of an image must take at least: a Huffman code is at least one bit per
+// 8 x 8 block; arithmetic coding can go well below one.
+std::uint64_t least_coded_bytes(const jpeg_decompress_struct& cinfo)
+{
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        blocks += std::uint64_t(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks;
+    return cinfo.arith_code ? blocks / 512 : blocks / 8;
+}
 
 void init_source(j_decompress_ptr cinfo)
 {
@@ -179,7 +225,8 @@ loader::decoder_state::decoder_state(std::size_t bufferSize)
 {
     cinfo.err = jpeg_std_error(&errors);
     errors.error_exit = error_exit;
-    errors.output_message = output_message;
+    errors.emit_message = emit_message;
+    progress.progress_monitor = progress_monitor;
     cinfo.client_data = this;  // kept by jpeg_create_decompress
     input.init_source = init_source;
     input.fill_input_buffer = fill_input_buffer;
@@ -202,6 +249,7 @@ void loader::read_header(imagexx::source& src)
     s.source = &src;
     s.guarded([&s] { jpeg_create_decompress(&s.cinfo); });
     s.cinfo.src = &s.input;
+    s.cinfo.progress = &s.progress;  // after creation, which clears the object
     // Whole-image coefficient buffers (progressive files) stay within the raster limit.
     s.cinfo.mem->max_memory_to_use = static_cast<long>(imagexx::raster_details::max_bytes);
 
@@ -230,6 +278,11 @@ void loader::read_header(imagexx::source& src)
     details.physical_height = physical_size(s.cinfo.output_height, s.cinfo.Y_density, mmPerUnit);
     if (!details.within_limits())
         throw decompression_failure("The image is larger than the decoder accepts");
+    // A header may declare any size: refuse one that the rest of the file cannot code before
+    // anything is allocated for it.
+    const std::size_t left = src.remaining();
+    if (left != SIZE_MAX && std::uint64_t(left) + s.input.bytes_in_buffer < least_coded_bytes(s.cinfo))
+        throw decompression_failure("The file is too short for the image its header declares");
 
     m_details = details;
     m_state = std::move(state);

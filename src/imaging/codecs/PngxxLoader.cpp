@@ -3,8 +3,10 @@
 #include "imaging/codecs/ImagexxExceptionStore.h"
 #include "imaging/codecs/ImagexxGuardedCall.h"
 
+#include <algorithm>
 #include <cctype>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdlib>
 #include <unordered_set>
 #include <vector>
@@ -50,6 +52,17 @@ struct loader::decoder_state {
 namespace {
 
 const char* const kUnknownError = "An unknown decompression error occurred";
+
+// Deflate codes at most 1032 bytes in one (a run of matches of the longest length).
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+// Longest chunk read into memory: ancillary chunks (texts, profiles) are small in real files.
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t(8) << 20;
+// Most ancillary chunks kept (texts, unknown chunks, sPLT): libpng's own default.
+constexpr png_uint_32 kMaxAncillaryChunks = 1000;
+// Ancillary chunks the loader has no use for (it reads tRNS and pHYs only), each name with its
+// terminating zero as libpng wants them.
+const png_byte kUnusedChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0sCAL\0sBIT\0"
+                                 "sPLT\0sRGB\0tEXt\0tIME\0zTXt";
 
 loader::decoder_state& state_of(png_structp png)
 {
@@ -191,9 +204,21 @@ void loader::read_header(imagexx::source& src)
 
     try {
         s.source = &src;
-        s.guarded([&s, &src] {
+        // No chunk can be longer than the file: libpng allocates a chunk's declared length before
+        // reading it, so a forged length must not ask for more than the bytes there are.
+        const std::size_t fileBytes = src.remaining();
+        const png_alloc_size_t chunkLimit =
+            fileBytes == SIZE_MAX ? kMaxChunkBytes : std::min<png_alloc_size_t>(kMaxChunkBytes, fileBytes);
+        s.guarded([&s, &src, chunkLimit] {
             png_set_read_fn(s.png, &src, read_data);
             png_set_user_limits(s.png, imagexx::raster_details::max_side, imagexx::raster_details::max_side);
+            png_set_chunk_malloc_max(s.png, chunkLimit);
+            png_set_chunk_cache_max(s.png, kMaxAncillaryChunks);
+            // Texts, profiles and the other ancillary chunks are read whole into memory at
+            // whatever length they declare; nothing here uses them, so they are passed over.
+            png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+            png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, kUnusedChunks,
+                                        int(sizeof kUnusedChunks / 5));
         });
 
         png_uint_32 width = 0;
@@ -228,6 +253,14 @@ void loader::read_header(imagexx::source& src)
         details.physical_height = yPerMetre == 0 ? 0.0 : double(height) * 1000.0 / double(yPerMetre);
         if (!details.within_limits())
             throw decompression_failure("The image is larger than the decoder accepts");
+        // The rows arrive deflated, which packs at most kMaxDeflateRatio bytes into one: refuse a
+        // header the rest of the file cannot fill before anything is allocated for it.
+        std::size_t storedRowBytes = 0;
+        s.guarded([&s, &storedRowBytes] { storedRowBytes = png_get_rowbytes(s.png, s.info); });
+        const std::size_t left = src.remaining();
+        const std::uint64_t filtered = (std::uint64_t(storedRowBytes) + 1) * height;
+        if (left != SIZE_MAX && filtered / kMaxDeflateRatio > left)
+            throw decompression_failure("The file is too short for the image its header declares");
 
         s.guarded([&s] { png_set_strip_16(s.png); });
         s.guarded([&s] { png_set_packing(s.png); });

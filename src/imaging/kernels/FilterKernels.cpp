@@ -23,6 +23,13 @@ inline const T* SrcAt(const T* src, int srcStep, int dx, int dy)
     return RowAt(src, srcStep, dy) + static_cast<std::ptrdiff_t>(dx) * N;
 }
 
+template <typename T>
+QUEN_KERNEL_CLONES void CopyRow(const T* __restrict a, T* __restrict d, int n)
+{
+    for (int e = 0; e < n; ++e)
+        d[e] = a[e];
+}
+
 // One kernel row's contribution to a row of sums: acc[e] += sum over i < kw of w[i] * s[e + i * N].
 // KW > 0 fixes the kernel width at compile time so that the taps unroll into one pass over acc;
 // KW = 0 takes the width at run time, one pass per tap. kSmall promises |w| <= 128, so byte
@@ -80,6 +87,55 @@ void CorrelateWith(const T* src, int srcStep, T* dst, int dstStep, KSize roi, co
     }
 }
 
+// Float correlation of a K x K kernel in one pass per output row: every output element sums its
+// K x K products directly (no row of partial sums). The additions happen in the order of
+// CorrelateWith (each kernel row summed from 0 left to right, the row sums added from 0 top to
+// bottom), so the results are the same to the bit.
+template <int N, int K>
+QUEN_KERNEL_CLONES void CorrelateFloatRow(const float* const* rows, const float* __restrict w,
+                                          float* __restrict d, int n)
+{
+    const float* __restrict r[K];
+    float wt[K * K];
+    for (int j = 0; j < K; ++j)
+        r[j] = rows[j];
+    for (int i = 0; i < K * K; ++i)
+        wt[i] = w[i];
+    for (int e = 0; e < n; ++e) {
+        float v = 0.0f;
+        for (int j = 0; j < K; ++j) {
+            float sum = 0.0f;
+            for (int i = 0; i < K; ++i)
+                sum += wt[j * K + i] * r[j][e + i * N];
+            v += sum;
+        }
+        d[e] = v;
+    }
+}
+
+// CorrelateWith for float images and kernels; K x K kernels of 3 and 5 take the one-pass rows.
+template <int N>
+void CorrelateFloat(const float* src, int srcStep, float* dst, int dstStep, KSize roi, const float* w,
+                    KSize k, KPoint o)
+{
+    const int n = roi.width * N;
+    if (k.width == k.height && (k.width == 3 || k.width == 5)) {
+        const float* rows[5];
+        for (int y = 0; y < roi.height; ++y) {
+            for (int j = 0; j < k.height; ++j)
+                rows[j] = SrcAt<float, N>(src, srcStep, -o.x, y - o.y + j);
+            if (k.width == 3)
+                CorrelateFloatRow<N, 3>(rows, w, RowAt(dst, dstStep, y), n);
+            else
+                CorrelateFloatRow<N, 5>(rows, w, RowAt(dst, dstStep, y), n);
+        }
+        return;
+    }
+    CorrelateWith<float, N, float, false>(
+        src, srcStep, dst, dstStep, roi, w, k, o,
+        [](const float* acc, float* d, int count) { CopyRow(acc, d, count); });
+}
+
 // Byte correlation of an integer kernel, rounded by divisor > 0 and saturated. Sums are 32-bit
 // while the largest possible one fits, 64-bit otherwise.
 template <int N>
@@ -117,13 +173,6 @@ void CorrelateBytes(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int
     }
 }
 
-template <typename T>
-QUEN_KERNEL_CLONES void CopyRow(const T* __restrict a, T* __restrict d, int n)
-{
-    for (int e = 0; e < n; ++e)
-        d[e] = a[e];
-}
-
 template <typename T, bool kMin>
 QUEN_KERNEL_CLONES void MorphRow(const T* __restrict s, T* __restrict out, int n)
 {
@@ -132,6 +181,76 @@ QUEN_KERNEL_CLONES void MorphRow(const T* __restrict s, T* __restrict out, int n
             out[e] = s[e] < out[e] ? s[e] : out[e];
         else
             out[e] = s[e] > out[e] ? s[e] : out[e];
+    }
+}
+
+// Minimum (kMin) or maximum over a full rectangular window of bytes, in two passes: first over
+// the window's rows for every column the output row reads, then along the row. Minimum and
+// maximum of bytes are exact in any order, so the result equals the cell-by-cell one.
+// out[e] = the running minimum (kMin) or maximum of s[0][e], s[1][e], ... s[K - 1][e], taken in
+// that order exactly as cell-by-cell passes would take it (a later value replaces the current
+// one only when strictly smaller or larger), in one pass over the row. kOnto continues a fold
+// whose value so far is out[e] over K more streams.
+template <typename T, bool kMin, int K, bool kOnto = false>
+QUEN_KERNEL_CLONES void MorphStreams(const T* const* s, T* __restrict out, int n)
+{
+    const T* __restrict r[K];
+    for (int k = 0; k < K; ++k)
+        r[k] = s[k];
+    for (int e = 0; e < n; ++e) {
+        T v = kOnto ? out[e] : r[0][e];
+        for (int k = kOnto ? 0 : 1; k < K; ++k) {
+            if constexpr (kMin)
+                v = r[k][e] < v ? r[k][e] : v;
+            else
+                v = r[k][e] > v ? r[k][e] : v;
+        }
+        out[e] = v;
+    }
+}
+
+// MorphStreams over any count of streams: 3, 5 and 9 in one pass, multiples of 5 in passes of
+// five (more streams per pass defeat the vectoriser's overlap checks), others one per pass.
+template <typename T, bool kMin>
+void MorphStreamsAny(const T* const* s, int count, T* out, int n)
+{
+    switch (count) {
+    case 3: MorphStreams<T, kMin, 3>(s, out, n); return;
+    case 5: MorphStreams<T, kMin, 5>(s, out, n); return;
+    case 9: MorphStreams<T, kMin, 9>(s, out, n); return;
+    default: break;
+    }
+    if (count % 5 == 0) {
+        MorphStreams<T, kMin, 5>(s, out, n);
+        for (int k = 5; k < count; k += 5)
+            MorphStreams<T, kMin, 5, true>(s + k, out, n);
+        return;
+    }
+    CopyRow(s[0], out, n);
+    for (int k = 1; k < count; ++k)
+        MorphRow<T, kMin>(s[k], out, n);
+}
+
+// Minimum (kMin) or maximum over a full rectangular window of bytes, in two passes: first over
+// the window's rows for every column the output row reads, then along the row. Minimum and
+// maximum of bytes are exact in any order, so the result equals the cell-by-cell one.
+template <int N, bool kMin>
+void MorphRectBytes(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi, KSize k,
+                    KPoint anchor)
+{
+    const int n = roi.width * N;
+    const int cols = (roi.width + k.width - 1) * N;
+    std::vector<std::uint8_t> colRow(static_cast<std::size_t>(cols));
+    std::vector<const std::uint8_t*> streams(static_cast<std::size_t>(std::max(k.width, k.height)));
+    std::uint8_t* col = colRow.data();
+    for (int y = 0; y < roi.height; ++y) {
+        for (int j = 0; j < k.height; ++j)
+            streams[static_cast<std::size_t>(j)] =
+                SrcAt<std::uint8_t, N>(src, srcStep, -anchor.x, y - anchor.y + j);
+        MorphStreamsAny<std::uint8_t, kMin>(streams.data(), k.height, col, cols);
+        for (int i = 0; i < k.width; ++i)
+            streams[static_cast<std::size_t>(i)] = col + i * N;
+        MorphStreamsAny<std::uint8_t, kMin>(streams.data(), k.width, RowAt(dst, dstStep, y), n);
     }
 }
 
@@ -148,19 +267,106 @@ void MorphOp(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const st
                 cells.push_back(KPoint{i - anchor.x, j - anchor.y});
     if (cells.empty())
         return;
+    if constexpr (kIsByte<T>) {
+        if (cells.size() == static_cast<std::size_t>(k.width) * static_cast<std::size_t>(k.height)) {
+            MorphRectBytes<N, kMin>(src, srcStep, dst, dstStep, roi, k, anchor);
+            return;
+        }
+    }
+    // Other masks and floats take the cells in their row-major order (for floats the order
+    // decides between -0 and +0 and whether a NaN is kept), in as few passes per row as the
+    // vectoriser allows.
     const int n = roi.width * N;
-    std::vector<T> outRow(static_cast<std::size_t>(n));
+    std::vector<const T*> streams(cells.size());
     for (int y = 0; y < roi.height; ++y) {
-        CopyRow(SrcAt<T, N>(src, srcStep, cells[0].x, y + cells[0].y), outRow.data(), n);
-        for (std::size_t c = 1; c < cells.size(); ++c)
-            MorphRow<T, kMin>(SrcAt<T, N>(src, srcStep, cells[c].x, y + cells[c].y), outRow.data(), n);
-        CopyRow(outRow.data(), RowAt(dst, dstStep, y), n);
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            streams[c] = SrcAt<T, N>(src, srcStep, cells[c].x, y + cells[c].y);
+        MorphStreamsAny<T, kMin>(streams.data(), static_cast<int>(cells.size()), RowAt(dst, dstStep, y), n);
     }
 }
 
 constexpr std::int32_t kGauss3[9] = {1, 2, 1, 2, 4, 2, 1, 2, 1};
 constexpr std::int32_t kGauss5[25] = {2,  7,  12, 7,  2,  7,  31, 52, 31, 7,  12, 52, 127,
                                       52, 12, 7,  31, 52, 31, 7,  2,  7,  12, 7,  2};
+
+// The 3 x 3 Gaussian of bytes is separable: (1 2 1) down the columns, then (1 2 1) along the
+// row, in 16-bit sums (at most 16 * 255), rounded as round(sum / 16) halves up. cols holds
+// n + 2 * N column sums.
+template <int N>
+QUEN_KERNEL_CLONES void Gauss3Row(const std::uint8_t* __restrict r0, const std::uint8_t* __restrict r1,
+                                  const std::uint8_t* __restrict r2, std::uint16_t* __restrict col,
+                                  std::uint8_t* __restrict d, int n)
+{
+    const int cols = n + 2 * N;
+    for (int e = 0; e < cols; ++e)
+        col[e] = static_cast<std::uint16_t>(r0[e] + 2 * r1[e] + r2[e]);
+    for (int e = 0; e < n; ++e)
+        d[e] = static_cast<std::uint8_t>((col[e] + 2 * col[e + N] + col[e + 2 * N] + 8) >> 4);
+}
+
+// The 5 x 5 Gaussian of bytes: its rows pair up (rows 0 and 4, 1 and 3 are equal, and so are the
+// columns), so every column first gets its three weighted sums p = 2a + 7b + 12c,
+// q = 7a + 31b + 52c and r = 12a + 52b + 127c of a = row0 + row4, b = row1 + row3, c = row2
+// (16 bits each), and the output sums p(-2) + q(-1) + r(0) + q(1) + p(2) in 32 bits, the exact
+// integer sum of the 2-D kernel. cols holds n + 4 * N values.
+template <int N>
+QUEN_KERNEL_CLONES void Gauss5Columns(const std::uint8_t* const* rows, std::uint16_t* __restrict p,
+                                      std::uint16_t* __restrict q, std::uint16_t* __restrict r, int cols)
+{
+    const std::uint8_t* __restrict s0 = rows[0];
+    const std::uint8_t* __restrict s1 = rows[1];
+    const std::uint8_t* __restrict s2 = rows[2];
+    const std::uint8_t* __restrict s3 = rows[3];
+    const std::uint8_t* __restrict s4 = rows[4];
+    for (int e = 0; e < cols; ++e) {
+        const int a = s0[e] + s4[e], b = s1[e] + s3[e], c = s2[e];
+        p[e] = static_cast<std::uint16_t>(2 * a + 7 * b + 12 * c);
+        q[e] = static_cast<std::uint16_t>(7 * a + 31 * b + 52 * c);
+        r[e] = static_cast<std::uint16_t>(12 * a + 52 * b + 127 * c);
+    }
+}
+
+// The output bytes of the 5 x 5 Gaussian from the column sums: round(sum / 571) halves up, by
+// the exact float form of Detail::RoundingDivider (sums stay below 2^18).
+template <int N>
+QUEN_KERNEL_CLONES void Gauss5Sums(const std::uint16_t* __restrict p, const std::uint16_t* __restrict q,
+                                   const std::uint16_t* __restrict r, std::uint8_t* __restrict d, int n,
+                                   const Detail::RoundingDivider& div)
+{
+    const float inv = div.Inverse(), eps = div.Epsilon(), half = static_cast<float>(div.Half());
+    for (int e = 0; e < n; ++e) {
+        const std::int32_t sum = std::int32_t(p[e]) + std::int32_t(q[e + N]) + std::int32_t(r[e + 2 * N]) +
+                                 std::int32_t(q[e + 3 * N]) + std::int32_t(p[e + 4 * N]);
+        const int qi = static_cast<int>((static_cast<float>(sum) + half) * inv + eps);
+        d[e] = static_cast<std::uint8_t>(qi < 255 ? qi : 255);
+    }
+}
+
+template <int N>
+void GaussBytes(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi, int size)
+{
+    const int n = roi.width * N;
+    const int cols = n + (size - 1) * N;
+    std::vector<std::uint16_t> work(static_cast<std::size_t>(cols) * 3);
+    if (size == 3) {
+        for (int y = 0; y < roi.height; ++y)
+            Gauss3Row<N>(
+                SrcAt<std::uint8_t, N>(src, srcStep, -1, y - 1), SrcAt<std::uint8_t, N>(src, srcStep, -1, y),
+                SrcAt<std::uint8_t, N>(src, srcStep, -1, y + 1), work.data(), RowAt(dst, dstStep, y), n);
+        return;
+    }
+    const Detail::RoundingDivider divider(571, 571u * 255u);
+    std::uint16_t* p = work.data();
+    std::uint16_t* q = p + cols;
+    std::uint16_t* r = q + cols;
+    for (int y = 0; y < roi.height; ++y) {
+        const std::uint8_t* rows[5];
+        for (int j = 0; j < 5; ++j)
+            rows[j] = SrcAt<std::uint8_t, N>(src, srcStep, -2, y - 2 + j);
+        Gauss5Columns<N>(rows, p, q, r, cols);
+        Gauss5Sums<N>(p, q, r, RowAt(dst, dstStep, y), n, divider);
+    }
+}
 
 template <typename Acc>
 QUEN_KERNEL_CLONES void AddRows(const Acc* __restrict col, int count, int stride, Acc* __restrict acc, int n)
@@ -273,14 +479,12 @@ void GaussFilter(const T* src, int srcStep, T* dst, int dstStep, KSize roi, int 
     const KSize k{size, size};
     const KPoint o{size / 2, size / 2};
     if constexpr (kIsByte<T>) {
-        const std::vector<std::int64_t> w(kernel, kernel + size * size);
-        CorrelateBytes<N>(src, srcStep, dst, dstStep, roi, w, k, o, static_cast<std::uint64_t>(sum));
+        GaussBytes<N>(src, srcStep, dst, dstStep, roi, size);
     } else {
         float w[25];
         for (int i = 0; i < size * size; ++i)
             w[i] = static_cast<float>(kernel[i]) / static_cast<float>(sum);
-        CorrelateWith<T, N, float, false>(src, srcStep, dst, dstStep, roi, w, k, o,
-                                          [](const float* acc, float* d, int n) { CopyRow(acc, d, n); });
+        CorrelateFloat<N>(src, srcStep, dst, dstStep, roi, w, k, o);
     }
 }
 
@@ -314,8 +518,7 @@ void FilterFloat(const float* src, int srcStep, float* dst, int dstStep, KSize r
     for (int i = 0; i < count; ++i)
         flipped[static_cast<std::size_t>(i)] = kernel[count - 1 - i];
     const KPoint o{ksize.width - 1 - anchor.x, ksize.height - 1 - anchor.y};
-    CorrelateWith<float, N, float, false>(src, srcStep, dst, dstStep, roi, flipped.data(), ksize, o,
-                                          [](const float* acc, float* d, int n) { CopyRow(acc, d, n); });
+    CorrelateFloat<N>(src, srcStep, dst, dstStep, roi, flipped.data(), ksize, o);
 }
 
 template <typename T, int N>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "imaging/kernels/KernelMath.h"
@@ -12,23 +13,123 @@ namespace Kernels {
 
 namespace {
 
-template <typename T, int N>
-inline void SwapPixels(T* a, T* b)
+// The element type that moves one pixel of kBytes bytes at a time where the pixel has a machine
+// word's size; other sizes move as kElems elements (bytes, or 32-bit words for 12 bytes).
+template <std::size_t kBytes>
+struct PixelWord {
+    using Type = std::conditional_t<kBytes % 4 == 0, std::uint32_t, std::uint8_t>;
+    static constexpr int kElems = static_cast<int>(kBytes / sizeof(Type));
+};
+template <>
+struct PixelWord<2> {
+    using Type = std::uint16_t;
+    static constexpr int kElems = 1;
+};
+template <>
+struct PixelWord<8> {
+    using Type = std::uint64_t;
+    static constexpr int kElems = 1;
+};
+
+// d = the count elements of s in reverse order (a vector permute per block).
+template <typename U>
+QUEN_KERNEL_CLONES void ReverseElements(const U* __restrict s, U* __restrict d, int count)
 {
-    for (int c = 0; c < N; ++c) {
-        const T t = a[c];
-        a[c] = b[c];
-        b[c] = t;
-    }
+    for (int i = 0; i < count; ++i)
+        d[i] = s[count - 1 - i];
 }
 
-// Reverses the order of the pixels of one row.
-template <typename T, int N>
-void ReverseRow(T* row, int width)
+// d = s with the K elements of every group of K in reverse order (width groups).
+template <typename U, int K>
+QUEN_KERNEL_CLONES void ReverseWithinGroups(const U* __restrict s, U* __restrict d, int width)
 {
-    for (int x = 0, r = width - 1; x < r; ++x, --r)
-        SwapPixels<T, N>(row + x * N, row + r * N);
+    for (int x = 0; x < width; ++x)
+        for (int k = 0; k < K; ++k)
+            d[x * K + k] = s[x * K + K - 1 - k];
 }
+
+// Reverses the pixels of rows as elements of type U, kElems to a pixel: one permute pass where a
+// pixel is one element; otherwise all elements reversed, then each pixel's elements put back
+// in order (two passes that vectorise, where a loop reading whole pixels backwards does not).
+template <typename U, int kElems>
+struct ElementReverser {
+    // d = the pixels of s in reverse order; s, d and scratch (a row) must not overlap.
+    static void Into(const U* s, U* d, U* scratch, int width)
+    {
+        if constexpr (kElems == 1) {
+            ReverseElements(s, d, width);
+        } else {
+            ReverseElements(s, scratch, width * kElems);
+            ReverseWithinGroups<U, kElems>(scratch, d, width);
+        }
+    }
+
+    // The pixels of row in reverse order, through scratch (a row).
+    static void InPlace(U* row, U* scratch, int width)
+    {
+        ReverseElements(row, scratch, width * kElems);
+        if constexpr (kElems == 1)
+            std::memcpy(row, scratch, static_cast<std::size_t>(width) * sizeof(U));
+        else
+            ReverseWithinGroups<U, kElems>(scratch, row, width);
+    }
+};
+
+// Float pixels of 3 and 4 channels: pixel by pixel (wide enough that the two passes do not pay).
+template <typename T, int N>
+struct PixelReverser {
+    static void Into(const T* s, T* d, T*, int width)
+    {
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < N; ++c)
+                d[x * N + c] = s[(width - 1 - x) * N + c];
+    }
+
+    static void InPlace(T* row, T*, int width)
+    {
+        for (int x = 0, r = width - 1; x < r; ++x, --r)
+            for (int c = 0; c < N; ++c) {
+                const T t = row[x * N + c];
+                row[x * N + c] = row[r * N + c];
+                row[r * N + c] = t;
+            }
+    }
+};
+
+// Row reversal of N-channel pixels of T: pixels of 12 bytes and more one by one; smaller ones as
+// machine words of a pixel's size where every row pointer is aligned for them, else element by
+// element.
+template <typename T, int N>
+struct RowReverser {
+    using U = typename PixelWord<sizeof(T) * N>::Type;
+    static constexpr int K = PixelWord<sizeof(T) * N>::kElems;
+    static constexpr bool kWide = sizeof(T) * N >= 12;
+    using Words = ElementReverser<U, K>;
+    using Elements = ElementReverser<T, N>;
+
+    static bool Aligned(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % alignof(U) == 0; }
+
+    static void Into(const T* s, T* d, T* scratch, int width)
+    {
+        if constexpr (kWide)
+            PixelReverser<T, N>::Into(s, d, scratch, width);
+        else if (Aligned(s) && Aligned(d) && Aligned(scratch))
+            Words::Into(reinterpret_cast<const U*>(s), reinterpret_cast<U*>(d), reinterpret_cast<U*>(scratch),
+                        width);
+        else
+            Elements::Into(s, d, scratch, width);
+    }
+
+    static void InPlace(T* row, T* scratch, int width)
+    {
+        if constexpr (kWide)
+            PixelReverser<T, N>::InPlace(row, scratch, width);
+        else if (Aligned(row) && Aligned(scratch))
+            Words::InPlace(reinterpret_cast<U*>(row), reinterpret_cast<U*>(scratch), width);
+        else
+            Elements::InPlace(row, scratch, width);
+    }
+};
 
 inline int Clamp(int v, int lo, int hi)
 {
@@ -142,6 +243,13 @@ void HorizontalRow(const T* __restrict s, const int* __restrict idx, const float
     }
 }
 
+// d = s as floats (n values).
+QUEN_KERNEL_CLONES void WidenRow(const std::uint8_t* __restrict s, float* __restrict d, int n)
+{
+    for (int i = 0; i < n; ++i)
+        d[i] = static_cast<float>(s[i]);
+}
+
 // out = sum over t of w[t] * rows[t], converted to the element type.
 template <typename T>
 QUEN_KERNEL_CLONES void VerticalRow(const float* const* rows, const float* w, int taps, float* __restrict tmp,
@@ -194,6 +302,8 @@ void ResizeSeparable(const T* src, int srcStep, const AxisTaps& xt, const AxisTa
     const int n = dstRoi.width * N;
     const int slots = yt.taps;
     std::vector<float> cache(static_cast<std::size_t>(slots) * n);
+    const int widenCount = std::is_same_v<T, float> ? 0 : (xt.maxIndex + 1) * N;
+    std::vector<float> widened(static_cast<std::size_t>(widenCount));
     std::vector<int> tag(static_cast<std::size_t>(slots), -1);
     std::vector<float> outRow(static_cast<std::size_t>(n));
     std::vector<const float*> rows(static_cast<std::size_t>(yt.taps));
@@ -205,19 +315,96 @@ void ResizeSeparable(const T* src, int srcStep, const AxisTaps& xt, const AxisTa
             const int slot = r % slots;
             float* row = &cache[static_cast<std::size_t>(slot) * n];
             if (tag[static_cast<std::size_t>(slot)] != r) {
-                const T* s = RowAt(src, srcStep, r);
+                // Bytes are widened to floats once per source row (the values the taps would
+                // convert one by one), so that the tap loop only loads and multiplies.
+                const float* s = nullptr;
+                if constexpr (std::is_same_v<T, float>) {
+                    s = RowAt(src, srcStep, r);
+                } else {
+                    WidenRow(RowAt(src, srcStep, r), widened.data(), widenCount);
+                    s = widened.data();
+                }
                 const int* idx = xt.index.data();
                 const float* w = xt.weight.data();
                 switch (xt.taps) {
-                case 2: HorizontalRow<T, N, 2>(s, idx, w, 2, row, dstRoi.width); break;
-                case 4: HorizontalRow<T, N, 4>(s, idx, w, 4, row, dstRoi.width); break;
-                default: HorizontalRow<T, N, 0>(s, idx, w, xt.taps, row, dstRoi.width); break;
+                case 2: HorizontalRow<float, N, 2>(s, idx, w, 2, row, dstRoi.width); break;
+                case 4: HorizontalRow<float, N, 4>(s, idx, w, 4, row, dstRoi.width); break;
+                default: HorizontalRow<float, N, 0>(s, idx, w, xt.taps, row, dstRoi.width); break;
                 }
                 tag[static_cast<std::size_t>(slot)] = r;
             }
             rows[static_cast<std::size_t>(t)] = row;
         }
         VerticalRow(rows.data(), wy, yt.taps, outRow.data(), RowAt(dst, dstStep, y), n);
+    }
+}
+
+// Whether every output position of an axis takes the two source positions base + 2d and
+// base + 2d + 1 (indices times stride) with weights 1/2 each, and any further taps weigh nothing
+// and repeat the second position (the padding of supersampling): an even 2:1 shrink, linear or
+// by supersampling. *base receives the first index.
+bool IsPairHalving(const AxisTaps& a, int stride, int* base)
+{
+    if (a.taps < 2 || a.index.empty())
+        return false;
+    const int first = a.index[0];
+    const std::size_t len = a.index.size() / static_cast<std::size_t>(a.taps);
+    for (std::size_t d = 0; d < len; ++d) {
+        const std::size_t i = d * static_cast<std::size_t>(a.taps);
+        if (a.index[i] != first + 2 * static_cast<int>(d) * stride || a.index[i + 1] != a.index[i] + stride ||
+            a.weight[i] != 0.5f || a.weight[i + 1] != 0.5f)
+            return false;
+        for (std::size_t k = 2; k < static_cast<std::size_t>(a.taps); ++k)
+            if (a.weight[i + k] != 0.0f || a.index[i + k] != a.index[i + 1])
+                return false;
+    }
+    *base = first;
+    return true;
+}
+
+// One output row of an even 2:1 shrink from source rows r0 and r1 (at the first pair's first
+// element), with kPads zero-weight horizontal taps on the second pixel of a pair. The arithmetic
+// is that of the separable path: for bytes its float sums are exact quarters, so the result is
+// the integer mean of four rounded half up; for floats the same operations run in the same
+// order (the zero taps included: they turn an infinite pixel into NaN, as they did).
+template <typename T, int N, int kPads>
+QUEN_KERNEL_CLONES void HalveRow(const T* __restrict r0, const T* __restrict r1, T* __restrict d, int dstW)
+{
+    for (int x = 0; x < dstW; ++x)
+        for (int c = 0; c < N; ++c) {
+            const int e = 2 * x * N + c;
+            if constexpr (std::is_same_v<T, std::uint8_t>) {
+                const unsigned sum =
+                    unsigned(r0[e]) + unsigned(r0[e + N]) + unsigned(r1[e]) + unsigned(r1[e + N]);
+                d[x * N + c] = static_cast<std::uint8_t>((sum + 2u) >> 2);
+            } else {
+                float h0 = (0.0f + 0.5f * r0[e]) + 0.5f * r0[e + N];
+                float h1 = (0.0f + 0.5f * r1[e]) + 0.5f * r1[e + N];
+                for (int k = 0; k < kPads; ++k) {
+                    h0 += 0.0f * r0[e + N];
+                    h1 += 0.0f * r1[e + N];
+                }
+                d[x * N + c] = 0.5f * h0 + 0.5f * h1;
+            }
+        }
+}
+
+template <typename T, int N>
+void ResizeHalving(const T* src, int srcStep, int xBase, const AxisTaps& xt, const AxisTaps& yt, T* dst,
+                   int dstStep, KSize dstRoi)
+{
+    // Bytes need no zero taps (adding an exact 0 changes nothing).
+    const int pads = std::is_same_v<T, std::uint8_t> ? 0 : xt.taps - 2;
+    for (int y = 0; y < dstRoi.height; ++y) {
+        const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(yt.taps);
+        const T* r0 = RowAt(src, srcStep, yt.index[i]) + xBase;
+        const T* r1 = RowAt(src, srcStep, yt.index[i + 1]) + xBase;
+        T* d = RowAt(dst, dstStep, y);
+        switch (pads) {
+        case 0: HalveRow<T, N, 0>(r0, r1, d, dstRoi.width); break;
+        case 1: HalveRow<T, N, 1>(r0, r1, d, dstRoi.width); break;
+        default: HalveRow<T, N, 2>(r0, r1, d, dstRoi.width); break;
+        }
     }
 }
 
@@ -283,20 +470,27 @@ void MirrorInPlace(T* dst, int step, KSize roi, int axis)
         }
         break;
     }
-    case kMirrorLeftRight:
+    case kMirrorLeftRight: {
+        std::vector<T> scratch(static_cast<std::size_t>(roi.width) * N);
         for (int y = 0; y < roi.height; ++y)
-            ReverseRow<T, N>(RowAt(dst, step, y), roi.width);
+            RowReverser<T, N>::InPlace(RowAt(dst, step, y), scratch.data(), roi.width);
         break;
+    }
     case kMirrorBoth: {
-        // Pixel (x, y) trades places with (w - 1 - x, h - 1 - y); an odd middle row reverses.
+        // Pixel (x, y) trades places with (w - 1 - x, h - 1 - y): the top row goes reversed to a
+        // buffer, the bottom row reversed into the top one, the buffer into the bottom; an odd
+        // middle row reverses on its own.
+        std::vector<T> tmp(static_cast<std::size_t>(roi.width) * N);
+        std::vector<T> scratch(static_cast<std::size_t>(roi.width) * N);
         for (int y = 0, r = roi.height - 1; y < r; ++y, --r) {
             T* a = RowAt(dst, step, y);
             T* b = RowAt(dst, step, r);
-            for (int x = 0; x < roi.width; ++x)
-                SwapPixels<T, N>(a + x * N, b + (roi.width - 1 - x) * N);
+            RowReverser<T, N>::Into(a, tmp.data(), scratch.data(), roi.width);
+            RowReverser<T, N>::Into(b, a, scratch.data(), roi.width);
+            std::memcpy(b, tmp.data(), rowBytes);
         }
         if (roi.height % 2)
-            ReverseRow<T, N>(RowAt(dst, step, roi.height / 2), roi.width);
+            RowReverser<T, N>::InPlace(RowAt(dst, step, roi.height / 2), scratch.data(), roi.width);
         break;
     }
     default: break;
@@ -372,8 +566,11 @@ void Resize(const T* src, KSize srcSize, int srcStep, KRect srcRect, T* dst, int
     }
     const AxisTaps xt = MakeTaps(dstRoi.width, x0, x1 - x0, srcSize.width, xFactor, interpolation, N);
     const AxisTaps yt = MakeTaps(dstRoi.height, y0, y1 - y0, srcSize.height, yFactor, interpolation, 1);
+    int xBase = 0, yBase = 0;
     if (xt.taps == 1 && yt.taps == 1)
         ResizeNearest<T, N>(src, srcStep, xt, yt, dst, dstStep, dstRoi);
+    else if (xt.taps <= 4 && IsPairHalving(xt, N, &xBase) && IsPairHalving(yt, 1, &yBase))
+        ResizeHalving<T, N>(src, srcStep, xBase, xt, yt, dst, dstStep, dstRoi);
     else
         ResizeSeparable<T, N>(src, srcStep, xt, yt, dst, dstStep, dstRoi);
 }

@@ -1,5 +1,6 @@
 #include "imaging/kernels/PixelKernels.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "imaging/kernels/KernelMath.h"
@@ -161,6 +162,44 @@ void CopyReplicateBorder(const T* src, int srcStep, KSize srcSize, T* dst, int d
     }
 }
 
+namespace {
+
+// One row of ScaleF32ToU8 (n values). Adding and removing 1.5 * 2^23 rounds a value to nearest
+// with halves to even (the default rounding mode). The rounding comes before the clamps: in this
+// order the compiler keeps the clamps as selects and vectorises the loop (clamps first become
+// branches). The order changes no result: values rounded outside 0..255 clamp to the same
+// ends, infinities stay infinite, and NaN stays NaN until the first clamp maps it to 0.
+QUEN_KERNEL_CLONES void ScaleF32ToU8Row(const float* __restrict s, std::uint8_t* __restrict d, int n,
+                                        float lower, float scale)
+{
+    const float kRound = 12582912.0f;
+    for (int i = 0; i < n; ++i) {
+        float t = (s[i] - lower) * scale;
+        t = (t + kRound) - kRound;
+        t = t > 0.0f ? t : 0.0f;  // also maps NaN to 0
+        t = t < 255.0f ? t : 255.0f;
+        d[i] = static_cast<std::uint8_t>(static_cast<int>(t));
+    }
+}
+
+// One row of ColourToGreyThousandths (width pixels of N channels).
+template <int N>
+QUEN_KERNEL_CLONES void GreyThousandthsRow(const std::uint8_t* __restrict s, std::uint8_t* __restrict d,
+                                           int width, int wr, int wg, int wb)
+{
+    for (int x = 0; x < width; ++x) {
+        const int v = s[x * N] * wr + s[x * N + 1] * wg + s[x * N + 2] * wb;
+        // |v| < 2^20, so v + 0.5 is exact in float, and the quotient's fraction lies in
+        // [0.0005, 0.9995]: the float error (below 1e-4) cannot carry it past an integer, and
+        // the truncation equals the integer division for positive v.
+        // A v <= 0 gives a q <= 0, which the lower clamp turns into 0.
+        const int q = static_cast<int>((static_cast<float>(v) + 0.5f) * 0.001f);
+        d[x] = static_cast<std::uint8_t>(std::min(std::max(q, 0), 255));
+    }
+}
+
+}  // namespace
+
 template <int N>
 void ScaleF32ToU8(const float* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi, float lower,
                   float upper)
@@ -168,21 +207,19 @@ void ScaleF32ToU8(const float* src, int srcStep, std::uint8_t* dst, int dstStep,
     if (!src || !dst || !HasArea(roi) || !(upper > lower))
         return;
     const float scale = 255.0f / (upper - lower);
-    // Adding and removing 1.5 * 2^23 rounds a value in 0..255 to nearest with halves to even
-    // (the default rounding mode), in a form the vectoriser keeps.
-    const float kRound = 12582912.0f;
-    const int n = roi.width * N;
-    for (int y = 0; y < roi.height; ++y) {
-        const float* __restrict s = RowAt(src, srcStep, y);
-        std::uint8_t* __restrict d = RowAt(dst, dstStep, y);
-        for (int i = 0; i < n; ++i) {
-            float t = (s[i] - lower) * scale;
-            t = t > 0.0f ? t : 0.0f;  // also maps NaN to 0
-            t = t < 255.0f ? t : 255.0f;
-            t = (t + kRound) - kRound;
-            d[i] = static_cast<std::uint8_t>(static_cast<int>(t));
-        }
-    }
+    for (int y = 0; y < roi.height; ++y)
+        ScaleF32ToU8Row(RowAt(src, srcStep, y), RowAt(dst, dstStep, y), roi.width * N, lower, scale);
+}
+
+template <int N>
+void ColourToGreyThousandths(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi,
+                             int wr, int wg, int wb)
+{
+    static_assert(N >= 3, "colour to grey needs three colour channels");
+    if (!src || !dst || !HasArea(roi))
+        return;
+    for (int y = 0; y < roi.height; ++y)
+        GreyThousandthsRow<N>(RowAt(src, srcStep, y), RowAt(dst, dstStep, y), roi.width, wr, wg, wb);
 }
 
 template <int N>
@@ -273,6 +310,8 @@ template void ColourToGrey<std::uint8_t, 4>(const std::uint8_t*, int, std::uint8
                                             const float*);
 template void ColourToGrey<float, 3>(const float*, int, float*, int, KSize, const float*);
 template void ColourToGrey<float, 4>(const float*, int, float*, int, KSize, const float*);
+template void ColourToGreyThousandths<3>(const std::uint8_t*, int, std::uint8_t*, int, KSize, int, int, int);
+template void ColourToGreyThousandths<4>(const std::uint8_t*, int, std::uint8_t*, int, KSize, int, int, int);
 template void ColourToGreyFixed<std::uint8_t, 3>(const std::uint8_t*, int, std::uint8_t*, int, KSize);
 template void ColourToGreyFixed<std::uint8_t, 4>(const std::uint8_t*, int, std::uint8_t*, int, KSize);
 template void ColourToGreyFixed<float, 3>(const float*, int, float*, int, KSize);

@@ -77,6 +77,13 @@ void ScaleU16ToU8(const std::uint16_t* src, int srcStep, std::uint8_t* dst, int 
 template <typename T, int N>
 void ColourToGrey(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const float* coefficients);
 
+// Grey value (wr * red + wg * green + wb * blue) / 1000 of every pixel (channels 0, 1, 2),
+// truncated toward zero and saturated to 0..255, into a 1-channel image. Every |weight| must be
+// at most 1000. N = 3 or 4 only.
+template <int N>
+void ColourToGreyThousandths(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi,
+                             int wr, int wg, int wb);
+
 // ColourToGrey with the fixed coefficients 0.299, 0.587, 0.114. N = 3 or 4 only.
 template <typename T, int N>
 void ColourToGreyFixed(const T* src, int srcStep, T* dst, int dstStep, KSize roi);

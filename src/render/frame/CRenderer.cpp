@@ -187,9 +187,8 @@ int32_t CRenderer::SetProjection()
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     ApplyTileProjection();
-    const double aspect = m_viewportHeight > 0
-                              ? static_cast<double>(m_viewportWidth) / static_cast<double>(m_viewportHeight)
-                              : 1.0;
+    const int32_t w = m_view.ViewportWidth(), h = m_view.ViewportHeight();
+    const double aspect = h > 0 && w > 0 ? static_cast<double>(w) / static_cast<double>(h) : 1.0;
     gluPerspective(m_view.Fov(), aspect, m_view.Near(), m_view.Far());
     return RENDER_OK;
 }

@@ -40,7 +40,8 @@ int32_t COverlayArrayProxy::InsertAt(const CRenderOverlay& overlay, uint32_t idx
 {
     if (!QUEN_ASSERT(idx <= Size()) || !m_overlays)
         return -1;
-    return static_cast<int32_t>(m_overlays->insert(m_overlays->begin() + idx, overlay) - m_overlays->begin());
+    const auto inserted = m_overlays->insert(m_overlays->begin() + idx, overlay);
+    return static_cast<int32_t>(inserted - m_overlays->begin());
 }
 
 }  // namespace OrvalisSDK

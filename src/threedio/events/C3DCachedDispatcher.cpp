@@ -194,12 +194,12 @@ void C3DCachedDispatcher::BeginTriangle()
 {
     if (!m_surface)
         return;
-    const auto sets = static_cast<std::uint32_t>(m_surface->setNames.size());
-    CTriangle triangle{{kAbsent, kAbsent, kAbsent},
-                       {kAbsent, kAbsent, kAbsent},
-                       static_cast<std::uint32_t>(m_surface->texCoordIndices.size()),
-                       sets,
-                       kAbsent};
+    if (!m_surface->setsFixed) {
+        m_surface->numSets = static_cast<std::uint32_t>(m_surface->setNames.size());
+        m_surface->setsFixed = true;
+    }
+    const std::uint32_t sets = m_surface->numSets;
+    const CTriangle triangle{{kAbsent, kAbsent, kAbsent}, {kAbsent, kAbsent, kAbsent}, kAbsent};
     m_surface->triangles.push_back(triangle);
     for (std::uint32_t i = 0; i < sets * 3; ++i)
         m_surface->texCoordIndices.push_back(kAbsent);
@@ -291,20 +291,26 @@ void C3DCachedDispatcher::TriangleVertexTexCoordIndex(std::uint32_t index, unsig
 {
     CTriangle* triangle = OpenTriangle();
     // Corners of sets the surface did not declare are never replayed: not kept.
-    if (!triangle || !SourceHas(DISPATCH_TEXCOORD_INDEX) || set >= triangle->numSets ||
+    if (!triangle || !SourceHas(DISPATCH_TEXCOORD_INDEX) || set >= m_surface->numSets ||
         m_texCoordCorners[set] >= 3)
         return;
-    m_surface->texCoordIndices[triangle->texCoordOffset + set * 3 + m_texCoordCorners[set]++] = index;
+    m_surface->texCoordIndices[TexCoordSlot(set)] = index;
 }
 
 void C3DCachedDispatcher::TriangleVertexTexCoord(const float* stpq, unsigned set)
 {
     CTriangle* triangle = OpenTriangle();
-    if (!triangle || SourceHas(DISPATCH_TEXCOORD_INDEX) || set >= triangle->numSets ||
+    if (!triangle || SourceHas(DISPATCH_TEXCOORD_INDEX) || set >= m_surface->numSets ||
         m_texCoordCorners[set] >= 3)
         return;
-    m_surface->texCoordIndices[triangle->texCoordOffset + set * 3 + m_texCoordCorners[set]++] =
-        m_texCoords.Weld(stpq, TexCoordBucket(stpq));
+    const std::uint32_t index = m_texCoords.Weld(stpq, TexCoordBucket(stpq));
+    m_surface->texCoordIndices[TexCoordSlot(set)] = index;
+}
+
+std::size_t C3DCachedDispatcher::TexCoordSlot(unsigned set)
+{
+    const std::size_t triangle = m_surface->triangles.size() - 1;
+    return (triangle * m_surface->numSets + set) * 3 + m_texCoordCorners[set]++;
 }
 
 void C3DCachedDispatcher::DefineMaterial(const C3DCommonMaterial* material, const C3DTagValueTree* tree)
@@ -368,9 +374,10 @@ void C3DCachedDispatcher::FlushObject()
     static const float kZero[3] = {0, 0, 0};
     for (const std::unique_ptr<CSurface>& surface : m_surfaces) {
         m_target->BeginSurface();
-        const auto sets = static_cast<unsigned>(surface->setNames.size());
-        for (unsigned set = 0; set < sets; ++set)
-            m_target->TexCoordSetName(set, surface->setNames[set].c_str(), sets);
+        const auto declared = static_cast<unsigned>(surface->setNames.size());
+        const unsigned sets = surface->numSets;
+        for (unsigned set = 0; set < declared; ++set)
+            m_target->TexCoordSetName(set, surface->setNames[set].c_str(), declared);
         for (std::size_t t = 0; t < surface->triangles.size(); ++t) {
             const CTriangle& triangle = surface->triangles[t];
             m_target->BeginTriangle();
@@ -386,9 +393,8 @@ void C3DCachedDispatcher::FlushObject()
                     m_target->TriangleVertexNormalIndex(n);
                 else if (n < m_normals.entries.size())
                     m_target->TriangleVertexNormal(m_normals.entries[n].data());
-                for (unsigned set = 0; set < triangle.numSets && set < sets; ++set) {
-                    const std::uint32_t c =
-                        surface->texCoordIndices[triangle.texCoordOffset + set * 3 + corner];
+                for (unsigned set = 0; set < sets; ++set) {
+                    const std::uint32_t c = surface->texCoordIndices[(t * sets + set) * 3 + corner];
                     if (texCoordIndex)
                         m_target->TriangleVertexTexCoordIndex(c, set);
                     else if (c < m_texCoords.entries.size())

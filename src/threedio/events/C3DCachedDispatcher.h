@@ -72,14 +72,16 @@ private:
     struct CTriangle {
         std::uint32_t position[3];
         std::uint32_t normal[3];
-        std::uint32_t texCoordOffset;  // into the surface's texture-coordinate indices
-        std::uint32_t numSets;
         std::uint32_t tree;  // into the tree table, or kAbsentIndex
     };
     struct CSurface {
         std::vector<std::string> setNames;
         CChunkedList<CTriangle, 4096> triangles;
+        // Three indices per declared set and triangle, triangle by triangle; the sets are those
+        // declared when the first triangle began (sets come before triangles).
         CChunkedList<std::uint32_t, 4096 * 3> texCoordIndices;
+        std::uint32_t numSets = 0;
+        bool setsFixed = false;
         bool twoSided = false;
         bool reverseBackTextures = false;
         std::string frontMaterial;
@@ -97,6 +99,8 @@ private:
 
     bool SourceHas(unsigned bit) const { return (m_sourceMode & bit) != 0; }
     CTriangle* OpenTriangle();
+    // Where the open triangle's next corner of a set goes.
+    std::size_t TexCoordSlot(unsigned set);
     // A deep copy of the tree in the tree table; an equal tree stored last is shared.
     std::uint32_t KeepTree(const C3DTagValueTree* tree);
     const C3DTagValueTree* TreeAt(std::uint32_t index) const;

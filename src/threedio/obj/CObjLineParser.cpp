@@ -50,36 +50,61 @@ CToken RestOfLine(const char* afterKeyword, const char* end)
     return {begin, end};
 }
 
+const char* SkipToken(const char* p, const char* end)
+{
+    while (p < end && !IsSplit(*p))
+        ++p;
+    return p;
+}
+
+// Values of a statement: each token read as atof reads it; false when there are too few.
 bool ReadFloats(const char*& p, const char* end, float* values, int count)
 {
-    CToken token;
     for (int i = 0; i < count; ++i) {
-        if (!NextToken(p, end, token))
+        while (p < end && IsSplit(*p))
+            ++p;
+        if (p >= end)
             return false;
-        values[i] = static_cast<float>(ParseObjDouble(token.begin, token.end));
+        const char* stop = p;
+        values[i] = static_cast<float>(ParseObjDouble(p, end, &stop));
+        p = SkipToken(stop, end);
     }
     return true;
 }
 
-void ParseCorner(const CToken& token, CObjStatementList::CCorner& corner)
+// One corner token from p: its fields split at the first and second "/" (the third runs to
+// the token's end). A field read as strtol reads it, saturating beyond 32 bits; an empty
+// field is absent.
+const char* ParseCorner(const char* p, const char* end, CObjStatementList::CCorner& corner)
 {
     corner.value[0] = corner.value[1] = corner.value[2] = 0;
     corner.present = 0;
-    const char* fieldBegin = token.begin;
     for (int field = 0; field < 3; ++field) {
-        const char* fieldEnd = fieldBegin;
-        // The third field runs to the end of the token; the others end at a "/".
-        while (fieldEnd < token.end && (field == 2 || *fieldEnd != '/'))
-            ++fieldEnd;
-        if (fieldEnd > fieldBegin) {
-            bool hasDigits = false;
-            corner.value[field] = ParseObjIndex(fieldBegin, fieldEnd, hasDigits);
+        if (p < end && !IsSplit(*p) && *p != '/') {
             corner.present |= std::uint8_t(1u << field);
+            bool negative = false;
+            if (*p == '+' || *p == '-')
+                negative = *p++ == '-';
+            std::int64_t value = 0;
+            while (p < end && *p >= '0' && *p <= '9') {
+                if (value < (std::int64_t(1) << 40))
+                    value = value * 10 + (*p - '0');
+                ++p;
+            }
+            value = negative ? -value : value;
+            corner.value[field] =
+                value > INT32_MAX ? INT32_MAX : (value < INT32_MIN ? INT32_MIN : std::int32_t(value));
+            // The rest of the field is not read.
+            while (p < end && !IsSplit(*p) && (field == 2 || *p != '/'))
+                ++p;
         }
-        if (fieldEnd >= token.end)
+        if (p >= end || IsSplit(*p))
             break;
-        fieldBegin = fieldEnd + 1;  // over the "/"
+        ++p;  // over the "/"
+        if (field == 1 && (p >= end || IsSplit(*p)))
+            break;
     }
+    return SkipToken(p, end);
 }
 
 }  // namespace
@@ -125,18 +150,20 @@ void CObjLineParser::Parse(const char* line, std::size_t length, std::uint32_t l
         return;
     }
     if (keyword.Is("f")) {
-        // Count first, so the record can state its size before its corners.
-        std::uint32_t count = 0;
-        CToken token;
-        for (const char* q = p; NextToken(q, end, token);)
-            ++count;
         out.AddHeader(CObjStatementList::OBJ_FACE, lines, bytes);
-        out.AddValue(count);
+        const std::size_t countAt = out.AddPlaceholder(sizeof(std::uint32_t));
+        std::uint32_t count = 0;
         CObjStatementList::CCorner corner;
-        while (NextToken(p, end, token)) {
-            ParseCorner(token, corner);
+        for (;;) {
+            while (p < end && IsSplit(*p))
+                ++p;
+            if (p >= end)
+                break;
+            p = ParseCorner(p, end, corner);
             out.AddValue(corner);
+            ++count;
         }
+        out.Patch(countAt, count);
         return;
     }
     if (keyword.Is("g") || keyword.Is("s")) {

@@ -5,8 +5,10 @@
 #include "threedio/obj/CObjLineParser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -17,15 +19,34 @@ namespace OrvalisSDK {
 
 namespace {
 
-constexpr std::size_t kChunkBytes = 4u << 20;
+std::atomic<std::size_t> g_chunkBytes{2u << 20};
 
+// The text of a chunk, its statements once parsed; reused from chunk to chunk.
 struct CChunk {
-    std::vector<char> bytes;
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
+    std::size_t size = 0;
     CObjStatementList statements;
     bool parsed = false;
+
+    void Hold(std::size_t wanted)
+    {
+        if (wanted <= capacity)
+            return;
+        std::unique_ptr<char[]> grown(new char[wanted]);
+        if (size)
+            std::memcpy(grown.get(), bytes.get(), size);
+        bytes = std::move(grown);
+        capacity = wanted;
+    }
 };
 
 }  // namespace
+
+void CObjParallelReader::SetChunkBytes(std::size_t bytes)
+{
+    g_chunkBytes = bytes;
+}
 
 CObjParallelReader::CObjParallelReader(C3DDataSource* source, unsigned threads)
     : m_source(source), m_threads(threads)
@@ -62,8 +83,31 @@ void CObjParallelReader::ParseChunk(const char* data, std::size_t size, CObjStat
             window, [](CLineWindow&) { return false; }, buffer, bufferSize);
     };
     CObjLineParser::CBuffers buffers;
-    out.Reserve(size + size / 2);
-    while (CObjLineParser::ReadStatement(readLine, buffers, out)) {}
+    out.Reserve(size + size / 4);
+    while (window.pos < size) {
+        // Most lines end in a line feed alone, hold no zero byte and do not continue: those are
+        // parsed where they lie, which is what reading them into a buffer would give.
+        const char* start = data + window.pos;
+        const std::size_t left = size - window.pos;
+        const char* lf =
+            static_cast<const char*>(std::memchr(start, '\n', std::min<std::size_t>(left, 65535)));
+        if (lf && !std::memchr(start, '\r', std::size_t(lf - start)) &&
+            !std::memchr(start, 0, std::size_t(lf - start))) {
+            const char* begin = start;
+            const char* end = lf;
+            while (begin < end && std::isspace(static_cast<unsigned char>(*begin)))
+                ++begin;
+            while (end > begin && std::isspace(static_cast<unsigned char>(end[-1])))
+                --end;
+            if (end == begin || end[-1] != '\\') {
+                CObjLineParser::Parse(begin, std::size_t(end - begin), 1, std::uint64_t(lf - start) + 1, out);
+                window.pos += std::size_t(lf - start) + 1;
+                continue;
+            }
+        }
+        if (!CObjLineParser::ReadStatement(readLine, buffers, out))
+            break;
+    }
 }
 
 void CObjParallelReader::Run(const std::function<bool(const CObjStatementList&)>& play)
@@ -87,8 +131,8 @@ void CObjParallelReader::Run(const std::function<bool(const CObjStatementList&)>
                     chunk = pending.front();
                     pending.pop_front();
                 }
-                ParseChunk(chunk->bytes.data(), chunk->bytes.size(), chunk->statements);
-                std::vector<char>().swap(chunk->bytes);
+                chunk->statements.Clear();
+                ParseChunk(chunk->bytes.get(), chunk->size, chunk->statements);
                 {
                     std::lock_guard<std::mutex> lock(mutex);
                     chunk->parsed = true;
@@ -98,44 +142,53 @@ void CObjParallelReader::Run(const std::function<bool(const CObjStatementList&)>
         });
 
     std::deque<std::unique_ptr<CChunk>> inFlight;
-    std::vector<char> carry;
+    std::vector<std::unique_ptr<CChunk>> spare;
+    std::vector<char> carry;  // bytes after the last cut, to begin the next chunk
     bool atEnd = false;
-    const std::size_t maxInFlight = 2 * std::size_t(m_threads);
-    bool keepGoing = true;
-    // Reads on until one chunk can be cut off; false when the data ended with nothing left.
-    auto nextChunk = [&](std::vector<char>& out) {
+    const std::size_t maxInFlight = std::size_t(m_threads) + 2;
+    const std::size_t chunkBytes = std::max<std::size_t>(1, g_chunkBytes.load());
+    // Fills chunk with whole lines from the data; false when nothing is left.
+    auto fill = [&](CChunk& chunk) {
+        chunk.size = 0;
+        chunk.Hold(carry.size() + chunkBytes);
+        if (!carry.empty())
+            std::memcpy(chunk.bytes.get(), carry.data(), carry.size());
+        chunk.size = carry.size();
+        carry.clear();
         for (;;) {
-            const std::size_t cut = SafeCut(carry.data(), carry.size());
-            if (cut > 0 && (carry.size() >= kChunkBytes || atEnd)) {
-                out.assign(carry.begin(), carry.begin() + std::ptrdiff_t(cut));
-                carry.erase(carry.begin(), carry.begin() + std::ptrdiff_t(cut));
-                return true;
+            if (!atEnd) {
+                chunk.Hold(chunk.size + chunkBytes);
+                const std::int64_t got = m_source->Read(chunk.bytes.get() + chunk.size, chunkBytes);
+                if (got < 0)
+                    m_failed = true;
+                if (got <= 0)
+                    atEnd = true;
+                else
+                    chunk.size += std::size_t(got);
             }
-            if (atEnd) {
-                if (carry.empty())
-                    return false;
-                out.swap(carry);
-                carry.clear();
+            if (atEnd)
+                return chunk.size > 0;
+            const std::size_t cut = SafeCut(chunk.bytes.get(), chunk.size);
+            if (cut > 0) {
+                carry.assign(chunk.bytes.get() + cut, chunk.bytes.get() + chunk.size);
+                chunk.size = cut;
                 return true;
-            }
-            const std::size_t at = carry.size();
-            carry.resize(at + kChunkBytes);
-            const std::int64_t got = m_source->Read(carry.data() + at, kChunkBytes);
-            if (got < 0) {
-                m_failed = true;
-                atEnd = true;
-                carry.resize(at);
-            } else {
-                carry.resize(at + std::size_t(got));
-                atEnd = got == 0;
             }
         }
     };
 
+    bool keepGoing = true;
     while (keepGoing) {
         while (inFlight.size() < maxInFlight && !(atEnd && carry.empty())) {
-            std::unique_ptr<CChunk> chunk(new CChunk);
-            if (!nextChunk(chunk->bytes))
+            std::unique_ptr<CChunk> chunk;
+            if (spare.empty()) {
+                chunk.reset(new CChunk);
+            } else {
+                chunk = std::move(spare.back());
+                spare.pop_back();
+            }
+            chunk->parsed = false;
+            if (!fill(*chunk))
                 break;
             {
                 std::lock_guard<std::mutex> lock(mutex);
@@ -152,6 +205,7 @@ void CObjParallelReader::Run(const std::function<bool(const CObjStatementList&)>
             chunkParsed.wait(lock, [&] { return front->parsed; });
         }
         keepGoing = play(front->statements);
+        spare.push_back(std::move(inFlight.front()));
         inFlight.pop_front();
     }
 
@@ -161,10 +215,10 @@ void CObjParallelReader::Run(const std::function<bool(const CObjStatementList&)>
         pending.clear();
     }
     workReady.notify_all();
+    // A worker may still be parsing a chunk taken before the stop; the chunks live until
+    // every worker has returned.
     for (std::thread& worker : workers)
         worker.join();
-    // Chunks a worker may still hold were taken from pending before the stop: they are parsed
-    // and dropped with inFlight after the join.
 }
 
 }  // namespace OrvalisSDK

@@ -23,6 +23,9 @@ public:
     // The source could not be read to its end.
     bool Failed() const { return m_failed; }
 
+    // The bytes read for each chunk (2 MiB unless changed).
+    static void SetChunkBytes(std::size_t bytes);
+
     // Where a chunk may end within [data, data + size): just after the last line feed whose line
     // does not continue onto the next; 0 when there is none.
     static std::size_t SafeCut(const char* data, std::size_t size);

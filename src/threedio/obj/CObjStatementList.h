@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace OrvalisSDK {
 
@@ -39,18 +39,21 @@ public:
 
     void Clear()
     {
-        m_bytes.clear();
+        m_size = 0;
         m_lastNothing = SIZE_MAX;
     }
-    void Reserve(std::size_t bytes) { m_bytes.reserve(bytes); }
-    bool Empty() const { return m_bytes.empty(); }
-    std::size_t ByteSize() const { return m_bytes.size(); }
+    void Reserve(std::size_t bytes)
+    {
+        if (bytes > m_capacity)
+            Grow(bytes);
+    }
+    bool Empty() const { return m_size == 0; }
+    std::size_t ByteSize() const { return m_size; }
 
     void AddHeader(Kind kind, std::uint32_t lines, std::uint64_t bytes)
     {
         // Runs of lines that deliver nothing share one record.
-        if (kind == OBJ_NOTHING && m_lastNothing != SIZE_MAX &&
-            m_lastNothing + sizeof(CHeader) == m_bytes.size()) {
+        if (kind == OBJ_NOTHING && m_lastNothing != SIZE_MAX && m_lastNothing + sizeof(CHeader) == m_size) {
             CHeader header;
             std::memcpy(&header, &m_bytes[m_lastNothing], sizeof header);
             header.lines += lines;
@@ -58,7 +61,7 @@ public:
             std::memcpy(&m_bytes[m_lastNothing], &header, sizeof header);
             return;
         }
-        m_lastNothing = kind == OBJ_NOTHING ? m_bytes.size() : SIZE_MAX;
+        m_lastNothing = kind == OBJ_NOTHING ? m_size : SIZE_MAX;
         const CHeader header{kind, lines, bytes};
         Append(&header, sizeof header);
     }
@@ -66,6 +69,20 @@ public:
     void AddValue(const T& value)
     {
         Append(&value, sizeof value);
+    }
+    // Room for a value written later with Patch; answers its place.
+    std::size_t AddPlaceholder(std::size_t size)
+    {
+        const std::size_t at = m_size;
+        if (m_size + size > m_capacity)
+            Grow(m_size + size);
+        m_size += size;
+        return at;
+    }
+    template <class T>
+    void Patch(std::size_t at, const T& value)
+    {
+        std::memcpy(&m_bytes[at], &value, sizeof value);
     }
     void AddText(const char* text, std::size_t length)
     {
@@ -78,7 +95,7 @@ public:
     class CReader {
     public:
         explicit CReader(const CObjStatementList& list) : m_list(list) {}
-        bool AtEnd() const { return m_at >= m_list.m_bytes.size(); }
+        bool AtEnd() const { return m_at >= m_list.m_size; }
         template <class T>
         T Read()
         {
@@ -103,12 +120,27 @@ public:
 private:
     void Append(const void* data, std::size_t size)
     {
-        const std::size_t at = m_bytes.size();
-        m_bytes.resize(at + size);
-        std::memcpy(&m_bytes[at], data, size);
+        if (m_size + size > m_capacity)
+            Grow(m_size + size);
+        std::memcpy(&m_bytes[m_size], data, size);
+        m_size += size;
+    }
+    void Grow(std::size_t atLeast)
+    {
+        std::size_t capacity = m_capacity ? m_capacity * 2 : 256;
+        while (capacity < atLeast)
+            capacity *= 2;
+        std::unique_ptr<unsigned char[]> bytes(new unsigned char[capacity]);
+        if (m_size)
+            std::memcpy(bytes.get(), m_bytes.get(), m_size);
+        m_bytes = std::move(bytes);
+        m_capacity = capacity;
     }
 
-    std::vector<unsigned char> m_bytes;
+    // Grows without filling: records are written as they are appended.
+    std::unique_ptr<unsigned char[]> m_bytes;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
     std::size_t m_lastNothing = SIZE_MAX;
 };
 

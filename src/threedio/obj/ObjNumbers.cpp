@@ -35,103 +35,64 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 
 }  // namespace
 
-double ParseObjDouble(const char* begin, const char* end)
+double ParseObjDouble(const char* begin, const char* end, const char** stop)
 {
-    // Decimal text with at most 15 significant digits and a small exponent is converted exactly
-    // with one correctly rounded multiplication or division (as strtod would round it); every
-    // other form goes to strtod itself.
+    // Decimal text whose digits fit an exact double (at most 2^53) with a small exponent is
+    // converted with one correctly rounded multiplication or division, as strtod would round
+    // it; every other form goes to strtod itself.
     const char* p = begin;
-    while (p < end && (*p == ' ' || *p == '\t'))
-        ++p;
+    if (stop)
+        *stop = begin;
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-'))
         negative = *p++ == '-';
     std::uint64_t mantissa = 0;
     int digits = 0;
     int exponent = 0;
-    bool any = false;
-    const char* digitsStart = p;
-    while (p < end && *p >= '0' && *p <= '9') {
-        any = true;
-        if (mantissa == 0 && *p == '0') {
-            ++p;
-            continue;
-        }
-        if (digits >= 15)
-            return SlowParse(begin, end);
+    const char* first = p;
+    while (p < end && unsigned(*p - '0') < 10) {
         mantissa = mantissa * 10 + unsigned(*p - '0');
         ++digits;
         ++p;
     }
-    if (p < end && (*p == 'x' || *p == 'X') && p - digitsStart == 1)
-        return SlowParse(begin, end);  // hexadecimal
     if (p < end && *p == '.') {
         ++p;
-        while (p < end && *p >= '0' && *p <= '9') {
-            any = true;
-            if (mantissa == 0 && *p == '0') {
-                --exponent;
-                ++p;
-                continue;
-            }
-            if (digits >= 15)
-                return SlowParse(begin, end);
+        const char* fraction = p;
+        while (p < end && unsigned(*p - '0') < 10) {
             mantissa = mantissa * 10 + unsigned(*p - '0');
-            ++digits;
-            --exponent;
             ++p;
         }
+        digits += int(p - fraction);
+        exponent -= int(p - fraction);
     }
-    if (!any)
-        return SlowParse(begin, end);  // "inf", "nan", or nothing at all
+    if (digits == 0 || digits > 19 || (p < end && (*p == 'x' || *p == 'X') && p - first == 1))
+        return SlowParse(begin, end);  // "inf", "nan", hexadecimal, nothing, or many digits
     if (p < end && (*p == 'e' || *p == 'E')) {
         const char* q = p + 1;
         bool negativeExponent = false;
         if (q < end && (*q == '+' || *q == '-'))
             negativeExponent = *q++ == '-';
-        if (q < end && *q >= '0' && *q <= '9') {
+        if (q < end && unsigned(*q - '0') < 10) {
             int value = 0;
-            while (q < end && *q >= '0' && *q <= '9') {
+            while (q < end && unsigned(*q - '0') < 10) {
                 if (value < 10000)
                     value = value * 10 + (*q - '0');
                 ++q;
             }
             exponent += negativeExponent ? -value : value;
+            p = q;
         }
     }
     double result = 0;
     if (mantissa != 0) {
-        if (exponent < -22 || exponent > 22)
+        if (mantissa > (std::uint64_t(1) << 53) || exponent < -22 || exponent > 22)
             return SlowParse(begin, end);
         result = static_cast<double>(mantissa);
         result = exponent < 0 ? result / kPowersOfTen[-exponent] : result * kPowersOfTen[exponent];
     }
+    if (stop)
+        *stop = p;
     return negative ? -result : result;
-}
-
-std::int32_t ParseObjIndex(const char* begin, const char* end, bool& hasDigits)
-{
-    const char* p = begin;
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f'))
-        ++p;
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-'))
-        negative = *p++ == '-';
-    hasDigits = false;
-    std::int64_t value = 0;
-    while (p < end && *p >= '0' && *p <= '9') {
-        hasDigits = true;
-        if (value < (std::int64_t(1) << 40))
-            value = value * 10 + (*p - '0');
-        ++p;
-    }
-    if (negative)
-        value = -value;
-    if (value > INT32_MAX)
-        return INT32_MAX;
-    if (value < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<std::int32_t>(value);
 }
 
 }  // namespace OrvalisSDK

@@ -2,7 +2,6 @@
 
 #include "threedio/io/C3DDataSink.h"
 #include "threedio/io/C3DDataSource.h"
-#include "threedio/io/TextUtilities.h"
 #include "threedio/values/C3DTagValueTreeImpl.h"
 #include "threedio/values/C3DTaggedTypeVariant.h"
 
@@ -95,9 +94,16 @@ std::string EscapeText(const char* text)
         case '&': out += "&amp;"; break;
         case '\n': out += "&#10;"; break;
         case '\r': out += "&#13;"; break;
-        // White space at either end would be trimmed away on reading.
-        case ' ': out += edge ? "&#32;" : " "; break;
-        case '\t': out += edge ? "&#9;" : "\t"; break;
+        case ' ':
+        case '\t':
+        case '\v':
+        case '\f':
+            // White space at either end would be trimmed away on reading.
+            if (edge)
+                out += "&#" + std::to_string(int(c)) + ";";
+            else
+                out += c;
+            break;
         default: out += c;
         }
     }
@@ -263,6 +269,7 @@ bool C3DTagValueTreeConverterImpl::ReadXml(C3DDataSource* source, C3DTagValueTre
     constexpr int kBufferSize = 65536;
     std::vector<char> buffer(kBufferSize);
     CXmlTreeReader reader(tree);
+    bool atLineStart = true;
     for (;;) {
         buffer[0] = 0;
         const int count = source->ReadLine(buffer.data(), kBufferSize - 1);
@@ -271,18 +278,26 @@ bool C3DTagValueTreeConverterImpl::ReadXml(C3DDataSource* source, C3DTagValueTre
         if (count == 0)
             return reader.Finish();
         buffer[kBufferSize - 1] = 0;
-        const std::size_t length = std::strlen(buffer.data());
-        // A piece cut from a longer line consumed no line end.
-        const bool lineEnded = std::size_t(count) > length;
         char* line = buffer.data();
-        TrimWhiteSpace(line);
-        if (std::strncmp(line, "<?xml", 5) != 0) {
+        std::size_t length = std::strlen(line);
+        // A piece cut from a longer line fills the buffer and consumed no line end: the line
+        // goes on in the next piece, so only a line's own ends are trimmed, and no space
+        // joins the pieces.
+        const bool lineEnded = std::size_t(count) > length && length + 2 < std::size_t(kBufferSize - 1);
+        if (atLineStart)
+            while (*line && std::isspace(static_cast<unsigned char>(*line)))
+                ++line, --length;
+        if (lineEnded)
+            while (length > 0 && std::isspace(static_cast<unsigned char>(line[length - 1])))
+                line[--length] = 0;
+        if (!(atLineStart && std::strncmp(line, "<?xml", 5) == 0)) {
             for (const char* p = line; *p; ++p)
                 if (!reader.Feed(*p))
                     return false;
         }
         if (lineEnded)
             reader.EndLine();
+        atLineStart = lineEnded;
     }
 }
 

@@ -192,7 +192,7 @@ TEST(FileCollection, EmptyMembers)
     EXPECT_EQ(ThrownText([&] { collection->Extract(L"packed", out); }), kBlockBadHeader);
 }
 
-TEST(FileCollection, MembersOutsideTheSourceAreRefusedBeforeReading)
+TEST(FileCollection, MembersCutShortThrowTheReadingErrorBeforeReading)
 {
     Member pastEnd = Plain("past-end", "abc");
     pastEnd.offset = 1u << 20;
@@ -209,7 +209,7 @@ TEST(FileCollection, MembersOutsideTheSourceAreRefusedBeforeReading)
     for (const wchar_t* name : {L"past-end", L"huge", L"huge-packed", L"far", L"overlong"}) {
         SCOPED_TRACE(std::string(name, name + std::wcslen(name)));
         Bytes out = {7};
-        EXPECT_FALSE(collection->Extract(name, out));
+        EXPECT_EQ(ThrownText([&] { collection->Extract(name, out); }), kArchiveReadingError);
         EXPECT_EQ(out, Bytes{7});
     }
 }

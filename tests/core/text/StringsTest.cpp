@@ -49,6 +49,13 @@ TEST(Strings, InvalidUtf8Throws)
     };
     for (const std::string& text : invalid)
         EXPECT_THROW(Utf8ToWide(text), std::exception) << testing::PrintToString(text);
+    // The display form never throws: broken sequences become U+FFFD, the rest survives.
+    for (const std::string& text : invalid) {
+        const std::wstring shown = Utf8ToWideForDisplay(text);
+        EXPECT_NE(shown.find(L'\xFFFD'), std::wstring::npos) << testing::PrintToString(text);
+    }
+    EXPECT_EQ(Utf8ToWideForDisplay("a\xC3(b"), L"a\xFFFD(b");
+    EXPECT_EQ(Utf8ToWideForDisplay("caf\xC3\xA9"), L"caf\xE9");
 }
 
 TEST(Strings, InvalidWideAndUtf16Throw)

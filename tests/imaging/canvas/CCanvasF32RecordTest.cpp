@@ -5,9 +5,11 @@
 
 #include "CCanvasF32TestSupport.h"
 #include "CanvasTestSupport.h"
+#include "core/ArchiveTestSupport.h"
 #include "core/archive/CTgxBinaryArchive.h"
 #include "core/memory/CompressedBlock.h"
 #include "imaging/canvas/CCanvasU8.h"
+#include "support/ChildCost.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 using namespace OrvalisSDK;
+using ArchiveTest::ThrownText;
 using namespace CanvasF32Test;
 using CanvasTest::LogRecorder;
 
@@ -227,6 +230,7 @@ TEST(CanvasF32Record, ForgedRecordsAreRefused)
         const char* name;
         const char* report;
         std::function<void(CTgxBinaryArchive&)> write;
+        const char* thrown = nullptr;  // a short archive or a damaged block throws
     };
     const Case cases[] = {
         {"five channels", "channels >= 1 && channels <= 4", [](CTgxBinaryArchive& a) { Header(a, 5, 2, 2); }},
@@ -238,8 +242,8 @@ TEST(CanvasF32Record, ForgedRecordsAreRefused)
          [](CTgxBinaryArchive& a) { Header(a, 4, 60000, 60000); }},
         {"row bytes", "rowBytes == width * channels * 4",
          [](CTgxBinaryArchive& a) { Header(a, 1, 3, 3, 1, 32, 13); }},
-        {"pixels the file cannot carry", "record payload present",
-         [](CTgxBinaryArchive& a) { Header(a, 4, 16384, 8192); }},
+        {"pixels the file cannot carry", nullptr, [](CTgxBinaryArchive& a) { Header(a, 4, 16384, 8192); },
+         "Reading error"},
         {"channel index", "check == chan",
          [&](CTgxBinaryArchive& a) {
              Header(a, 1, 2, 2);
@@ -258,16 +262,17 @@ TEST(CanvasF32Record, ForgedRecordsAreRefused)
              a.WriteUInt(0xFFFFFFF0u);
              a.WriteUInt(16);
          }},
-        {"block longer than the file", "channel block size",
+        {"block longer than the file", nullptr,
          [&](CTgxBinaryArchive& a) {
              Header(a, 1, 4, 2);
              a.WriteUInt(0);
              a.WriteBool(false);
              a.WriteUInt(16);
-             a.WriteUInt(5000);
+             a.WriteUInt(1000);
              a.WriteRaw(plane(16, 2).data(), 32);
-         }},
-        {"damaged block", "0",
+         },
+         "Reading error"},
+        {"damaged block", nullptr,
          [&](CTgxBinaryArchive& a) {
              Header(a, 1, 4, 2);
              a.WriteUInt(0);
@@ -276,17 +281,19 @@ TEST(CanvasF32Record, ForgedRecordsAreRefused)
              const std::vector<unsigned char> junk(24, 0x5A);
              a.WriteUInt(uint32_t(junk.size()));
              a.WriteRaw(junk.data(), unsigned(junk.size()));
-         }},
+         },
+         "decompression failed"},
         {"block of another size", "0",
          [&](CTgxBinaryArchive& a) {
              Header(a, 1, 4, 2);
              ExactChannel(a, 0, 16, plane(16, 1));
          }},
-        {"block larger than the plane", "0",
+        {"block larger than the plane", nullptr,
          [&](CTgxBinaryArchive& a) {
              Header(a, 1, 4, 2);
              ExactChannel(a, 0, 16, plane(16, 40));
-         }},
+         },
+         "decompression failed"},
         {"coded channel of another size", "channel record matches the canvas",
          [&](CTgxBinaryArchive& a) {
              Header(a, 1, 3, 3);
@@ -297,23 +304,52 @@ TEST(CanvasF32Record, ForgedRecordsAreRefused)
              Header(a, 1, 3, 3);
              CodedChannel(a, 0, codes3ch);
          }},
-        {"cut short after the header", nullptr, [&](CTgxBinaryArchive& a) { Header(a, 2, 1, 1); }},
+        {"cut short after the header", nullptr, [&](CTgxBinaryArchive& a) { Header(a, 2, 1, 1); },
+         "Reading error"},
         {"cut short inside a channel", nullptr,
          [&](CTgxBinaryArchive& a) {
              Header(a, 1, 2, 2);
              a.WriteUInt(0);
              a.WriteBool(false);
              a.WriteUInt(8);
-         }},
+         },
+         "Reading error"},
     };
     for (const Case& c : cases) {
         LogRecorder log;
         RecordFile file;
         file.Write(c.write);
         CCanvasF32 canvas;
+        if (c.thrown) {
+            EXPECT_EQ(ThrownText([&] { file.Load(canvas); }), c.thrown) << c.name;
+            continue;
+        }
         EXPECT_FALSE(file.Load(canvas)) << c.name;
         if (c.report) {
             EXPECT_TRUE(log.Asserted(c.report)) << c.name;
         }
     }
+}
+
+// A 185-byte record whose embedded 8-bit channel declares a huge canvas: refused before either
+// canvas is allocated, at a cost in proportion to its bytes.
+TEST(CanvasF32Record, HostileEmbeddedRecordFailsSmall)
+{
+    RecordFile file;
+    file.Write([](CTgxBinaryArchive& a) {
+        Header(a, 1, 1, 1);
+        a.WriteUInt(0);
+        a.WriteBool(true);
+        for (uint32_t v : {5u, 3u, 8u, 1u, 1792u, 196608u, 1792u, 0u})
+            a.WriteUInt(v);
+        a.WriteFloat(1.0f);
+        a.WriteFloat(1.0f);
+        a.WriteUInt(1792);
+        a.WriteUInt(100);
+        a.WriteRaw(std::vector<unsigned char>(100, 0).data(), 100);
+    });
+    TestSupport::ExpectFailsSmall("embedded 1792 x 196608", [&] {
+        CCanvasF32 canvas;
+        return ThrownText([&] { file.Load(canvas); }) == "Reading error";
+    });
 }

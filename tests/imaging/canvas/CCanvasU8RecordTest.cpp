@@ -4,8 +4,10 @@
 #include "imaging/canvas/CCanvasU8.h"
 
 #include "CanvasTestSupport.h"
+#include "core/ArchiveTestSupport.h"
 #include "core/archive/CTgxBinaryArchive.h"
 #include "core/memory/CompressedBlock.h"
+#include "support/ChildCost.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 
 using namespace OrvalisSDK;
 using namespace CanvasTest;
+using ArchiveTest::ThrownText;
 
 namespace {
 
@@ -329,6 +332,7 @@ TEST(CanvasU8Record, ForgedRecordsAreRefusedWithoutStrayReads)
     struct Case {
         const char* name;
         Writer writer;
+        const char* thrown = nullptr;  // damaged blocks and short archives throw
     };
     const Case cases[] = {
         {"five channels", [](CTgxBinaryArchive& a) { Header(a, 5, 0, 5, 2, 2); }},
@@ -343,7 +347,7 @@ TEST(CanvasU8Record, ForgedRecordsAreRefusedWithoutStrayReads)
              a.WriteFloat(1.0f);
          }},
         {"unknown method", [](CTgxBinaryArchive& a) { Header(a, 5, 9, 1, 2, 2); }},
-        {"raw rows missing", [](CTgxBinaryArchive& a) { Header(a, 5, 0, 4, 4096, 4096); }},
+        {"raw rows missing", [](CTgxBinaryArchive& a) { Header(a, 5, 0, 4, 4096, 4096); }, "Reading error"},
         {"rle count beyond buffer",
          [](CTgxBinaryArchive& a) {
              Header(a, 5, 1, 1, 2, 1);
@@ -377,7 +381,8 @@ TEST(CanvasU8Record, ForgedRecordsAreRefusedWithoutStrayReads)
              std::vector<unsigned char> block;
              DeltaCompress(Bytes(4096, 3).data(), 4096, block);
              Raw(a, Bytes(block.begin(), block.end()));
-         }},
+         },
+         "decompression failed"},
         {"delta block too short",
          [&](CTgxBinaryArchive& a) {
              planeHeader(a, 3, 4);
@@ -389,19 +394,29 @@ TEST(CanvasU8Record, ForgedRecordsAreRefusedWithoutStrayReads)
          [&](CTgxBinaryArchive& a) {
              planeHeader(a, 3, 4);
              Raw(a, {0, 0, 0, 8, 0x78, 0x9C, 0xFF, 0xFF, 0x00});
-         }},
+         },
+         "decompression failed"},
         {"2-D block of the wrong size",
          [&](CTgxBinaryArchive& a) {
              planeHeader(a, 4, 4);
              std::vector<unsigned char> block;
              CompressBlock(std::vector<unsigned char>(9, 1), block);
              Raw(a, Bytes(block.begin(), block.end()));
-         }},
+         },
+         "decompression failed"},
     };
     for (const Case& c : cases) {
         RecordFile file;
-        file.Write(c.writer);
+        // Trailing bytes, so that the field under test is reached before the archive runs short.
+        file.Write([&](CTgxBinaryArchive& a) {
+            c.writer(a);
+            a.WriteRaw(Bytes(64, 0).data(), 64);
+        });
         CCanvasU8 canvas;
+        if (c.thrown) {
+            EXPECT_EQ(ThrownText([&] { file.Load(canvas); }), c.thrown) << c.name;
+            continue;
+        }
         bool loaded = true;
         try {
             loaded = file.Load(canvas);
@@ -414,14 +429,15 @@ TEST(CanvasU8Record, ForgedRecordsAreRefusedWithoutStrayReads)
 
 TEST(CanvasU8Record, TruncatedRecordsFail)
 {
-    // Raw rows the file cannot hold are refused before the canvas is allocated.
+    // Raw rows the file cannot hold end in the archive's read error before the canvas is
+    // allocated.
     RecordFile raw;
     raw.Write([](CTgxBinaryArchive& a) {
         Header(a, 5, 0, 1, 4, 2);
         a.WriteRaw("abcd", 4);  // one row of two
     });
     CCanvasU8 canvas;
-    EXPECT_FALSE(raw.Load(canvas));
+    EXPECT_EQ(ThrownText([&] { raw.Load(canvas); }), "Reading error");
     EXPECT_FALSE(canvas.HasPixels());
 
     // A run-length row cut short ends in the archive's read error, as every short read does.
@@ -466,4 +482,85 @@ TEST(CanvasU8Record, DecodeByteRle)
             EXPECT_EQ(Bytes(out.begin(), out.begin() + long(produced)), c.out);
         }
     }
+}
+
+// 48-byte records declaring a 2 GiB canvas by the plane methods: the least their planes could
+// take is far beyond the file, so they fail with the archive's read error before anything is
+// allocated.
+TEST(CanvasU8Record, HostileRecordsFailSmall)
+{
+    for (uint32_t method : {2u, 3u, 4u}) {
+        RecordFile file;
+        file.Write([&](CTgxBinaryArchive& a) {
+            Header(a, 5, method, 1, 65536, 32768);
+            a.WriteUInt(65536);
+            a.WriteUInt(8);
+        });
+        ASSERT_EQ(file.Contents().size(), 48u);
+        TestSupport::ExpectFailsSmall("method " + std::to_string(method), [&] {
+            CCanvasU8 canvas;
+            return ThrownText([&] { file.Load(canvas); }) == "Reading error" && !canvas.HasPixels();
+        });
+    }
+}
+
+// Raw and run-length rows may carry padding past their pixels: rows of R bytes, imported with
+// step R.
+TEST(CanvasU8Record, PaddedRowsAreRead)
+{
+    const uint32_t pad = 3, rowBytes = kW * kC + pad;
+    Bytes padded;
+    for (uint32_t y = 0; y < kH; ++y) {
+        padded.insert(padded.end(), kImage.begin() + y * kW * kC, kImage.begin() + (y + 1) * kW * kC);
+        padded.insert(padded.end(), pad, 0xEE);
+    }
+    for (uint32_t method : {0u, 1u}) {
+        RecordFile file;
+        file.Write([&](CTgxBinaryArchive& a) {
+            for (uint32_t v : {5u, method, 8u, kC, kW, kH, rowBytes, 0u})
+                a.WriteUInt(v);
+            a.WriteFloat(1.0f);
+            a.WriteFloat(1.0f);
+            for (uint32_t y = 0; y < kH; ++y) {
+                const Bytes row(padded.begin() + y * rowBytes, padded.begin() + (y + 1) * rowBytes);
+                if (method == 0)
+                    a.WriteRaw(row.data(), rowBytes);
+                else
+                    Raw(a, EncodeRle(row));
+            }
+        });
+        CCanvasU8 canvas;
+        ASSERT_TRUE(file.Load(canvas)) << method;
+        EXPECT_EQ(RoiBytes(canvas), kImage) << method;
+    }
+    // Padding alone: a canvas without width reads its rows and keeps no pixels.
+    RecordFile empty;
+    empty.Write([](CTgxBinaryArchive& a) {
+        for (uint32_t v : {0u, 0u, 8u, 2u, 0u, 2u, 6u})
+            a.WriteUInt(v);
+        a.WriteRaw(Bytes(12, 1).data(), 12);
+    });
+    CCanvasU8 canvas;
+    int position = 0;
+    EXPECT_TRUE(empty.Load(canvas, &position));
+    EXPECT_EQ(position, 40);
+    EXPECT_FALSE(canvas.HasPixels());
+}
+
+// Records before version 5 derive their size at 72 pixels per inch as width x 25.4 / 72 in
+// float, in that order; a precomputed 25.4 / 72 differs in the last bit for many widths.
+TEST(CanvasU8Record, OldRecordsDerivePhysicalSizeInOrder)
+{
+    uint32_t width = 1;
+    while (float(width) * 25.4f / 72.0f == float(width) * (25.4f / 72.0f))
+        ++width;
+    RecordFile file;
+    file.Write([&](CTgxBinaryArchive& a) {
+        Header(a, 4, 0, 1, width, 1);
+        a.WriteRaw(Bytes(width, 9).data(), width);
+    });
+    CCanvasU8 canvas;
+    ASSERT_TRUE(file.Load(canvas));
+    EXPECT_EQ(canvas.PhysicalWidth(), float(width) * 25.4f / 72.0f) << width;
+    EXPECT_EQ(canvas.PhysicalHeight(), 25.4f / 72.0f);
 }

@@ -55,6 +55,15 @@ TEST(LogEncoding, DecodeTableIsMonotoneAndInvertsTheCode)
     EXPECT_EQ(LogDecode(200), table[200]);
 }
 
+// Every step in single precision with a correctly rounded power: entry 148 is where the C
+// library's float power is two units off.
+TEST(LogEncoding, DecodeTableEntriesAreCorrectlyRounded)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &LogDecodeTable()[148], sizeof bits);
+    EXPECT_EQ(bits, 0x3b057c9eu);
+}
+
 TEST(LogEncoding, CanvasEncodesAndDecodesHalfRangeValues)
 {
     // 0 .. 1 maps onto -1 .. 1 before encoding.

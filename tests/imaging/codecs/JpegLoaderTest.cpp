@@ -1,4 +1,6 @@
 #include "imaging/codecs/JpegLoader.h"
+#include "support/ChildCost.h"
+#include "support/SharedTestData.h"
 
 #include "CanvasTestSupport.h"
 #include "CodecTestSupport.h"
@@ -73,6 +75,40 @@ TEST(JpegLoader, FailuresGiveAnEmptyPointer)
         EXPECT_FALSE(loader.Load(c.second)) << c.first;
 }
 
+// Small files whose headers declare huge images, or whose data ends early: each fails, and
+// before anything near the declared size is allocated.
+TEST(JpegLoader, HostileFilesFailSmall)
+{
+    Bytes claimsHuge = JpegOf(9, 7, 1);
+    PatchJpegSize(claimsHuge, 46000, 46000);
+    JpegFixture progressive;
+    progressive.width = 9;
+    progressive.height = 7;
+    progressive.pixels = Gradient(9, 7, 3);
+    progressive.progressive = true;
+    Bytes progressiveClaimsHuge = EncodeJpeg(progressive);
+    PatchJpegSize(progressiveClaimsHuge, 63103, 4224);
+    // A whole image whose entropy data stops halfway (the end marker follows at once): the
+    // decoder would fill the rest with grey and only warn.
+    JpegFixture noisy;
+    noisy.width = 64;
+    noisy.height = 64;
+    for (uint32_t i = 0; i < 64 * 64 * 3; ++i)
+        noisy.pixels.push_back(uint8_t((i * 2654435761u) >> 24));
+    const Bytes whole = EncodeJpeg(noisy);
+    Bytes cutShort = Cut(whole, whole.size() * 6 / 10);
+    cutShort.insert(cutShort.end(), {0xFF, 0xD9});
+    const std::pair<const char*, Bytes> cases[] = {
+        {"frame declares 46000 x 46000", claimsHuge},
+        {"progressive frame declares 63103 x 4224", progressiveClaimsHuge},
+        {"data ends early", cutShort},
+    };
+    ASSERT_TRUE(JpegLoader().Load(whole));
+    for (const auto& c : cases) {
+        TestSupport::ExpectFailsSmall(c.first, [&] { return !JpegLoader().Load(c.second); });
+    }
+}
+
 // The file's density is decoded but the canvas keeps its own default physical size.
 TEST(JpegLoader, DensityDoesNotReachTheCanvas)
 {
@@ -86,6 +122,7 @@ TEST(JpegLoader, DensityDoesNotReachTheCanvas)
 
 TEST(JpegLoader, LoadsRealWorldTextures)
 {
+    QUEN_REQUIRE_SHARED_TESTDATA();
     const std::string root = QUEN_SHARED_TESTDATA_DIR "/models/";
     const struct {
         const char* path;

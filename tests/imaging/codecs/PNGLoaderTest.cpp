@@ -1,4 +1,5 @@
 #include "imaging/codecs/PNGLoader.h"
+#include "support/ChildCost.h"
 
 #include "CanvasTestSupport.h"
 #include "CodecTestSupport.h"
@@ -65,4 +66,32 @@ TEST(PNGLoader, FailuresGiveAnEmptyPointer)
     PNGLoader loader;
     for (const auto& c : cases)
         EXPECT_FALSE(loader.Load(c.second)) << c.first;
+}
+
+// Small files that make a loader ask for gigabytes: a header declaring a 2 GB grey image
+// over a few bytes of rows, and a text chunk declaring 1.3 GB. Each fails, and before anything
+// near the declared size is allocated.
+TEST(PNGLoader, HostileFilesFailSmall)
+{
+    Bytes claimsHuge = PngHeaderClaiming(46000, 46000, PNG_COLOR_TYPE_GRAY);
+    AppendChunk(claimsHuge, "IDAT", Bytes(11, 0));
+    AppendChunk(claimsHuge, "IEND", Bytes());
+    PngFixture fixture;
+    fixture.width = 8;
+    fixture.height = 8;
+    fixture.rows = Gradient(8, 8, 3);
+    const Bytes good = EncodePng(fixture);
+    // After the signature (8 bytes) and IHDR (25): a text chunk whose length says 1.3 GB.
+    Bytes hugeText(good.begin(), good.begin() + 33);
+    for (uint8_t b : {0x4D, 0x7F, 0x00, 0x00})
+        hugeText.push_back(b);
+    hugeText.insert(hugeText.end(), {'t', 'E', 'X', 't'});
+    hugeText.insert(hugeText.end(), 900, 'a');
+    const std::pair<const char*, Bytes> cases[] = {
+        {"header declares 46000 x 46000", claimsHuge},
+        {"text chunk declares 1.3 GB", hugeText},
+    };
+    for (const auto& c : cases) {
+        TestSupport::ExpectFailsSmall(c.first, [&] { return !PNGLoader().Load(c.second); });
+    }
 }

@@ -82,22 +82,20 @@ TEST_F(RegistryTest, WrapsAReceiverOfAnotherModeInACachingDispatcher)
     }
 }
 
-TEST_F(RegistryTest, AFormatWithoutItsImporterAnswersNoImporter)
+TEST_F(RegistryTest, DefaultOptionsComeFromTheFormatsImporter)
 {
-    const char text[] = "<COLLADA/>";
-    C3DStringBufferSource* source = factory->CreateStringBufferSource(text, sizeof text - 1);
-    RecordingDispatcher receiver;
     C3DTagValueTree* options = factory->CreateTagValueTree();
     registry->GetDefaultOptions(options, registry->FindFormat("obj"));
+    registry->GetDefaultOptions(options, registry->FindFormat("zel"));
     EXPECT_EQ(options->NumChildren(), 0u);
-    const C3DImportResult result =
-        registry->Import(source, registry->FindFormat("dae"), options, &receiver, nullptr, nullptr);
-    // Until the COLLADA importer is built in.
-    if (result.code == 5) {
-        EXPECT_EQ(receiver.trace, "");
-    }
+    registry->GetDefaultOptions(options, registry->FindFormat("dae"));
+    EXPECT_NE(options->FindDeep("tempFolder"), nullptr);
+    C3DTypeInfo foreign;
+    foreign.SetId(7);
+    const unsigned before = options->NumChildren();
+    registry->GetDefaultOptions(options, &foreign);
+    EXPECT_EQ(options->NumChildren(), before);
     factory->DestroyTagValueTree(options);
-    factory->DestroyStringBufferSource(source);
 }
 
 }  // namespace

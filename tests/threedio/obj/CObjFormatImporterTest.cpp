@@ -1,5 +1,8 @@
 #include "ThreedioTestSupport.h"
 
+#include "threedio/events/C3DProgressDispatcher.h"
+#include "threedio/import/C3DImport.h"
+#include "threedio/import/C3DTypeInfo.h"
 #include "threedio/io/C3DFileDataSource.h"
 #include "threedio/io/C3DStringBufferSource.h"
 #include "threedio/materials/C3DImagePool.h"
@@ -199,6 +202,31 @@ TEST_F(ObjTest, NamedFilesStayInsideTheModelFolder)
     last->materials[1]->GetTextureImage(2, &image);
     EXPECT_EQ(pool->GetImage(image), 4u);
     factory->DestroyImagePool(pool);
+}
+
+class ProgressRecorder : public C3DProgressDispatcher {
+public:
+    void Begin() override { calls += "B"; }
+    void End() override { calls += "E"; }
+    void Percent(float percentage) override { percents.push_back(percentage); }
+    std::string calls;
+    std::vector<float> percents;
+};
+
+TEST_F(ObjTest, ProgressFollowsTheBytesReadAndTheEntryEndsIt)
+{
+    const std::string text = std::string(kSquare) + "f 1 2 3\n";
+    C3DStringBufferSource* source = factory->CreateStringBufferSource(text.data(), text.size());
+    C3DImport* registry = factory->CreateImport();
+    RecordingDispatcher receiver;
+    ProgressRecorder progress;
+    registry->Import(source, registry->FindFormat("obj"), nullptr, &receiver, nullptr, &progress);
+    ASSERT_EQ(progress.percents.size(), 5u) << "once a line";
+    EXPECT_FLOAT_EQ(progress.percents[0], 100.0f * 8 / float(text.size()));
+    EXPECT_FLOAT_EQ(progress.percents.back(), 100.0f);
+    EXPECT_EQ(progress.calls, "E");
+    factory->DestroyImport(registry);
+    factory->DestroyStringBufferSource(source);
 }
 
 TEST_F(ObjTest, AClosedSourceGivesEndImportOnly)

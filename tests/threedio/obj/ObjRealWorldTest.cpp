@@ -1,5 +1,6 @@
 #include "ThreedioTestSupport.h"
 
+#include "support/SharedTestData.h"
 #include "threedio/import/C3DImport.h"
 #include "threedio/import/C3DTypeInfo.h"
 #include "threedio/io/C3DFileDataSource.h"
@@ -22,6 +23,7 @@ public:
 // Files written by other tools import through the registry with the counts they hold.
 TEST(ObjRealWorld, CorpusImports)
 {
+    QUEN_REQUIRE_SHARED_TESTDATA();
     struct Case {
         const char* file;
         int code;

@@ -1,0 +1,80 @@
+#pragma once
+// Writes the benchmark's OBJ scene: rows of folding cartons, each a box of six panels divided
+// into a grid of quads, with texture coordinates, a normal per panel, a group per carton and
+// materials alternating between print and board. Deterministic, so every run parses the same
+// bytes.
+
+#include <cstdio>
+#include <string>
+
+namespace BenchObj {
+
+struct CartonScene {
+    unsigned cartons = 1667;
+    unsigned grid = 10;  // quads along each panel edge: 6 * grid * grid quads per carton
+    std::size_t Triangles() const { return std::size_t(cartons) * 6 * grid * grid * 2; }
+};
+
+// Writes the scene to path (and a small material library beside it); false on a write error.
+inline bool WriteCartonScene(const std::string& path, const CartonScene& scene)
+{
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        return false;
+    const std::string mtlPath = path.substr(0, path.rfind('.')) + ".mtl";
+    if (std::FILE* mtl = std::fopen(mtlPath.c_str(), "wb")) {
+        std::fputs("newmtl print\nKd 0.8 0.7 0.6\nNs 40\nnewmtl board\nKd 0.6 0.5 0.4\nd 1\n", mtl);
+        std::fclose(mtl);
+    }
+    const std::string mtlName = mtlPath.substr(mtlPath.rfind('/') + 1);
+    std::fprintf(out, "# carton scene: %u cartons\nmtllib %s\n", scene.cartons, mtlName.c_str());
+    // Panel frames: origin corner, the two edge directions and the outward normal.
+    static const float kPanels[6][4][3] = {
+        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, 0, -1}},
+        {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}, {{1, 0, 1}, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+        {{0, 1, 1}, {1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+    };
+    const unsigned n = scene.grid;
+    const unsigned perPanel = (n + 1) * (n + 1);
+    unsigned long long base = 0;
+    unsigned long long normalBase = 0;
+    for (unsigned c = 0; c < scene.cartons; ++c) {
+        const float ox = float(c % 40) * 1.5f;
+        const float oz = float(c / 40) * 1.5f;
+        const float w = 0.8f + 0.01f * float(c % 7);
+        const float h = 1.1f + 0.02f * float(c % 5);
+        const float d = 0.4f + 0.01f * float(c % 3);
+        std::fprintf(out, "g carton_%u\nusemtl %s\n", c, c % 2 ? "board" : "print");
+        for (const auto& panel : kPanels) {
+            for (unsigned j = 0; j <= n; ++j)
+                for (unsigned i = 0; i <= n; ++i) {
+                    const float u = float(i) / float(n);
+                    const float v = float(j) / float(n);
+                    const float x = panel[0][0] + u * panel[1][0] + v * panel[2][0];
+                    const float y = panel[0][1] + u * panel[1][1] + v * panel[2][1];
+                    const float z = panel[0][2] + u * panel[1][2] + v * panel[2][2];
+                    std::fprintf(out, "v %.5f %.5f %.5f\nvt %.4f %.4f\n", ox + x * w, y * h, oz + z * d, u,
+                                 v);
+                }
+            std::fprintf(out, "vn %.1f %.1f %.1f\n", panel[3][0], panel[3][1], panel[3][2]);
+        }
+        for (unsigned p = 0; p < 6; ++p) {
+            const unsigned long long first = base + p * perPanel + 1;
+            const unsigned long long normal = normalBase + p + 1;
+            for (unsigned j = 0; j < n; ++j)
+                for (unsigned i = 0; i < n; ++i) {
+                    const unsigned long long a = first + j * (n + 1) + i;
+                    const unsigned long long b = a + 1;
+                    const unsigned long long e = a + n + 1;
+                    const unsigned long long f = e + 1;
+                    std::fprintf(out, "f %llu/%llu/%llu %llu/%llu/%llu %llu/%llu/%llu %llu/%llu/%llu\n", a, a,
+                                 normal, b, b, normal, f, f, normal, e, e, normal);
+                }
+        }
+        base += 6ull * perPanel;
+        normalBase += 6;
+    }
+    return std::fclose(out) == 0;
+}
+
+}  // namespace BenchObj

@@ -1,0 +1,236 @@
+// OBJ import of a generated 2-million-triangle carton scene: the import layer's importer into a
+// counting receiver (all indexed) and through the caching dispatcher (positions by index, the
+// rest by value, as the scene builder asks), against tinyobjloader parsing the same file.
+// Peak memory of each side (what one parse adds) is measured in a child process of its own.
+#include "CartonObjGenerator.h"
+
+#include "threedio/events/C3DDataDispatcher.h"
+#include "threedio/import/C3DImport.h"
+#include "threedio/import/C3DImportFactory.h"
+#include "threedio/import/C3DTypeInfo.h"
+#include "threedio/io/C3DFileDataSource.h"
+#include "threedio/obj/CObjFormatImporter.h"
+
+#include <benchmark/benchmark.h>
+#include <tiny_obj_loader.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace OrvalisSDK;
+
+namespace {
+
+class CountingDispatcher : public C3DDataDispatcher {
+public:
+    explicit CountingDispatcher(unsigned mode) : m_mode(mode) {}
+    unsigned GetDispatchMode() override { return m_mode; }
+    void BeginImport() override {}
+    void EndImport(const C3DTagValueTree*) override {}
+    void BeginObject() override {}
+    void EndObject(const C3DTagValueTree*) override {}
+    void BeginSurface() override { ++surfaces; }
+    void EndSurface(bool, bool, const char*, const char*, const C3DTagValueTree*) override {}
+    void BeginTriangle() override { ++triangles; }
+    void EndTriangle(const C3DTagValueTree*) override {}
+    void Position(std::uint32_t, const float* v) override { sum += v[0]; }
+    void TriangleVertexPositionIndex(std::uint32_t index) override { corners += index & 1; }
+    void TriangleVertexNormal(const float* v) override { sum += v[2]; }
+    void TriangleVertexTexCoord(const float* v, unsigned) override { sum += v[0]; }
+    std::size_t triangles = 0;
+    std::size_t surfaces = 0;
+    std::size_t corners = 0;
+    double sum = 0;
+
+private:
+    unsigned m_mode;
+};
+
+// The scene, written once into a private temporary folder and removed at exit.
+const std::string& ScenePath()
+{
+    static std::string path;
+    if (path.empty()) {
+        char folder[] = "/tmp/quen-bench-obj-XXXXXX";
+        if (!mkdtemp(folder))
+            std::abort();
+        path = std::string(folder) + "/cartons.obj";
+        BenchObj::CartonScene scene;
+        if (!BenchObj::WriteCartonScene(path, scene))
+            std::abort();
+        static const std::string remove = std::string("rm -rf '") + folder + "'";
+        std::atexit([] { (void)std::system(remove.c_str()); });
+        struct stat status {};
+        stat(path.c_str(), &status);
+        std::printf("carton scene: %zu triangles, %.1f MB\n", scene.Triangles(),
+                    double(status.st_size) / 1e6);
+    }
+    return path;
+}
+
+std::size_t ImportOnce(unsigned mode)
+{
+    std::unique_ptr<C3DImportFactory> factory(CreateImportFactory());
+    C3DImport* registry = factory->CreateImport();
+    C3DFileDataSource* source = factory->CreateFileDataSource(ScenePath().c_str());
+    CountingDispatcher receiver(mode);
+    const C3DImportResult result =
+        registry->Import(source, registry->FindFormat("obj"), nullptr, &receiver, nullptr, nullptr);
+    factory->DestroyFileDataSource(source);
+    factory->DestroyImport(registry);
+    if (result.code != 0)
+        std::abort();
+    return receiver.triangles;
+}
+
+std::size_t TinyObjOnce()
+{
+    tinyobj::attrib_t attrib;
+    std::vector<tinyobj::shape_t> shapes;
+    std::vector<tinyobj::material_t> materials;
+    std::string warn, err;
+    const std::string& path = ScenePath();
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, path.c_str(), folder.c_str(), true))
+        std::abort();
+    std::size_t triangles = 0;
+    for (const tinyobj::shape_t& shape : shapes)
+        triangles += shape.mesh.num_face_vertices.size();
+    return triangles;
+}
+
+// Resident memory the process holds now and at its peak, in kilobytes.
+void ResidentKilobytes(long& current, long& peak)
+{
+    current = peak = 0;
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return;
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        std::sscanf(line, "VmRSS: %ld", &current);
+        std::sscanf(line, "VmHWM: %ld", &peak);
+    }
+    std::fclose(status);
+}
+
+// The memory running f once adds at its peak, in megabytes: measured in a child process whose
+// peak is reset to what it holds when it starts, so earlier runs do not count.
+double PeakMegabytes(const std::function<void()>& f)
+{
+    std::fflush(stdout);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        if (std::FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", clear);
+            std::fclose(clear);
+        }
+        long start = 0, peak = 0;
+        ResidentKilobytes(start, peak);
+        f();
+        long now = 0;
+        ResidentKilobytes(now, peak);
+        const double added = double(peak - start) / 1024.0;
+        (void)!write(pipeEnds[1], &added, sizeof added);
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    double added = -1;
+    if (read(pipeEnds[0], &added, sizeof added) != sizeof added)
+        added = -1;
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? added : -1;
+}
+
+std::map<std::string, double>& Seconds()
+{
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+std::map<std::string, double>& Peaks()
+{
+    static std::map<std::string, double> peaks;
+    return peaks;
+}
+
+void Run(benchmark::State& state, const std::string& name, const std::function<std::size_t()>& parse)
+{
+    ScenePath();
+    Peaks()[name] = PeakMegabytes([&] { parse(); });
+    std::size_t triangles = 0;
+    double best = 1e30;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        triangles = parse();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        best = std::min(best, seconds);
+        benchmark::DoNotOptimize(triangles);
+    }
+    Seconds()[name] = best;
+    state.counters["triangles"] = double(triangles);
+    state.counters["peak_MB"] = Peaks()[name];
+}
+
+void BM_ObjImportIndexed(benchmark::State& state)
+{
+    Run(state, "import", [] { return ImportOnce(7); });
+}
+void BM_ObjImportCached(benchmark::State& state)
+{
+    Run(state, "cached", [] { return ImportOnce(1); });
+}
+void BM_ObjImportOneThread(benchmark::State& state)
+{
+    CObjFormatImporter::SetParallelThreshold(0);
+    Run(state, "1thread", [] { return ImportOnce(7); });
+    CObjFormatImporter::SetParallelThreshold(std::uint64_t(4) << 20);
+}
+void BM_TinyObjLoader(benchmark::State& state)
+{
+    Run(state, "tinyobj", TinyObjOnce);
+}
+
+BENCHMARK(BM_TinyObjLoader)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ObjImportIndexed)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ObjImportCached)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ObjImportOneThread)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The figures against their baseline, once every benchmark has run.
+struct Summary {
+    Summary()
+    {
+        Seconds();
+        Peaks();
+    }
+    ~Summary()
+    {
+        auto& s = Seconds();
+        auto& p = Peaks();
+        if (!s.count("tinyobj"))
+            return;
+        for (const char* name : {"import", "cached", "1thread"}) {
+            if (!s.count(name))
+                continue;
+            std::printf(
+                "%-7s best %.3f s vs tinyobjloader %.3f s: %.2fx faster; peak %.0f MB vs %.0f MB (%.2fx)\n",
+                name, s[name], s["tinyobj"], s["tinyobj"] / s[name], p[name], p["tinyobj"],
+                p[name] / p["tinyobj"]);
+        }
+    }
+} g_summary;
+
+}  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "threedio/import/CFormatImporter.h"
+
+#include <string>
+#include <vector>
+
+namespace OrvalisSDK {
+
+class C3DImportFactory;
+
+// The COLLADA format: documents (.dae) and zip packages of them (.zae). Each Import runs one
+// driver (CColladaPimpl) that reads the document by its path, not through the source.
+class CColladaFormatImporter : public CFormatImporter {
+public:
+    explicit CColladaFormatImporter(C3DImportFactory* factory);  // the factory stays the caller's
+
+    void FillTypeInfo(C3DTypeInfo* info) override;
+    void GetDefaultOptions(C3DTagValueTree* options) override;
+    C3DImportResult Import(C3DDataSource* source, const C3DTagValueTree* options, C3DDataDispatcher* receiver,
+                           C3DImagePool* pool, C3DProgressDispatcher* progress) override;
+
+    // Set by an outer import before it runs this one for a referenced document: the folder every
+    // file must lie in, and the references open above (path#node), which must not repeat.
+    void SetNestedContext(const std::string& containmentFolder,
+                          const std::vector<std::string>& openReferences);
+
+private:
+    C3DImportFactory* m_factory;
+    std::string m_containmentFolder;
+    std::vector<std::string> m_openReferences;
+};
+
+}  // namespace OrvalisSDK

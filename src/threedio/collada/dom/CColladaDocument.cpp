@@ -1,0 +1,1243 @@
+#include "threedio/collada/dom/CColladaDocument.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <thread>
+
+namespace OrvalisSDK {
+
+namespace {
+
+// A malformed document: thrown inside the reader only, caught in Load.
+struct Malformed : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Parser state shared with the SAX hooks through the context's _private pointer.
+struct ParseGuard {
+    size_t elements = 0;
+    size_t maxElements = 0;
+    int maxDepth = 0;
+    std::string refusal;
+    startElementNsSAX2Func startElement = nullptr;
+};
+
+void GuardedStartElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                         int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
+                         const xmlChar** attributes)
+{
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    auto* guard = static_cast<ParseGuard*>(parser->_private);
+    if (++guard->elements > guard->maxElements) {
+        guard->refusal = "too many elements";
+        xmlStopParser(parser);
+        return;
+    }
+    if (parser->nameNr > guard->maxDepth) {
+        guard->refusal = "elements nested too deeply";
+        xmlStopParser(parser);
+        return;
+    }
+    guard->startElement(context, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
+                        attributes);
+}
+
+// Entity declarations are what entity expansion attacks are made of; a COLLADA document has no use for them.
+void RefuseEntity(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
+{
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    static_cast<ParseGuard*>(parser->_private)->refusal = "the document declares entities";
+    xmlStopParser(parser);
+}
+
+bool Is(const xmlNode* node, const char* name)
+{
+    return node != nullptr && node->type == XML_ELEMENT_NODE &&
+           std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+template <class F>
+void ForChildren(const xmlNode* node, F&& f)
+{
+    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE) {
+            f(child);
+        }
+    }
+}
+
+const xmlNode* FirstChild(const xmlNode* node, const char* name)
+{
+    if (node == nullptr) {
+        return nullptr;
+    }
+    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+        if (Is(child, name)) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+std::string Attribute(const xmlNode* node, const char* name)
+{
+    for (const xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+        if (std::strcmp(reinterpret_cast<const char*>(attribute->name), name) == 0) {
+            std::string value;
+            for (const xmlNode* text = attribute->children; text != nullptr; text = text->next) {
+                if (text->content != nullptr) {
+                    value += reinterpret_cast<const char*>(text->content);
+                }
+            }
+            return value;
+        }
+    }
+    return std::string();
+}
+
+bool HasAttribute(const xmlNode* node, const char* name)
+{
+    for (const xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+        if (std::strcmp(reinterpret_cast<const char*>(attribute->name), name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string Trim(const std::string& text)
+{
+    size_t begin = 0, end = text.size();
+    while (begin < end && IsSpace(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && IsSpace(text[end - 1])) {
+        --end;
+    }
+    return text.substr(begin, end - begin);
+}
+
+// The element's own character data (text and CDATA children), trimmed.
+std::string Text(const xmlNode* node)
+{
+    std::string text;
+    if (node == nullptr) {
+        return text;
+    }
+    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+        if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) &&
+            child->content != nullptr) {
+            text += reinterpret_cast<const char*>(child->content);
+        }
+    }
+    return Trim(text);
+}
+
+// Calls f(begin, end) for each run of character data of the element, without copying it.
+template <class F>
+void ForTextRuns(const xmlNode* node, F&& f)
+{
+    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+        if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) &&
+            child->content != nullptr) {
+            const char* begin = reinterpret_cast<const char*>(child->content);
+            f(begin, begin + std::strlen(begin));
+        }
+    }
+}
+
+// A decimal number in the common form (sign, up to 15 digits, a fraction, a small exponent) is read
+// directly; anything else goes through the exact library conversion.
+const char* ParseFloat(const char* p, const char* end, float& value)
+{
+    const char* start = p;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    uint64_t mantissa = 0;
+    int digits = 0, scale = 0;
+    while (p < end && static_cast<unsigned>(*p - '0') < 10) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        digits += mantissa != 0 ? 1 : 0;
+        ++p;
+    }
+    if (p < end && *p == '.') {
+        ++p;
+        while (p < end && static_cast<unsigned>(*p - '0') < 10) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+            digits += mantissa != 0 ? 1 : 0;
+            --scale;
+            ++p;
+        }
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const char* exponentStart = ++p;
+        bool negativeExponent = false;
+        if (p < end && (*p == '-' || *p == '+')) {
+            negativeExponent = *p == '-';
+            ++p;
+        }
+        int exponent = 0;
+        while (p < end && static_cast<unsigned>(*p - '0') < 10 && exponent < 1000) {
+            exponent = exponent * 10 + (*p - '0');
+            ++p;
+        }
+        if (p == exponentStart) {
+            digits = 99;  // a bare "e": leave it to the exact conversion
+        }
+        scale += negativeExponent ? -exponent : exponent;
+    }
+    static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool plain = p > start && (p == end || IsSpace(*p)) && digits <= 15 && scale >= -22 &&
+                       scale <= 22 && (p - start) > (negative || *start == '+' ? 1 : 0);
+    if (plain) {
+        const double magnitude = scale < 0 ? static_cast<double>(mantissa) / kPowers[-scale]
+                                           : static_cast<double>(mantissa) * kPowers[scale];
+        value = static_cast<float>(negative ? -magnitude : magnitude);
+        return p;
+    }
+    const char* from = start < end && *start == '+' ? start + 1 : start;
+    const std::from_chars_result parsed = std::from_chars(from, end, value);
+    if (parsed.ec != std::errc()) {
+        value = 0.0f;
+    }
+    return parsed.ptr > from ? parsed.ptr : from;
+}
+
+// Parses one run of whitespace-separated tokens with parseRun(begin, end, out); false when a
+// token is refused. Long runs (the arrays of large meshes) are cut at white space into pieces
+// parsed on threads of their own and joined in order.
+template <class T, class ParseRun>
+bool ParseRunInPieces(const char* begin, const char* end, std::vector<T>& out, ParseRun parseRun)
+{
+    const size_t length = static_cast<size_t>(end - begin);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t pieces = std::min<size_t>(std::min(cores, 8u), length / (size_t(1) << 20) + 1);
+    if (pieces <= 1) {
+        return parseRun(begin, end, out);
+    }
+    std::vector<const char*> cuts{begin};
+    for (size_t i = 1; i < pieces; ++i) {
+        const char* cut = std::max(cuts.back(), begin + length * i / pieces);
+        while (cut < end && !IsSpace(*cut)) {
+            ++cut;
+        }
+        cuts.push_back(cut);
+    }
+    cuts.push_back(end);
+    std::vector<std::vector<T>> parts(pieces);
+    std::vector<char> ok(pieces, 1);
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < pieces; ++i) {
+        threads.emplace_back([&, i] { ok[i] = parseRun(cuts[i], cuts[i + 1], parts[i]) ? 1 : 0; });
+    }
+    ok[0] = parseRun(cuts[0], cuts[1], parts[0]) ? 1 : 0;
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    size_t total = out.size();
+    for (size_t i = 0; i < pieces; ++i) {
+        if (!ok[i]) {
+            return false;
+        }
+        total += parts[i].size();
+    }
+    out.reserve(total);
+    for (const std::vector<T>& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return true;
+}
+
+bool ParseFloatRun(const char* p, const char* end, std::vector<float>& out)
+{
+    out.reserve(out.size() + static_cast<size_t>(end - p) / 4);
+    while (true) {
+        while (p < end && IsSpace(*p)) {
+            ++p;
+        }
+        if (p >= end) {
+            return true;
+        }
+        float value = 0.0f;
+        p = ParseFloat(p, end, value);
+        out.push_back(value);
+        while (p < end && !IsSpace(*p)) {
+            ++p;
+        }
+    }
+}
+
+bool ParseIndexRun(const char* p, const char* end, std::vector<uint32_t>& out)
+{
+    out.reserve(out.size() + static_cast<size_t>(end - p) / 3);
+    while (true) {
+        while (p < end && IsSpace(*p)) {
+            ++p;
+        }
+        if (p >= end) {
+            return true;
+        }
+        if (*p == '+') {
+            ++p;
+        }
+        const char* start = p;
+        uint64_t value = 0;
+        while (p < end && static_cast<unsigned>(*p - '0') < 10 && value <= 0xFFFFFFFFu) {
+            value = value * 10 + static_cast<unsigned>(*p - '0');
+            ++p;
+        }
+        if (p == start || value > 0xFFFFFFFFu || (p < end && !IsSpace(*p))) {
+            return false;
+        }
+        out.push_back(static_cast<uint32_t>(value));
+    }
+}
+
+// Whitespace-separated numbers. A float token keeps the number it begins with, or 0 (some writers
+// put "1.#QNAN" where a number belongs); an integer token that does not read makes the document
+// malformed.
+void ReadFloats(const xmlNode* node, std::vector<float>& out)
+{
+    ForTextRuns(node, [&](const char* p, const char* end) { ParseRunInPieces(p, end, out, ParseFloatRun); });
+}
+
+void ReadIndices(const xmlNode* node, std::vector<uint32_t>& out)
+{
+    ForTextRuns(node, [&](const char* p, const char* end) {
+        if (!ParseRunInPieces(p, end, out, ParseIndexRun)) {
+            throw Malformed("an index list holds something other than non-negative integers");
+        }
+    });
+}
+
+std::vector<float> Floats(const xmlNode* node)
+{
+    std::vector<float> values;
+    if (node != nullptr) {
+        ReadFloats(node, values);
+    }
+    return values;
+}
+
+float FloatOf(const xmlNode* node, float fallback)
+{
+    const std::vector<float> values = Floats(node);
+    return values.empty() ? fallback : values[0];
+}
+
+uint32_t UnsignedAttribute(const xmlNode* node, const char* name, uint32_t fallback)
+{
+    const std::string text = Trim(Attribute(node, name));
+    if (text.empty()) {
+        return fallback;
+    }
+    uint32_t value = 0;
+    const std::from_chars_result parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) {
+        throw Malformed(std::string("attribute ") + name + " is not a non-negative integer");
+    }
+    return value;
+}
+
+// "#id" -> "id"; anything else unchanged (an id written without the hash is accepted).
+std::string LocalId(const std::string& url)
+{
+    return !url.empty() && url[0] == '#' ? url.substr(1) : url;
+}
+
+}  // namespace
+
+// Builds the records from the parsed tree: libraries first, references resolved once all are read.
+class CColladaDocument::Reader {
+public:
+    explicit Reader(CColladaDocument& document) : m_doc(document) {}
+
+    void Read(const xmlNode* root)
+    {
+        if (!Is(root, "COLLADA")) {
+            throw Malformed("the top element is not COLLADA");
+        }
+        ForChildren(root, [&](const xmlNode* child) {
+            if (Is(child, "asset")) {
+                ReadAsset(child);
+            } else if (Is(child, "library_images")) {
+                ForChildren(child, [&](const xmlNode* n) {
+                    if (Is(n, "image")) {
+                        ReadImage(n);
+                    }
+                });
+            } else if (Is(child, "library_effects")) {
+                ForChildren(child, [&](const xmlNode* n) {
+                    if (Is(n, "effect")) {
+                        ReadEffect(n);
+                    }
+                });
+            } else if (Is(child, "library_materials")) {
+                m_doc.m_hasMaterialLibrary = true;
+                ForChildren(child, [&](const xmlNode* n) {
+                    if (Is(n, "material")) {
+                        ReadMaterial(n);
+                    }
+                });
+            } else if (Is(child, "library_geometries")) {
+                ForChildren(child, [&](const xmlNode* n) {
+                    if (Is(n, "geometry")) {
+                        ReadGeometry(n);
+                    }
+                });
+            } else if (Is(child, "library_cameras")) {
+                ForChildren(child, [&](const xmlNode* n) {
+                    if (Is(n, "camera")) {
+                        ReadCamera(n);
+                    }
+                });
+            } else if (Is(child, "library_nodes")) {
+                ForChildren(child, [&](const xmlNode* n) {
+                    if (Is(n, "node")) {
+                        m_doc.m_libraryNodes.push_back(std::make_unique<ColladaNode>());
+                        ReadNode(n, *m_doc.m_libraryNodes.back());
+                    }
+                });
+            } else if (Is(child, "library_visual_scenes")) {
+                ForChildren(child, [&](const xmlNode* n) {
+                    if (Is(n, "visual_scene")) {
+                        m_visualScenes.push_back(n);
+                    }
+                });
+            } else if (Is(child, "scene")) {
+                if (const xmlNode* instance = FirstChild(child, "instance_visual_scene")) {
+                    m_sceneUrl = LocalId(Attribute(instance, "url"));
+                }
+            }
+        });
+        ReadVisualScene();
+        Resolve();
+    }
+
+private:
+    void ReadAsset(const xmlNode* node)
+    {
+        ColladaAsset& asset = m_doc.m_asset;
+        ForChildren(node, [&](const xmlNode* child) {
+            if (Is(child, "contributor")) {
+                if (const xmlNode* tool = FirstChild(child, "authoring_tool")) {
+                    asset.authoringTools.push_back(Text(tool));
+                }
+            } else if (Is(child, "unit") && HasAttribute(child, "meter")) {
+                const std::string text = Trim(Attribute(child, "meter"));
+                double value = 0.0;
+                const std::from_chars_result parsed =
+                    std::from_chars(text.data(), text.data() + text.size(), value);
+                if (parsed.ec == std::errc()) {
+                    asset.hasUnit = true;
+                    asset.unitInMetres = value;
+                }
+            } else if (Is(child, "up_axis")) {
+                const std::string axis = Text(child);
+                const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, z[3] = {0, 0, 1};
+                const double* up = axis == "X_UP" ? x : axis == "Z_UP" ? z : axis == "Y_UP" ? y : nullptr;
+                if (up != nullptr) {
+                    asset.hasUpAxis = true;
+                    std::memcpy(asset.up, up, sizeof(asset.up));
+                }
+            }
+        });
+    }
+
+    void ReadImage(const xmlNode* node)
+    {
+        auto image = std::make_unique<ColladaImage>();
+        image->id = Attribute(node, "id");
+        const xmlNode* init = FirstChild(node, "init_from");
+        if (init != nullptr && FirstChild(init, "ref") != nullptr) {
+            init = FirstChild(init, "ref");  // the later schema's form
+        }
+        image->initFrom = Text(init);
+        if (!image->initFrom.empty()) {
+            const CColladaUri uri(image->initFrom, m_doc.m_folder);
+            image->path = uri.Path();
+            image->writtenPath = uri.WrittenPath();
+        }
+        m_doc.m_images.push_back(std::move(image));
+    }
+
+    // ---- effects ----
+    struct EffectParams {
+        std::map<std::string, std::string> surfaceImage;  // surface sid -> image id
+        std::map<std::string, std::pair<std::string, ColladaSampler>>
+            samplers;  // sid -> (surface sid, states)
+    };
+
+    void ReadNewParams(const xmlNode* scope, EffectParams& params)
+    {
+        ForChildren(scope, [&](const xmlNode* param) {
+            if (!Is(param, "newparam")) {
+                return;
+            }
+            const std::string sid = Attribute(param, "sid");
+            if (const xmlNode* surface = FirstChild(param, "surface")) {
+                params.surfaceImage[sid] = Text(FirstChild(surface, "init_from"));
+            }
+            const xmlNode* sampler = FirstChild(param, "sampler2D");
+            if (sampler == nullptr) {
+                sampler = FirstChild(param, "samplerRECT");
+            }
+            if (sampler != nullptr) {
+                ColladaSampler states;
+                states.wrapS = Text(FirstChild(sampler, "wrap_s"));
+                states.wrapT = Text(FirstChild(sampler, "wrap_t"));
+                states.minFilter = Text(FirstChild(sampler, "minfilter"));
+                states.magFilter = Text(FirstChild(sampler, "magfilter"));
+                params.samplers[sid] = {Text(FirstChild(sampler, "source")), states};
+            }
+        });
+    }
+
+    void ReadChannel(const xmlNode* node, ColladaChannel& channel, const EffectParams& params)
+    {
+        if (node == nullptr) {
+            return;
+        }
+        ForChildren(node, [&](const xmlNode* child) {
+            if (Is(child, "color")) {
+                const std::vector<float> values = Floats(child);
+                channel.hasColour = true;
+                for (size_t i = 0; i < 4 && i < values.size(); ++i) {
+                    channel.colour[i] = values[i];
+                }
+            } else if (Is(child, "texture")) {
+                ColladaTexture texture;
+                texture.texcoord = Attribute(child, "texcoord");
+                const std::string name = Attribute(child, "texture");
+                std::string imageId = name;  // some writers name the image itself
+                const auto sampler = params.samplers.find(name);
+                if (sampler != params.samplers.end()) {
+                    texture.hasSampler = true;
+                    texture.sampler = sampler->second.second;
+                    const auto surface = params.surfaceImage.find(sampler->second.first);
+                    imageId = surface != params.surfaceImage.end() ? surface->second : sampler->second.first;
+                }
+                m_textureImages.push_back({&channel, channel.textures.size(), imageId});
+                channel.textures.push_back(texture);
+            }
+        });
+    }
+
+    void ReadEffect(const xmlNode* node)
+    {
+        m_doc.m_effects.push_back(std::make_unique<ColladaEffect>());
+        ColladaEffect& effect = *m_doc.m_effects.back();
+        effect.id = Attribute(node, "id");
+        EffectParams params;
+        ReadNewParams(node, params);
+        ForChildren(node, [&](const xmlNode* child) {
+            if (Is(child, "extra")) {
+                ReadExtra(child, effect.extra);
+            } else if (Is(child, "profile_COMMON") && !effect.hasCommonProfile) {
+                effect.hasCommonProfile = true;
+                ReadCommonProfile(child, effect.common, params);
+            }
+        });
+    }
+
+    void ReadCommonProfile(const xmlNode* profileNode, ColladaCommonProfile& profile, EffectParams params)
+    {
+        ReadNewParams(profileNode, params);
+        ForChildren(profileNode, [&](const xmlNode* child) {
+            if (Is(child, "extra")) {
+                ReadExtra(child, profile.extra);
+            }
+        });
+        const xmlNode* technique = FirstChild(profileNode, "technique");
+        if (technique == nullptr) {
+            return;
+        }
+        ReadNewParams(technique, params);
+        ForChildren(technique, [&](const xmlNode* child) {
+            if (Is(child, "extra")) {
+                ReadExtra(child, profile.extra);
+                return;
+            }
+            const bool known =
+                Is(child, "constant") || Is(child, "lambert") || Is(child, "phong") || Is(child, "blinn");
+            if (!known) {
+                return;
+            }
+            profile.lighting = Is(child, "constant")  ? ColladaLighting::Constant
+                               : Is(child, "lambert") ? ColladaLighting::Lambert
+                               : Is(child, "blinn")   ? ColladaLighting::Blinn
+                                                      : ColladaLighting::Phong;
+            ReadChannel(FirstChild(child, "emission"), profile.emission, params);
+            ReadChannel(FirstChild(child, "ambient"), profile.ambient, params);
+            ReadChannel(FirstChild(child, "diffuse"), profile.diffuse, params);
+            ReadChannel(FirstChild(child, "specular"), profile.specular, params);
+            profile.shininess = FloatOf(FirstChild(FirstChild(child, "shininess"), "float"), 0.0f);
+            profile.indexOfRefraction =
+                FloatOf(FirstChild(FirstChild(child, "index_of_refraction"), "float"), 1.0f);
+            if (const xmlNode* transparent = FirstChild(child, "transparent")) {
+                profile.opaque = Attribute(transparent, "opaque") == "RGB_ZERO" ? ColladaOpaque::RgbZero
+                                                                                : ColladaOpaque::AOne;
+                ReadChannel(transparent, profile.transparent, params);
+            }
+            profile.transparency = FloatOf(FirstChild(FirstChild(child, "transparency"), "float"), 1.0f);
+        });
+    }
+
+    void ReadMaterial(const xmlNode* node)
+    {
+        auto material = std::make_unique<ColladaMaterial>();
+        material->id = Attribute(node, "id");
+        ForChildren(node, [&](const xmlNode* child) {
+            if (Is(child, "instance_effect")) {
+                m_materialEffects.push_back({material.get(), LocalId(Attribute(child, "url"))});
+            } else if (Is(child, "extra")) {
+                ReadExtra(child, material->extra);
+            }
+        });
+        m_doc.m_materials.push_back(std::move(material));
+    }
+
+    // ---- extra ----
+    void ReadExtraNode(const xmlNode* node, ColladaExtraNode& out)
+    {
+        out.name = reinterpret_cast<const char*>(node->name);
+        out.content = Text(node);
+        for (const xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+            const char* name = reinterpret_cast<const char*>(attribute->name);
+            out.attributes.emplace_back(name, Attribute(node, name));
+        }
+        ForChildren(node, [&](const xmlNode* child) {
+            out.children.emplace_back();
+            ReadExtraNode(child, out.children.back());
+        });
+    }
+
+    void ReadExtra(const xmlNode* node, ColladaExtra& extra)
+    {
+        if (HasAttribute(node, "type")) {
+            return;  // only the untyped extra carries data we read
+        }
+        ForChildren(node, [&](const xmlNode* technique) {
+            if (!Is(technique, "technique")) {
+                return;
+            }
+            extra.techniques.emplace_back();
+            ColladaTechnique& out = extra.techniques.back();
+            out.profile = Attribute(technique, "profile");
+            ForChildren(technique, [&](const xmlNode* child) {
+                out.nodes.emplace_back();
+                ReadExtraNode(child, out.nodes.back());
+            });
+        });
+    }
+
+    // ---- geometry ----
+    void ReadSource(const xmlNode* node, ColladaSource& source)
+    {
+        source.id = Attribute(node, "id");
+        const xmlNode* array = FirstChild(node, "float_array");
+        const xmlNode* accessor = FirstChild(FirstChild(node, "technique_common"), "accessor");
+        if (array == nullptr || accessor == nullptr) {
+            return;  // names, integers or a source without accessor: nothing the importer reads
+        }
+        std::vector<float> values;
+        ReadFloats(array, values);
+        const uint64_t count = UnsignedAttribute(accessor, "count", 0);
+        const uint64_t stride = UnsignedAttribute(accessor, "stride", 1);
+        const uint64_t offset = UnsignedAttribute(accessor, "offset", 0);
+        if (stride == 0 && count > 0) {
+            throw Malformed("source " + source.id + " has a stride of 0");
+        }
+        if (offset + count * stride > values.size()) {
+            throw Malformed("source " + source.id + " reads past the end of its array");
+        }
+        source.stride = static_cast<uint32_t>(stride);
+        source.count = static_cast<uint32_t>(count);
+        if (offset == 0 && values.size() == count * stride) {
+            source.values = std::move(values);
+        } else {
+            source.values.assign(values.begin() + static_cast<std::ptrdiff_t>(offset),
+                                 values.begin() + static_cast<std::ptrdiff_t>(offset + count * stride));
+        }
+    }
+
+    struct RawInput {
+        std::string semantic;
+        std::string source;
+        uint32_t offset = 0;
+        uint32_t set = 0;
+    };
+
+    static ColladaSemantic SemanticOf(const std::string& name)
+    {
+        if (name == "POSITION") {
+            return ColladaSemantic::Position;
+        }
+        if (name == "NORMAL") {
+            return ColladaSemantic::Normal;
+        }
+        if (name == "TEXCOORD") {
+            return ColladaSemantic::TexCoord;
+        }
+        return ColladaSemantic::Other;
+    }
+
+    void ReadGeometry(const xmlNode* node)
+    {
+        m_doc.m_geometries.push_back(std::make_unique<ColladaGeometry>());
+        ColladaGeometry& geometry = *m_doc.m_geometries.back();
+        geometry.id = Attribute(node, "id");
+        ForChildren(node, [&](const xmlNode* child) {
+            if (Is(child, "extra")) {
+                ReadExtra(child, geometry.extra);
+            } else if (Is(child, "mesh") && !geometry.hasMesh) {
+                geometry.hasMesh = true;
+                ReadMesh(child, geometry.mesh);
+            }
+        });
+    }
+
+    void ReadMesh(const xmlNode* node, ColladaMesh& mesh)
+    {
+        size_t sourceCount = 0;
+        ForChildren(node, [&](const xmlNode* child) { sourceCount += Is(child, "source") ? 1 : 0; });
+        mesh.sources.resize(sourceCount);  // sized once: inputs point into it
+        std::map<std::string, const ColladaSource*> sources;
+        size_t next = 0;
+        ForChildren(node, [&](const xmlNode* child) {
+            if (Is(child, "source")) {
+                ReadSource(child, mesh.sources[next]);
+                sources.emplace(mesh.sources[next].id, &mesh.sources[next]);
+                ++next;
+            }
+        });
+        std::vector<RawInput> vertices;
+        if (const xmlNode* vertexNode = FirstChild(node, "vertices")) {
+            ForChildren(vertexNode, [&](const xmlNode* input) {
+                if (Is(input, "input")) {
+                    vertices.push_back(
+                        {Attribute(input, "semantic"), LocalId(Attribute(input, "source")), 0, 0});
+                }
+            });
+        }
+        ForChildren(node, [&](const xmlNode* child) {
+            if (Is(child, "triangles") || Is(child, "polylist") || Is(child, "polygons") ||
+                Is(child, "tristrips") || Is(child, "trifans") || Is(child, "lines") ||
+                Is(child, "linestrips")) {
+                mesh.primitiveSets.emplace_back();
+                ReadPrimitiveSet(child, mesh.primitiveSets.back(), vertices, sources);
+            }
+        });
+    }
+
+    void ReadPrimitiveSet(const xmlNode* node, ColladaPrimitiveSet& set,
+                          const std::vector<RawInput>& vertices,
+                          const std::map<std::string, const ColladaSource*>& sources)
+    {
+        set.materialSymbol = Attribute(node, "material");
+        std::vector<RawInput> inputs;
+        uint32_t tupleSize = 0;
+        ForChildren(node, [&](const xmlNode* child) {
+            if (Is(child, "input")) {
+                RawInput input{Attribute(child, "semantic"), LocalId(Attribute(child, "source")),
+                               UnsignedAttribute(child, "offset", 0), UnsignedAttribute(child, "set", 0)};
+                if (input.offset >= 65536) {
+                    throw Malformed("an input offset is out of range");
+                }
+                tupleSize = std::max(tupleSize, input.offset + 1);
+                inputs.push_back(input);
+            } else if (Is(child, "extra")) {
+                ReadExtra(child, set.extra);
+            }
+        });
+        if (Is(node, "lines") || Is(node, "linestrips")) {
+            set.type = ColladaPrimitiveType::Lines;
+            return;
+        }
+        if (tupleSize == 0) {
+            return;  // no inputs: a set with nothing to draw
+        }
+        // Tuples of the index data and the triangle corners over them, as tuple numbers.
+        std::vector<uint32_t> p;
+        std::vector<uint32_t> corners;
+        auto tuplesSoFar = [&]() -> uint64_t {
+            if (p.size() % tupleSize != 0) {
+                throw Malformed("an index list does not hold whole vertices");
+            }
+            return p.size() / tupleSize;
+        };
+        auto fan = [&](uint64_t first, uint64_t n) {
+            for (uint64_t k = 1; k + 1 < n; ++k) {
+                corners.push_back(static_cast<uint32_t>(first));
+                corners.push_back(static_cast<uint32_t>(first + k));
+                corners.push_back(static_cast<uint32_t>(first + k + 1));
+            }
+        };
+        if (Is(node, "triangles")) {
+            if (const xmlNode* list = FirstChild(node, "p")) {
+                ReadIndices(list, p);
+            }
+            const uint64_t tuples = tuplesSoFar();
+            corners.reserve(tuples - tuples % 3);
+            for (uint64_t i = 0; i + 2 < tuples; i += 3) {
+                corners.push_back(static_cast<uint32_t>(i));
+                corners.push_back(static_cast<uint32_t>(i + 1));
+                corners.push_back(static_cast<uint32_t>(i + 2));
+            }
+        } else if (Is(node, "polylist")) {
+            std::vector<uint32_t> counts;
+            if (const xmlNode* vcount = FirstChild(node, "vcount")) {
+                ReadIndices(vcount, counts);
+            }
+            if (const xmlNode* list = FirstChild(node, "p")) {
+                ReadIndices(list, p);
+            }
+            const uint64_t tuples = tuplesSoFar();
+            uint64_t first = 0;
+            for (uint32_t n : counts) {
+                if (first + n > tuples) {
+                    throw Malformed("a polygon list counts more vertices than it holds");
+                }
+                fan(first, n);
+                first += n;
+            }
+        } else {
+            const bool strips = Is(node, "tristrips");
+            const bool fans = Is(node, "trifans");
+            ForChildren(node, [&](const xmlNode* child) {
+                const xmlNode* list = Is(child, "p")    ? child
+                                      : Is(child, "ph") ? FirstChild(child, "p")
+                                                        : nullptr;
+                if (list == nullptr) {
+                    return;  // holes of a polygon are not cut out
+                }
+                const uint64_t first = tuplesSoFar();
+                ReadIndices(list, p);
+                const uint64_t n = tuplesSoFar() - first;
+                if (strips) {
+                    for (uint64_t k = 0; k + 2 < n; ++k) {
+                        const uint64_t a = first + k + (k % 2 ? 1 : 0), b = first + k + (k % 2 ? 0 : 1);
+                        corners.push_back(static_cast<uint32_t>(a));
+                        corners.push_back(static_cast<uint32_t>(b));
+                        corners.push_back(static_cast<uint32_t>(first + k + 2));
+                    }
+                } else {
+                    (void)fans;
+                    fan(first, n);
+                }
+            });
+        }
+        if (p.size() > std::numeric_limits<uint32_t>::max()) {
+            throw Malformed("a primitive set is too large");
+        }
+        set.triangleCount = static_cast<uint32_t>(corners.size() / 3);
+        auto addInput = [&](ColladaSemantic semantic, const std::string& name, const std::string& sourceId,
+                            uint32_t offset, uint32_t setNumber) {
+            ColladaInput input;
+            input.semantic = semantic;
+            input.semanticName = name;
+            input.set = setNumber;
+            const auto found = sources.find(sourceId);
+            input.source = found != sources.end() ? found->second : nullptr;
+            input.indices.resize(corners.size());
+            for (size_t i = 0; i < corners.size(); ++i) {
+                input.indices[i] = p[static_cast<size_t>(corners[i]) * tupleSize + offset];
+            }
+            set.inputs.push_back(std::move(input));
+        };
+        for (const RawInput& input : inputs) {
+            if (input.semantic == "VERTEX") {
+                for (const RawInput& vertex : vertices) {
+                    const ColladaSemantic semantic = SemanticOf(vertex.semantic);
+                    if (semantic != ColladaSemantic::Other) {
+                        addInput(semantic, vertex.semantic, vertex.source, input.offset, input.set);
+                    }
+                }
+            } else {
+                const ColladaSemantic semantic = SemanticOf(input.semantic);
+                if (semantic == ColladaSemantic::Normal || semantic == ColladaSemantic::TexCoord) {
+                    addInput(semantic, input.semantic, input.source, input.offset, input.set);
+                }
+            }
+        }
+    }
+
+    // ---- cameras ----
+    void ReadCamera(const xmlNode* node)
+    {
+        auto camera = std::make_unique<ColladaCamera>();
+        camera->id = Attribute(node, "id");
+        const xmlNode* common = FirstChild(FirstChild(node, "optics"), "technique_common");
+        const xmlNode* projection = FirstChild(common, "perspective");
+        camera->perspective = projection != nullptr;
+        if (projection == nullptr) {
+            projection = FirstChild(common, "orthographic");
+        }
+        if (projection != nullptr) {
+            const xmlNode* xfov = FirstChild(projection, "xfov");
+            const xmlNode* yfov = FirstChild(projection, "yfov");
+            const xmlNode* aspect = FirstChild(projection, "aspect_ratio");
+            camera->znear = FloatOf(FirstChild(projection, "znear"), camera->znear);
+            camera->zfar = FloatOf(FirstChild(projection, "zfar"), camera->zfar);
+            const double radians = 3.14159265358979323846 / 360.0;  // half angle in degrees -> radians
+            if (xfov != nullptr) {
+                camera->xfov = FloatOf(xfov, camera->xfov);
+            }
+            if (yfov != nullptr) {
+                camera->yfov = FloatOf(yfov, camera->yfov);
+            }
+            if (aspect != nullptr) {
+                camera->aspectRatio = FloatOf(aspect, 1.0f);
+            } else if (xfov != nullptr && yfov != nullptr) {
+                const double ty = std::tan(camera->yfov * radians);
+                camera->aspectRatio =
+                    ty != 0.0 ? static_cast<float>(std::tan(camera->xfov * radians) / ty) : 1.0f;
+            }
+            if (xfov == nullptr && yfov != nullptr) {
+                camera->xfov = static_cast<float>(
+                    2.0 * std::atan(camera->aspectRatio * std::tan(camera->yfov * radians)) /
+                    (2.0 * radians));
+            } else if (yfov == nullptr && xfov != nullptr && camera->aspectRatio != 0.0f) {
+                camera->yfov = static_cast<float>(
+                    2.0 * std::atan(std::tan(camera->xfov * radians) / camera->aspectRatio) /
+                    (2.0 * radians));
+            }
+        }
+        m_doc.m_cameras.push_back(std::move(camera));
+    }
+
+    // ---- nodes ----
+    void ReadNode(const xmlNode* node, ColladaNode& out)
+    {
+        out.id = Attribute(node, "id");
+        out.name = Attribute(node, "name");
+        ForChildren(node, [&](const xmlNode* child) {
+            const std::vector<float> v =
+                Floats(Is(child, "matrix") || Is(child, "translate") || Is(child, "rotate") ||
+                               Is(child, "scale") || Is(child, "lookat") || Is(child, "skew")
+                           ? child
+                           : nullptr);
+            auto need = [&](size_t n) {
+                if (v.size() < n) {
+                    throw Malformed(std::string("a ") + reinterpret_cast<const char*>(child->name) +
+                                    " transform has too few numbers");
+                }
+            };
+            if (Is(child, "matrix")) {
+                need(16);
+                double m[16];
+                for (int i = 0; i < 16; ++i) {
+                    m[i] = v[i];
+                }
+                out.local = out.local * CColladaMatrix(m);
+            } else if (Is(child, "translate")) {
+                need(3);
+                out.local = out.local * CColladaMatrix::Translation(v[0], v[1], v[2]);
+            } else if (Is(child, "rotate")) {
+                need(4);
+                out.local = out.local * CColladaMatrix::Rotation(v[0], v[1], v[2], v[3]);
+            } else if (Is(child, "scale")) {
+                need(3);
+                out.local = out.local * CColladaMatrix::Scaling(v[0], v[1], v[2]);
+            } else if (Is(child, "lookat")) {
+                need(9);
+                const double eye[3] = {v[0], v[1], v[2]}, at[3] = {v[3], v[4], v[5]},
+                             up[3] = {v[6], v[7], v[8]};
+                out.local = out.local * CColladaMatrix::LookAt(eye, at, up);
+            } else if (Is(child, "skew")) {
+                need(7);
+                const double r[3] = {v[1], v[2], v[3]}, t[3] = {v[4], v[5], v[6]};
+                out.local = out.local * CColladaMatrix::Skew(v[0], r, t);
+            } else if (Is(child, "instance_geometry") || Is(child, "instance_node") ||
+                       Is(child, "instance_camera") || Is(child, "instance_controller") ||
+                       Is(child, "instance_light")) {
+                ReadInstance(child, out);
+            } else if (Is(child, "node")) {
+                out.children.emplace_back();
+                ReadNode(child, out.children.back());
+            } else if (Is(child, "extra")) {
+                ReadExtra(child, out.extra);
+            }
+        });
+    }
+
+    void ReadInstance(const xmlNode* node, ColladaNode& owner)
+    {
+        ColladaInstance instance;
+        instance.kind = Is(node, "instance_geometry") ? ColladaInstanceKind::Geometry
+                        : Is(node, "instance_node")   ? ColladaInstanceKind::Node
+                        : Is(node, "instance_camera") ? ColladaInstanceKind::Camera
+                                                      : ColladaInstanceKind::Other;
+        instance.url = CColladaUri(Attribute(node, "url"), m_doc.m_folder);
+        instance.isExternal = !instance.url.IsLocal();
+        const xmlNode* common = FirstChild(FirstChild(node, "bind_material"), "technique_common");
+        if (common != nullptr) {
+            ForChildren(common, [&](const xmlNode* child) {
+                if (!Is(child, "instance_material")) {
+                    return;
+                }
+                ColladaMaterialInstance material;
+                material.symbol = Attribute(child, "symbol");
+                material.target = LocalId(Attribute(child, "target"));
+                ForChildren(child, [&](const xmlNode* bind) {
+                    if (Is(bind, "bind_vertex_input")) {
+                        const std::string set = Trim(Attribute(bind, "input_set"));
+                        int number = 0;
+                        std::from_chars(set.data(), set.data() + set.size(), number);
+                        material.bindings.push_back(
+                            {Attribute(bind, "semantic"), Attribute(bind, "input_semantic"), number});
+                    }
+                });
+                instance.materials.push_back(std::move(material));
+            });
+        }
+        owner.instances.push_back(std::move(instance));
+    }
+
+    void ReadVisualScene()
+    {
+        const xmlNode* chosen = m_visualScenes.empty() ? nullptr : m_visualScenes.front();
+        for (const xmlNode* scene : m_visualScenes) {
+            if (!m_sceneUrl.empty() && Attribute(scene, "id") == m_sceneUrl) {
+                chosen = scene;
+                break;
+            }
+        }
+        if (chosen == nullptr) {
+            return;
+        }
+        m_doc.m_hasVisualScene = true;
+        ReadNode(chosen, m_doc.m_visualScene);
+    }
+
+    // ---- references ----
+    void IndexNodes(const ColladaNode& node)
+    {
+        if (!node.id.empty()) {
+            m_doc.m_nodesById.emplace(node.id, &node);
+        }
+        for (const ColladaNode& child : node.children) {
+            IndexNodes(child);
+        }
+    }
+
+    void ResolveInstances(ColladaNode& node, const std::map<std::string, ColladaMaterial*>& materials,
+                          const std::map<std::string, const ColladaGeometry*>& geometries,
+                          const std::map<std::string, const ColladaCamera*>& cameras)
+    {
+        for (ColladaInstance& instance : node.instances) {
+            for (ColladaMaterialInstance& material : instance.materials) {
+                const auto found = materials.find(material.target);
+                material.material = found != materials.end() ? found->second : nullptr;
+            }
+            if (instance.isExternal) {
+                continue;
+            }
+            const std::string& id = instance.url.Fragment();
+            if (instance.kind == ColladaInstanceKind::Geometry) {
+                const auto found = geometries.find(id);
+                instance.geometry = found != geometries.end() ? found->second : nullptr;
+            } else if (instance.kind == ColladaInstanceKind::Camera) {
+                const auto found = cameras.find(id);
+                instance.camera = found != cameras.end() ? found->second : nullptr;
+            } else if (instance.kind == ColladaInstanceKind::Node) {
+                const auto found = m_doc.m_nodesById.find(id);
+                instance.node = found != m_doc.m_nodesById.end() ? found->second : nullptr;
+            }
+        }
+        for (ColladaNode& child : node.children) {
+            ResolveInstances(child, materials, geometries, cameras);
+        }
+    }
+
+    void Resolve()
+    {
+        std::map<std::string, const ColladaEffect*> effects;
+        for (const auto& effect : m_doc.m_effects) {
+            effects.emplace(effect->id, effect.get());
+        }
+        for (const auto& [material, url] : m_materialEffects) {
+            const auto found = effects.find(url);
+            material->effect = found != effects.end() ? found->second : nullptr;
+        }
+        for (const auto& image : m_doc.m_images) {
+            m_doc.m_imagesById.emplace(image->id, image.get());
+        }
+        for (const TextureImage& texture : m_textureImages) {
+            const auto found = m_doc.m_imagesById.find(texture.imageId);
+            texture.channel->textures[texture.index].image =
+                found != m_doc.m_imagesById.end() ? found->second : nullptr;
+        }
+        IndexNodes(m_doc.m_visualScene);
+        for (const auto& node : m_doc.m_libraryNodes) {
+            IndexNodes(*node);
+        }
+        std::map<std::string, ColladaMaterial*> materials;
+        for (const auto& material : m_doc.m_materials) {
+            materials.emplace(material->id, material.get());
+        }
+        std::map<std::string, const ColladaGeometry*> geometries;
+        for (const auto& geometry : m_doc.m_geometries) {
+            geometries.emplace(geometry->id, geometry.get());
+        }
+        std::map<std::string, const ColladaCamera*> cameras;
+        for (const auto& camera : m_doc.m_cameras) {
+            cameras.emplace(camera->id, camera.get());
+        }
+        for (auto& node : m_doc.m_libraryNodes) {
+            ResolveInstances(*node, materials, geometries, cameras);
+        }
+        ResolveInstances(m_doc.m_visualScene, materials, geometries, cameras);
+    }
+
+    struct TextureImage {
+        ColladaChannel* channel;
+        size_t index;
+        std::string imageId;
+    };
+
+    CColladaDocument& m_doc;
+    std::vector<const xmlNode*> m_visualScenes;
+    std::string m_sceneUrl;
+    std::vector<std::pair<ColladaMaterial*, std::string>> m_materialEffects;
+    std::vector<TextureImage> m_textureImages;
+};
+
+CColladaDocument::CColladaDocument() = default;
+CColladaDocument::~CColladaDocument() = default;
+
+void CColladaDocument::Clear()
+{
+    m_error.clear();
+    m_asset = ColladaAsset();
+    m_hasVisualScene = false;
+    m_hasMaterialLibrary = false;
+    m_visualScene = ColladaNode();
+    m_libraryNodes.clear();
+    m_images.clear();
+    m_effects.clear();
+    m_materials.clear();
+    m_geometries.clear();
+    m_cameras.clear();
+    m_nodesById.clear();
+    m_imagesById.clear();
+}
+
+bool CColladaDocument::Load(const std::string& path, const ColladaLimits& limits)
+{
+    Clear();
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        m_error = "cannot open " + path;
+        return false;
+    }
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(file);
+        m_error = path + " is not a regular file";
+        return false;
+    }
+    if (static_cast<uint64_t>(info.st_size) > limits.maxBytes) {
+        std::fclose(file);
+        m_error = path + " is larger than a document may be";
+        return false;
+    }
+    std::string text(static_cast<size_t>(info.st_size), '\0');
+    const size_t read = text.empty() ? 0 : std::fread(&text[0], 1, text.size(), file);
+    std::fclose(file);
+    if (read != text.size()) {
+        m_error = "cannot read " + path;
+        return false;
+    }
+    return LoadText(text, path, limits);
+}
+
+bool CColladaDocument::LoadText(const std::string& text, const std::string& path, const ColladaLimits& limits)
+{
+    Clear();
+    m_path = CColladaUri::Absolute(path);
+    m_folder = CColladaUri::FolderOf(m_path);
+    if (text.size() > limits.maxBytes || text.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        m_error = "the document is larger than a document may be";
+        return false;
+    }
+    xmlParserCtxtPtr parser = xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
+    if (parser == nullptr) {
+        m_error = "cannot create an XML parser";
+        return false;
+    }
+    // Large float arrays exceed libxml2's default text-node bound; our own bounds stand in for it.
+    xmlCtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+    ParseGuard guard;
+    guard.maxElements = limits.maxElements;
+    guard.maxDepth = limits.maxDepth;
+    guard.startElement = parser->sax->startElementNs;
+    parser->sax->startElementNs = GuardedStartElement;
+    parser->sax->entityDecl = RefuseEntity;
+    parser->_private = &guard;
+    xmlParseDocument(parser);
+    xmlDocPtr document = parser->myDoc;
+    const bool wellFormed = parser->wellFormed != 0 && guard.refusal.empty();
+    parser->myDoc = nullptr;
+    xmlFreeParserCtxt(parser);
+    if (!wellFormed || document == nullptr) {
+        m_error = guard.refusal.empty() ? std::string("the document is not well-formed XML") : guard.refusal;
+        xmlFreeDoc(document);
+        return false;
+    }
+    bool ok = true;
+    try {
+        Reader(*this).Read(xmlDocGetRootElement(document));
+    } catch (const Malformed& error) {
+        m_error = error.what();
+        ok = false;
+    } catch (const std::bad_alloc&) {
+        m_error = "out of memory reading the document";
+        ok = false;
+    } catch (const std::out_of_range&) {
+        m_error = "inconsistent references";
+        ok = false;
+    }
+    xmlFreeDoc(document);
+    if (!ok) {
+        const std::string error = m_error;
+        Clear();
+        m_error = error;
+    }
+    return ok;
+}
+
+const ColladaNode* CColladaDocument::FindNode(const std::string& id) const
+{
+    const auto found = m_nodesById.find(id);
+    return found != m_nodesById.end() ? found->second : nullptr;
+}
+
+const ColladaImage* CColladaDocument::FindImage(const std::string& id) const
+{
+    const auto found = m_imagesById.find(id);
+    return found != m_imagesById.end() ? found->second : nullptr;
+}
+
+}  // namespace OrvalisSDK

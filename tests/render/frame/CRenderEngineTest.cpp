@@ -1,0 +1,64 @@
+#include "render/frame/CRenderEngine.h"
+
+#include <gtest/gtest.h>
+
+#include "BucketTestSupport.h"
+#include "RenderTestSupport.h"
+#include "render/frame/CRenderThread.h"
+#include "render/targets/CRenderOffscreen.h"
+#include "scene/graph/CSceneNode.h"
+
+namespace OrvalisSDK {
+namespace {
+
+TEST(CRenderEngine, ShaderDestroyedReachesEveryLiveEngine)
+{
+    CRenderEngine first, second;
+    {
+        CPtr<CShader> shader = BucketTest::Stub();
+    }
+    EXPECT_EQ(1u, first.PendingShaderCount());
+    EXPECT_EQ(1u, second.PendingShaderCount());
+}
+
+TEST(CRenderEngine, NullSceneIsRefusedAndRenderingWorksWithoutScene)
+{
+    CRenderOffscreen target(1, 8, 8, false);
+    ASSERT_TRUE(target.IsValid());
+    CRenderEngine engine;
+    ASSERT_EQ(0, engine.Init(&target, CRenderInitOptions(), CGfxOverrides()));
+    RenderTest::LogRecorder recorder;
+    EXPECT_EQ(RENDER_NO_SCENE, engine.SetScene(CPtr<CSceneNode>()));
+    EXPECT_FALSE(recorder.assertions.empty());
+    EXPECT_EQ(0, engine.Render(true));
+    EXPECT_EQ(0, engine.Thread()->LastError());
+    EXPECT_FALSE(engine.CanPeel());
+}
+
+// A target that cannot be attached: Init reports the first failure.
+class DeadTarget : public CRenderTarget {
+public:
+    bool IsValid() override { return false; }
+    int32_t Attach() override { return RENDER_NO_PIXEL_FORMAT; }
+    int32_t Activate() override { return RENDER_NO_CONTEXT; }
+    int32_t Deactivate() override { return 0; }
+    void BindFramebuffer(CRenderSupport&) override {}
+    uint32_t Width() override { return 0; }
+    uint32_t Height() override { return 0; }
+    int32_t NumSamples() override { return 1; }
+    int32_t Flush(bool) override { return 0; }
+    int32_t Present(bool) override { return RENDER_NO_CONTEXT; }
+    CCanvasU8* ReadPixels(int32_t, int32_t, int32_t, int32_t) override { return nullptr; }
+    uintptr_t NativeHandle() override { return 0; }
+};
+
+TEST(CRenderEngine, InitAnswersTheFirstFailure)
+{
+    DeadTarget target;
+    CRenderEngine engine;
+    EXPECT_EQ(RENDER_NO_PIXEL_FORMAT, engine.Init(&target, CRenderInitOptions(), CGfxOverrides()));
+    EXPECT_EQ(0, engine.Render(true));  // nothing drawn, nothing crashes
+}
+
+}  // namespace
+}  // namespace OrvalisSDK

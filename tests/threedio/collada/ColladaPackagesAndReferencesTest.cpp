@@ -1,0 +1,167 @@
+#include "ColladaRecorder.h"
+
+#include <gtest/gtest.h>
+#include <minizip/zip.h>
+
+using namespace OrvalisSDK;
+using namespace OrvalisSDK::ColladaTest;
+
+namespace {
+
+void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr);
+    for (const auto& [name, content] : entries) {
+        ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr,
+                                        Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0),
+                  ZIP_OK);
+        zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+}
+
+const std::string kRed =
+    "<library_effects><effect id=\"fx\"><profile_COMMON><technique sid=\"t\"><lambert/>"
+    "</technique></profile_COMMON></effect></library_effects><library_materials><material "
+    "id=\"red\"><instance_effect url=\"#fx\"/></material></library_materials>";
+
+std::string Bound(const std::string& geometry)
+{
+    return "<instance_geometry url=\"#" + geometry +
+           "\"><bind_material><technique_common><instance_material symbol=\"mat\" target=\"#red\"/>"
+           "</technique_common></bind_material></instance_geometry>";
+}
+
+const std::string kPart =
+    Document(kRed +
+                 "<library_images><image id=\"i\"><init_from>tex.png</init_from></image>"
+                 "</library_images><library_geometries>" +
+                 TriangleGeometry("g") + "</library_geometries>",
+             "<node id=\"n\"><node id=\"in.ner\">" + Bound("g") + "</node></node>", "<unit meter=\"0.001\"/>",
+             "<extra><technique profile=\"QUORT\"><printable_area id=\"a\">"
+             "<frontmaterial>red</frontmaterial></printable_area></technique></extra>");
+
+}  // namespace
+
+TEST(ColladaPackages, PackagesUnpackIntoAPrivateFolderAndRefuseEscapes)
+{
+    Fixture fixture;
+    const std::string doc =
+        Document(kRed + "<library_geometries>" + TriangleGeometry("g") + "</library_geometries>",
+                 "<node id=\"n\">" + Bound("g") + "</node>");
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> entries;
+        int result;
+    };
+    const Case cases[] = {
+        {"manifest", {{"manifest.xml", "<dae_root>scene/root.dae</dae_root>"}, {"scene/root.dae", doc}}, 0},
+        {"any-case manifest",
+         {{"SUB\\Manifest.XML", "<dae_root>../main.xml</dae_root>"}, {"main.xml", doc}},
+         0},
+        {"named like the package", {{"named like the package.dae", doc}}, 0},
+        {"no manifest", {{"other.dae", doc}}, 9},
+        {"parent entry",
+         {{"manifest.xml", "<dae_root>a.dae</dae_root>"}, {"a.dae", doc}, {"../evil.dae", "x"}},
+         9},
+        {"absolute entry", {{"manifest.xml", "<dae_root>a.dae</dae_root>"}, {"/tmp/abs_evil.dae", "x"}}, 9},
+        {"root outside", {{"manifest.xml", "<dae_root>../../outside.dae</dae_root>"}}, 9},
+        {"absolute root", {{"manifest.xml", "<dae_root>/etc/passwd</dae_root>"}}, 9},
+    };
+    for (const Case& c : cases) {
+        const std::string path = fixture.modelFolder + "/" + c.name + ".zae";
+        WriteZip(path, c.entries);
+        Recorder recorder(1);
+        EXPECT_EQ(fixture.Import(path, recorder), c.result) << c.name;
+        EXPECT_EQ(recorder.Count("Triangle"), c.result == 0 ? 1u : 0u) << c.name;
+        EXPECT_TRUE(FolderIsEmpty(fixture.tempFolder)) << c.name;
+    }
+    EXPECT_FALSE(FolderIsEmpty(fixture.modelFolder));
+    struct stat info {};
+    EXPECT_NE(stat((fixture.modelFolder + "/evil.dae").c_str(), &info), 0);
+    EXPECT_NE(stat("/tmp/abs_evil.dae", &info), 0);
+}
+
+TEST(ColladaReferences, ReferencedNodesArriveRenamedOnceAndTheirAreasJoinTheEndTree)
+{
+    Fixture fixture;
+    fixture.Write("tex.png", "x");
+    fixture.Write("1part.dae", kPart);
+    const std::string main = fixture.Write(
+        "main.dae",
+        Document(kRed,
+                 "<node id=\"r1\"><instance_node url=\"1part.dae#n\"/></node>"
+                 "<node id=\"r2\"><instance_node url=\"./1part.dae#n\"/></node>",
+                 "", "<extra><technique profile=\"QUORT\"><printable_area id=\"own\"/></technique></extra>"));
+    {
+        Recorder recorder(2);
+        ASSERT_EQ(fixture.Import(main, recorder), 0);
+        EXPECT_EQ(recorder.Count("BeginSceneNode 1part.dae#n"), 1u);
+        EXPECT_EQ(recorder.Count("BeginSceneNode _part-n "), 1u);
+        EXPECT_EQ(recorder.Count("BeginSceneNode _part-in_ner "), 1u);
+        EXPECT_EQ(recorder.Count("BeginSceneNode _part-g "), 1u);
+        EXPECT_EQ(recorder.Matching("InstanceNode"), (std::vector<std::string>{"InstanceNode 1part.dae#n"}));
+        EXPECT_EQ(recorder.Count("DefineMaterial _part-red"), 1u);
+        EXPECT_EQ(recorder.Count("Camera"), 0u);
+        EXPECT_EQ(recorder.Count("BeginImport"), 1u);
+        EXPECT_EQ(recorder.Count("EndSurface 1 _part-red - {type=EndSurface,printed=1,printed_front=1,"
+                                 "print_area_id=_part-a}"),
+                  1u);
+        EXPECT_EQ(recorder.Count("EndSceneNode {external_ref_path=" + fixture.modelFolder +
+                                 "/1part.dae,external_ref_node=n}"),
+                  1u);
+        EXPECT_EQ(recorder.endImportTree,
+                  "{type=EndImport,extras=QUORT{printable_area={id=own},printable_area={"
+                  "id=_part-a,frontmaterial=_part-red}}}");
+        // millimetres of the part in the metres of the outer document, on the part's start node
+        EXPECT_EQ(recorder.Count("BeginSceneNode _part-n 0.001 0 0 0 0 0.001 0 0 0 0 0.001 0 0 0 0 1"), 1u);
+        EXPECT_EQ(recorder.Count("BeginSceneNode"), recorder.Count("EndSceneNode"));
+        EXPECT_TRUE(FolderIsEmpty(fixture.tempFolder));
+    }
+    {
+        Recorder recorder(1);
+        ASSERT_EQ(fixture.Import(main, recorder), 0);
+        EXPECT_EQ(recorder.Count("BeginSceneNode _part-n "), 2u);
+        EXPECT_EQ(recorder.Count("InstanceNode"), 0u);
+    }
+    {
+        Recorder recorder(
+            0);  // flat: world coordinates, the part scaled into the outer metres then millimetres
+        ASSERT_EQ(fixture.Import(main, recorder), 0);
+        ASSERT_EQ(recorder.positions.size(), 18u);
+        EXPECT_FLOAT_EQ(recorder.positions[3], 1.0f);
+    }
+    {
+        Recorder recorder(3);
+        ASSERT_EQ(fixture.Import(main, recorder), 0);
+        EXPECT_EQ(recorder.Count("ExternalReference " + fixture.modelFolder + "/1part.dae n ."), 2u);
+        EXPECT_EQ(recorder.Count("BeginObject"), 0u);
+    }
+}
+
+TEST(ColladaReferences, LoopsEscapesAndMissingFilesEndWithAResult)
+{
+    Fixture fixture;
+    fixture.Write("self.dae", Document("", "<node id=\"n\"><instance_node url=\"self.dae#n\"/></node>"));
+    fixture.Write("a.dae", Document("", "<node id=\"x\"><instance_node url=\"b.dae#y\"/></node>"));
+    fixture.Write("b.dae", Document("", "<node id=\"y\"><instance_node url=\"a.dae#x\"/></node>"));
+    fixture.Write("escape.dae", Document("", "<node id=\"n\"><instance_node url=\"../outside.dae#n\"/>"
+                                             "<instance_node url=\"file:///etc/passwd#n\"/></node>"));
+    fixture.Write("missing.dae",
+                  Document("", "<node id=\"n\"><instance_node url=\"nothere.dae#n\"/></node>"));
+    fixture.Write("local.dae", Document("<library_nodes><node id=\"lib\"><instance_node url=\"#lib\"/></node>"
+                                        "</library_nodes>",
+                                        "<node id=\"n\"><instance_node url=\"#lib\"/></node>"));
+    for (const char* name : {"self.dae", "a.dae", "escape.dae", "missing.dae", "local.dae"}) {
+        for (int hierarchy : {0, 1, 2}) {
+            Recorder recorder(hierarchy);
+            EXPECT_EQ(fixture.Import(fixture.modelFolder + "/" + name, recorder), 3) << name << hierarchy;
+            EXPECT_EQ(recorder.Count("BeginSceneNode"), recorder.Count("EndSceneNode")) << name << hierarchy;
+            EXPECT_EQ(recorder.Count("BeginImport"), 1u) << name << hierarchy;
+            EXPECT_EQ(recorder.Count("EndImport"), 1u) << name << hierarchy;
+            EXPECT_TRUE(FolderIsEmpty(fixture.tempFolder)) << name << hierarchy;
+        }
+    }
+}
