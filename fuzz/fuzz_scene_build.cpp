@@ -51,13 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ShaderMaker resolver(images);
     C3DImagePool* pool = factory->CreateImagePool(images.Get());
     C3DImport* registry = factory->CreateImport();
-    SceneImportData data;
+    SceneImportData scene;
     CGenericImport builder;
-    builder.BeginStream(data, &resolver);
+    builder.BeginStream(scene, &resolver);
     registry->Import(&source, registry->FindFormat("obj"), nullptr, &builder, pool, nullptr);
-    if (data.m_root) {
+    if (scene.m_root) {
         CModelGatherVisitor gather;
-        data.m_root->Accept(gather);
+        scene.m_root->Accept(gather);
         for (const auto& entry : *gather.Models()) {
             const CModel& model = entry.first;
             for (std::size_t s = 0; s < model.NumSurfaces(); ++s)
