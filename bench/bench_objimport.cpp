@@ -28,6 +28,7 @@
 
 using namespace OrvalisSDK;
 using namespace BenchRun;
+using BenchObj::ScenePath;
 
 namespace {
 
@@ -55,28 +56,6 @@ public:
 private:
     unsigned m_mode;
 };
-
-// The scene, written once into a private temporary folder and removed at exit.
-const std::string& ScenePath()
-{
-    static std::string path;
-    if (path.empty()) {
-        char folder[] = "/tmp/quen-bench-obj-XXXXXX";
-        if (!mkdtemp(folder))
-            std::abort();
-        path = std::string(folder) + "/cartons.obj";
-        BenchObj::CartonScene scene;
-        if (!BenchObj::WriteCartonScene(path, scene))
-            std::abort();
-        static const std::string remove = std::string("rm -rf '") + folder + "'";
-        std::atexit([] { (void)std::system(remove.c_str()); });
-        struct stat status {};
-        stat(path.c_str(), &status);
-        std::printf("carton scene: %zu triangles, %.1f MB\n", scene.Triangles(),
-                    double(status.st_size) / 1e6);
-    }
-    return path;
-}
 
 std::size_t ImportOnce(unsigned mode)
 {

@@ -33,6 +33,7 @@
 
 using namespace OrvalisSDK;
 using namespace BenchRun;
+using BenchObj::ScenePath;
 
 namespace {
 
@@ -56,24 +57,6 @@ public:
     std::size_t triangles = 0;
     double sum = 0;
 };
-
-const std::string& ScenePath()
-{
-    static std::string path;
-    if (path.empty()) {
-        char folder[] = "/tmp/quen-bench-scene-XXXXXX";
-        if (!mkdtemp(folder))
-            std::abort();
-        path = std::string(folder) + "/cartons.obj";
-        BenchObj::CartonScene scene;
-        if (!BenchObj::WriteCartonScene(path, scene))
-            std::abort();
-        static const std::string remove = std::string("rm -rf '") + folder + "'";
-        std::atexit([] { (void)std::system(remove.c_str()); });
-        std::printf("carton scene: %zu triangles\n", scene.Triangles());
-    }
-    return path;
-}
 
 std::size_t ImportAlone()
 {

@@ -21,24 +21,6 @@
 using namespace OrvalisSDK;
 using namespace OrvalisSDK::FuzzSupport;
 
-namespace {
-
-class TwoFileSource : public C3DStringBufferSource {
-public:
-    TwoFileSource(const std::string& text, const std::string& named)
-        : C3DStringBufferSource(text.data(), text.size()), m_named(named)
-    {}
-    C3DDataSource* OpenRelative(const char*) override
-    {
-        return new C3DStringBufferSource(m_named.data(), m_named.size());
-    }
-
-private:
-    std::string m_named;
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const char* text = reinterpret_cast<const char*>(data);
