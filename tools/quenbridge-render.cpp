@@ -31,20 +31,21 @@ using namespace OrvalisSDK;
 
 namespace {
 
-const char kUsage[] = "usage: quenbridge-render [MODEL] -o OUT.png [--size WxH] [--background R,G,B]\n"
-                      "\n"
-                      "Renders a scene into OUT.png with the Quenbridge render engine on an offscreen\n"
-                      "target (no window or display needed), the camera fitted to the whole scene.\n"
-                      "MODEL is a model file (.obj with its .mtl and textures, .zel, .dae, .zae); without the\n"
-                      "model the built-in scene is rendered: lit cartons on a neutral background.\n"
-                      "\n"
-                      "  -o OUT.png            where the image is written (required)\n"
-                      "  --size WxH            image size in pixels (default 800x600)\n"
-                      "  --background R,G,B    background colour, 0 to 255 each (default 200,200,200)\n"
-                      "  -h, --help            this text\n"
-                      "  --version             the version\n"
-                      "\n"
-                      "quenbridge-render " QUEN_VERSION "\n";
+const char kUsage[] =
+    "usage: quenbridge-render [MODEL] -o OUT.png [--size WxH] [--background R,G,B]\n"
+    "\n"
+    "Renders a scene into OUT.png with the Quenbridge render engine on an offscreen\n"
+    "target (no window or display needed), the camera fitted to the whole scene.\n"
+    "MODEL is a model file (.obj with its .mtl and textures, .zel, .dae, .zae); without the\n"
+    "model the built-in scene is rendered: lit cartons on a neutral background.\n"
+    "\n"
+    "  -o OUT.png            where the image is written (required)\n"
+    "  --size WxH            image size in pixels (default 800x600)\n"
+    "  --background R,G,B    background colour, 0 to 255 each (default 200,200,200)\n"
+    "  -h, --help            this text\n"
+    "  --version             the version\n"
+    "\n"
+    "quenbridge-render " QUEN_VERSION "\n";
 
 struct Options {
     std::string model;
