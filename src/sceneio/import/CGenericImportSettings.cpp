@@ -80,7 +80,8 @@ void CGenericImport::Camera(const C3DCamera* camera, const C3DTagValueTree*)
     // With row vectors the eye is the point times the matrix; the direction goes through the
     // normal matrix, so a scaled node does not bend it.
     const CVector3 eye = CMatrix::TransformPoint(world, CVector3(position[0], position[1], position[2]));
-    const CVector3 dir = CMatrix::TransformDirection(NormalMatrix(world), CVector3(direction[0], direction[1], direction[2]));
+    const CVector3 dir =
+        CMatrix::TransformDirection(NormalMatrix(world), CVector3(direction[0], direction[1], direction[2]));
     CViewDesc view;
     view.SetEye(eye);
     view.SetDirection(dir);
@@ -128,7 +129,8 @@ void CGenericImport::ReadPrintableArea(const C3DTagValueTree* area)
     const auto material = m_materials.find(substrateMaterial);
     if (material != m_materials.end() && material->second) {
         int image = -1;
-        hasTexture = material->second->GetTextureImage(C3DCommonMaterial::COLOUR_DIFFUSE, &image) && image != -1;
+        hasTexture =
+            material->second->GetTextureImage(C3DCommonMaterial::COLOUR_DIFFUSE, &image) && image != -1;
         if (m_resolver)
             m_resolver->FillSubstrate(substrate, material->second, m_imagePool);
         substrate.m_kind = 4;
