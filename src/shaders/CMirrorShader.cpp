@@ -1,5 +1,17 @@
 #include "shaders/CMirrorShader.h"
 
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+
+#include "render/frame/CRenderer.h"
+#include "render/gl/CGLResourceManager.h"
+#include "render/gl/CGPUProgram.h"
+#include "render/gl/CRenderSupport.h"
+#include "render/gl/CTexture.h"
+#include "render/gl/ShaderGPUResources.h"
+
 namespace OrvalisSDK {
 
 namespace {
@@ -63,6 +75,7 @@ CMirrorShader::CMirrorShader()
     // Stamp 1, as a new entry: a program built later compares against it.
     m_stringParams["fadeProg"] = CShaderParam<std::string>(kFadeProgram);
     m_stringParams["fadelessProg"] = CShaderParam<std::string>(kFadelessProgram);
+    m_overlay = CreateColourOverlay(Colour(1.0f, 0.0f, 0.0f, 1.0f, 0), 0.0f, 0.0f, 1000.0f, 1000.0f, 0.5f);
 }
 
 CMirrorShader::~CMirrorShader() = default;
@@ -105,11 +118,124 @@ bool CMirrorShader::UsesVertexAttributes()
     return false;
 }
 
-void CMirrorShader::Render(int& result, int, CRenderBucket*, CRenderer*)
+void CMirrorShader::Render(int& result, int pass, CRenderBucket* bucket, CRenderer* renderer)
 {
-    // Both passes draw through the renderer's services, which arrive with the
-    // render layer's resources; until then there is nothing to draw.
     result = 0;
+    if (renderer == nullptr)
+        return;
+    if (pass == 0) {
+        for (GLenum cap : {GL_ALPHA_TEST, GL_NORMALIZE, GL_LIGHTING, GL_TEXTURE_2D, GL_CULL_FACE})
+            glDisable(cap);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        Colour rgb;
+        GetColourRGB("colour", rgb);
+        float strength = 1.0f;
+        GetFloat("colourStrength", strength);
+        glColor4f(rgb.Red(), rgb.Green(), rgb.Blue(), strength);
+        renderer->DrawBucket(bucket, this);
+        return;
+    }
+    float opacity = 0.0f, fadeEnabled = 0.0f, fadeSize = 1.001f, fadePosition = 0.0f;
+    GetFloat("reflectionOpacity", opacity);
+    GetFloat("fadeEnabled", fadeEnabled);
+    GetFloat("fadeSize", fadeSize);
+    GetFloat("fadePosition", fadePosition);
+    m_currentProgram = fadeEnabled == 0.0f ? PROGRAM_FADELESS : PROGRAM_FADE;
+    RebuildPrograms(renderer);
+    CRenderSupport* support = renderer->Support().Get();
+    CGLResourceManager* manager = renderer->ResourceManager().Get();
+    if (support == nullptr || manager == nullptr)
+        return;
+    for (GLenum cap : {GL_ALPHA_TEST, GL_NORMALIZE, GL_LIGHTING, GL_CULL_FACE})
+        glDisable(cap);
+    glEnable(GL_BLEND);
+    const bool depthTest = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+    glDisable(GL_DEPTH_TEST);
+    manager->BeginTextureTracking();
+    CTextureBase* texture = m_captured ? manager->FindTexture(this, CAPTURE_TEXTURE) : nullptr;
+    if (texture != nullptr) {
+        if (support->MULTITEXTURE)
+            support->glActiveTexture(GL_TEXTURE0);
+        glEnable(GL_TEXTURE_2D);
+        texture->Bind();
+    }
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_FRAGMENT_PROGRAM_ARB);
+    if (CGPUProgram* program = manager->FindProgram(this, static_cast<unsigned>(m_currentProgram))) {
+        if (fadeEnabled != 0.0f)
+            program->SetLocalParameter(0, opacity, std::max(fadeSize, 1.001f), fadePosition, 0.0f);
+        else
+            program->SetLocalParameter(0, opacity, 0.0f, 0.0f, 0.0f);
+        // The capture fills only part of its power-of-two storage.
+        const double sx = m_reflectionScale[0] * m_captureFill[0],
+                     sy = m_reflectionScale[1] * m_captureFill[1];
+        program->SetLocalParameter(1, static_cast<float>(sx), static_cast<float>(sy), 0.0f, 0.0f);
+        program->SetLocalParameter(2, static_cast<float>(m_reflectionOffset[0] * m_captureFill[0]),
+                                   static_cast<float>(m_reflectionOffset[1] * m_captureFill[1]), 0.0f, 0.0f);
+        program->Bind();
+    }
+    manager->PrioritizeTrackedTextures();
+    renderer->BeginOverlay(m_overlay);
+    renderer->DrawBucket(bucket, this);
+    renderer->EndOverlay();
+    manager->EndTextureTracking();
+    glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    if (depthTest)
+        glEnable(GL_DEPTH_TEST);
+    if (texture != nullptr)
+        support->DisableTextureUnit(0);
+}
+
+void CMirrorShader::RebuildPrograms(CRenderer* renderer)
+{
+    CGLResourceManager* manager = renderer != nullptr ? renderer->ResourceManager().Get() : nullptr;
+    if (manager == nullptr)
+        return;
+    const char* key = m_currentProgram == PROGRAM_FADE ? "fadeProg" : "fadelessProg";
+    const auto entry = m_stringParams.find(key);
+    if (entry == m_stringParams.end())
+        return;
+    const CProgramErrorReport report{"CMirrorShader",
+                                     "OrvalisCore/RenderEngine/Private/Source/Shaders/MirrorShader", 250};
+    ShaderFragmentProgram(*manager, this, static_cast<unsigned>(m_currentProgram), entry->second.Data(),
+                          entry->second.m_stamp, report);
+}
+
+void CMirrorShader::CaptureReflection(CRenderer& renderer, int32_t x, int32_t y, int32_t width,
+                                      int32_t height)
+{
+    CGLResourceManager* manager = renderer.ResourceManager().Get();
+    if (manager == nullptr || width <= 0 || height <= 0)
+        return;
+    auto powerOfTwo = [](int32_t v) {
+        unsigned p = 1;
+        while (p < static_cast<unsigned>(v))
+            p <<= 1;
+        return p;
+    };
+    const unsigned w = powerOfTwo(width), h = powerOfTwo(height);
+    CTextureBase* texture = manager->FindTexture(this, CAPTURE_TEXTURE);
+    if (texture == nullptr || texture->Width() != w || texture->Height() != h) {
+        if (texture != nullptr)
+            manager->EraseTexture(this, CAPTURE_TEXTURE);
+        texture = new CTexture(manager, w, h, 3, this, CAPTURE_TEXTURE, CDirtyStamp(), 0);
+    }
+    glEnable(GL_TEXTURE_2D);
+    texture->Bind();
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Parts of the rectangle outside the framebuffer are left undefined.
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
+    glDisable(GL_TEXTURE_2D);
+    m_captureFill[0] = static_cast<double>(width) / w;
+    m_captureFill[1] = static_cast<double>(height) / h;
+    m_captured = true;
 }
 
 void CMirrorShader::Update(int& result, CRenderSupport*)

@@ -73,6 +73,11 @@ std::string ToDecimal(T value)
 }
 }  // namespace
 
+std::string FloatToString(float value)
+{
+    return ToDecimal(value);
+}
+
 std::string IntToString(int value)
 {
     return ToDecimal(value);

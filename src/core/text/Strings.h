@@ -30,6 +30,8 @@ unsigned CountOccurrences(const std::wstring& text, const std::wstring& pattern)
 
 std::string IntToString(int value);
 std::string UIntToString(unsigned value);
+// Default stream formatting (six significant digits), classic locale.
+std::string FloatToString(float value);
 
 // Reads a float the way a wide string stream does (leading spaces skipped, trailing
 // characters ignored); true when the read did not fail.

@@ -1,9 +1,11 @@
 #include "render/frame/CRenderEngine.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "core/reporting/CLogging.h"
 #include "core/threads/KvSemaphore.h"
+#include "imaging/canvas/CCanvasU8.h"
 #include "render/buckets/BucketBuilder.h"
 #include "render/buckets/CRenderBucket.h"
 #include "render/frame/CRenderThread.h"
@@ -102,8 +104,6 @@ int32_t CRenderEngine::Init(CRenderTarget* target, const CRenderInitOptions& ini
 {
     if (!QUEN_ASSERT(!m_context))
         return RENDER_OK;
-    // The start-up tests that would probe the driver here are not part of
-    // this engine: the results stay "not run" and peeling stays off.
     m_target = target;
     CPtr<CRenderSupport> support;
     CPtr<CGLResourceManager> resources;
@@ -124,7 +124,33 @@ int32_t CRenderEngine::Init(CRenderTarget* target, const CRenderInitOptions& ini
         if (first == RENDER_OK)
             first = m_thread->LastError();
     }
+    if (first == RENDER_OK)
+        RunStartupTests();
     return first;
+}
+
+void CRenderEngine::RunStartupTests()
+{
+    // Once per process: the driver does not change under us. The record is
+    // kept without its captures.
+    static std::mutex probeLock;
+    static CRenderTestResults probed;
+    {
+        std::lock_guard<std::mutex> hold(probeLock);
+        if (!probed.m_testsRun) {
+            CRenderTestResults results;
+            Post(new CDoStartupTestsCmd(&results, 250, 250));
+            Drain();
+            results.m_testsRun = true;
+            LogMessage(results.CanPeel() ? "Can peel" : "Cannot peel");
+            results.SetCapture(CPtr<CCanvasU8>());
+            results.SetSecondCapture(CPtr<CCanvasU8>());
+            probed = results;
+        }
+        m_testResults = probed;
+    }
+    Post(new CRenderSetTestResultsCmd(m_testResults));
+    Drain();
 }
 
 int32_t CRenderEngine::SetScene(const CPtr<CSceneNode>& root)
@@ -269,12 +295,27 @@ void CRenderEngine::QueueFramePass(CGatherForRenderVisitor& visitor, const CXfor
     QueueOverlayPass(*m_backgroundOverlays);
     Post(new CRenderRepaintCmd(!skyBox, true, false));
     BuildRenderBuckets(m_context.get(), m_context->Queue(), Resources(), models, m_view, PeelFrame());
-    // No mirror pass: this renderer draws no reflections, so the models of
-    // mirror nodes are gathered but not drawn.
+    if (m_options.reflectionOpacity > 0.0)
+        QueueMirrorPass(visitor);
     Post(new CRenderRepaintCmd(false, true, false));
     if (QueueOverlayPass(*m_foregroundOverlays))
         Post(new CRenderRepaintCmd(false, false, true));
     Post(new CRenderPostFrameCmd);
+}
+
+void CRenderEngine::QueueMirrorPass(CGatherForRenderVisitor& visitor)
+{
+    CPtr<CXformModelList> mirrors = visitor.MirrorModels();
+    if (!mirrors || mirrors->empty())
+        return;
+    // The reflected scene lies beyond the far plane of the direct one.
+    const CViewDesc saved = m_view;
+    m_view.SetNearFar(0.001f, saved.Far() * 2.0f);
+    Post(new CRenderSetViewCmd(m_view));
+    BuildRenderBuckets(m_context.get(), m_context->Queue(), Resources(), *mirrors, m_view, PeelFrame());
+    Post(new CRenderMirrorCmd(false, true));
+    m_view = saved;
+    Post(new CRenderSetViewCmd(m_view));
 }
 
 bool CRenderEngine::QueueSkyBoxPass(CGatherForRenderVisitor& visitor)

@@ -64,8 +64,9 @@ public:
     // One frame (two after construction or Resized); display presents it.
     int32_t Render(bool display);
     // Whether transparent frames are depth-peeled: the start-up tests' verdict
-    // and a renderer that has the peeling passes. False in this build.
+    // and a renderer that has the peeling passes.
     bool CanPeel() const;
+    const CRenderTestResults& TestResults() const { return m_testResults; }
 
     COverlayArrayProxy ForegroundOverlays() { return COverlayArrayProxy(m_foregroundOverlays); }
     COverlayArrayProxy BackgroundOverlays() { return COverlayArrayProxy(m_backgroundOverlays); }
@@ -93,11 +94,15 @@ private:
     void QueueFramePass(CGatherForRenderVisitor& visitor, const CXformModelList& models, int32_t pass);
     bool QueueSkyBoxPass(CGatherForRenderVisitor& visitor);
     bool QueueOverlayPass(const COverlayArray& overlays);
+    void QueueMirrorPass(CGatherForRenderVisitor& visitor);
     static void CollectOverlayShaders(const COverlayArray& overlays, CShaderSet& shaders);
     void ReleasePendingShaders();
     void Post(CRenderCommand* command);
     void Drain();
     bool PeelFrame() const;
+    // The start-up self-test (once per process) and its record given to the
+    // renderer.
+    void RunStartupTests();
     CGLResourceManager* Resources() const;
 
     CPtr<CSceneNode> m_root;

@@ -32,20 +32,20 @@ const unsigned char kGroupHues[26][3] = {
     {255, 127, 255}, {0, 127, 255},  {255, 0, 127}, {255, 255, 127}, {0, 255, 127},   {127, 127, 255},
     {255, 127, 127}, {127, 255, 127}};
 
-void PushMatrix(const CMatrix& matrix)
+}  // namespace
+
+void CRenderer::PushBucketMatrix(const CMatrix& matrix)
 {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glMultMatrixf(matrix.Data());
 }
 
-void PopMatrix()
+void CRenderer::PopBucketMatrix()
 {
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
 }
-
-}  // namespace
 
 CRenderer::CRenderer(const CRenderInitOptions& initOptions, const CGfxOverrides& overrides,
                      const CRenderTestResults& testResults, const CPtr<CRenderSupport>& support,
@@ -60,6 +60,9 @@ CRenderer::CRenderer(const CRenderInitOptions& initOptions, const CGfxOverrides&
 
 CRenderer::~CRenderer()
 {
+    for (auto* program : {&m_depthEncodeProgram, &m_depthPeelProgram, &m_blitProgram, &m_copyProgram})
+        if (*program)
+            (*program)->Abandon();
     // DeleteResources ran as a command with the context current; whatever is
     // left (it could not activate the target) goes without GL calls.
     ForEachProgram([](CGPUVertexProgram*& program) {
@@ -95,9 +98,7 @@ int32_t CRenderer::Init()
         m_resourceManager.Reset(new CGLResourceManager(m_renderSupport.Get()));
     else
         m_resourceManager->SetSupport(m_renderSupport.Get());
-    // Peeling needs the depth-peeling passes, which this renderer does not
-    // have: transparency is always drawn depth-sorted.
-    m_canPeel = false;
+    DecideCanPeel();
     if (m_renderSupport->MULTISAMPLE) {
         glEnable(GL_MULTISAMPLE_ARB);
         m_multisampleOn = true;
@@ -112,6 +113,33 @@ int32_t CRenderer::Init()
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClearDepth(1.0);
     m_depthOnlyShader = CRenderShaderCreators::CreateDepthOnlyShader();
+    return RENDER_OK;
+}
+
+void CRenderer::DecideCanPeel()
+{
+    // The peel passes need fragment programs and float colour targets (the
+    // depth is kept as a float); the start-up tests, once run, must also
+    // have found working framebuffers and a small enough depth tolerance.
+    const CRenderSupport& support = *m_renderSupport;
+    bool can = support.CanPeel() && support.PROGRAMS && support.TEXTURE_FLOAT;
+    if (m_testResults.m_testsRun)
+        can = can && m_testResults.m_hasBasicExtensions && m_testResults.m_basicFboOk &&
+              m_testResults.m_floatFboOk && (m_testResults.CanPeel() || support.FORCE_PEELING);
+    m_canPeel = can && MakePassPrograms();
+}
+
+int32_t CRenderer::SetTestResults(const CRenderTestResults& results)
+{
+    m_testResults = results;
+    if (!Activated() || !m_renderSupport)
+        return RENDER_NO_TARGET;
+    DecideCanPeel();
+    if (!m_canPeel)
+        DeletePeelResources();
+    // A target without a size yet gets its peel resources at its first
+    // resize; that is no failure of adopting the record.
+    Resized();
     return RENDER_OK;
 }
 
@@ -139,6 +167,8 @@ int32_t CRenderer::Resized()
         return RENDER_NO_TARGET;
     if (m_renderSupport)
         m_target->BindFramebuffer(*m_renderSupport);
+    if (m_canPeel && m_renderSupport)
+        CreatePeelResources(w, h);
     SetViewport(m_target->OriginX(), m_target->OriginY(), w, h);
     m_lightingEnv->RequestRebind();
     return RENDER_OK;
@@ -165,9 +195,11 @@ int32_t CRenderer::PreFrame(bool transparent, int32_t pass)
             glDisable(GL_MULTISAMPLE_ARB);
     }
     m_transparentFrame = transparent;
-    if (m_target != nullptr && m_renderSupport)
-        m_target->BindFramebuffer(*m_renderSupport);
     m_pass = pass;
+    if (PeelingInUse())
+        BindRenderFramebuffer(m_peelFrameFBO);
+    else if (m_target != nullptr && m_renderSupport)
+        m_target->BindFramebuffer(*m_renderSupport);
     return RENDER_OK;
 }
 
@@ -193,7 +225,7 @@ int32_t CRenderer::SetProjection()
     return RENDER_OK;
 }
 
-int32_t CRenderer::Repaint(bool clearColour, bool clearDepth)
+void CRenderer::Clear(bool clearColour, bool clearDepth)
 {
     glGetError();
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -205,10 +237,19 @@ int32_t CRenderer::Repaint(bool clearColour, bool clearDepth)
         mask |= GL_DEPTH_BUFFER_BIT;
     if (mask != 0)
         glClear(mask);
+}
+
+int32_t CRenderer::Repaint(bool clearColour, bool clearDepth)
+{
+    Clear(clearColour, clearDepth);
     DrawOpaqueBuckets();
     DrawCoincidentGroups();
-    if (m_transparentFrame)
+    if (PeelingInUse()) {
+        DepthPeel();
+        BindRenderFramebuffer(m_peelFrameFBO);
+    } else if (m_transparentFrame) {
         DrawTransparentBuckets();
+    }
     if (m_options.debugNormals || m_options.debugTangents || m_options.debugBinormals) {
         DrawListDebugLines(m_opaqueBuckets);
         DrawListDebugLines(m_groupBuckets);
@@ -236,10 +277,10 @@ void CRenderer::DrawOpaqueBuckets()
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     for (auto& bucket : m_opaqueBuckets) {
-        PushMatrix(bucket->Matrix());
+        PushBucketMatrix(bucket->Matrix());
         if (CShader* shader = bucket->Shader().Get())
             DrawAllPasses(shader, bucket.get());
-        PopMatrix();
+        PopBucketMatrix();
     }
 }
 
@@ -255,7 +296,7 @@ void CRenderer::DrawCoincidentGroups()
         CRenderBucket* bucket = m_groupBuckets[j].get();
         if (j > 0 && m_groupBuckets[j - 1]->GroupId() != bucket->GroupId())
             first = j;
-        PushMatrix(bucket->Matrix());
+        PushBucketMatrix(bucket->Matrix());
         CPtr<CShader> shader = bucket->Shader();
         if (m_options.coincidentDebug) {
             float rgb[3];
@@ -268,7 +309,7 @@ void CRenderer::DrawCoincidentGroups()
             glDepthFunc(GL_LEQUAL);
             DrawAllPasses(shader.Get(), bucket);
         }
-        PopMatrix();
+        PopBucketMatrix();
         const bool closes =
             j + 1 == m_groupBuckets.size() || m_groupBuckets[j + 1]->GroupId() != bucket->GroupId();
         if (closes) {
@@ -280,10 +321,10 @@ void CRenderer::DrawCoincidentGroups()
                 // frame, but a member's geometry is only right in its own
                 // model's space.
                 for (size_t m = first; m <= j; ++m) {
-                    PushMatrix(m_groupBuckets[m]->Matrix());
+                    PushBucketMatrix(m_groupBuckets[m]->Matrix());
                     int result = 0;
                     m_depthOnlyShader->Render(result, 0, m_groupBuckets[m].get(), this);
-                    PopMatrix();
+                    PopBucketMatrix();
                 }
             }
         }
@@ -309,12 +350,12 @@ void CRenderer::DrawTransparentBuckets()
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     for (auto& bucket : m_transparentBuckets) {
-        PushMatrix(bucket->Matrix());
+        PushBucketMatrix(bucket->Matrix());
         if (CShader* shader = bucket->Shader().Get()) {
             int result = 0;
             shader->Render(result, -1, bucket.get(), this);
         }
-        PopMatrix();
+        PopBucketMatrix();
     }
     glDepthMask(GL_TRUE);
 }
@@ -322,9 +363,9 @@ void CRenderer::DrawTransparentBuckets()
 void CRenderer::DrawListDebugLines(const std::vector<std::unique_ptr<CRenderBucket>>& list)
 {
     for (auto& bucket : list) {
-        PushMatrix(bucket->Matrix());
+        PushBucketMatrix(bucket->Matrix());
         DrawDebugLines(*bucket);
-        PopMatrix();
+        PopBucketMatrix();
     }
 }
 
@@ -476,6 +517,10 @@ int32_t CRenderer::ActivateTargetFramebuffer()
 
 int32_t CRenderer::PostFrame()
 {
+    if (PeelingInUse() && m_target != nullptr) {
+        m_target->BindFramebuffer(*m_renderSupport);
+        CompositeFrame();
+    }
     m_pass = 0;
     return RENDER_OK;
 }
@@ -514,6 +559,10 @@ int32_t CRenderer::DeleteResources()
         delete program;
         program = nullptr;
     });
+    DeletePeelResources();
+    for (auto* program : {&m_depthEncodeProgram, &m_depthPeelProgram, &m_blitProgram, &m_copyProgram})
+        program->reset();
+    m_canPeel = false;
     return RENDER_OK;
 }
 
@@ -546,6 +595,11 @@ CRenderBucket* CRenderer::MakeQuadBucket(const CPtr<CShader>& shader)
 {
     static const CVertexList corners = {CVector3(-2, 2, 0), CVector3(-2, -2, 0), CVector3(2, -2, 0),
                                         CVector3(2, 2, 0)};
+    return MakeCornerBucket(shader, corners);
+}
+
+CRenderBucket* CRenderer::MakeCornerBucket(const CPtr<CShader>& shader, const CVertexList& corners)
+{
     static const CVector2 texCoords[4] = {CVector2(0, 0), CVector2(0, 1), CVector2(1, 1), CVector2(1, 0)};
     auto corner = [](uint32_t i) {
         return CTriangleVertex::CTriangleVertexFull(i, CVector3(0, 0, 1), texCoords[i], CVector3(1, 0, 0),

@@ -13,9 +13,9 @@
 // resource manager (an offscreen target's own, or made by Init). The
 // destructor makes no GL call: DeleteResources runs first, as a command.
 //
-// Depth peeling and the mirror pass are not part of this renderer: it runs
-// with peeling unavailable (transparent buckets are drawn depth-sorted) and
-// without mirror pass (mirror buckets are filed and released unseen).
+// Transparent buckets are depth-peeled when the start-up tests allow it
+// (otherwise drawn depth-sorted); mirror buckets are drawn by the mirror
+// pass, which reflects the lists inside each mirror's stencil mark.
 
 #include <cstdint>
 #include <memory>
@@ -28,11 +28,13 @@
 #include "render/gl/CRenderInitOptions.h"
 #include "render/gl/CRenderTestResults.h"
 #include "scene/camera/CViewDesc.h"
+#include "scene/model/CTriangle.h"
 #include "scene/shading/CGfxOverrides.h"
 
 namespace OrvalisSDK {
 
 class CGLResourceManager;
+class CGPUFragmentProgram;
 class CGPUVertexProgram;
 class CLightingEnv;
 class CRenderBucket;
@@ -74,6 +76,13 @@ public:
     int32_t UnlockShaders(const CPtr<CShaderSet>& shaders);
     int32_t DeleteShader(const CShader* shader);
     int32_t DeleteResources();
+    // The start-up self-test on framebuffers of width x height made for it;
+    // fills results (all but m_testsRun, which the engine sets). Always 0.
+    int32_t RunStartupTests(CRenderTestResults& results, int32_t width, int32_t height);
+    // Adopts the self-test's record and decides peeling again.
+    int32_t SetTestResults(const CRenderTestResults& results);
+    // The reflected scene of every mirror bucket (after SetProjection).
+    int32_t Mirror(bool clearColour, bool clearDepth);
 
     // --- services for shaders ---
     void DrawBucket(CRenderBucket* bucket, CShader* shader);
@@ -89,6 +98,15 @@ public:
                                         const float* textureXform);
     // A new screen-covering quad bucket (the caller owns it).
     static CRenderBucket* MakeQuadBucket(const CPtr<CShader>& shader);
+    // The same two triangles over four given corners (A, B, C, D).
+    static CRenderBucket* MakeCornerBucket(const CPtr<CShader>& shader, const CVertexList& corners);
+    // One of the renderer's own fragment programs (no owner); check IsValid.
+    static std::unique_ptr<CGPUFragmentProgram> MakePassProgram(CGLResourceManager* manager,
+                                                                const char* text);
+    // A rectangle texture (nearest, clamped) and a framebuffer over it with
+    // an optional depth-stencil renderbuffer; 0 when incomplete.
+    static unsigned MakeRectTexture(int internalFormat, unsigned format, unsigned type, int32_t w, int32_t h);
+    static unsigned MakeFramebuffer(CRenderSupport& support, unsigned colourTexture, unsigned depthStencil);
     int32_t SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
     void ApplyTileProjection();
 
@@ -106,6 +124,9 @@ public:
     const CRenderingOptions& Options() const { return m_options; }
     CRenderTarget* Target() const { return m_target; }
     bool CanPeel() const { return m_canPeel; }
+    const CRenderTestResults& TestResults() const { return m_testResults; }
+    // Layers peeled in the last transparent frame (tests, benchmarks).
+    int32_t LastPeelLayers() const { return m_lastPeelLayers; }
     int32_t Pass() const { return m_pass; }
     size_t NumOpaqueBuckets() const { return m_opaqueBuckets.size(); }
     size_t NumGroupBuckets() const { return m_groupBuckets.size(); }
@@ -125,6 +146,32 @@ private:
     void DrawListDebugLines(const std::vector<std::unique_ptr<CRenderBucket>>& list);
     void DrawDebugLines(const CRenderBucket& bucket);
     void ClearBuckets();
+    void Clear(bool clearColour, bool clearDepth);
+    static void PushBucketMatrix(const CMatrix& matrix);
+    static void PopBucketMatrix();
+    // --- depth peeling ---
+    bool PeelingInUse() const;
+    void DecideCanPeel();
+    void CreatePeelResources(int32_t width, int32_t height);
+    void DeletePeelResources();
+    void BindRenderFramebuffer(unsigned framebuffer);
+    bool MakePassPrograms();
+    void DepthPeel();
+    void InitPeelDepth();
+    void DrawWithProgram(CRenderBucket* bucket);
+    void DrawPeelLayer(const std::vector<unsigned>& counts);
+    void CompositeFrame();
+    void DrawScreenQuad();
+    // --- start-up tests ---
+    bool TestBasicFBO(CRenderTestResults& results, int32_t w, int32_t h);
+    bool TestFloatFBO(CRenderTestResults& results, int32_t w, int32_t h);
+    void TestPeelPrecision(CRenderTestResults& results, int32_t w, int32_t h);
+    bool MeasurePeelPrecision(float fudge, unsigned texture, CRenderBucket* bucket,
+                              CRenderTestResults& results);
+    static CRenderBucket* MakePrecisionTestBucket(const CPtr<CShader>& shader);
+    unsigned CountSamples(CRenderBucket* bucket);
+    // --- mirror pass ---
+    void RenderMirrors();
     // Calls f on every filled slot of the three program caches.
     template <class F>
     void ForEachProgram(F f);
@@ -155,6 +202,27 @@ private:
     int32_t m_targetHeight = 0;
     int32_t m_viewportX = 0, m_viewportY = 0, m_viewportWidth = 0, m_viewportHeight = 0;
     bool m_canPeel = false;
+    // Peel frame and ping-pong depth textures (rectangle textures), their
+    // framebuffers and the shared depth-stencil renderbuffer; GL names owned
+    // here, deleted by DeletePeelResources.
+    unsigned m_peelFrameFBO = 0;
+    unsigned m_peelDepthFBOs[2] = {};
+    unsigned m_peelFrameTexture = 0;
+    unsigned m_peelDepthTextures[2] = {};
+    unsigned m_depthRenderbuffer = 0;
+    unsigned m_mirrorCaptureFBO = 0;
+    unsigned m_mirrorCaptureTexture = 0;
+    int32_t m_peelWidth = 0;
+    int32_t m_peelHeight = 0;
+    int32_t m_peelWriteIndex = 0;
+    int32_t m_peelReadIndex = 1;
+    int32_t m_lastPeelLayers = 0;
+    // The renderer's own fragment programs (no owner): depth into colour,
+    // the layer peel, the frame composite and the test copy.
+    std::unique_ptr<CGPUFragmentProgram> m_depthEncodeProgram;
+    std::unique_ptr<CGPUFragmentProgram> m_depthPeelProgram;
+    std::unique_ptr<CGPUFragmentProgram> m_blitProgram;
+    std::unique_ptr<CGPUFragmentProgram> m_copyProgram;
     bool m_multisampleOn = false;
     bool m_offscreenTarget = false;
 };

@@ -18,6 +18,12 @@ int32_t CRenderRepaintCmd::Execute(CRenderer& renderer)
     return renderer.Repaint(m_clearColour, m_clearDepth);
 }
 
+int32_t CRenderMirrorCmd::Execute(CRenderer& renderer)
+{
+    renderer.SetProjection();
+    return renderer.Mirror(m_clearColour, m_clearDepth);
+}
+
 CRenderAddBucketCmd::~CRenderAddBucketCmd()
 {
     delete m_bucket;

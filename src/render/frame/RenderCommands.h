@@ -127,6 +127,42 @@ public:
     int32_t Execute(CRenderer& renderer) override { return renderer.PostFrame(); }
 };
 
+// Runs the start-up self-test into results (which must outlive the command).
+class CDoStartupTestsCmd : public CRenderCommand {
+public:
+    CDoStartupTestsCmd(CRenderTestResults* results, int32_t width, int32_t height)
+        : m_results(results), m_width(width), m_height(height)
+    {}
+    int32_t Execute(CRenderer& renderer) override
+    {
+        return renderer.RunStartupTests(*m_results, m_width, m_height);
+    }
+
+private:
+    CRenderTestResults* m_results;
+    int32_t m_width, m_height;
+};
+
+class CRenderSetTestResultsCmd : public CRenderCommand {
+public:
+    explicit CRenderSetTestResultsCmd(const CRenderTestResults& results) : m_results(results) {}
+    int32_t Execute(CRenderer& renderer) override { return renderer.SetTestResults(m_results); }
+
+private:
+    CRenderTestResults m_results;
+};
+
+// The reflected scene of the mirror buckets filed so far.
+class CRenderMirrorCmd : public CRenderCommand {
+public:
+    CRenderMirrorCmd(bool clearColour, bool clearDepth) : m_clearColour(clearColour), m_clearDepth(clearDepth)
+    {}
+    int32_t Execute(CRenderer& renderer) override;
+
+private:
+    bool m_clearColour, m_clearDepth;
+};
+
 class CRenderDisplayToTargetCmd : public CRenderCommand {
 public:
     int32_t Execute(CRenderer& renderer) override { return renderer.DisplayToTarget(); }

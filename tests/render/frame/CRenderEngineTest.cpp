@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "BucketTestSupport.h"
 #include "RenderTestSupport.h"
 #include "render/frame/CRenderThread.h"
@@ -21,6 +23,29 @@ TEST(CRenderEngine, ShaderDestroyedReachesEveryLiveEngine)
     EXPECT_EQ(1u, second.PendingShaderCount());
 }
 
+TEST(CRenderEngine, StartupTestVerdictIsLoggedOncePerProcess)
+{
+    RenderTest::LogRecorder recorder;
+    CRenderOffscreen target(1, 8, 8, false);
+    ASSERT_TRUE(target.IsValid());
+    CRenderEngine engine;
+    ASSERT_EQ(0, engine.Init(&target, CRenderInitOptions(), CGfxOverrides()));
+    auto count = [&](const std::string& text) {
+        return std::count(recorder.messages.begin(), recorder.messages.end(), text);
+    };
+    // Another engine of this process may have probed first; then nothing is
+    // logged again.
+    EXPECT_EQ(count("Render test results:"), count("Can peel"));
+    EXPECT_EQ(0, count("Cannot peel"));
+    const auto before = recorder.messages.size();
+    CRenderOffscreen secondTarget(1, 8, 8, false);
+    CRenderEngine second;
+    ASSERT_EQ(0, second.Init(&secondTarget, CRenderInitOptions(), CGfxOverrides()));
+    EXPECT_EQ(0, std::count(recorder.messages.begin() + static_cast<long>(before), recorder.messages.end(),
+                            std::string("Render test results:")));
+    EXPECT_TRUE(second.CanPeel());
+}
+
 TEST(CRenderEngine, NullSceneIsRefusedAndRenderingWorksWithoutScene)
 {
     CRenderOffscreen target(1, 8, 8, false);
@@ -32,7 +57,9 @@ TEST(CRenderEngine, NullSceneIsRefusedAndRenderingWorksWithoutScene)
     EXPECT_FALSE(recorder.assertions.empty());
     EXPECT_EQ(0, engine.Render(true));
     EXPECT_EQ(0, engine.Thread()->LastError());
-    EXPECT_FALSE(engine.CanPeel());
+    // The start-up self-test ran at Init and, on this driver, allows peeling.
+    EXPECT_TRUE(engine.TestResults().m_testsRun);
+    EXPECT_TRUE(engine.CanPeel());
 }
 
 // A target that cannot be attached: Init reports the first failure.

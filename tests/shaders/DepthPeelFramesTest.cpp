@@ -1,0 +1,109 @@
+// Transparent frames through the engine: depth-peeled against depth-sorted,
+// the layer limit, and the tiled composite of a multisampled target.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "EngineTestSupport.h"
+
+namespace OrvalisSDK {
+namespace {
+
+using namespace EngineTest;
+using RenderTest::PixelAt;
+using RenderTest::Rgb;
+
+// Opaque blue behind; a 50% red square at z 0 and a 50% green one at z 0.5
+// overlapping it in the middle. The near one is added first, so that only
+// a correct order (sorted or peeled) gives the expected blend.
+CPtr<CSceneNode> OverlapScene()
+{
+    CPtr<CSceneNode> root(new CSceneNode);
+    root->AddChild(QuadNode(-2, -2, 2, 2, -1.0f, Flat(0, 0, 1)));
+    root->AddChild(QuadNode(-0.2f, -0.2f, 1.0f, 1.0f, 0.5f, Flat(0, 1, 0, 0.5f, true)));
+    root->AddChild(QuadNode(-1.0f, -1.0f, 0.2f, 0.2f, 0.0f, Flat(1, 0, 0, 0.5f, true)));
+    return root;
+}
+
+std::unique_ptr<CCanvasU8> Render(Rig& rig, int depthPeeling, int maxLayers = 0, int stopLayer = 0)
+{
+    CRenderingOptions options;
+    options.depthPeeling = static_cast<uint8_t>(depthPeeling);
+    options.maxPeelLayers = maxLayers;
+    options.peelStopLayer = stopLayer;
+    rig.Engine().SetRenderingOptions(options);
+    return rig.Frame(OverlapScene());
+}
+
+void ExpectNear(const Rgb& expected, const Rgb& actual, int tolerance)
+{
+    EXPECT_LE(std::abs(expected.r - actual.r), tolerance) << expected << " vs " << actual;
+    EXPECT_LE(std::abs(expected.g - actual.g), tolerance) << expected << " vs " << actual;
+    EXPECT_LE(std::abs(expected.b - actual.b), tolerance) << expected << " vs " << actual;
+}
+
+TEST(DepthPeelFrames, PeeledEqualsSortedWithinTwo)
+{
+    Rig rig(48, 48);
+    ASSERT_EQ(0, rig.InitResult());
+    ASSERT_TRUE(rig.Engine().CanPeel()) << "the self-test must allow peeling on this driver";
+    auto sorted = Render(rig, 0);
+    auto peeled = Render(rig, 1);
+    ASSERT_TRUE(sorted && peeled);
+    for (uint32_t y = 0; y < 48; y += 3)
+        for (uint32_t x = 0; x < 48; x += 3)
+            ExpectNear(PixelAt(*sorted, x, y), PixelAt(*peeled, x, y), 2);
+    // The overlap: blue, then red over it, then green over both.
+    ExpectNear(Rgb{64, 128, 64}, PixelAt(*peeled, 24, 24), 2);
+}
+
+TEST(DepthPeelFrames, LayerLimitOneDrawsOnlyTheFarthestLayer)
+{
+    Rig rig(48, 48);
+    ASSERT_EQ(0, rig.InitResult());
+    auto frame = Render(rig, 1, 1);
+    ASSERT_TRUE(frame);
+    // In the overlap the first layer peeled is the red square (the farthest
+    // in front of the opaque scene); the green one over it is never drawn.
+    ExpectNear(Rgb{128, 0, 128}, PixelAt(*frame, 24, 24), 2);
+    // Where only the green square lies, it is that pixel's first layer.
+    ExpectNear(Rgb{0, 128, 128}, PixelAt(*frame, 30, 18), 2);
+    // Without transparency over it the background stays opaque blue.
+    EXPECT_EQ((Rgb{0, 0, 255}), PixelAt(*frame, 8, 8));
+}
+
+TEST(DepthPeelFrames, ShowLayerTwoDrawsLayerOneAndShowsTheSecondDepth)
+{
+    Rig rig(48, 48);
+    ASSERT_EQ(0, rig.InitResult());
+    auto frame = Render(rig, 1, 0, 2);
+    ASSERT_TRUE(frame);
+    // In the overlap, the green square's depth (layer 2) as grey over all.
+    const Rgb shown = PixelAt(*frame, 24, 24);
+    EXPECT_GT(shown.r, 100) << shown;
+    EXPECT_EQ(shown.r, shown.g);
+    EXPECT_EQ(shown.r, shown.b);
+    // The view replaces the frame: where the second layer has nothing its
+    // texture holds the cleared 0.
+    EXPECT_EQ((Rgb{0, 0, 0}), PixelAt(*frame, 16, 32));
+}
+
+TEST(DepthPeelFrames, MultisampledTilesGiveTheSamePicture)
+{
+    Rig single(48, 48);
+    Rig multi(48, 48, 4);
+    ASSERT_EQ(0, single.InitResult());
+    ASSERT_EQ(0, multi.InitResult());
+    auto plain = Render(single, 1);
+    auto tiled = Render(multi, 1);
+    ASSERT_TRUE(plain && tiled);
+    // Away from the squares' edges the pictures agree; at the edges the
+    // tiles' supersampling may smooth.
+    const uint32_t points[][2] = {{24, 24}, {30, 18}, {18, 30}, {2, 2}, {45, 45}, {12, 12}, {36, 36}};
+    for (const auto& p : points)
+        ExpectNear(PixelAt(*plain, p[0], p[1]), PixelAt(*tiled, p[0], p[1]), 3);
+}
+
+}  // namespace
+}  // namespace OrvalisSDK
