@@ -5,7 +5,10 @@
 // bytes.
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace BenchObj {
 
@@ -75,6 +78,28 @@ inline bool WriteCartonScene(const std::string& path, const CartonScene& scene)
         normalBase += 6;
     }
     return std::fclose(out) == 0;
+}
+
+// The scene, written once into a private temporary folder and removed at exit.
+inline const std::string& ScenePath()
+{
+    static std::string path;
+    if (path.empty()) {
+        char folder[] = "/tmp/quen-bench-obj-XXXXXX";
+        if (!mkdtemp(folder))
+            std::abort();
+        path = std::string(folder) + "/cartons.obj";
+        CartonScene scene;
+        if (!WriteCartonScene(path, scene))
+            std::abort();
+        static const std::string remove = std::string("rm -rf '") + folder + "'";
+        std::atexit([] { (void)std::system(remove.c_str()); });
+        struct stat status {};
+        stat(path.c_str(), &status);
+        std::printf("carton scene: %zu triangles, %.1f MB\n", scene.Triangles(),
+                    double(status.st_size) / 1e6);
+    }
+    return path;
 }
 
 }  // namespace BenchObj

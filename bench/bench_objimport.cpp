@@ -2,6 +2,7 @@
 // counting receiver (all indexed) and through the caching dispatcher (positions by index, the
 // rest by value, as the scene builder asks), against tinyobjloader parsing the same file.
 // Peak memory of each side (what one parse adds) is measured in a child process of its own.
+#include "BenchRun.h"
 #include "CartonObjGenerator.h"
 
 #include "threedio/events/C3DDataDispatcher.h"
@@ -26,6 +27,8 @@
 #include <unistd.h>
 
 using namespace OrvalisSDK;
+using namespace BenchRun;
+using BenchObj::ScenePath;
 
 namespace {
 
@@ -53,28 +56,6 @@ public:
 private:
     unsigned m_mode;
 };
-
-// The scene, written once into a private temporary folder and removed at exit.
-const std::string& ScenePath()
-{
-    static std::string path;
-    if (path.empty()) {
-        char folder[] = "/tmp/quen-bench-obj-XXXXXX";
-        if (!mkdtemp(folder))
-            std::abort();
-        path = std::string(folder) + "/cartons.obj";
-        BenchObj::CartonScene scene;
-        if (!BenchObj::WriteCartonScene(path, scene))
-            std::abort();
-        static const std::string remove = std::string("rm -rf '") + folder + "'";
-        std::atexit([] { (void)std::system(remove.c_str()); });
-        struct stat status {};
-        stat(path.c_str(), &status);
-        std::printf("carton scene: %zu triangles, %.1f MB\n", scene.Triangles(),
-                    double(status.st_size) / 1e6);
-    }
-    return path;
-}
 
 std::size_t ImportOnce(unsigned mode)
 {
@@ -107,100 +88,26 @@ std::size_t TinyObjOnce()
     return triangles;
 }
 
-// Resident memory the process holds now and at its peak, in kilobytes.
-void ResidentKilobytes(long& current, long& peak)
-{
-    current = peak = 0;
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return;
-    char line[256];
-    while (std::fgets(line, sizeof line, status)) {
-        std::sscanf(line, "VmRSS: %ld", &current);
-        std::sscanf(line, "VmHWM: %ld", &peak);
-    }
-    std::fclose(status);
-}
-
-// The memory running f once adds at its peak, in megabytes: measured in a child process whose
-// peak is reset to what it holds when it starts, so earlier runs do not count.
-double PeakMegabytes(const std::function<void()>& f)
-{
-    std::fflush(stdout);
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        if (std::FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", clear);
-            std::fclose(clear);
-        }
-        long start = 0, peak = 0;
-        ResidentKilobytes(start, peak);
-        f();
-        long now = 0;
-        ResidentKilobytes(now, peak);
-        const double added = double(peak - start) / 1024.0;
-        (void)!write(pipeEnds[1], &added, sizeof added);
-        _exit(0);
-    }
-    close(pipeEnds[1]);
-    double added = -1;
-    if (read(pipeEnds[0], &added, sizeof added) != sizeof added)
-        added = -1;
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? added : -1;
-}
-
-std::map<std::string, double>& Seconds()
-{
-    static std::map<std::string, double> seconds;
-    return seconds;
-}
-std::map<std::string, double>& Peaks()
-{
-    static std::map<std::string, double> peaks;
-    return peaks;
-}
-
-void Run(benchmark::State& state, const std::string& name, const std::function<std::size_t()>& parse)
-{
-    ScenePath();
-    Peaks()[name] = PeakMegabytes([&] { parse(); });
-    std::size_t triangles = 0;
-    double best = 1e30;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        triangles = parse();
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        best = std::min(best, seconds);
-        benchmark::DoNotOptimize(triangles);
-    }
-    Seconds()[name] = best;
-    state.counters["triangles"] = double(triangles);
-    state.counters["peak_MB"] = Peaks()[name];
-}
-
 void BM_ObjImportIndexed(benchmark::State& state)
 {
+    ScenePath();
     Run(state, "import", [] { return ImportOnce(7); });
 }
 void BM_ObjImportCached(benchmark::State& state)
 {
+    ScenePath();
     Run(state, "cached", [] { return ImportOnce(1); });
 }
 void BM_ObjImportOneThread(benchmark::State& state)
 {
     CObjFormatImporter::SetParallelThreshold(0);
+    ScenePath();
     Run(state, "1thread", [] { return ImportOnce(7); });
     CObjFormatImporter::SetParallelThreshold(std::uint64_t(4) << 20);
 }
 void BM_TinyObjLoader(benchmark::State& state)
 {
+    ScenePath();
     Run(state, "tinyobj", TinyObjOnce);
 }
 

@@ -6,6 +6,7 @@
 // both the fuzzer and a seed writer (the same file with SeedMain.cpp).
 
 #include "core/archive/CTgxBinaryArchive.h"
+#include "threedio/io/C3DStringBufferSource.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -86,6 +87,21 @@ Bytes MakeInput(Device device, Write write)
     input.insert(input.begin(), static_cast<unsigned char>(device));
     return input;
 }
+
+// A text source whose named files are all one other text.
+class TwoFileSource : public C3DStringBufferSource {
+public:
+    TwoFileSource(const std::string& text, const std::string& named)
+        : C3DStringBufferSource(text.data(), text.size()), m_named(named)
+    {}
+    C3DDataSource* OpenRelative(const char*) override
+    {
+        return new C3DStringBufferSource(m_named.data(), m_named.size());
+    }
+
+private:
+    std::string m_named;
+};
 
 }  // namespace FuzzSupport
 }  // namespace OrvalisSDK

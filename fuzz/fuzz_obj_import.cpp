@@ -17,21 +17,6 @@ using namespace OrvalisSDK::FuzzSupport;
 
 namespace {
 
-// A text source whose named files are all one other text.
-class TwoFileSource : public C3DStringBufferSource {
-public:
-    TwoFileSource(const std::string& text, const std::string& named)
-        : C3DStringBufferSource(text.data(), text.size()), m_named(named)
-    {}
-    C3DDataSource* OpenRelative(const char*) override
-    {
-        return new C3DStringBufferSource(m_named.data(), m_named.size());
-    }
-
-private:
-    std::string m_named;
-};
-
 // Receives everything, keeps nothing but a count, and reads every tree and material it is given.
 class SinkDispatcher : public C3DDataDispatcher {
 public:

@@ -12,31 +12,40 @@
 #include <vector>
 
 #include "CartonScene.h"
+#include "core/reporting/CProgressReporter.h"
 #include "imaging/canvas/CCanvasU8.h"
+#include "render/frame/CLightingEnv.h"
 #include "render/frame/CRenderEngine.h"
+#include "render/frame/CRenderer.h"
 #include "render/targets/CRenderOffscreen.h"
 #include "scene/graph/CBoundingSphereVisitor.h"
 #include "scene/graph/CSkyBoxNode.h"
 #include "scene/shading/CSceneShaderCreators.h"
+#include "sceneio/import/CGenericImport.h"
+#include "sceneio/import/CSceneImporterFactory.h"
+#include "sceneio/import/ModelLoading.h"
+#include "sceneio/materials/ShaderMaker.h"
 #include "shaders/RegisterSceneShaderCreators.h"
 
 using namespace OrvalisSDK;
 
 namespace {
 
-const char kUsage[] = "usage: quenbridge-render [MODEL] -o OUT.png [--size WxH] [--background R,G,B]\n"
-                      "\n"
-                      "Renders a scene into OUT.png with the Quenbridge render engine on an offscreen\n"
-                      "target (no window or display needed), the camera fitted to the whole scene.\n"
-                      "Without MODEL it renders the built-in scene: lit cartons on a neutral background.\n"
-                      "\n"
-                      "  -o OUT.png            where the image is written (required)\n"
-                      "  --size WxH            image size in pixels (default 800x600)\n"
-                      "  --background R,G,B    background colour, 0 to 255 each (default 200,200,200)\n"
-                      "  -h, --help            this text\n"
-                      "  --version             the version\n"
-                      "\n"
-                      "quenbridge-render " QUEN_VERSION "\n";
+const char kUsage[] =
+    "usage: quenbridge-render [MODEL] -o OUT.png [--size WxH] [--background R,G,B]\n"
+    "\n"
+    "Renders a scene into OUT.png with the Quenbridge render engine on an offscreen\n"
+    "target (no window or display needed), the camera fitted to the whole scene.\n"
+    "MODEL is a model file (.obj with its .mtl and textures, .zel, .dae, .zae); without the\n"
+    "model the built-in scene is rendered: lit cartons on a neutral background.\n"
+    "\n"
+    "  -o OUT.png            where the image is written (required)\n"
+    "  --size WxH            image size in pixels (default 800x600)\n"
+    "  --background R,G,B    background colour, 0 to 255 each (default 200,200,200)\n"
+    "  -h, --help            this text\n"
+    "  --version             the version\n"
+    "\n"
+    "quenbridge-render " QUEN_VERSION "\n";
 
 struct Options {
     std::string model;
@@ -152,6 +161,84 @@ CPtr<CSceneNode> BackgroundBox(const int rgb[3], float side)
     return CPtr<CSceneNode>(box);
 }
 
+// A soft studio light for materials lit by the environment: bright from above, dimmer from the
+// sides, darkest from below; reflections see the same faces.
+void SetStudioLighting(CRenderer* renderer)
+{
+    if (!renderer || !renderer->LightingEnv())
+        return;
+    const float levels[CLightingEnv::kFaces] = {0.75f, 0.6f, 0.95f, 0.35f, 0.8f, 0.55f};
+    CLightingEnv::Faces faces;
+    for (int f = 0; f < CLightingEnv::kFaces; ++f) {
+        faces[f] = CPtr<CCanvasU8>(new CCanvasU8(4, 4, 3, 0));
+        for (uint32_t y = 0; y < 4; ++y)
+            for (uint32_t x = 0; x < 4; ++x)
+                for (uint32_t c = 0; c < 3; ++c)
+                    *faces[f]->PixelU8(x, y, c) = static_cast<uint8_t>(levels[f] * 255.0f);
+    }
+    renderer->LightingEnv()->SetIrradianceImages(faces);
+    for (int level = 0; level < CLightingEnv::kLevels; ++level)
+        renderer->LightingEnv()->SetReflectionImages(level, faces);
+}
+
+// One line on the terminal that follows the load: "loading NAME: NN%".
+class CLoadProgress : public CProgressReporter {
+public:
+    explicit CLoadProgress(const std::string& name) : CProgressReporter(100), m_name(name) {}
+    bool ShouldContinue() override { return true; }
+    void OnReport(double done, double total) override
+    {
+        std::fprintf(stderr, "\rloading %s: %3d%%", m_name.c_str(), static_cast<int>(100.0 * done / total));
+        m_shown = true;
+    }
+    void OnAbort() override {}
+    void OnFinish() override
+    {
+        if (m_shown)
+            std::fprintf(stderr, "\rloading %s: 100%%\n", m_name.c_str());
+        m_shown = false;
+    }
+    void OnReset() override {}
+
+private:
+    std::string m_name;
+    bool m_shown = false;
+};
+
+// The model of the file, or an empty pointer after a one-line error naming file, line and reason.
+CPtr<CSceneNode> LoadModel(const std::string& path)
+{
+    CPtr<ImageImporter> images(new ImageImporter);
+    ShaderMaker resolver(images);
+    CPtr<VEImagePoolCanvas> poolCanvas(new VEImagePoolCanvas(images));
+    CPtr<CProgressReporter> progress(new CLoadProgress(path));
+    CSceneImporterFactory factory;
+    std::vector<std::wstring> extensions;
+    CGenericImport::ListImportExtensions(&extensions);
+    for (const std::wstring& extension : extensions)
+        factory.Register(extension, [images, poolCanvas, progress] {
+            return CPtr<CSceneImporter>(new CGenericImport(images.Get(), poolCanvas, progress));
+        });
+    CPtr<CSceneNode> model;
+    bool ok = false;
+    float width = 0, height = 0;
+    ViewSetupData view;
+    TranspSettingsData transparency;
+    std::vector<ModelLoadFailure> failures;
+    ImportModels(model, ok, width, height, view, transparency, factory, &resolver, {path}, &failures);
+    if (!ok) {
+        const ModelLoadFailure& failure = failures.front();
+        if (failure.line > 0)
+            std::fprintf(stderr, "quenbridge-render: %s:%d: cannot load the model: %s\n",
+                         failure.path.c_str(), failure.line, SceneImportResultText(failure.result));
+        else
+            std::fprintf(stderr, "quenbridge-render: %s: cannot load the model: %s\n", failure.path.c_str(),
+                         SceneImportResultText(failure.result));
+        return CPtr<CSceneNode>();
+    }
+    return model;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -159,15 +246,16 @@ int main(int argc, char** argv)
     Options options;
     if (const int status = ParseArguments(argc, argv, options))
         return status < 0 ? 0 : status;
-    if (!options.model.empty()) {
-        std::fprintf(stderr,
-                     "quenbridge-render: reading model files is not available in this build yet (%s)\n",
-                     options.model.c_str());
-        return 2;
-    }
 
     RegisterSceneShaderCreators();
-    CPtr<CSceneNode> cartons = MakeCartonScene(9, 4);
+    CPtr<CSceneNode> cartons;
+    if (options.model.empty()) {
+        cartons = MakeCartonScene(9, 4);
+    } else {
+        cartons = LoadModel(options.model);
+        if (!cartons)
+            return 1;
+    }
     CBoundingSphereVisitor bounds;
     cartons->Accept(bounds);
     const CSphere sphere = bounds.Sphere();
@@ -193,6 +281,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "quenbridge-render: the render engine could not start\n");
             return 1;
         }
+        SetStudioLighting(engine.Renderer());
         engine.SetView(view);
         engine.SetScene(root);
         engine.Render(true);

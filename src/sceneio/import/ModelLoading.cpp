@@ -1,0 +1,95 @@
+#include "sceneio/import/ModelLoading.h"
+
+#include "sceneio/import/ModelText.h"
+
+#include "core/text/Strings.h"
+#include "scene/graph/CBoundingSphereVisitor.h"
+#include "scene/graph/CMetaStringVisitor.h"
+#include "sceneio/import/CSceneImporterFactory.h"
+#include "sceneio/import/SceneImportData.h"
+
+namespace OrvalisSDK {
+
+namespace {
+
+bool SameMatrix(const CMatrix& a, const CMatrix& b)
+{
+    for (int i = 0; i < 16; ++i)
+        if (!(a[i] == b[i]))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+const char* SceneImportResultText(std::int32_t result)
+{
+    switch (result) {
+    case 0: return "loaded";
+    case 2: return "the file does not exist or cannot be opened";
+    case 3: return "the file's content is malformed";
+    case 4: return "the file asks for something the importer cannot do";
+    case 6: return "the import layer is not available";
+    case 7: return "no importer reads files with this extension";
+    case 10: return "the import layer has an unexpected interface version";
+    case 11: return "no usable temporary folder";
+    default: return "the import failed";
+    }
+}
+
+void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& height, ViewSetupData& view,
+                  TranspSettingsData& transparency, const CSceneImporterFactory& factory,
+                  CMaterialResolver* resolver, const std::vector<std::string>& paths,
+                  std::vector<ModelLoadFailure>* failures)
+{
+    ok = true;
+    width = height = 1.0f;
+    view = ViewSetupData();
+    transparency = TranspSettingsData();
+    CPtr<CSceneNode> group(new CSceneNode);
+    SceneImportData record;
+    CMatrix modelTransform = CMatrix::Identity();
+    for (const std::string& path : paths) {
+        std::int32_t code = 0, line = 0;
+        factory.Import(code, ModelTextToWide(path), record, resolver, CPtr<CProgressReporter>(), &line);
+        if (code != 0) {
+            ok = false;
+            if (failures)
+                failures->push_back({path, code, line});
+            continue;
+        }
+        if (record.m_root) {
+            CMetaStringVisitor visitor(L"description", L"imported_modelXform");
+            record.m_root->Accept(visitor);
+            if (visitor.Results().size() == 1 && SameMatrix(modelTransform, CMatrix::Identity()))
+                modelTransform = visitor.Results()[0]->Transform();
+            for (CSceneNode* node : visitor.Results())
+                node->ResetTransform();
+            group->AddChild(record.m_root);
+        }
+        if (!record.m_printableAreas.empty()) {
+            width = record.m_printableAreas[0].m_hSizeMM;
+            height = record.m_printableAreas[0].m_vSizeMM;
+        }
+        if (!view.m_hasCamera)
+            view = record.m_viewSetup;
+        transparency = record.m_transparency;
+    }
+    CenterModel(result, group, modelTransform);
+}
+
+void CenterModel(CPtr<CSceneNode>& result, const CPtr<CSceneNode>& group, const CMatrix& modelTransform)
+{
+    CBoundingSphereVisitor bounds;
+    group->Accept(bounds);
+    const CVector3& centre = bounds.Sphere().Centre();
+    const CMatrix current = group->HasTransform() ? group->Transform() : CMatrix::Identity();
+    group->SetTransform(
+        CMatrix::Multiply(CMatrix::Translation(CVector3(-centre[0], -centre[1], -centre[2])), current));
+    static const char kSemantic[] = "model-centering-xform";
+    group->SetMetadata(L"semantic", kSemantic, sizeof kSemantic);
+    result = CPtr<CSceneNode>(new CSceneNode(modelTransform));
+    result->AddChild(group);
+}
+
+}  // namespace OrvalisSDK

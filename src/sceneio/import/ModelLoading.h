@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/memory/CPtr.h"
+#include "scene/camera/ViewSetupData.h"
+#include "scene/graph/CSceneNode.h"
+#include "scene/maths/CMatrix.h"
+#include "scene/settings/TranspSettingsData.h"
+
+namespace OrvalisSDK {
+
+class CMaterialResolver;
+class CSceneImporterFactory;
+
+// What went wrong with one file of a load.
+struct ModelLoadFailure {
+    std::string path;
+    std::int32_t result = 0;
+    std::int32_t line = 0;
+};
+
+// Loads every file (UTF-8 paths) into one group, centred, wrapped in a node carrying the model
+// transform of the first file that gives one. A failing file sets ok false and is skipped.
+void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& height, ViewSetupData& view,
+                  TranspSettingsData& transparency, const CSceneImporterFactory& factory,
+                  CMaterialResolver* resolver, const std::vector<std::string>& paths,
+                  std::vector<ModelLoadFailure>* failures = nullptr);
+
+void CenterModel(CPtr<CSceneNode>& result, const CPtr<CSceneNode>& group, const CMatrix& modelTransform);
+
+// The reason of a scene import result, in words.
+const char* SceneImportResultText(std::int32_t result);
+
+}  // namespace OrvalisSDK

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/memory/CPtr.h"
+#include "scene/camera/ViewSetupData.h"
+#include "scene/graph/CSceneNode.h"
+#include "scene/settings/PrintableAreaData.h"
+#include "scene/settings/TranspSettingsData.h"
+
+namespace OrvalisSDK {
+
+// What one import hands back: the scene's root and the settings the file carries.
+struct SceneImportData {
+    CPtr<CSceneNode> m_root;
+    std::vector<PrintableAreaData> m_printableAreas;
+    ViewSetupData m_viewSetup;
+    TranspSettingsData m_transparency;
+    std::wstring m_extras;
+};
+
+}  // namespace OrvalisSDK

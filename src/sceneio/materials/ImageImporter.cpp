@@ -1,0 +1,67 @@
+#include "sceneio/materials/ImageImporter.h"
+
+#include <cctype>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imaging/codecs/JpegLoader.h"
+#include "imaging/codecs/PNGLoader.h"
+#include "threedio/io/C3DDataSource.h"
+
+namespace OrvalisSDK {
+
+namespace {
+
+// Texture files larger than this are refused before anything is allocated.
+constexpr std::uint64_t kMaxImageBytes = 512ull << 20;
+
+}  // namespace
+
+C3DImageWrapper::ImageHandle ImageImporter::DecodeImage(C3DDataSource* source, const char* extension)
+{
+    if (!source || !source->IsOpen() || !extension)
+        return 0;
+    std::string type(extension);
+    for (char& c : type)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::unique_ptr<ImageLoader> loader;
+    if (type == "jpg" || type == "jpeg")
+        loader.reset(new JpegLoader);
+    else if (type == "png")
+        loader.reset(new PNGLoader);
+    else
+        return 0;
+
+    const std::uint64_t size = source->Size();
+    CPtr<CCanvasU8> image;
+    if (size <= kMaxImageBytes) {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+        // A source may hand out fewer bytes than asked: read until all arrived or it stops.
+        std::uint64_t done = 0;
+        while (done < size) {
+            const std::int64_t got = source->Read(bytes.data() + done, size - done);
+            if (got <= 0)
+                break;
+            done += static_cast<std::uint64_t>(got);
+        }
+        if (done == size)
+            image = loader->Load(bytes);
+    }
+    const ImageHandle id = m_nextId++;
+    m_images[id] = image;
+    return id;
+}
+
+void ImageImporter::ReleaseImage(ImageHandle image)
+{
+    m_images.erase(image);
+}
+
+CPtr<CCanvasU8> ImageImporter::Get(ImageHandle id) const
+{
+    const auto it = m_images.find(id);
+    return it == m_images.end() ? CPtr<CCanvasU8>() : it->second;
+}
+
+}  // namespace OrvalisSDK

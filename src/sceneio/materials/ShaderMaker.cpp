@@ -1,0 +1,42 @@
+#include "sceneio/materials/ShaderMaker.h"
+
+#include "sceneio/archiver/CShaderArchiver.h"
+#include "sceneio/materials/VEImagePoolCanvas.h"
+#include "shaders/material/CSimpleMaterialShader.h"
+#include "threedio/materials/C3DCommonMaterial.h"
+
+namespace OrvalisSDK {
+
+ShaderMaker::ShaderMaker(const CPtr<ImageImporter>& imageImporter)
+    : m_default(new CSimpleMaterialShader), m_imageImporter(imageImporter)
+{}
+
+ShaderMaker::~ShaderMaker()
+{
+    m_cache.clear();
+}
+
+CPtr<CShader> ShaderMaker::Resolve(const C3DCommonMaterial* material, C3DImagePool* imagePool)
+{
+    for (auto it = m_cache.begin(); it != m_cache.end();) {
+        if (it->second && it->second.RefCount() == 1)
+            it = m_cache.erase(it);
+        else
+            ++it;
+    }
+    CShaderArchiver* archiver = CShaderArchiver::Instance();
+    if (!archiver || !material)
+        return CPtr<CShader>();
+    archiver->RegisterDefaults();
+    const char* name = material->GetName();
+    const std::string key = name && *name ? name : UnnamedMaterial();
+    const auto found = m_cache.find(key);
+    if (found != m_cache.end())
+        return found->second;
+    const VEImagePoolCanvas poolCanvas(m_imageImporter);
+    CPtr<CShader> shader = archiver->CreateShader(material, imagePool, poolCanvas);
+    m_cache[key] = shader;
+    return shader;
+}
+
+}  // namespace OrvalisSDK

@@ -1,0 +1,17 @@
+#include "sceneio/materials/VEImagePoolCanvas.h"
+
+#include "threedio/materials/C3DImagePool.h"
+
+namespace OrvalisSDK {
+
+CPtr<CCanvas> VEImagePoolCanvas::Canvas(const C3DImagePool* imagePool, int entry) const
+{
+    if (!imagePool || !m_importer)
+        return CPtr<CCanvas>();
+    const CPtr<CCanvasU8> image = m_importer->Get(imagePool->GetImage(entry));
+    if (!image)
+        return CPtr<CCanvas>();
+    return CPtr<CCanvas>(image->Clone());
+}
+
+}  // namespace OrvalisSDK

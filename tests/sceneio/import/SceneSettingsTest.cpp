@@ -1,0 +1,142 @@
+// Printable areas, cameras, transparency, backdrop and view settings read from a file's trees.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "SceneioTestSupport.h"
+#include "scene/graph/CSceneNode.h"
+#include "sceneio/import/CGenericImport.h"
+#include "sceneio/import/SceneImportData.h"
+#include "threedio/materials/C3DCamera.h"
+
+using namespace OrvalisSDK;
+using namespace OrvalisSDK::SceneioTest;
+
+namespace {
+
+struct Builder {
+    std::unique_ptr<C3DImportFactory> factory = MakeFactory();
+    Resolver resolver;
+    SceneImportData data;
+    CGenericImport builder;
+    Builder()
+    {
+        builder.BeginStream(data, &resolver.maker);
+        builder.BeginImport();
+    }
+};
+
+TEST(PrintableAreas, KeysToRecords)
+{
+    Builder b;
+    Tree first(*b.factory);
+    first.Add("id", "lid");
+    first.AddBool("material_based", true);
+    first.Add("frontmaterial", "print");
+    first.Add("flatrep", "RECT");
+    first.Add("hsizemm", "210");
+    first.Add("vsizemm", "297");
+    C3DTagValueTree* transform = first.Add("transform", "");
+    first.Add("front_matrix", "  2 0 0\t0 2 0  5 6 1 ", transform);
+    first.Add("back_matrix", "1 2 3 4 5 6 7 8", transform);
+    b.builder.ReadPrintableArea(first.Get());
+    Tree again(*b.factory);
+    again.Add("id", "lid");
+    again.Add("user_visible_name", "Lid");
+    b.builder.ReadPrintableArea(again.Get());
+    Tree other(*b.factory);
+    other.Add("id", "side");
+    other.Add("flatrep", "curve");
+    other.Add("hsizemm", "50");
+    b.builder.ReadPrintableArea(other.Get());
+    Tree noId(*b.factory);
+    noId.Add("user_visible_name", "nothing");
+    b.builder.ReadPrintableArea(noId.Get());
+
+    ASSERT_EQ(b.data.m_printableAreas.size(), 2u);
+    const PrintableAreaData& lid = b.data.m_printableAreas[0];
+    EXPECT_EQ(lid.m_userVisibleName, L"Lid");
+    EXPECT_EQ(lid.m_frontMaterial, L"print");
+    EXPECT_FLOAT_EQ(lid.m_hSizeMM, 210.0f);
+    EXPECT_FLOAT_EQ(lid.m_vSizeMM, 297.0f);
+    EXPECT_TRUE(lid.m_transform.m_present);
+    EXPECT_FLOAT_EQ(lid.m_transform.m_frontMatrix[0], 2.0f);
+    EXPECT_FLOAT_EQ(lid.m_transform.m_frontMatrix[2], 5.0f);  // row 0, column 2
+    EXPECT_EQ(lid.m_transform.m_backMatrix, PrintAreaTransform::IdentityMatrix());
+    const PrintableAreaData& side = b.data.m_printableAreas[1];
+    EXPECT_EQ(side.m_userVisibleName, L"side");
+    EXPECT_EQ(side.m_hSizeMM, 0.0f);
+    EXPECT_TRUE(side.m_substrateMatches);  // no material: the empty name matches
+}
+
+struct FakeCamera {
+    std::unique_ptr<C3DImportFactory>& factory;
+    C3DCamera* camera;
+    FakeCamera(std::unique_ptr<C3DImportFactory>& f, float z, float aspect)
+        : factory(f), camera(f->CreateCamera())
+    {
+        const float position[3] = {0, 0, z}, direction[3] = {0, 0, -1};
+        camera->SetPosition(position);
+        camera->SetDirection(direction);
+        camera->SetFieldOfView(60);
+        camera->SetAspectRatio(aspect);
+        camera->SetNearPlane(0.1f);
+        camera->SetFarPlane(100);
+    }
+    ~FakeCamera() { factory->DestroyCamera(camera); }
+};
+
+TEST(SceneSettings, CameraNearestTheRootWinsAndScalesWithItsNode)
+{
+    Builder b;
+    const float scale2[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1};
+    b.builder.BeginSceneNode("a", scale2);
+    b.builder.BeginSceneNode("b", scale2);
+    FakeCamera deep(b.factory, 1, 1.5f);
+    b.builder.Camera(deep.camera, nullptr);
+    b.builder.EndSceneNode(nullptr);
+    FakeCamera shallow(b.factory, 3, 0);  // aspect 0: the field of view is kept, not infinite
+    b.builder.Camera(shallow.camera, nullptr);
+    FakeCamera same(b.factory, 9, 1);
+    b.builder.Camera(same.camera, nullptr);
+    b.builder.EndSceneNode(nullptr);
+    ASSERT_TRUE(b.data.m_viewSetup.m_hasCamera);
+    const CViewDesc& view = b.data.m_viewSetup.m_camera;
+    EXPECT_FLOAT_EQ(view.Eye()[2], 6.0f);
+    EXPECT_NEAR(view.Direction()[2], -1.0f, 1e-5f);
+    EXPECT_TRUE(std::isfinite(view.Fov()));
+}
+
+TEST(SceneSettings, TransparencyBackdropReflectionAndView)
+{
+    Builder b;
+    Tree tree(*b.factory);
+    C3DTagValueTree* extras = tree.Add("extras", "QUORT");
+    tree.Add("transparentAccuracy", "less", extras);
+    tree.Add("transparentAAMode", "Always", extras);
+    C3DTagValueTree* backdrop = tree.Add("backdrop", "");
+    tree.Add("type", "color", backdrop);
+    tree.Add("color", "0.5 0.25", backdrop);  // the missing blue reads as 0
+    C3DTagValueTree* env = tree.Add("lightingEnvironment", "");
+    tree.Add("environmentName", "studio", env);
+    C3DTagValueTree* reflection = tree.Add("reflectionSettings", "");
+    tree.Add("reflectionOpacity", "0.3", reflection);
+    tree.AddInt("viewMode", 1);
+    tree.Add("azimElevCamXform", "1 0 0 4  0 1 0 0  0 0 1 0  0 0 0 1");
+    b.builder.ReadLightingEnvironment(tree.Get());
+    b.builder.ReadTransparencyMode(tree.Get());
+    b.builder.ReadReflectionAndView(tree.Get());
+    const ViewSetupData& setup = b.data.m_viewSetup;
+    EXPECT_EQ(b.data.m_transparency.m_accuracy, 0);
+    EXPECT_EQ(b.data.m_transparency.m_antialiasMode, 1);
+    EXPECT_EQ(setup.m_backdropType, 1);
+    EXPECT_FLOAT_EQ(setup.m_backdropColour.Red(), 0.5f);
+    EXPECT_FLOAT_EQ(setup.m_backdropColour.Blue(), 0.0f);
+    EXPECT_EQ(setup.environmentName, L"studio");
+    EXPECT_FLOAT_EQ(setup.reflectionOpacity, 0.3f);
+    EXPECT_EQ(setup.viewMode, 1);
+    EXPECT_FLOAT_EQ(setup.azimElevCamXform[12], 4.0f);
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// Shaders cached by material name for one import; decoded images under their numbers.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "SceneioTestSupport.h"
+#include "threedio/io/C3DStringBufferSource.h"
+#include "threedio/materials/C3DCommonMaterial.h"
+#include "threedio/materials/C3DImagePool.h"
+
+using namespace OrvalisSDK;
+using namespace OrvalisSDK::SceneioTest;
+
+namespace {
+
+TEST(ShaderMaker, CachesByNameUntilCleared)
+{
+    auto factory = MakeFactory();
+    Resolver r;
+    C3DCommonMaterial* a = factory->CreateCommonMaterial();
+    a->SetName("board");
+    C3DCommonMaterial* unnamed = factory->CreateCommonMaterial();
+    CPtr<CShader> first = r.maker.Resolve(a, nullptr);
+    EXPECT_EQ(r.maker.Resolve(a, nullptr).Get(), first.Get());
+    CPtr<CShader> none = r.maker.Resolve(unnamed, nullptr);
+    EXPECT_EQ(r.maker.Resolve(unnamed, nullptr).Get(), none.Get());
+    r.maker.ClearCache();
+    EXPECT_NE(r.maker.Resolve(a, nullptr).Get(), first.Get());
+    EXPECT_EQ(r.maker.DefaultShader().Get(), r.maker.DefaultShader().Get());
+    factory->DestroyCommonMaterial(a);
+    factory->DestroyCommonMaterial(unnamed);
+}
+
+TEST(ImageImporter, TypesIdsAndCanvasCopies)
+{
+    std::ifstream in(std::string(QUEN_TEST_DATA_DIR) + "/carton/carton.png", std::ios::binary);
+    const std::vector<char> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(png.empty());
+    auto factory = MakeFactory();
+    CPtr<ImageImporter> images(new ImageImporter);
+    const struct {
+        const char* type;
+        bool decoded;
+    } cases[] = {{"png", true}, {"PnG", true}, {"jpg", false}, {"JPEG", false}, {"tif", false}};
+    std::uintptr_t last = 0;
+    for (const auto& c : cases) {
+        C3DStringBufferSource* source = factory->CreateStringBufferSource(png.data(), png.size());
+        const std::uintptr_t id = images->DecodeImage(source, c.type);
+        factory->DestroyStringBufferSource(source);
+        if (std::string(c.type) == "tif") {
+            EXPECT_EQ(id, 0u);
+            continue;
+        }
+        EXPECT_EQ(id, last + 1) << c.type;  // a failed decode still takes its number
+        last = id;
+        EXPECT_EQ(bool(images->Get(id)), c.decoded) << c.type;
+    }
+    images->Clear();
+    C3DStringBufferSource* source = factory->CreateStringBufferSource(png.data(), png.size());
+    const std::uintptr_t id = images->DecodeImage(source, "png");
+    factory->DestroyStringBufferSource(source);
+    EXPECT_EQ(id, last + 1);
+
+    C3DImagePool* pool = factory->CreateImagePool(images.Get());
+    const int entry = pool->AddImage(id, "carton.png");
+    VEImagePoolCanvas poolCanvas(images);
+    CPtr<CCanvas> one = poolCanvas.Canvas(pool, entry), two = poolCanvas.Canvas(pool, entry);
+    ASSERT_TRUE(one && two);
+    EXPECT_NE(one.Get(), two.Get());
+    EXPECT_EQ(*one->PixelU8(30, 30, 0), *two->PixelU8(30, 30, 0));
+    EXPECT_FALSE(poolCanvas.Canvas(pool, entry + 5));
+    factory->DestroyImagePool(pool);
+}
+
+}  // namespace
