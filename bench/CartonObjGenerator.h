@@ -10,6 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
+
+#include "threedio/events/C3DDataDispatcher.h"
+#include "threedio/import/C3DImport.h"
+#include "threedio/import/C3DImportFactory.h"
+#include "threedio/io/C3DFileDataSource.h"
+
 namespace BenchObj {
 
 struct CartonScene {
@@ -100,6 +107,20 @@ inline const std::string& ScenePath()
                     double(status.st_size) / 1e6);
     }
     return path;
+}
+
+// Reads the scene through the OBJ importer into receiver; the import's result code.
+inline int ImportScene(OrvalisSDK::C3DDataDispatcher& receiver)
+{
+    using namespace OrvalisSDK;
+    std::unique_ptr<C3DImportFactory> factory(CreateImportFactory());
+    C3DImport* registry = factory->CreateImport();
+    C3DFileDataSource* source = factory->CreateFileDataSource(ScenePath().c_str());
+    const C3DImportResult result =
+        registry->Import(source, registry->FindFormat("obj"), nullptr, &receiver, nullptr, nullptr);
+    factory->DestroyFileDataSource(source);
+    factory->DestroyImport(registry);
+    return result.code;
 }
 
 }  // namespace BenchObj

@@ -14,7 +14,6 @@
 #include "render/frame/CRenderEngine.h"
 #include "render/frame/CRenderer.h"
 #include "render/targets/CRenderOffscreen.h"
-#include "scene/graph/CBoundingSphereVisitor.h"
 #include "scene/graph/CMirrorNode.h"
 #include "scene/model/CModelEditor.h"
 #include "scene/model/CSurface.h"
@@ -85,13 +84,7 @@ void Frames(benchmark::State& state, bool transparent, bool mirror, const CRende
         state.SkipWithError("the self-test refused peeling");
         return;
     }
-    CBoundingSphereVisitor bounds;
-    scene->Accept(bounds);
-    CViewDesc view;
-    view.SetViewport(kWidth, kHeight);
-    view.SetFov(40.0f);
-    view.FitSphereAtAngles(bounds.Sphere(), 35.0f, 30.0f, true);
-    engine.SetView(view);
+    engine.SetView(FittedView(scene, kWidth, kHeight));
     engine.SetRenderingOptions(options);
     engine.SetScene(scene);
     engine.Render(false);  // uploads and caches the vertex buffers

@@ -19,7 +19,6 @@
 #include "render/frame/CRenderEngine.h"
 #include "render/gl/CRenderSupport.h"
 #include "render/targets/CRenderOffscreen.h"
-#include "scene/graph/CBoundingSphereVisitor.h"
 #include "shaders/RegisterSceneShaderCreators.h"
 
 using namespace OrvalisSDK;
@@ -34,17 +33,6 @@ uint32_t CartonsFor(int64_t triangles)
     return static_cast<uint32_t>((triangles + CartonTriangles(kGrid) - 1) / CartonTriangles(kGrid));
 }
 
-CViewDesc FittedView(const CPtr<CSceneNode>& scene)
-{
-    CBoundingSphereVisitor bounds;
-    scene->Accept(bounds);
-    CViewDesc view;
-    view.SetViewport(kWidth, kHeight);
-    view.SetFov(40.0f);
-    view.FitSphereAtAngles(bounds.Sphere(), 35.0f, 30.0f, true);
-    return view;
-}
-
 void BM_EngineFrame(benchmark::State& state)
 {
     RegisterSceneShaderCreators();
@@ -56,7 +44,7 @@ void BM_EngineFrame(benchmark::State& state)
         state.SkipWithError("no engine");
         return;
     }
-    engine.SetView(FittedView(scene));
+    engine.SetView(FittedView(scene, kWidth, kHeight));
     engine.SetScene(scene);
     engine.Render(false);  // uploads and caches the vertex buffers
     for (auto _ : state) {
@@ -71,7 +59,7 @@ void BM_BareVBODraw(benchmark::State& state)
 {
     const uint32_t cartons = CartonsFor(state.range(0));
     CPtr<CSceneNode> scene = MakeCartonScene(cartons, kGrid);  // for the same view only
-    const CViewDesc view = FittedView(scene);
+    const CViewDesc view = FittedView(scene, kWidth, kHeight);
     CRenderOffscreen target(1, kWidth, kHeight, false);
     if (!target.IsValid() || target.Activate() != RENDER_OK) {
         state.SkipWithError("no target");
@@ -145,7 +133,7 @@ void BM_AttachToFirstFrame(benchmark::State& state)
             state.SkipWithError("no engine");
             break;
         }
-        CViewDesc view = FittedView(scene);
+        CViewDesc view = FittedView(scene, kWidth, kHeight);
         view.SetViewport(250, 250);
         engine.SetView(view);
         engine.SetScene(scene);

@@ -60,15 +60,8 @@ public:
 
 std::size_t ImportAlone()
 {
-    std::unique_ptr<C3DImportFactory> factory(CreateImportFactory());
-    C3DImport* registry = factory->CreateImport();
-    C3DFileDataSource* source = factory->CreateFileDataSource(ScenePath().c_str());
     CountingDispatcher receiver;
-    const C3DImportResult result =
-        registry->Import(source, registry->FindFormat("obj"), nullptr, &receiver, nullptr, nullptr);
-    factory->DestroyFileDataSource(source);
-    factory->DestroyImport(registry);
-    if (result.code != 0)
+    if (BenchObj::ImportScene(receiver) != 0)
         std::abort();
     return receiver.triangles;
 }

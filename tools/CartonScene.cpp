@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "render/frame/CRenderer.h"
+#include "scene/graph/CBoundingSphereVisitor.h"
 #include "scene/maths/CMatrix.h"
 #include "scene/model/CModelEditor.h"
 #include "scene/model/CSurface.h"
@@ -138,6 +139,22 @@ CPtr<CSceneNode> MakeCartonScene(uint32_t count, uint32_t grid)
         root->AddChild(node);
     }
     return root;
+}
+
+CViewDesc FittedView(const CSphere& sphere, int width, int height)
+{
+    CViewDesc view;
+    view.SetViewport(width, height);
+    view.SetFov(40.0f);
+    view.FitSphereAtAngles(sphere, 35.0f, 30.0f, true);
+    return view;
+}
+
+CViewDesc FittedView(const CPtr<CSceneNode>& scene, int width, int height)
+{
+    CBoundingSphereVisitor bounds;
+    scene->Accept(bounds);
+    return FittedView(bounds.Sphere(), width, height);
 }
 
 }  // namespace OrvalisSDK

@@ -6,7 +6,9 @@
 #include <cstdint>
 
 #include "core/memory/CPtr.h"
+#include "scene/camera/CViewDesc.h"
 #include "scene/graph/CSceneNode.h"
+#include "scene/maths/CSphere.h"
 #include "scene/shading/CShader.h"
 
 namespace OrvalisSDK {
@@ -50,5 +52,10 @@ void CartonTriangleSoup(uint32_t grid, float sx, float sy, float sz, std::vector
                         std::vector<float>& normals);
 // The size and placement of carton i of count.
 void CartonPlacement(uint32_t i, uint32_t count, float size[3], float offset[3]);
+
+// The camera the tool and the frame benchmarks look through: 40 degrees,
+// fitted to the sphere from azimuth 35 and elevation 30.
+CViewDesc FittedView(const CSphere& sphere, int width, int height);
+CViewDesc FittedView(const CPtr<CSceneNode>& scene, int width, int height);
 
 }  // namespace OrvalisSDK

@@ -264,10 +264,7 @@ int main(int argc, char** argv)
     root->AddChild(BackgroundBox(options.background, sphere.Radius() * 40.0f));
     root->AddChild(cartons);
 
-    CViewDesc view;
-    view.SetViewport(options.width, options.height);
-    view.SetFov(40.0f);
-    view.FitSphereAtAngles(sphere, 35.0f, 30.0f, true);
+    CViewDesc view = FittedView(sphere, options.width, options.height);
 
     int status = 0;
     {
