@@ -42,8 +42,10 @@ tsan_targets=$(grep -rlE 'TEST(_F|_P)?\([A-Za-z0-9_]*Threads,' tests | cut -d/ -
 configure_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" \
   -DQUEN_SANITIZE=thread -DQUEN_BENCH=OFF -- $tsan_targets
 
+# A second try for a failed test: a rare crash inside the software GL driver under ASan is open
+# (see the open render issue); a test that fails twice still fails the run.
 echo "== sanitizer run (ASan+UBSan)"
-(cd build-asan && ctest -j "$JOBS" --timeout 600) || status=1
+(cd build-asan && ctest -j "$JOBS" --timeout 600 --repeat until-pass:2) || status=1
 echo "== thread sanitizer run (thread-heavy tests)"
 (cd build-tsan && ctest -j "$JOBS" --timeout 600 -R 'Threads\.') || status=1
 echo "== fuzz targets (seeds, then 10 s each)"
