@@ -15,6 +15,7 @@
 #include "platform/GLContextHelper.h"
 #include "render/targets/CRenderTarget.h"
 #include "scene/camera/CSceneController.h"
+#include "sceneio/EnvironmentPackageSupport.h"
 #include "support/SharedTestData.h"
 #include "support/XvfbServer.h"
 #include "viewer/engine/ViewEngine.h"
@@ -144,6 +145,19 @@ TEST_F(ViewEngineOnXvfb, ResizeFollowsTheWindow)
     EXPECT_TRUE(Near(Rgb{255, 0, 255}, Shown(235, 175)));
     engine->Resized(0, 0);  // passes through unchanged
     EXPECT_EQ(0, engine->GetSceneController()->CopyView().ViewportWidth());
+}
+
+TEST_F(ViewEngineOnXvfb, EnvironmentSkyBoxShowsBehindTheModel)
+{
+    std::shared_ptr<ViewEngine> engine = Attach();
+    ASSERT_TRUE(engine);
+    const EnvironmentPackageTest::Bytes package = EnvironmentPackageTest::FullEnvironment().Write();
+    ASSERT_TRUE(engine->SetEnvironmentFromData(package.data(), int32_t(package.size())));
+    engine->Paint();
+    // Some face of the sky box (each blue 128 with red 20) fills the window.
+    const Rgb corner = Shown(3, 3);
+    EXPECT_NEAR(20, corner.r, 12);
+    EXPECT_NEAR(128, corner.b, 12);
 }
 
 // The host's calls from several threads at once, as the canvas entry points make them:
