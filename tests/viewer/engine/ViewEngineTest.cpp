@@ -2,6 +2,7 @@
 // that needs no GL still works (scene graph, controllers, backdrops, imports).
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <future>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "core/colour/Colour.h"
@@ -324,6 +326,51 @@ TEST(ViewEngine, PaintAndResizeDoNotWaitBehindALoad)
     engine->Impl().RunOnEngineThread([](ViewEngineImpl*) {});
     EXPECT_EQ(123, engine->GetSceneController()->CopyView().ViewportWidth());
     EXPECT_EQ(45, engine->GetSceneController()->CopyView().ViewportHeight());
+}
+
+// Threads made while this lives get a stack no system can give, so starting one fails.
+class ThreadsCannotStart {
+public:
+    ThreadsCannotStart()
+    {
+        pthread_getattr_default_np(&m_saved);
+        pthread_attr_t impossible;
+        pthread_attr_init(&impossible);
+        pthread_attr_setstacksize(&impossible, size_t(1) << 50);
+        m_active = pthread_setattr_default_np(&impossible) == 0;
+        pthread_attr_destroy(&impossible);
+    }
+    ~ThreadsCannotStart()
+    {
+        pthread_setattr_default_np(&m_saved);
+        pthread_attr_destroy(&m_saved);
+    }
+    bool Active() const { return m_active; }
+
+private:
+    pthread_attr_t m_saved;
+    bool m_active = false;
+};
+
+TEST(ViewEngine, AnEngineThreadThatCannotStartFailsTheAttach)
+{
+    std::shared_ptr<ViewEngine> engine;
+    bool threw = false;
+    {
+        ThreadsCannotStart guard;
+        if (!guard.Active())
+            GTEST_SKIP() << "the default thread attributes cannot be changed here";
+        // Would wait forever for its start-up if the failure went unnoticed.
+        try {
+            ViewEngine direct(CNativeWindowDesc(), 4, CPtr<CProgressReporter>(), CPtr<CProgressReporter>());
+        } catch (const std::system_error&) {
+            threw = true;
+        }
+        engine =
+            ViewEngine::Create(CNativeWindowDesc(), 4, CPtr<CProgressReporter>(), CPtr<CProgressReporter>());
+    }
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(nullptr, engine);
 }
 
 }  // namespace
