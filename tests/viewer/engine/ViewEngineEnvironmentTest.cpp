@@ -14,13 +14,13 @@
 #include "viewer/engine/BasicProgressReporter.h"
 #include "viewer/engine/ViewEngine.h"
 #include "viewer/engine/ViewEngineImpl.h"
+#include "viewer/engine/ViewEngineTestSupport.h"
 
 using namespace OrvalisSDK;
+using namespace OrvalisSDK::ViewEngineTest;
 using namespace OrvalisSDK::EnvironmentPackageTest;
 
 namespace {
-
-const std::string kBox = std::string(QUEN_SHARED_TESTDATA_DIR) + "/models/OBJ/box.obj";
 
 std::unique_ptr<ViewEngine>
 NoWindowEngine(const CPtr<CProgressReporter>& environmentReporter = CPtr<CProgressReporter>())
@@ -72,7 +72,7 @@ TEST(ViewEngineEnvironment, PackagesDressTheSkyBoxWhichOnlyGrows)
     // A model sets the side to its own size; a later package can only enlarge it again.
     QUEN_REQUIRE_SHARED_TESTDATA();
     std::wstring name;
-    ASSERT_TRUE(engine->LoadModelFromDisk(kBox.c_str(), name));
+    ASSERT_TRUE(engine->LoadModelFromDisk(BoxModel().c_str(), name));
     const float modelSide = impl.SkyBox()->BoxSide();
     EXPECT_LT(modelSide, 20.0F);
     ASSERT_TRUE(engine->SetEnvironmentFromData(small.data(), int32_t(small.size())));

@@ -15,8 +15,10 @@
 #include "scene/graph/CToggleNode.h"
 #include "viewer/engine/ViewEngine.h"
 #include "viewer/engine/ViewEngineImpl.h"
+#include "viewer/engine/ViewEngineTestSupport.h"
 
 using namespace OrvalisSDK;
+using namespace OrvalisSDK::ViewEngineTest;
 
 namespace {
 
@@ -74,12 +76,6 @@ public:
 private:
     std::string m_folder, m_path;
 };
-
-std::unique_ptr<ViewEngine> NoWindowEngine()
-{
-    return std::unique_ptr<ViewEngine>(
-        new ViewEngine(CNativeWindowDesc(), 4, CPtr<CProgressReporter>(), CPtr<CProgressReporter>()));
-}
 
 TEST(ViewEngineModelSetup, EnvironmentNameComesBackEvenWithoutACamera)
 {

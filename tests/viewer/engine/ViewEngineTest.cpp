@@ -27,19 +27,13 @@
 #include "support/SharedTestData.h"
 #include "viewer/engine/ViewEngine.h"
 #include "viewer/engine/ViewEngineImpl.h"
+#include "viewer/engine/ViewEngineTestSupport.h"
 #include "viewer/panel/ViewerHUD.h"
 
 using namespace OrvalisSDK;
+using namespace OrvalisSDK::ViewEngineTest;
 
 namespace {
-
-const std::string kBox = std::string(QUEN_SHARED_TESTDATA_DIR) + "/models/OBJ/box.obj";
-
-std::unique_ptr<ViewEngine> NoWindowEngine()
-{
-    return std::unique_ptr<ViewEngine>(
-        new ViewEngine(CNativeWindowDesc(), 4, CPtr<CProgressReporter>(), CPtr<CProgressReporter>()));
-}
 
 TEST(ViewEngine, StartUpWithoutAWindowIsReportedAndLeavesAWorkingScene)
 {
@@ -207,7 +201,7 @@ TEST(ViewEngine, ModelLoadSizesTheSkyBoxAndAFailedLoadKeepsThePicture)
     ViewEngineImpl& impl = engine->Impl();
     engine->Resized(200, 100);
     std::wstring name = L"kept";
-    ASSERT_TRUE(engine->LoadModelFromDisk(kBox.c_str(), name));
+    ASSERT_TRUE(engine->LoadModelFromDisk(BoxModel().c_str(), name));
     EXPECT_EQ(L"kept", name);  // the file names no environment
     ASSERT_TRUE(impl.LoadedModel());
     ASSERT_EQ(1u, impl.ModelNode()->NumChildren());
@@ -225,7 +219,8 @@ TEST(ViewEngine, ModelLoadSizesTheSkyBoxAndAFailedLoadKeepsThePicture)
     const CPtr<CSceneNode> model = impl.LoadedModel();
     const float side = impl.SkyBox()->BoxSide();
     const TranspSettingsData transparency = impl.TranspSettings();
-    for (const std::string& bad : {std::string("/nonexistent/model.obj"), kBox + ".unknown-extension"}) {
+    for (const std::string& bad :
+         {std::string("/nonexistent/model.obj"), BoxModel() + ".unknown-extension"}) {
         std::wstring unchanged = L"kept";
         EXPECT_FALSE(engine->LoadModelFromDisk(bad.c_str(), unchanged)) << bad;
         EXPECT_EQ(L"kept", unchanged);

@@ -20,14 +20,14 @@
 #include "support/XvfbServer.h"
 #include "viewer/engine/ViewEngine.h"
 #include "viewer/engine/ViewEngineImpl.h"
+#include "viewer/engine/ViewEngineTestSupport.h"
 #include "viewer/panel/ViewerHUD.h"
 
 using namespace OrvalisSDK;
+using namespace OrvalisSDK::ViewEngineTest;
 using TestSupport::XvfbServer;
 
 namespace {
-
-const std::string kBox = std::string(QUEN_SHARED_TESTDATA_DIR) + "/models/OBJ/box.obj";
 
 struct Rgb {
     int r, g, b;
@@ -92,7 +92,7 @@ TEST_F(ViewEngineOnXvfb, LoadedModelIsPainted)
     ASSERT_TRUE(engine);
     engine->SetColouredBackdrop(true, Colour(0.0F, 0.0F, 1.0F, 1.0F, 0));
     std::wstring name;
-    ASSERT_TRUE(engine->LoadModelFromDisk(kBox.c_str(), name));
+    ASSERT_TRUE(engine->LoadModelFromDisk(BoxModel().c_str(), name));
     engine->Paint();
     const Rgb blue{0, 0, 255};
     EXPECT_TRUE(Near(blue, Shown(2, 2)));
@@ -191,7 +191,7 @@ void RunMixedHostCalls(std::shared_ptr<ViewEngine> attached,
         },
         [](ViewEngine& e, int i) {
             std::wstring name;
-            e.LoadModelFromDisk(i % 3 ? kBox.c_str() : "/nonexistent.obj", name);
+            e.LoadModelFromDisk(i % 3 ? BoxModel().c_str() : "/nonexistent.obj", name);
             e.SetEnvironment("/nonexistent.env");
         },
         [](ViewEngine& e, int i) {
