@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -265,20 +266,19 @@ public:
     }
     ~BlockedModelFile()
     {
-        Release();
         if (!m_path.empty())
             unlink(m_path.c_str());
         if (!m_folder.empty())
             rmdir(m_folder.c_str());
     }
     const std::string& Path() const { return m_path; }
-    // Feeds the box's text to the reader and closes the pipe.
+    // Feeds a triangle's text to a reader waiting on the pipe, if there is one; a reader
+    // that has gone meanwhile costs the write nothing (no SIGPIPE, see the test).
     void Release()
     {
-        if (m_released || m_path.empty())
+        if (m_path.empty())
             return;
-        m_released = true;
-        const int fd = open(m_path.c_str(), O_WRONLY);
+        const int fd = open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
         if (fd < 0)
             return;
         const char text[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
@@ -288,7 +288,6 @@ public:
 
 private:
     std::string m_folder, m_path;
-    bool m_released = false;
 };
 
 TEST(ViewEngine, PaintAndResizeDoNotWaitBehindALoad)
@@ -312,7 +311,11 @@ TEST(ViewEngine, PaintAndResizeDoNotWaitBehindALoad)
     });
     const bool returned = host.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     EXPECT_TRUE(engine->LoadInProgress());
-    file.Release();
+    // Until the load is done: the import may open the pipe more than once.
+    void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
+    while (load.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        file.Release();
+    std::signal(SIGPIPE, previous);
     load.get();
     host.get();
     EXPECT_TRUE(returned);
