@@ -13,6 +13,7 @@
 
 #include "core/colour/Colour.h"
 #include "platform/GLContextHelper.h"
+#include "render/frame/CRenderEngine.h"
 #include "render/targets/CRenderTarget.h"
 #include "scene/camera/CSceneController.h"
 #include "sceneio/EnvironmentPackageSupport.h"
@@ -145,6 +146,81 @@ TEST_F(ViewEngineOnXvfb, ResizeFollowsTheWindow)
     EXPECT_TRUE(Near(Rgb{255, 0, 255}, Shown(235, 175)));
     engine->Resized(0, 0);  // passes through unchanged
     EXPECT_EQ(0, engine->GetSceneController()->CopyView().ViewportWidth());
+}
+
+TEST_F(ViewEngineOnXvfb, TransparencyAntialiasingPausesWhileDragging)
+{
+    std::shared_ptr<ViewEngine> engine = Attach();
+    ASSERT_TRUE(engine);
+    ASSERT_EQ(2, engine->Impl().TranspSettings().m_antialiasMode);
+    auto tiled = [&] {
+        CRenderingOptions options;
+        engine->Impl().RunOnEngineThread(
+            [&](ViewEngineImpl* impl) { impl->RenderEngine()->GetRenderingOptions(options); });
+        return options.tiledTransparency;
+    };
+    engine->Paint();
+    EXPECT_EQ(1, tiled());
+    engine->MouseButtonDown(50, 50, 1, 0);
+    engine->Paint();
+    EXPECT_EQ(0, tiled());
+    engine->MouseButtonUp(1);
+    engine->Paint();
+    EXPECT_EQ(1, tiled());
+}
+
+TEST_F(ViewEngineOnXvfb, ExclusivePanelHidesTheSceneAndDetachEndsEverything)
+{
+    QUEN_REQUIRE_SHARED_TESTDATA();
+    std::shared_ptr<ViewEngine> engine = Attach();
+    ASSERT_TRUE(engine);
+    engine->SetColouredBackdrop(true, Colour(0.0F, 0.0F, 1.0F, 1.0F, 0));
+    std::wstring name;
+    ASSERT_TRUE(engine->LoadModelFromDisk(BoxModel().c_str(), name));
+    auto row = [&] {
+        std::vector<Rgb> pixels;
+        for (int x = 0; x < int(kWidth); x += 4)
+            pixels.push_back(Shown(x, kHeight / 2));
+        return pixels;
+    };
+    auto same = [](const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!Near(a[i], b[i]))
+                return false;
+        return true;
+    };
+    auto turn = [&] {
+        engine->MouseButtonDown(80, 60, 1, 0);
+        engine->MouseDelta(40, 25, 120, 85);
+        engine->MouseButtonUp(1);
+    };
+    {
+        StateLocked<ViewerHUD> hud = engine->GetHUD();
+        ASSERT_TRUE(hud);
+        hud->SetShowHUD(false);
+        hud->SetExclusive(true, "");
+    }
+    // While exclusive, turning the model changes nothing on the screen: the scene is not drawn.
+    engine->Paint();
+    const std::vector<Rgb> exclusive = row();
+    turn();
+    engine->Paint();
+    EXPECT_TRUE(same(exclusive, row()));
+    {
+        StateLocked<ViewerHUD> hud = engine->GetHUD();
+        hud->SetExclusive(false, "");
+    }
+    engine->Paint();
+    const std::vector<Rgb> scene = row();
+    EXPECT_FALSE(same(exclusive, scene));
+    turn();
+    engine->Paint();
+    EXPECT_FALSE(same(scene, row()));
+
+    // The last reference ends the engine thread and frees the window target, panel included.
+    std::weak_ptr<ViewEngine> watch = engine;
+    engine.reset();
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST_F(ViewEngineOnXvfb, EnvironmentSkyBoxShowsBehindTheModel)
