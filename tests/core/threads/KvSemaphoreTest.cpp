@@ -110,3 +110,29 @@ TEST(KvSemaphoreThreads, EveryPostReleasesExactlyOneWait)
         t.join();
     EXPECT_EQ(waited, kPosts);
 }
+
+TEST(KvSemaphoreThreads, WaiterMayDestroyTheSemaphoreAsSoonAsItsWaitReturns)
+{
+    // A command's completion semaphore lives on its caller's stack and goes the moment the
+    // caller's Wait returns, while the posting thread may still be inside Post: Post must
+    // be done with the semaphore by the time a waiter can get through.
+    constexpr int kRounds = 2000;
+    std::atomic<KvSemaphore*> current{nullptr};
+    std::atomic<bool> stop{false};
+    std::thread poster([&] {
+        while (!stop.load()) {
+            if (KvSemaphore* sem = current.exchange(nullptr))
+                sem->Post();
+            else
+                std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        auto* sem = new KvSemaphore(0);
+        current.store(sem);
+        sem->Wait();
+        delete sem;  // the checkers catch any later touch by Post
+    }
+    stop = true;
+    poster.join();
+}
