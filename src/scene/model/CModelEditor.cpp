@@ -1,6 +1,7 @@
 #include "scene/model/CModelEditor.h"
 
 #include "core/reporting/CLogging.h"
+#include "core/threads/ParallelFor.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -17,6 +18,9 @@ constexpr float kDirectionEpsilon = 1e-4F;
 constexpr float kMinTexArea = 7e-8F;
 // Ordering tolerance of a group's surfaces, as a share of the model radius.
 constexpr float kOrderShare = 0.001F;
+// Below this many triangles a model is finished on the calling thread alone:
+// starting threads would cost more than they save.
+constexpr std::size_t kParallelTriangles = 100000;
 
 bool AnyAbove(const CVector3& v, float limit)
 {
@@ -168,21 +172,24 @@ void CModelEditor::Finish()
     CVertexList& vertices = *m_model.m_vertices;
     CSurfaceList& surfaces = *m_model.m_surfaces;
 
-    // Every later reader (these passes, bucket building) indexes positions
-    // without a check, so corners outside the list never stay in a model.
-    for (std::size_t i : m_modified)
-        if (i < surfaces.size())
-            DropTrianglesOutsideVertexList(surfaces[i]);
-
     if (m_flags & ME_UPDATE_BOUNDS)
         *m_model.m_boundingSphere = CSphere::FromPoints(vertices.data(), vertices.size());
 
     // Each pass reads and writes one surface only (the planar mappings read
     // the sphere made above), so a surface goes through all of them before
-    // the next one: its triangles are walked while they are still in cache.
+    // the next one, while its triangles are still in cache, and surfaces of
+    // a large model are finished on several threads at once.
+    std::vector<std::size_t> modified;
+    std::size_t triangles = 0;
     for (std::size_t i : m_modified)
-        if (i < surfaces.size())
-            FinishSurface(surfaces[i], static_cast<std::int32_t>(i));
+        if (i < surfaces.size()) {
+            modified.push_back(i);
+            triangles += surfaces[i].NumTriangles();
+        }
+    const unsigned threads = triangles >= kParallelTriangles ? WorkerThreadCount() : 1;
+    ParallelFor(modified.size(), threads, [&](std::size_t k) {
+        FinishSurface(surfaces[modified[k]], static_cast<std::int32_t>(modified[k]));
+    });
 
     if (m_flags & ME_AUTO_COINCIDENT_GROUPS)
         BuildCoincidentGroups();
@@ -192,6 +199,10 @@ void CModelEditor::FinishSurface(CSurface& surface, std::int32_t index)
 {
     const CVertexList& vertices = *m_model.m_vertices;
     const CSurfaceList* surfaces = m_model.m_surfaces.Get();
+    // Every later reader (these passes, bucket building) indexes positions
+    // without a check, so corners outside the list never stay in a model.
+    DropTrianglesOutsideVertexList(surface);
+
     std::vector<CTriangle>& tris = surface.Triangles();
     const bool smooth = (m_flags & ME_SMOOTH_NORMALS) != 0;
     const float diameter = 2.0F * m_model.BoundingSphere().Radius();

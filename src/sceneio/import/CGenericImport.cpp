@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <iterator>
 #include <mutex>
 
 #include "core/reporting/CLogging.h"
@@ -148,7 +147,7 @@ void CGenericImport::Reset()
     m_cornerIndex = 0;
     m_modelTransform = CMatrix::Identity();
     m_modelTransformNode = CPtr<CSceneNode>();
-    m_pendingTriangles.clear();
+    m_lastSurfaceTriangles = 0;
     m_openSurface = nullptr;
 }
 
@@ -423,7 +422,6 @@ void CGenericImport::EndSceneNode(const C3DTagValueTree* tree)
 
 void CGenericImport::BeginObject()
 {
-    m_pendingTriangles.clear();
     m_openSurface = nullptr;
     m_surfaceIndex = 0;
     m_cornerIndex = 0;
@@ -465,27 +463,15 @@ CSurface* CGenericImport::OpenSurface()
     return m_openSurface;
 }
 
-void CGenericImport::FlushTriangles()
-{
-    if (m_pendingTriangles.empty())
-        return;
-    if (CSurface* surface = OpenSurface()) {
-        std::vector<CTriangle>& triangles = surface->Triangles();
-        triangles.reserve(triangles.size() + m_pendingTriangles.size());
-        triangles.insert(triangles.end(), std::make_move_iterator(m_pendingTriangles.begin()),
-                         std::make_move_iterator(m_pendingTriangles.end()));
-    }
-    // A very large surface's buffer is not kept for the next one.
-    constexpr std::size_t kKeptTriangles = 65536;
-    if (m_pendingTriangles.capacity() > kKeptTriangles)
-        std::vector<CTriangle>().swap(m_pendingTriangles);
-    else
-        m_pendingTriangles.clear();
-}
-
 void CGenericImport::CloseSurfaceLookup()
 {
-    FlushTriangles();
+    if (m_openSurface) {
+        std::vector<CTriangle>& triangles = m_openSurface->Triangles();
+        if (triangles.capacity() - triangles.size() > triangles.size() / 8 + 16)
+            triangles.shrink_to_fit();
+        if (!triangles.empty())
+            m_lastSurfaceTriangles = triangles.size();
+    }
     m_openSurface = nullptr;
 }
 
@@ -553,9 +539,12 @@ void CGenericImport::TriangleVertexTexCoord(const float* stpq, unsigned set)
 void CGenericImport::EndTriangle(const C3DTagValueTree*)
 {
     // A triangle naming a position the object has not delivered never reaches the model.
-    if (m_cornerIndex == 2 && !m_cornerBad && OpenSurface())
-        m_pendingTriangles.emplace_back(m_corners[0], m_corners[1], m_corners[2], true);
-    else if (m_cornerIndex != 2)
+    if (m_cornerIndex == 2 && !m_cornerBad && OpenSurface()) {
+        std::vector<CTriangle>& triangles = m_openSurface->Triangles();
+        if (triangles.capacity() == 0)
+            triangles.reserve(m_lastSurfaceTriangles);
+        triangles.emplace_back(m_corners[0], m_corners[1], m_corners[2], true);
+    } else if (m_cornerIndex != 2)
         m_malformed = true;
     m_cornerIndex = -1;
 }

@@ -93,9 +93,8 @@ private:
     // The surface that triangles and surface events go to, or null; looked up once per
     // surface (the lookup marks the surface modified in the editor, which is not free).
     CSurface* OpenSurface();
-    // Moves the gathered triangles into the open surface; called before the open surface
-    // changes and when the object ends.
-    void FlushTriangles();
+    // Forgets the open surface (before the surface list changes or the surface ends), giving
+    // back what its triangle list reserved beyond its size.
     void CloseSurfaceLookup();
 
     std::wstring m_filePath, m_folder, m_extension;
@@ -106,9 +105,9 @@ private:
     std::unique_ptr<CModelEditor> m_editor;
     std::uint32_t m_surfaceIndex = 0;
     CSurface* m_openSurface = nullptr;  // into the model's surface list: reset when the list changes
-    // The open surface's triangles, gathered here and moved into the surface in one piece, so its
-    // list is allocated once at its final size. Reused surface after surface.
-    std::vector<CTriangle> m_pendingTriangles;
+    // Triangles of the last surface that had any: a new surface reserves as many, since the
+    // surfaces of one file tend to be alike, so its list is mostly allocated once at its size.
+    std::size_t m_lastSurfaceTriangles = 0;
     CTriangleVertex m_corners[3];
     int m_cornerIndex = 0;
     bool m_cornerBad = false;  // the open triangle names a position the object has not delivered
