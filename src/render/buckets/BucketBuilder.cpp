@@ -4,6 +4,7 @@
 
 #include "core/tags/CExpression.h"
 #include "core/tags/ExpressionParser.h"
+#include "core/threads/ParallelFor.h"
 #include "render/buckets/CRenderBucket.h"
 #include "render/frame/RenderCommands.h"
 #include "render/gl/CGLResourceManager.h"
@@ -16,6 +17,10 @@
 namespace OrvalisSDK {
 
 namespace {
+
+// Below this many triangles a list's buckets are filled on the calling thread alone (a list is
+// cut at about kBucketFlushCorners corners, so this is well below that).
+constexpr size_t kParallelFillTriangles = 20000;
 
 bool Tagged(const CPtr<CExpression>& expression, const CTagContainer& tags)
 {
@@ -151,35 +156,57 @@ void BuildListBuckets(CRenderQueue& queue, CGLResourceManager* resources, std::v
                       bool opaque, bool mirror, const CBucketTags& tags)
 {
     HeapSort(entries, ListEntryLess);
-    CRenderBucket* bucket = nullptr;
+    // The buckets are made in list order first; then their vertex arrays, which are independent of
+    // each other, are filled (several at once for a large list); then they are posted in order.
+    struct Fill {
+        CRenderBucket* bucket;
+        size_t first, last;  // the entries [first, last) of the bucket, when it is not filled yet
+    };
+    std::vector<Fill> fills;
+    std::vector<char> reverse(entries.size(), 0);
+    size_t triangles = 0;
     const CShader* currentShader = nullptr;
     const CMatrix* currentMatrix = nullptr;
-    bool filled = false;
-    for (size_t i = 0; i < entries.size(); ++i) {
+    for (size_t i = 0; i < entries.size();) {
         const SurfaceEntry& e = entries[i];
         CPtr<CShader> shader = e.surface->Shader(e.front);
-        if (bucket == nullptr || shader.Get() != currentShader || e.matrix != currentMatrix) {
-            currentShader = shader.Get();
-            currentMatrix = e.matrix;
-            Post(queue, bucket);
-            CVertexBufferKey key;
-            key.side = e.front;
-            size_t triangles = 0;
-            for (size_t j = i; j < entries.size(); ++j) {
-                const SurfaceEntry& r = entries[j];
-                if (r.surface->Shader(r.front).Get() != currentShader || r.matrix != currentMatrix)
-                    break;
-                key.serials.push_back(r.surface->Serial());
-                triangles += r.surface->NumTriangles();
-            }
-            CPtr<CVertexBufferObject> vbo = CachedBuffer(resources, key, filled);
-            bucket = new CRenderBucket(shader, opaque, e.surface->CoincidentGroup(), mirror, false, *e.matrix,
-                                       static_cast<uint32_t>(3 * triangles), true, vbo, false);
+        currentShader = shader.Get();
+        currentMatrix = e.matrix;
+        CVertexBufferKey key;
+        key.side = e.front;
+        size_t bucketTriangles = 0;
+        size_t end = i;
+        for (; end < entries.size(); ++end) {
+            const SurfaceEntry& r = entries[end];
+            if (r.surface->Shader(r.front).Get() != currentShader || r.matrix != currentMatrix)
+                break;
+            key.serials.push_back(r.surface->Serial());
+            bucketTriangles += r.surface->NumTriangles();
+            reverse[end] = Tagged(tags.reverseBackTextures, r.surface->Tags()) ? 1 : 0;
         }
+        bool filled = false;
+        CPtr<CVertexBufferObject> vbo = CachedBuffer(resources, key, filled);
+        CRenderBucket* bucket =
+            new CRenderBucket(shader, opaque, e.surface->CoincidentGroup(), mirror, false, *e.matrix,
+                              static_cast<uint32_t>(3 * bucketTriangles), true, vbo, false);
+        fills.push_back(Fill{bucket, filled ? end : i, end});
         if (!filled)
-            FillSide(*bucket, *e.surface, e.front, Tagged(tags.reverseBackTextures, e.surface->Tags()));
+            triangles += bucketTriangles;
+        i = end;
     }
-    Post(queue, bucket);
+    const unsigned threads = triangles >= kParallelFillTriangles ? WorkerThreadCount() : 1;
+    try {
+        ParallelFor(fills.size(), threads, [&](size_t k) {
+            for (size_t j = fills[k].first; j < fills[k].last; ++j)
+                FillSide(*fills[k].bucket, *entries[j].surface, entries[j].front, reverse[j] != 0);
+        });
+    } catch (...) {
+        for (Fill& fill : fills)
+            delete fill.bucket;
+        throw;
+    }
+    for (Fill& fill : fills)
+        Post(queue, fill.bucket);
 }
 
 void BuildGroupBuckets(CRenderQueue& queue, CGLResourceManager* resources, const CModel& model,

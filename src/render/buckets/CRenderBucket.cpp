@@ -58,9 +58,11 @@ void CRenderBucket::Reserve(uint32_t n)
     if (IsLoaded() || m_capacity >= n)
         return;
     m_capacity = std::max(2 * m_capacity, n);
-    m_vertices.resize(static_cast<size_t>(m_capacity) * kFloatsPerVertex);
+    // Reserved, not filled: welding usually leaves most of it unused, and untouched memory
+    // costs nothing.
+    m_vertices.reserve(static_cast<size_t>(m_capacity) * kFloatsPerVertex);
     if (m_indexed)
-        m_indices.resize(m_capacity);
+        m_indices.reserve(m_capacity);
 }
 
 void CRenderBucket::AddTriangle(const CTriangle& triangle)
@@ -97,43 +99,46 @@ void CRenderBucket::AddSide(const CTriangle& triangle, bool back, bool reverseTe
         if (back && reverseTextures)
             v[0] = 1.0f - v[0];
         CVector3 p;
-        if (positions != nullptr && corner.m_positionIndex < positions->size())
+        const bool known = positions != nullptr && corner.m_positionIndex < positions->size();
+        if (known)
             p = (*positions)[corner.m_positionIndex];
         for (int i = 0; i < 3; ++i)
             v[POSITION_OFFSET + i] = p[i];
-        AddCorner(corner.m_positionIndex, v);
+        AddCorner(corner.m_positionIndex, known, v);
     }
 }
 
-void CRenderBucket::AddCorner(uint32_t positionIndex, const float* values)
+void CRenderBucket::AddCorner(uint32_t positionIndex, bool weldable, const float* values)
 {
-    if (m_indexed) {
-        auto it = m_weld.find(positionIndex);
-        if (it != m_weld.end()) {
-            const float* slot = &m_vertices[static_cast<size_t>(it->second) * kFloatsPerVertex];
+    const bool weld = m_indexed && weldable;
+    if (weld) {
+        const uint32_t found = m_weld.Find(positionIndex);
+        if (found != CWeldTable::kNone) {
+            const float* slot = &m_vertices[static_cast<size_t>(found) * kFloatsPerVertex];
             // Exact float equality (NaN never welds) of normal and texture coordinate.
             bool same = true;
             for (int i : {0, 1, int(NORMAL_OFFSET), NORMAL_OFFSET + 1, NORMAL_OFFSET + 2})
                 same = same && slot[i] == values[i];
             if (same) {
-                m_indices[m_elementCount++] = it->second;
+                m_indices.push_back(found);
+                ++m_elementCount;
                 return;
             }
         }
     }
     const uint32_t slot = m_vertexCount++;
-    std::memcpy(&m_vertices[static_cast<size_t>(slot) * kFloatsPerVertex], values,
-                sizeof(float) * kFloatsPerVertex);
-    if (m_indexed) {
-        m_weld[positionIndex] = slot;
-        m_indices[m_elementCount] = slot;
-    }
+    m_vertices.insert(m_vertices.end(), values, values + kFloatsPerVertex);
+    if (weld)
+        m_weld.Set(positionIndex, slot);
+    if (m_indexed)
+        m_indices.push_back(slot);
     ++m_elementCount;
 }
 
 void CRenderBucket::BuildVBO(CRenderSupport& support)
 {
     m_support = &support;
+    m_weld.Release();  // nothing is added any more
     if (!support.VERTEX_BUFFER_OBJECT || support.glBindBufferARB == nullptr || IsLoaded() ||
         m_vertices.empty() || m_elementCount == 0)
         return;

@@ -13,10 +13,10 @@
 #include <GL/gl.h>
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "core/memory/CPtr.h"
+#include "render/buckets/CWeldTable.h"
 #include "render/gl/CVertexBufferObject.h"
 #include "scene/maths/CMatrix.h"
 #include "scene/shading/CShader.h"
@@ -69,7 +69,7 @@ public:
     void Reserve(uint32_t n);
     void AddTriangle(const CTriangle& triangle);
     void AddBackTriangle(const CTriangle& triangle, bool reverseTextures);
-    void ClearWeldMap() { m_weld.clear(); }
+    void ClearWeldMap() { m_weld.Clear(); }
 
     // Render side: uploads the arrays when the support has vertex buffer
     // objects; a failed upload leaves the bucket on client memory.
@@ -87,7 +87,8 @@ public:
     const float* VertexAt(uint32_t slot) const;
 
 private:
-    void AddCorner(uint32_t positionIndex, const float* values);
+    // weldable: the position index names a real vertex of the model (only those are welded).
+    void AddCorner(uint32_t positionIndex, bool weldable, const float* values);
     void AddSide(const CTriangle& triangle, bool back, bool reverseTextures);
     const void* Pointer(int floatOffset) const;
 
@@ -103,7 +104,7 @@ private:
     uint32_t m_capacity = 0;
     uint32_t m_elementCount = 0;
     uint32_t m_vertexCount = 0;
-    std::unordered_map<uint32_t, uint32_t> m_weld;
+    CWeldTable m_weld;
     CPtr<CVertexBufferObject> m_vbo;
     bool m_ownsVbo;
     CRenderSupport* m_support = nullptr;

@@ -1,6 +1,7 @@
 #include "scene/model/CModelEditor.h"
 
 #include "core/reporting/CLogging.h"
+#include "core/threads/ParallelFor.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -17,6 +18,9 @@ constexpr float kDirectionEpsilon = 1e-4F;
 constexpr float kMinTexArea = 7e-8F;
 // Ordering tolerance of a group's surfaces, as a share of the model radius.
 constexpr float kOrderShare = 0.001F;
+// Below this many triangles a model is finished on the calling thread alone:
+// starting threads would cost more than they save.
+constexpr std::size_t kParallelTriangles = 100000;
 
 bool AnyAbove(const CVector3& v, float limit)
 {
@@ -168,61 +172,83 @@ void CModelEditor::Finish()
     CVertexList& vertices = *m_model.m_vertices;
     CSurfaceList& surfaces = *m_model.m_surfaces;
 
-    std::vector<CSurface*> modified;
-    std::vector<std::int32_t> modifiedIndex;
-    for (std::size_t i : m_modified) {
-        if (i >= surfaces.size())
-            continue;
-        modified.push_back(&surfaces[i]);
-        modifiedIndex.push_back(static_cast<std::int32_t>(i));
-    }
-
-    // Every later reader (these passes, bucket building) indexes positions
-    // without a check, so corners outside the list never stay in a model.
-    for (CSurface* s : modified)
-        DropTrianglesOutsideVertexList(*s);
-
     if (m_flags & ME_UPDATE_BOUNDS)
         *m_model.m_boundingSphere = CSphere::FromPoints(vertices.data(), vertices.size());
 
-    if (m_flags & ME_DROP_DEGENERATE)
-        for (CSurface* s : modified) {
-            // Compacts in place, keeping the order of the survivors.
-            std::vector<CTriangle>& tris = s->Triangles();
-            std::size_t kept = 0;
-            for (std::size_t k = 0; k < tris.size(); ++k) {
-                if (!tris[k].Update(vertices, true, true))
-                    continue;
-                if (kept != k)
-                    tris[kept] = tris[k];
-                ++kept;
-            }
-            tris.erase(tris.begin() + static_cast<std::ptrdiff_t>(kept), tris.end());
+    // Each pass reads and writes one surface only (the planar mappings read
+    // the sphere made above), so a surface goes through all of them before
+    // the next one, while its triangles are still in cache, and surfaces of
+    // a large model are finished on several threads at once.
+    std::vector<std::size_t> modified;
+    std::size_t triangles = 0;
+    for (std::size_t i : m_modified)
+        if (i < surfaces.size()) {
+            modified.push_back(i);
+            triangles += surfaces[i].NumTriangles();
         }
-
-    if (m_flags & ME_LINK_TRIANGLES)
-        for (std::size_t k = 0; k < modified.size(); ++k)
-            for (CTriangle& t : modified[k]->Triangles())
-                t.Link(&surfaces, modifiedIndex[k]);
-
-    if (m_flags & ME_SMOOTH_NORMALS)
-        for (CSurface* s : modified)
-            SmoothNormals(*s);
-    if (m_flags & ME_PLANAR_TEXCOORDS)
-        for (CSurface* s : modified)
-            PlanarTexCoords(*s, false);
-    if (m_flags & ME_PLANAR_VERTEX_TEXCOORD)
-        for (CSurface* s : modified)
-            PlanarTexCoords(*s, true);
-    if (m_flags & (ME_FLIP_V | ME_NEGATE_V))
-        for (CSurface* s : modified)
-            FlipV(*s);
-    if (m_flags & ME_TANGENT_FRAMES)
-        for (CSurface* s : modified)
-            TangentFrames(*s);
+    const unsigned threads = triangles >= kParallelTriangles ? WorkerThreadCount() : 1;
+    ParallelFor(modified.size(), threads, [&](std::size_t k) {
+        FinishSurface(surfaces[modified[k]], static_cast<std::int32_t>(modified[k]));
+    });
 
     if (m_flags & ME_AUTO_COINCIDENT_GROUPS)
         BuildCoincidentGroups();
+}
+
+void CModelEditor::FinishSurface(CSurface& surface, std::int32_t index)
+{
+    const CVertexList& vertices = *m_model.m_vertices;
+    const CSurfaceList* surfaces = m_model.m_surfaces.Get();
+    // Every later reader (these passes, bucket building) indexes positions
+    // without a check, so corners outside the list never stay in a model.
+    DropTrianglesOutsideVertexList(surface);
+
+    std::vector<CTriangle>& tris = surface.Triangles();
+    const bool smooth = (m_flags & ME_SMOOTH_NORMALS) != 0;
+    const float diameter = 2.0F * m_model.BoundingSphere().Radius();
+    // The passes after smoothing, for one triangle, in their order.
+    const auto finishTriangle = [&](CTriangle& t) {
+        if (m_flags & ME_PLANAR_TEXCOORDS)
+            PlanarTexCoords(t, false, diameter);
+        if (m_flags & ME_PLANAR_VERTEX_TEXCOORD)
+            PlanarTexCoords(t, true, diameter);
+        if (m_flags & (ME_FLIP_V | ME_NEGATE_V))
+            FlipV(t);
+        if (m_flags & ME_TANGENT_FRAMES)
+            TangentFrame(t);
+    };
+    // Smoothing needs every face normal of the surface first; without it
+    // one walk over the triangles does everything.
+    const bool finishInFirstWalk = !smooth;
+
+    if (m_flags & ME_DROP_DEGENERATE) {
+        // Compacts in place, keeping the order of the survivors.
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < tris.size(); ++k) {
+            if (!tris[k].Update(vertices, true, true))
+                continue;
+            if (kept != k)
+                tris[kept] = std::move(tris[k]);
+            CTriangle& t = tris[kept++];
+            if (m_flags & ME_LINK_TRIANGLES)
+                t.Link(surfaces, index);
+            if (finishInFirstWalk)
+                finishTriangle(t);
+        }
+        tris.erase(tris.begin() + static_cast<std::ptrdiff_t>(kept), tris.end());
+    } else {
+        for (CTriangle& t : tris) {
+            if (m_flags & ME_LINK_TRIANGLES)
+                t.Link(surfaces, index);
+            if (finishInFirstWalk)
+                finishTriangle(t);
+        }
+    }
+    if (smooth) {
+        SmoothNormals(surface);
+        for (CTriangle& t : tris)
+            finishTriangle(t);
+    }
 }
 
 void CModelEditor::DropTrianglesOutsideVertexList(CSurface& surface)
@@ -323,98 +349,91 @@ void CModelEditor::SmoothNormals(CSurface& surface)
             tris[t].Corner(k).m_normal = newNormals[t * 3 + static_cast<std::size_t>(k)];
 }
 
-void CModelEditor::PlanarTexCoords(CSurface& surface, bool ownField)
+void CModelEditor::PlanarTexCoords(CTriangle& t, bool ownField, float diameter)
 {
     // The mapping divides by the model's diameter; a model without extent
     // has no mapping (rather than infinite coordinates).
-    const float diameter = 2.0F * m_model.BoundingSphere().Radius();
-    if (!(diameter > 0.0F) || !std::isfinite(diameter))
+    if (!(diameter > 0.0F) || !std::isfinite(diameter) || !t.HasPositions())
         return;
-    for (CTriangle& t : surface.Triangles()) {
-        if (!t.HasPositions())
-            continue;
-        const CVector3& n = t.Normal();
-        const float ax = std::fabs(n[0]);
-        const float ay = std::fabs(n[1]);
-        const float az = std::fabs(n[2]);
-        int uAxis = 0;
-        int vAxis = 1;
-        if (ax > ay && ax > az) {
-            uAxis = 2;
-            vAxis = 1;
-        } else if (ay > ax && ay > az) {
-            uAxis = 0;
-            vAxis = 2;
-        }
-        for (int k = 0; k < 3; ++k) {
-            const CVector3 p = t.Position(k);
-            const CVector2 uv(p[uAxis] / diameter, p[vAxis] / diameter);
-            CTriangleVertex& c = t.Corner(k);
-            if (ownField) {
-                c.m_texCoord = uv;
-            } else {
-                if (c.m_texCoords.empty())
-                    c.m_texCoords.resize(1);
-                c.m_texCoords[0] = uv;
-            }
+    const CVector3& n = t.Normal();
+    const float ax = std::fabs(n[0]);
+    const float ay = std::fabs(n[1]);
+    const float az = std::fabs(n[2]);
+    int uAxis = 0;
+    int vAxis = 1;
+    if (ax > ay && ax > az) {
+        uAxis = 2;
+        vAxis = 1;
+    } else if (ay > ax && ay > az) {
+        uAxis = 0;
+        vAxis = 2;
+    }
+    for (int k = 0; k < 3; ++k) {
+        const CVector3 p = t.Position(k);
+        const CVector2 uv(p[uAxis] / diameter, p[vAxis] / diameter);
+        CTriangleVertex& c = t.Corner(k);
+        if (ownField) {
+            c.m_texCoord = uv;
+        } else {
+            if (c.m_texCoords.empty())
+                c.m_texCoords.resize(1);
+            c.m_texCoords[0] = uv;
         }
     }
 }
 
-void CModelEditor::FlipV(CSurface& surface)
+void CModelEditor::FlipV(CTriangle& t)
 {
     const bool flip = (m_flags & ME_FLIP_V) != 0;
     const bool negate = (m_flags & ME_NEGATE_V) != 0;
-    for (CTriangle& t : surface.Triangles())
-        for (int k = 0; k < 3; ++k) {
-            std::vector<CVector2>& tc = t.Corner(k).m_texCoords;
-            if (tc.empty())
-                tc.resize(1);
-            if (flip)
-                tc[0][1] = 1.0F - tc[0][1];
-            if (negate)
-                tc[0][1] = -tc[0][1];
-        }
+    for (int k = 0; k < 3; ++k) {
+        auto& tc = t.Corner(k).m_texCoords;
+        if (tc.empty())
+            tc.resize(1);
+        if (flip)
+            tc[0][1] = 1.0F - tc[0][1];
+        if (negate)
+            tc[0][1] = -tc[0][1];
+    }
 }
 
-void CModelEditor::TangentFrames(CSurface& surface)
+void CModelEditor::TangentFrame(CTriangle& t)
 {
-    for (CTriangle& t : surface.Triangles()) {
-        if (!t.HasPositions())
-            continue;
-        for (int k = 0; k < 3; ++k)
-            if (t.Corner(k).m_texCoords.empty())
-                t.Corner(k).m_texCoords.resize(1);
+    if (!t.HasPositions())
+        return;
+    for (int k = 0; k < 3; ++k)
+        if (t.Corner(k).m_texCoords.empty())
+            t.Corner(k).m_texCoords.resize(1);
 
-        const CVector3 p0 = t.Position(0);
-        const CVector3 e1 = t.Position(1) - p0;
-        const CVector3 e2 = t.Position(2) - p0;
-        const CVector2& t0 = t.Corner(0).m_texCoords[0];
-        const CVector2 d1 = t.Corner(1).m_texCoords[0] - t0;
-        const CVector2 d2 = t.Corner(2).m_texCoords[0] - t0;
-        const float h = d1[0] * d2[1] - d1[1] * d2[0];
-        CVector3 tangent = e1;
-        CVector3 binormal = e2;
-        if (!(std::fabs(h) < kMinTexArea)) {
-            tangent = (e1 * d2[1] - e2 * d1[1]) / h;
-            binormal = (e2 * d1[0] - e1 * d2[0]) / h;
-        }
+    const CVertexList& positions = *t.VertexList();
+    const CVector3& p0 = positions[t.Corner(0).m_positionIndex];
+    const CVector3 e1 = positions[t.Corner(1).m_positionIndex] - p0;
+    const CVector3 e2 = positions[t.Corner(2).m_positionIndex] - p0;
+    const CVector2& t0 = t.Corner(0).m_texCoords[0];
+    const CVector2 d1 = t.Corner(1).m_texCoords[0] - t0;
+    const CVector2 d2 = t.Corner(2).m_texCoords[0] - t0;
+    const float h = d1[0] * d2[1] - d1[1] * d2[0];
+    CVector3 tangent = e1;
+    CVector3 binormal = e2;
+    if (!(std::fabs(h) < kMinTexArea)) {
+        tangent = (e1 * d2[1] - e2 * d1[1]) / h;
+        binormal = (e2 * d1[0] - e1 * d2[0]) / h;
+    }
 
-        for (int k = 0; k < 3; ++k) {
-            CTriangleVertex& c = t.Corner(k);
-            const CVector3& n = c.m_normal;
-            const float nn = Dot(n, n);
-            // Onto the corner's tangent plane; a corner without a normal has
-            // no plane and keeps the raw direction (instead of NaNs).
-            auto project = [&](const CVector3& v) {
-                CVector3 r = nn > 0.0F ? v - n * (Dot(n, v) / nn) : v;
-                if (AnyAbove(r, kDirectionEpsilon))
-                    r.Normalise();
-                return r;
-            };
-            c.m_tangent = project(tangent);
-            c.m_binormal = project(binormal);
-        }
+    for (int k = 0; k < 3; ++k) {
+        CTriangleVertex& c = t.Corner(k);
+        const CVector3& n = c.m_normal;
+        const float nn = Dot(n, n);
+        // Onto the corner's tangent plane; a corner without a normal has
+        // no plane and keeps the raw direction (instead of NaNs).
+        auto project = [&](const CVector3& v) {
+            CVector3 r = nn > 0.0F ? v - n * (Dot(n, v) / nn) : v;
+            if (AnyAbove(r, kDirectionEpsilon))
+                r.Normalise();
+            return r;
+        };
+        c.m_tangent = project(tangent);
+        c.m_binormal = project(binormal);
     }
 }
 

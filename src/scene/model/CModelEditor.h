@@ -73,11 +73,13 @@ public:
 
 private:
     void Finish();
+    // The passes after the bounds, for one surface (index: its place in the model).
+    void FinishSurface(CSurface& surface, std::int32_t index);
     void DropTrianglesOutsideVertexList(CSurface& surface);
     void SmoothNormals(CSurface& surface);
-    void PlanarTexCoords(CSurface& surface, bool ownField);
-    void FlipV(CSurface& surface);
-    void TangentFrames(CSurface& surface);
+    void PlanarTexCoords(CTriangle& triangle, bool ownField, float diameter);
+    void FlipV(CTriangle& triangle);
+    void TangentFrame(CTriangle& triangle);
 
     CModel m_model;
     unsigned m_flags;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <utility>
 
 namespace OrvalisSDK {
 
@@ -73,6 +74,38 @@ CSurface& CSurface::operator=(const CSurface& other)
         m_name = other.m_name;
         m_tags = other.m_tags;
         m_extras = other.m_extras;
+        m_coincidentGroup = other.m_coincidentGroup;
+        m_coincidentPriority = other.m_coincidentPriority;
+        m_area = other.m_area;
+    }
+    m_serial = NextSerial();
+    return *this;
+}
+
+CSurface::CSurface(CSurface&& other) noexcept
+    : m_triangles(std::move(other.m_triangles)),
+      m_frontShader(other.m_frontShader),
+      m_backShader(other.m_backShader),
+      m_texCoordSetNames(std::move(other.m_texCoordSetNames)),
+      m_name(std::move(other.m_name)),
+      m_tags(std::move(other.m_tags)),
+      m_extras(std::move(other.m_extras)),
+      m_coincidentGroup(other.m_coincidentGroup),
+      m_coincidentPriority(other.m_coincidentPriority),
+      m_area(other.m_area),
+      m_serial(NextSerial())
+{}
+
+CSurface& CSurface::operator=(CSurface&& other) noexcept
+{
+    if (this != &other) {
+        m_triangles = std::move(other.m_triangles);
+        m_frontShader = other.m_frontShader;
+        m_backShader = other.m_backShader;
+        m_texCoordSetNames = std::move(other.m_texCoordSetNames);
+        m_name = std::move(other.m_name);
+        m_tags = std::move(other.m_tags);
+        m_extras = std::move(other.m_extras);
         m_coincidentGroup = other.m_coincidentGroup;
         m_coincidentPriority = other.m_coincidentPriority;
         m_area = other.m_area;

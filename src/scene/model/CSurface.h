@@ -28,6 +28,10 @@ public:
     CSurface();
     CSurface(const CSurface& other);
     CSurface& operator=(const CSurface& other);
+    // Takes the triangles without copying them (a growing surface list moves
+    // its surfaces); the result still gets a serial of its own.
+    CSurface(CSurface&& other) noexcept;
+    CSurface& operator=(CSurface&& other) noexcept;
     ~CSurface();
 
     std::uint32_t Serial() const { return m_serial; }

@@ -27,6 +27,14 @@ DVec CrossD(const DVec& a, const DVec& b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
+
+// Half the length of (p0 - p1) x (p1 - p2): products in double, the length in float.
+float AreaOf(const CVector3& p0, const CVector3& p1, const CVector3& p2)
+{
+    const DVec c = CrossD(Sub(ToD(p0), ToD(p1)), Sub(ToD(p1), ToD(p2)));
+    const CVector3 cf(static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.z));
+    return 0.5F * cf.Length();
+}
 }  // namespace
 
 CTriangle::CTriangle(const CTriangleVertex& c0, const CTriangleVertex& c1, const CTriangleVertex& c2,
@@ -58,25 +66,21 @@ float CTriangle::Area() const
 {
     if (!HasPositions())
         return 0.0F;
-    const DVec p0 = ToD(Position(0));
-    const DVec p1 = ToD(Position(1));
-    const DVec p2 = ToD(Position(2));
-    const DVec c = CrossD(Sub(p0, p1), Sub(p1, p2));
-    const CVector3 cf(static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.z));
-    return 0.5F * cf.Length();
+    return AreaOf(Position(0), Position(1), Position(2));
 }
 
 bool CTriangle::Update(const CVertexList& vertices, bool wantCentroid, bool wantNormal)
 {
     m_vertices = &vertices;
-    if (!HasPositions())
+    // Runs for every triangle of every import: the positions are looked up once.
+    if (!CornersBelow(vertices.size()))
         return false;
-    if (!(Area() > kMinArea))
+    const CVector3& p0 = vertices[m_corners[0].m_positionIndex];
+    const CVector3& p1 = vertices[m_corners[1].m_positionIndex];
+    const CVector3& p2 = vertices[m_corners[2].m_positionIndex];
+    if (!(AreaOf(p0, p1, p2) > kMinArea))
         return false;
 
-    const CVector3 p0 = Position(0);
-    const CVector3 p1 = Position(1);
-    const CVector3 p2 = Position(2);
     if (wantNormal) {
         const DVec c = CrossD(Sub(ToD(p1), ToD(p0)), Sub(ToD(p2), ToD(p1)));
         m_normal = CVector3(static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.z));

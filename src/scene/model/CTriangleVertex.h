@@ -4,9 +4,9 @@
 // by the editor's finishing passes.
 
 #include "scene/maths/CVector.h"
+#include "scene/model/CTexCoordList.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace OrvalisSDK {
 
@@ -41,7 +41,7 @@ public:
     CVector3 m_tangent;
     CVector3 m_binormal;
     // One per texture-coordinate set; set 0 is the one rendering uses.
-    std::vector<CVector2> m_texCoords;
+    CTexCoordList m_texCoords;
     // Kept beside the list (constructors with a coordinate, planar vertex mapping).
     CVector2 m_texCoord;
     // True when the edge from this corner to the next corner of its triangle

@@ -29,7 +29,7 @@ bool BoardEdgeShaderFallback::Export(const std::string& typeName, C3DCommonMater
     material->SetFloat(C3DCommonMaterial::FLOAT_TRANSPARENCY, 0);
     ExportTexture(*shader, *material, *pool, C3DCommonMaterial::COLOUR_DIFFUSE, "image", "wrap_st",
                   "wrap_st");
-    return ExportCustom(typeName, material, pool, shader, factory, {"image", "mask"});
+    return ExportCustom(typeName, material, pool, shader, factory, {"image", "mask"}, "wrap_st", "wrap_st");
 }
 
 }  // namespace OrvalisSDK

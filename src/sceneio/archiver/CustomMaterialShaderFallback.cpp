@@ -2,11 +2,15 @@
 
 #include <vector>
 
+#include "imaging/canvas/CCanvasF32.h"
+#include "imaging/canvas/CCanvasU8.h"
 #include "sceneio/archiver/WrapModeNames.h"
+#include "sceneio/materials/ImageImporter.h"
 #include "sceneio/materials/VEImagePoolCanvas.h"
 #include "threedio/import/C3DImportFactory.h"
 #include "threedio/materials/C3DCommonMaterial.h"
 #include "threedio/materials/C3DCustomMaterial.h"
+#include "threedio/materials/C3DImagePool.h"
 
 namespace OrvalisSDK {
 
@@ -78,10 +82,25 @@ CPtr<CShader> CustomMaterialShaderFallback::CreateShader(const C3DCommonMaterial
 
 namespace OrvalisSDK {
 
+namespace {
+
+// Hands a copy of canvas to the pool's image wrapper under file; the pool id, or -1 when the
+// pool's wrapper keeps no canvases.
+int AddMapImage(C3DImagePool& pool, const CPtr<CCanvas>& canvas, const std::string& file)
+{
+    auto* importer = dynamic_cast<ImageImporter*>(pool.GetImageWrapper());
+    if (!importer || !canvas)
+        return -1;
+    return pool.AddImage(importer->Adopt(canvas), file.c_str());
+}
+
+}  // namespace
+
 bool CustomMaterialShaderFallback::ExportCustom(const std::string& typeName, C3DCommonMaterial* material,
                                                 C3DImagePool* pool, const CPtr<CShader>& shader,
                                                 C3DImportFactory* factory,
-                                                const std::vector<std::string>& mapNames)
+                                                const std::vector<std::string>& mapNames,
+                                                const std::string& wrapS, const std::string& wrapT)
 {
     if (!material || !pool || !factory || !shader)
         return false;
@@ -93,25 +112,45 @@ bool CustomMaterialShaderFallback::ExportCustom(const std::string& typeName, C3D
     custom->SetExtraText(name.c_str());
     custom->SetType(typeName.c_str());
     WriteCustomMaterial(custom, shader);
+    std::string s, t;
+    shader->GetString(wrapS, s);
+    shader->GetString(wrapT, t);
+    const int wrapSNumber = WrapModeNumber(s), wrapTNumber = WrapModeNumber(t);
     for (const std::string& map : mapNames) {
-        int id = -1;
-        for (int slot : {C3DCommonMaterial::COLOUR_DIFFUSE, C3DCommonMaterial::COLOUR_SPECULAR}) {
-            const char* file = material->GetTextureFile(slot);
-            if (file && name + "_" + map + ".png" == file)
-                material->GetTextureImage(slot, &id);
-        }
-        if (id < 0)
-            id = ExportTexture(*shader, *material, *pool, -1, map, "wrap_s", "wrap_t");
-        if (id < 0)
+        CPtr<CCanvas> canvas;
+        if (!shader->GetCanvas(map, canvas) || !canvas)
             continue;
         std::string set;
         if (!shader->GetString(map + "TexCoordSemantic", set))
             set = "texcoord";
-        std::string s, t;
-        shader->GetString("wrap_s", s);
-        shader->GetString("wrap_t", t);
-        const std::string file = name + "_" + map + ".png";
-        custom->SetMap(map.c_str(), file.c_str(), id, set.c_str(), WrapModeNumber(s), WrapModeNumber(t));
+        const bool isFloat = canvas->ElemSize() != 1;
+        if (isFloat && map == "calcNormal") {
+            // The normal map travels as 8-bit channels, one image each, which the import
+            // puts back together.
+            const CPtr<CCanvasF32> normal = canvas.DynamicCast<CCanvasF32>();
+            const CPtr<CCanvasU8> bytes(normal ? normal->EncodeToU8() : nullptr);
+            for (uint32_t c = 0; bytes && c < bytes->Channels(); ++c) {
+                const std::string channelMap = map + "_chan" + std::to_string(c);
+                const std::string file = name + "_" + channelMap + ".png";
+                const int id = AddMapImage(*pool, CPtr<CCanvas>(bytes->ExtractChannel(c)), file);
+                if (id >= 0)
+                    custom->SetMap(channelMap.c_str(), file.c_str(), id, set.c_str(), wrapSNumber,
+                                   wrapTNumber);
+            }
+            continue;
+        }
+        const std::string file = name + "_" + map + (isFloat ? ".exr" : ".png");
+        // A map showing the image of a texture shares that texture's image.
+        int id = -1;
+        for (int slot : {C3DCommonMaterial::COLOUR_DIFFUSE, C3DCommonMaterial::COLOUR_SPECULAR}) {
+            const char* textureFile = material->GetTextureFile(slot);
+            if (id < 0 && textureFile && file == textureFile)
+                material->GetTextureImage(slot, &id);
+        }
+        if (id < 0)
+            id = AddMapImage(*pool, CPtr<CCanvas>(canvas->Clone()), file);
+        if (id >= 0)
+            custom->SetMap(map.c_str(), file.c_str(), id, set.c_str(), wrapSNumber, wrapTNumber);
     }
     material->AddCustomMaterial(custom);
     factory->DestroyCustomMaterial(custom);

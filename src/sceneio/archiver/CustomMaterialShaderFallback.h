@@ -17,10 +17,13 @@ public:
 
 protected:
     // The export shared by these kinds: the common values already written by the caller, one
-    // custom material with every named value and the 8-bit canvases of mapNames as maps.
+    // custom material with every named value and the canvases of mapNames as maps (8-bit ones
+    // as ".png" images, float ones as ".exr", a float "calcNormal" as one ".png" per channel),
+    // their wrap numbers from the string parameters wrapS and wrapT.
     bool ExportCustom(const std::string& typeName, C3DCommonMaterial* material, C3DImagePool* imagePool,
                       const CPtr<CShader>& shader, C3DImportFactory* factory,
-                      const std::vector<std::string>& mapNames);
+                      const std::vector<std::string>& mapNames, const std::string& wrapS,
+                      const std::string& wrapT);
     virtual CPtr<CShader> NewShader() const = 0;
     // Whether the map named so is handled by FinishShader instead of being set as a canvas.
     virtual bool IsOwnMap(const std::string&) const { return false; }

@@ -91,9 +91,10 @@ bool PrintModelShaderFallback::Export(const std::string& typeName, C3DCommonMate
                   "wrap_t");
     ExportTexture(*shader, *material, *pool, C3DCommonMaterial::COLOUR_SPECULAR, "calcSpecRgbH", "wrap_s",
                   "wrap_t");
-    return ExportCustom(
-        typeName, material, pool, shader, factory,
-        {"calcRgba", "calcSpecRgbH", "calcSpecInternalRgbH", "calcDiffGrating", "calcDiffGratingFilter"});
+    return ExportCustom(typeName, material, pool, shader, factory,
+                        {"calcRgba", "calcSpecRgbH", "calcSpecInternalRgbH", "calcDiffGrating",
+                         "calcDiffGratingFilter", "calcNormal"},
+                        "wrap_s", "wrap_t");
 }
 
 }  // namespace OrvalisSDK

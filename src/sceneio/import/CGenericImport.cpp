@@ -147,6 +147,8 @@ void CGenericImport::Reset()
     m_cornerIndex = 0;
     m_modelTransform = CMatrix::Identity();
     m_modelTransformNode = CPtr<CSceneNode>();
+    m_lastSurfaceTriangles = 0;
+    m_openSurface = nullptr;
 }
 
 unsigned CGenericImport::ListImportExtensions(std::vector<std::wstring>* list)
@@ -420,6 +422,7 @@ void CGenericImport::EndSceneNode(const C3DTagValueTree* tree)
 
 void CGenericImport::BeginObject()
 {
+    m_openSurface = nullptr;
     m_surfaceIndex = 0;
     m_cornerIndex = 0;
     m_pendingGroups.clear();
@@ -435,6 +438,7 @@ void CGenericImport::EndObject(const C3DTagValueTree* tree)
     const C3DTagValueTree* name = tree ? tree->FindChild("name") : nullptr;
     m_editor->SetName(WideToUtf8(TreeText(name)));
     m_editor->SetExtras(ExtrasText(tree));
+    CloseSurfaceLookup();
     m_editor->SetFlag(ME_FLIP_V, true);
     m_editor->MarkAllSurfacesModified();
     CreatePendingGroups();
@@ -454,15 +458,30 @@ void CGenericImport::EndObject(const C3DTagValueTree* tree)
 
 CSurface* CGenericImport::OpenSurface()
 {
-    if (!m_editor || m_surfaceIndex >= m_editor->NumSurfaces())
-        return nullptr;
-    return &m_editor->Surface(m_surfaceIndex);
+    if (!m_openSurface && m_editor && m_surfaceIndex < m_editor->NumSurfaces())
+        m_openSurface = &m_editor->Surface(m_surfaceIndex);
+    return m_openSurface;
+}
+
+void CGenericImport::CloseSurfaceLookup()
+{
+    if (m_openSurface) {
+        std::vector<CTriangle>& triangles = m_openSurface->Triangles();
+        if (triangles.capacity() - triangles.size() > triangles.size() / 8 + 16)
+            triangles.shrink_to_fit();
+        if (!triangles.empty())
+            m_lastSurfaceTriangles = triangles.size();
+    }
+    m_openSurface = nullptr;
 }
 
 void CGenericImport::BeginSurface()
 {
-    if (m_editor)
-        m_editor->AddSurface(CSurface(), 0);
+    if (!m_editor)
+        return;
+    // Adding a surface may move the list: the pointer to the open one goes first.
+    CloseSurfaceLookup();
+    m_editor->AddSurface(CSurface(), 0);
 }
 
 void CGenericImport::TexCoordSetName(unsigned set, const char* name, unsigned)
@@ -519,11 +538,13 @@ void CGenericImport::TriangleVertexTexCoord(const float* stpq, unsigned set)
 
 void CGenericImport::EndTriangle(const C3DTagValueTree*)
 {
-    CSurface* surface = OpenSurface();
     // A triangle naming a position the object has not delivered never reaches the model.
-    if (surface && m_cornerIndex == 2 && !m_cornerBad)
-        surface->AddTriangle(CTriangle(m_corners[0], m_corners[1], m_corners[2], true));
-    else if (m_cornerIndex != 2)
+    if (m_cornerIndex == 2 && !m_cornerBad && OpenSurface()) {
+        std::vector<CTriangle>& triangles = m_openSurface->Triangles();
+        if (triangles.capacity() == 0)
+            triangles.reserve(m_lastSurfaceTriangles);
+        triangles.emplace_back(m_corners[0], m_corners[1], m_corners[2], true);
+    } else if (m_cornerIndex != 2)
         m_malformed = true;
     m_cornerIndex = -1;
 }
@@ -678,6 +699,7 @@ void CGenericImport::EndSurface(bool twoSided, bool reverseBackTextures, const c
             pending.tags.AddTag(tag);
     }
     surface->SetExtras(ExtrasText(tree));
+    CloseSurfaceLookup();
     ++m_surfaceIndex;
 }
 

@@ -90,7 +90,12 @@ private:
     void CreatePendingGroups();
     void FinishScene();
     void ReleaseMaterials();
+    // The surface that triangles and surface events go to, or null; looked up once per
+    // surface (the lookup marks the surface modified in the editor, which is not free).
     CSurface* OpenSurface();
+    // Forgets the open surface (before the surface list changes or the surface ends), giving
+    // back what its triangle list reserved beyond its size.
+    void CloseSurfaceLookup();
 
     std::wstring m_filePath, m_folder, m_extension;
     SceneImportData* m_sceneData = nullptr;
@@ -99,6 +104,10 @@ private:
     CModel m_model;
     std::unique_ptr<CModelEditor> m_editor;
     std::uint32_t m_surfaceIndex = 0;
+    CSurface* m_openSurface = nullptr;  // into the model's surface list: reset when the list changes
+    // Triangles of the last surface that had any: a new surface reserves as many, since the
+    // surfaces of one file tend to be alike, so its list is mostly allocated once at its size.
+    std::size_t m_lastSurfaceTriangles = 0;
     CTriangleVertex m_corners[3];
     int m_cornerIndex = 0;
     bool m_cornerBad = false;  // the open triangle names a position the object has not delivered

@@ -60,8 +60,13 @@ void ImageImporter::ReleaseImage(ImageHandle image)
 
 CPtr<CCanvasU8> ImageImporter::Get(ImageHandle id) const
 {
+    return Canvas(id).DynamicCast<CCanvasU8>();
+}
+
+CPtr<CCanvas> ImageImporter::Canvas(ImageHandle id) const
+{
     const auto it = m_images.find(id);
-    return it == m_images.end() ? CPtr<CCanvasU8>() : it->second;
+    return it == m_images.end() ? CPtr<CCanvas>() : it->second;
 }
 
 }  // namespace OrvalisSDK

@@ -10,7 +10,8 @@
 namespace OrvalisSDK {
 
 // Decodes the JPEG and PNG images a model file names into canvases kept under numbers (from 1,
-// never reused while the importer lives; 0 means none). Used on one thread at a time.
+// never reused while the importer lives; 0 means none). Images a material export hands over may
+// also be float canvases. Used on one thread at a time.
 class ImageImporter : public C3DImageWrapper {
 public:
     ImageImporter() = default;
@@ -19,10 +20,13 @@ public:
     ImageHandle DecodeImage(C3DDataSource* source, const char* extension) override;
     void ReleaseImage(ImageHandle image) override;
 
+    // The 8-bit image under id; empty for none and for a float image.
     CPtr<CCanvasU8> Get(ImageHandle id) const;
+    // The image under id whatever its element type, or empty.
+    CPtr<CCanvas> Canvas(ImageHandle id) const;
     void Clear() { m_images.clear(); }
     // Keeps an image made by the caller under the next number and returns it.
-    ImageHandle Adopt(const CPtr<CCanvasU8>& image)
+    ImageHandle Adopt(const CPtr<CCanvas>& image)
     {
         const ImageHandle id = m_nextId++;
         m_images[id] = image;
@@ -31,7 +35,7 @@ public:
 
 private:
     std::uint32_t m_nextId = 1;
-    std::map<ImageHandle, CPtr<CCanvasU8>> m_images;
+    std::map<ImageHandle, CPtr<CCanvas>> m_images;
 };
 
 }  // namespace OrvalisSDK

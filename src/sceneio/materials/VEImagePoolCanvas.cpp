@@ -8,7 +8,7 @@ CPtr<CCanvas> VEImagePoolCanvas::Canvas(const C3DImagePool* imagePool, int entry
 {
     if (!imagePool || !m_importer)
         return CPtr<CCanvas>();
-    const CPtr<CCanvasU8> image = m_importer->Get(imagePool->GetImage(entry));
+    const CPtr<CCanvas> image = m_importer->Canvas(imagePool->GetImage(entry));
     if (!image)
         return CPtr<CCanvas>();
     return CPtr<CCanvas>(image->Clone());

@@ -261,5 +261,36 @@ TEST(BucketBuilder, TransparentTrianglesSortInWorldSpace)
     EXPECT_EQ(shaders[0], queued[0]->Shader());  // world z -2.5 is farther than -2: drawn first
 }
 
+// Four shaders' buckets of one list, large enough to be filled on several threads: each holds
+// every corner of its surface, welded exactly as when filled alone.
+TEST(BucketBuilderThreads, ListBucketsFilledTogetherHoldEveryCorner)
+{
+    constexpr uint32_t kQuads = 4000;  // 8000 triangles and 8002 distinct corners a surface
+    CModel model;
+    std::vector<CPtr<CShader>> shaders;
+    {
+        CModelEditor editor(model, ME_UPDATE_BOUNDS | ME_DROP_DEGENERATE | ME_LINK_TRIANGLES);
+        AddStripVertices(editor, kQuads, 0);
+        for (int k = 0; k < 4; ++k) {
+            shaders.push_back(Stub());
+            editor.AddSurface(Strip(0, kQuads, shaders.back(), CPtr<CShader>()), 0);
+        }
+    }
+    Recording r;
+    r.renderer.PreFrame(false, 0);
+    BuildRenderBuckets(nullptr, r.context.Queue(), nullptr,
+                       CXformModelList{CXformModel(model, CMatrix::Identity())}, LookingDownZ(), false);
+    const std::vector<const CRenderBucket*> queued = r.Queued();
+    ASSERT_EQ(queued.size(), 4u);
+    for (const CRenderBucket* bucket : queued) {
+        EXPECT_EQ(bucket->NumVertices(), 3u * 2u * kQuads);
+        EXPECT_EQ(bucket->NumWrittenVertices(), 2u * (kQuads + 1));
+        const uint32_t* indices = bucket->ClientIndices();
+        ASSERT_TRUE(indices);
+        for (uint32_t i = 0; i < bucket->NumVertices(); ++i)
+            ASSERT_LT(indices[i], bucket->NumWrittenVertices());
+    }
+}
+
 }  // namespace
 }  // namespace OrvalisSDK

@@ -217,3 +217,56 @@ TEST(CModelEditor, TangentsProjectOntoCornerNormal)
     ExpectNear(c.m_tangent, CVector3(1, 0, -1).Normalised());
     ExpectNear(c.m_binormal, CVector3(0, 1, 0));
 }
+
+// A model large enough to be finished on several threads gives every surface exactly what the
+// same surface gets when finished alone on the calling thread.
+TEST(CModelEditorThreads, LargeModelFinishesLikeASmallOne)
+{
+    constexpr std::uint32_t kSide = 72;  // 71 x 71 quads: 10082 triangles a surface
+    constexpr int kSurfaces = 12;
+    std::vector<CVector3> grid;
+    for (std::uint32_t y = 0; y < kSide; ++y)
+        for (std::uint32_t x = 0; x < kSide; ++x)
+            grid.emplace_back(float(x), float(y), 0.01F * float((x * y) % 7));
+    const auto makeSurface = [&](int seed) {
+        CSurface s;
+        for (std::uint32_t y = 0; y + 1 < kSide; ++y)
+            for (std::uint32_t x = 0; x + 1 < kSide; ++x) {
+                const std::uint32_t a = y * kSide + x, b = a + 1, c = a + kSide, d = c + 1;
+                auto corner = [&](std::uint32_t p) {
+                    CTriangleVertex v(p);
+                    v.m_normal = CVector3(0, 0, 1);
+                    v.m_texCoords.assign(1,
+                                         CVector2(float(p % kSide) / 8.0F, float(p / kSide + seed) / 8.0F));
+                    return v;
+                };
+                s.AddTriangle(CTriangle(corner(a), corner(b), corner(d)));
+                s.AddTriangle(CTriangle(corner(a), corner(d), corner(c)));
+            }
+        return s;
+    };
+    const unsigned flags =
+        ME_DROP_DEGENERATE | ME_LINK_TRIANGLES | ME_SMOOTH_NORMALS | ME_FLIP_V | ME_TANGENT_FRAMES;
+    std::vector<CSurface> surfaces;
+    for (int k = 0; k < kSurfaces; ++k)
+        surfaces.push_back(makeSurface(k));
+    const CModel large = Build(grid, surfaces, flags);
+    ASSERT_EQ(large.NumSurfaces(), std::size_t(kSurfaces));
+    for (int k = 0; k < kSurfaces; k += 5) {
+        const CModel alone = Build(grid, {makeSurface(k)}, flags);
+        const auto& got = large.Surface(std::size_t(k)).Triangles();
+        const auto& want = alone.Surface(0).Triangles();
+        ASSERT_EQ(got.size(), want.size()) << k;
+        for (std::size_t t = 0; t < got.size(); ++t) {
+            ASSERT_EQ(got[t].SurfaceIndex(), k);
+            for (int c = 0; c < 3; ++c) {
+                const CTriangleVertex& g = got[t].Corner(c);
+                const CTriangleVertex& w = want[t].Corner(c);
+                ASSERT_EQ(g.m_normal, w.m_normal) << k << " " << t;
+                ASSERT_EQ(g.m_tangent, w.m_tangent) << k << " " << t;
+                ASSERT_EQ(g.m_binormal, w.m_binormal) << k << " " << t;
+                ASSERT_EQ(g.m_texCoords, w.m_texCoords) << k << " " << t;
+            }
+        }
+    }
+}

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <thread>
 
 #include "SceneioTestSupport.h"
 #include "imaging/canvas/CCanvasF32.h"
+#include "sceneio/archiver/BoardEdgeShaderFallback.h"
 #include "sceneio/archiver/CShaderArchiver.h"
+#include "sceneio/archiver/PrintModelShaderFallback.h"
 #include "sceneio/archiver/SimpleMaterialShaderFallback.h"
 #include "shaders/edge/CBoardEdgeShader.h"
 #include "shaders/material/CSimpleMaterialShader.h"
@@ -215,6 +219,96 @@ TEST(ShaderFallbacks, ExportThenImportGivesTheSameMaterial)
     std::string wrap;
     back->GetString("wrap_s", wrap);
     EXPECT_EQ(wrap, "MIRROR");
+}
+
+// Name, file, pool id and wrap numbers of every map of a custom material.
+struct MapRecord {
+    std::string file;
+    int id = -1, wrapS = -1, wrapT = -1;
+};
+std::map<std::string, MapRecord> MapsOf(const C3DCustomMaterial& custom)
+{
+    std::map<std::string, MapRecord> maps;
+    for (unsigned i = 0; i < custom.NumMaps(); ++i) {
+        char name[256] = {}, file[256] = {}, set[256] = {};
+        MapRecord record;
+        if (custom.GetMapAt(i, name, sizeof name, file, sizeof file, &record.id, set, sizeof set,
+                            &record.wrapS, &record.wrapT)) {
+            record.file = file;
+            maps[name] = record;
+        }
+    }
+    return maps;
+}
+
+TEST(ShaderFallbacks, PrintModelExportSplitsAFloatNormalMapAndImportJoinsIt)
+{
+    Materials m;
+    CPtr<CShader> original(new CPrintModelShader);
+    original->SetString("name", "lid");
+    CPtr<CCanvasF32> normal(new CCanvasF32(300, 200, 2));
+    for (uint32_t y = 0; y < 200; ++y)
+        for (uint32_t x = 0; x < 300; ++x) {
+            *normal->PixelF32(x, y, 0) = 0.25f;
+            *normal->PixelF32(x, y, 1) = 0.75f;
+        }
+    original->SetCanvas("calcNormal", CPtr<CCanvas>(normal));
+    original->SetCanvas("calcDiffGrating", CPtr<CCanvas>(new CCanvasF32(4, 4, 1)));
+    original->SetCanvas("calcDiffGratingFilter", CPtr<CCanvas>(new CCanvasU8(4, 4, 3, 0)));
+
+    PrintModelShaderFallback fallback;
+    ASSERT_TRUE(fallback.Export("CPrintModelShader", m.material, m.pool, original, m.factory.get()));
+    ASSERT_EQ(m.material->NumCustomMaterials(), 1u);
+    const auto maps = MapsOf(*m.material->GetCustomMaterial(0));
+    EXPECT_EQ(maps.count("calcNormal"), 0u);
+    const struct {
+        const char* map;
+        const char* file;
+        uint32_t elemSize, channels;
+    } expected[] = {{"calcNormal_chan0", "lid_calcNormal_chan0.png", 1, 1},
+                    {"calcNormal_chan1", "lid_calcNormal_chan1.png", 1, 1},
+                    {"calcDiffGrating", "lid_calcDiffGrating.exr", 4, 1},
+                    {"calcDiffGratingFilter", "lid_calcDiffGratingFilter.png", 1, 3}};
+    for (const auto& e : expected) {
+        ASSERT_EQ(maps.count(e.map), 1u) << e.map;
+        const MapRecord& record = maps.at(e.map);
+        EXPECT_EQ(record.file, e.file);
+        EXPECT_EQ(record.wrapS, 0) << e.map;  // the print model lists no wrap names: clamp
+        EXPECT_EQ(record.wrapT, 0) << e.map;
+        EXPECT_STREQ(m.pool->GetImageName(record.id), e.file);
+        const CPtr<CCanvas> image = m.images->Canvas(m.pool->GetImage(record.id));
+        ASSERT_TRUE(image) << e.map;
+        EXPECT_EQ(image->ElemSize(), e.elemSize) << e.map;
+        EXPECT_EQ(image->Channels(), e.channels) << e.map;
+    }
+
+    CPtr<CShader> back = m.Create();
+    ASSERT_TRUE(dynamic_cast<CPrintModelShader*>(back.Get()));
+    CPtr<CCanvas> joined;
+    ASSERT_TRUE(back->GetCanvas("calcNormal", joined));
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->Width(), 300u);
+    EXPECT_EQ(joined->Height(), 200u);
+    ASSERT_EQ(joined->Channels(), 2u);
+    ASSERT_EQ(joined->ElemSize(), 4u);
+    EXPECT_NEAR(*joined->PixelF32(17, 33, 0), 0.25f, 0.02f);
+    EXPECT_NEAR(*joined->PixelF32(17, 33, 1), 0.75f, 0.02f);
+}
+
+TEST(ShaderFallbacks, BoardEdgeExportWritesItsMapsWithTheEdgeWrapMode)
+{
+    Materials m;
+    CPtr<CShader> original(new CBoardEdgeShader);
+    original->SetString("name", "edge");
+    original->SetString("wrap_st", "MIRROR");
+    original->SetCanvas("mask", CPtr<CCanvas>(new CCanvasU8(4, 4, 1, 0)));
+    BoardEdgeShaderFallback fallback;
+    ASSERT_TRUE(fallback.Export("CBoardEdgeShader", m.material, m.pool, original, m.factory.get()));
+    const auto maps = MapsOf(*m.material->GetCustomMaterial(0));
+    ASSERT_EQ(maps.count("mask"), 1u);
+    EXPECT_EQ(maps.at("mask").file, "edge_mask.png");
+    EXPECT_EQ(maps.at("mask").wrapS, 3);
+    EXPECT_EQ(maps.at("mask").wrapT, 3);
 }
 
 }  // namespace
