@@ -131,8 +131,7 @@ void ViewEngineImpl::Resized(int32_t width, int32_t height)
 
 bool ViewEngineImpl::LoadInProgress() const
 {
-    std::lock_guard<std::mutex> gate(m_loadGate);
-    return m_loadsInFlight > 0;
+    return m_loadsInFlight.load(std::memory_order_acquire) > 0;
 }
 
 void ViewEngineImpl::FinishLoad()

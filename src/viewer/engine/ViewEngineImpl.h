@@ -193,9 +193,10 @@ private:
     mutable std::recursive_mutex m_stateMutex;
 
     // Loads in flight, and the paint and resize put off behind them. A paint checks and
-    // queues under m_loadGate, so it is never queued behind a load.
+    // queues under m_loadGate, so it is never queued behind a load; the count is changed
+    // under the gate and may be read without it.
     mutable std::mutex m_loadGate;
-    int32_t m_loadsInFlight = 0;
+    std::atomic<int32_t> m_loadsInFlight{0};
     bool m_paintPutOff = false;
     bool m_resizePutOff = false;
     int32_t m_putOffWidth = 0;

@@ -1,5 +1,9 @@
 // Model and environment loads: the host's queuing calls and their engine-thread work.
 
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "core/tags/ExpressionParser.h"
@@ -32,7 +36,8 @@ constexpr double kTableReflectionOpacity = 0.5;
 // resizes that arrive meanwhile are put off instead of waiting behind it.
 class LoadInFlight {
 public:
-    LoadInFlight(std::mutex& gate, int32_t& count, std::function<void()> finish) : m_finish(std::move(finish))
+    LoadInFlight(std::mutex& gate, std::atomic<int32_t>& count, std::function<void()> finish)
+        : m_finish(std::move(finish))
     {
         std::lock_guard<std::mutex> lock(gate);
         ++count;
