@@ -1,6 +1,10 @@
 #include "viewer/engine/BasicProgressReporter.h"
 
 #include "core/reporting/CSubProgressReporter.h"
+#include "imaging/codecs/JpegLoader.h"
+#include "imaging/codecs/PNGLoader.h"
+#include "sceneio/EnvironmentPackageSupport.h"
+#include "sceneio/environment/CEnvironmentLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +109,47 @@ TEST(BasicProgressReporter, NinthsOfASubReporterReachTheHost)
     }
     reporter.Finish();
     EXPECT_EQ(reporter.Percent(), 100.0);
+}
+
+// What the host polls after an environment load returned: a load that failed still
+// finishes the reporter; one that threw leaves it where it was.
+TEST(BasicProgressReporter, EnvironmentLoadsFinishTheirReporter)
+{
+    using namespace EnvironmentPackageTest;
+    struct Case {
+        const char* name;
+        void (*change)(EnvironmentPackage&);
+        bool result, finished;
+    };
+    const Case cases[] = {
+        {"whole", [](EnvironmentPackage&) {}, true, true},
+        {"no spectrum", [](EnvironmentPackage& p) { p.Remove("spectrum_00.png"); }, false, true},
+        {"no sky face", [](EnvironmentPackage& p) { p.Remove("zneg.jpg"); }, false, true},
+        {"member that throws",
+         [](EnvironmentPackage& p) {
+             for (PackageMember& member : p.members)
+                 member.damaged = member.damaged || member.name == "spectrum_00.png";
+         },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnvironmentPackage package = FullEnvironment();
+        c.change(package);
+        Bytes bytes = package.Write();
+        BasicProgressReporter reporter;
+        reporter.SetClock(nullptr);
+        CEnvironmentLoader loader(CPtr<ImageLoader>(new JpegLoader), CPtr<ImageLoader>(new PNGLoader));
+        CPtr<CCanvasU8> faces[6];
+        float boxSize = 0;
+        EXPECT_EQ(loader.LoadFromMemory(&bytes, faces, &boxSize, nullptr, &reporter), c.result);
+        EXPECT_EQ(reporter.IsFinished(), c.finished);
+        if (c.finished)
+            EXPECT_EQ(reporter.Percent(), 100.0);
+        else
+            EXPECT_LT(reporter.Percent(), 100.0);
+        EXPECT_EQ(reporter.Aborted(), !c.finished);
+    }
 }
 
 // Host threads poll while engine threads report: a poller that sees the finished flag sees
