@@ -1,78 +1,150 @@
 #include "viewer/engine/ViewEngine.h"
 
+#include <system_error>
+
 #include "core/colour/Colour.h"
 #include "imaging/canvas/CCanvasU8.h"
 #include "scene/camera/CSceneController.h"
+#include "viewer/engine/ViewEngineImpl.h"
 #include "viewer/panel/ViewerHUD.h"
 
 namespace OrvalisSDK {
 
-namespace {
-std::recursive_mutex g_placeholderLock;
-}
-
-ViewEngine::ViewEngine(const CNativeWindowDesc&, int32_t, const CPtr<CProgressReporter>&,
-                       const CPtr<CProgressReporter>&)
+ViewEngine::ViewEngine(const CNativeWindowDesc& window, int32_t samples,
+                       const CPtr<CProgressReporter>& environmentReporter,
+                       const CPtr<CProgressReporter>& modelReporter)
+    : m_impl(std::make_shared<ViewEngineImpl>(window, samples, environmentReporter, modelReporter))
 {}
 
 ViewEngine::~ViewEngine() = default;
 
-std::shared_ptr<ViewEngine> ViewEngine::Create(const CNativeWindowDesc&, int32_t,
-                                               const CPtr<CProgressReporter>&, const CPtr<CProgressReporter>&)
+std::shared_ptr<ViewEngine> ViewEngine::Create(const CNativeWindowDesc& window, int32_t samples,
+                                               const CPtr<CProgressReporter>& environmentReporter,
+                                               const CPtr<CProgressReporter>& modelReporter)
 {
-    return nullptr;
+    std::shared_ptr<ViewEngine> engine;
+    try {
+        engine = std::make_shared<ViewEngine>(window, samples, environmentReporter, modelReporter);
+    } catch (const std::system_error&) {
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    if (!engine->IsGLReady())
+        return nullptr;
+    return engine;
 }
 
 bool ViewEngine::IsGLReady() const
 {
-    return false;
+    return m_impl->IsGLReady();
 }
-void ViewEngine::Paint() {}
-void ViewEngine::Resized(int32_t, int32_t) {}
-bool ViewEngine::SetEnvironment(const char*)
+
+void ViewEngine::Paint()
 {
-    return false;
+    m_impl->Paint();
 }
-bool ViewEngine::SetEnvironmentFromData(const uint8_t*, int32_t)
+
+void ViewEngine::Resized(int32_t width, int32_t height)
 {
-    return false;
+    m_impl->Resized(width, height);
 }
-bool ViewEngine::LoadModelFromDisk(const char*, std::wstring&)
+
+bool ViewEngine::SetEnvironment(const char* path)
 {
-    return false;
+    return m_impl->SetEnvironment(path);
 }
+
+bool ViewEngine::SetEnvironmentFromData(const uint8_t* data, int32_t size)
+{
+    return m_impl->SetEnvironmentFromData(data, size);
+}
+
+bool ViewEngine::LoadModelFromDisk(const char* path, std::wstring& environmentName)
+{
+    return m_impl->LoadModelFromDisk(path, environmentName);
+}
+
 bool ViewEngine::LoadInProgress() const
 {
-    return false;
+    return m_impl->LoadInProgress();
 }
-void ViewEngine::SetTargetEnabled(bool) {}
-void ViewEngine::SetColouredBackdrop(bool, const Colour&) {}
-void ViewEngine::SetImageBackdrop(bool, const CPtr<CCanvasU8>&) {}
-void ViewEngine::MouseButtonDown(float, float, int32_t, int32_t) {}
-void ViewEngine::MouseButtonUp(int32_t) {}
-void ViewEngine::MouseDoubleClick(float, float, int32_t, int32_t) {}
-void ViewEngine::MouseWheelDelta(float) {}
-void ViewEngine::MouseDelta(float, float, float, float) {}
+
+void ViewEngine::SetTargetEnabled(bool enabled)
+{
+    StateLock lock = m_impl->LockState();
+    m_impl->SetTargetEnabled(enabled);
+}
+
+void ViewEngine::SetColouredBackdrop(bool on, const Colour& colour)
+{
+    StateLock lock = m_impl->LockState();
+    m_impl->SetColouredBackdrop(on, colour);
+}
+
+void ViewEngine::SetImageBackdrop(bool on, const CPtr<CCanvasU8>& image)
+{
+    StateLock lock = m_impl->LockState();
+    m_impl->SetImageBackdrop(on, CPtr<CCanvas>(image));
+}
+
+void ViewEngine::MouseButtonDown(float x, float y, int32_t button, int32_t modifiers)
+{
+    StateLock lock = m_impl->LockState();
+    m_impl->MouseButtonDown(x, y, button, modifiers);
+}
+
+void ViewEngine::MouseButtonUp(int32_t button)
+{
+    StateLock lock = m_impl->LockState();
+    m_impl->MouseButtonUp(button);
+}
+
+void ViewEngine::MouseDoubleClick(float x, float y, int32_t button, int32_t modifiers)
+{
+    StateLock lock = m_impl->LockState();
+    m_impl->MouseDoubleClick(x, y, button, modifiers);
+}
+
+void ViewEngine::MouseWheelDelta(float delta)
+{
+    StateLock lock = m_impl->LockState();
+    m_impl->MouseWheelDelta(delta);
+}
+
+void ViewEngine::MouseDelta(float dx, float dy, float x, float y)
+{
+    StateLock lock = m_impl->LockState();
+    m_impl->MouseDelta(dx, dy, x, y);
+}
+
 ViewEngine::StateLock ViewEngine::LockState() const
 {
-    return StateLock(g_placeholderLock);
+    return m_impl->LockState();
 }
+
 StateLocked<ViewerHUD> ViewEngine::GetHUD()
 {
-    return StateLocked<ViewerHUD>(LockState(), nullptr);
+    StateLock lock = m_impl->LockState();
+    ViewerHUD* hud = m_impl->GetHUD();
+    return StateLocked<ViewerHUD>(std::move(lock), hud);
 }
+
 StateLocked<CSceneController> ViewEngine::GetSceneController()
 {
-    return StateLocked<CSceneController>(LockState(), nullptr);
+    StateLock lock = m_impl->LockState();
+    CSceneController* controller = m_impl->GetSceneController();
+    return StateLocked<CSceneController>(std::move(lock), controller);
 }
+
 int32_t ViewEngine::NumSupportedFormats() const
 {
-    return 0;
+    return m_impl->NumSupportedFormats();
 }
-void ViewEngine::GetSupportedFormat(char* buffer, uint32_t size, uint32_t) const
+
+void ViewEngine::GetSupportedFormat(char* buffer, uint32_t size, uint32_t index) const
 {
-    if (buffer && size > 0)
-        buffer[0] = 0;
+    m_impl->GetSupportedFormat(buffer, size, index);
 }
 
 }  // namespace OrvalisSDK

@@ -1,0 +1,7 @@
+#include "viewer/engine/ViewEngineCommand.h"
+
+namespace OrvalisSDK {
+
+ViewEngineCommand::~ViewEngineCommand() = default;
+
+}  // namespace OrvalisSDK

@@ -1,0 +1,315 @@
+#include "viewer/engine/ViewEngineImpl.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/text/Strings.h"
+#include "render/frame/CRenderEngine.h"
+#include "render/gl/CRenderInitOptions.h"
+#include "render/targets/CRenderWindow.h"
+#include "scene/camera/CAzimElevController.h"
+#include "scene/camera/CRollingBallController.h"
+#include "scene/graph/CMirrorNode.h"
+#include "scene/graph/CSkyBoxNode.h"
+#include "scene/graph/CToggleNode.h"
+#include "scene/shading/CGfxOverrides.h"
+#include "sceneio/import/CGenericImport.h"
+#include "sceneio/materials/ImageImporter.h"
+#include "sceneio/materials/ShaderMaker.h"
+#include "sceneio/materials/VEImagePoolCanvas.h"
+#include "shaders/RegisterSceneShaderCreators.h"
+#include "shaders/material/CSimpleMaterialShader.h"
+#include "viewer/engine/VECallCmd.h"
+#include "viewer/engine/VEInitEngineCmd.h"
+#include "viewer/engine/VEPaintCmd.h"
+#include "viewer/engine/VEResizedCmd.h"
+#include "viewer/engine/ViewEngineCmdQueue.h"
+#include "viewer/engine/ViewEngineThread.h"
+#include "viewer/panel/ViewerHUD.h"
+
+namespace OrvalisSDK {
+
+namespace {
+
+constexpr float kRollingBallMaxDistance = 1000000.0F;
+constexpr float kAzimElevMaxDistance = 5000.0F;
+constexpr float kInitialSkyBoxSide = 20000.0F;
+
+// The shaders of the fixed nodes and of the overlays come from the shaders layer, which the
+// engine installs itself once per process.
+void InstallShaderCreators()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { RegisterSceneShaderCreators(); });
+}
+
+CRenderOverlay PlaceholderBackdrop()
+{
+    InstallShaderCreators();
+    return CreateColourOverlay(Colour(0.0F, 0.0F, 0.0F, 1.0F, 0), 0.0F, 0.0F, 0.0F, 0.0F, 0.0F);
+}
+
+}  // namespace
+
+ViewEngineImpl::ViewEngineImpl(const CNativeWindowDesc& window, int32_t samples,
+                               const CPtr<CProgressReporter>& environmentReporter,
+                               const CPtr<CProgressReporter>& modelReporter)
+    : m_sceneRoot(new CSceneNode),
+      m_exclusiveRoot(new CSceneNode),
+      m_rollingBall(new CRollingBallController(kRollingBallMaxDistance, true, true)),
+      m_azimElev(new CAzimElevController(kAzimElevMaxDistance, true, true)),
+      m_backdropOverlay(PlaceholderBackdrop()),
+      m_environmentReporter(environmentReporter),
+      m_modelReporter(modelReporter)
+{
+    StartEngineThread();
+    Push(new VEInitEngineCmd(window, samples));
+}
+
+ViewEngineImpl::~ViewEngineImpl()
+{
+    if (m_engineThread)
+        m_engineThread->Stop(true, false);
+    if (m_thread.joinable()) {
+        // Only a thread that is not the engine thread can wait for it to end.
+        if (m_thread.get_id() == std::this_thread::get_id())
+            m_thread.detach();
+        else
+            m_thread.join();
+    }
+    // The panel's widgets take their overlays out of the render engine's lists, so the
+    // panel goes while the render engine still exists; the render engine frees its GL
+    // resources through the target, so it goes before the target.
+    m_hud.reset();
+    m_renderEngine.reset();
+    m_renderTarget.reset();
+}
+
+void ViewEngineImpl::StartEngineThread()
+{
+    m_cmdQueue.Reset(new ViewEngineCmdQueue);
+    m_engineThread.Reset(new ViewEngineThread(this, m_cmdQueue.Get()));
+    m_thread = std::thread(&ViewEngineThread::Run, m_engineThread.Get());
+}
+
+void ViewEngineImpl::Push(ViewEngineCommand* command)
+{
+    m_cmdQueue->Push(command);
+}
+
+int32_t ViewEngineImpl::ThreadStatus() const
+{
+    return m_engineThread ? m_engineThread->Status() : 0;
+}
+
+void ViewEngineImpl::RunOnEngineThread(std::function<void(ViewEngineImpl*)> work)
+{
+    Push(new VECallCmd(std::move(work)));
+}
+
+void ViewEngineImpl::Paint()
+{
+    std::lock_guard<std::mutex> gate(m_loadGate);
+    if (m_loadsInFlight > 0) {
+        m_paintPutOff = true;
+        return;
+    }
+    Push(new VEPaintCmd);
+}
+
+void ViewEngineImpl::Resized(int32_t width, int32_t height)
+{
+    std::lock_guard<std::mutex> gate(m_loadGate);
+    if (m_loadsInFlight > 0) {
+        m_resizePutOff = true;
+        m_putOffWidth = width;
+        m_putOffHeight = height;
+        return;
+    }
+    Push(new VEResizedCmd(width, height));
+}
+
+bool ViewEngineImpl::LoadInProgress() const
+{
+    std::lock_guard<std::mutex> gate(m_loadGate);
+    return m_loadsInFlight > 0;
+}
+
+void ViewEngineImpl::FinishLoad()
+{
+    bool paint = false, resize = false;
+    int32_t width = 0, height = 0;
+    {
+        std::lock_guard<std::mutex> gate(m_loadGate);
+        if (--m_loadsInFlight > 0)
+            return;
+        paint = m_paintPutOff;
+        resize = m_resizePutOff;
+        width = m_putOffWidth;
+        height = m_putOffHeight;
+        m_paintPutOff = m_resizePutOff = false;
+        // Queued without waiting: the caller of the load does not wait for a frame, and the
+        // engine thread runs them before any later command.
+        if (resize)
+            Push(new VEResizedCmd(width, height, false));
+        if (paint)
+            Push(new VEPaintCmd(false));
+    }
+}
+
+void ViewEngineImpl::InitEngine(const CNativeWindowDesc& window, int32_t samples)
+{
+    m_controller = m_rollingBall;
+
+    m_renderTarget.reset(new CRenderWindow(window, samples));
+    const bool attached = m_renderTarget->Attach() == RENDER_OK;
+
+    m_renderEngine.reset(new CRenderEngine);
+    const bool initialised =
+        m_renderEngine->Init(m_renderTarget.get(), CRenderInitOptions(), CGfxOverrides::Create()) == 0;
+
+    m_imageImporter.Reset(new ImageImporter);
+    m_shaderMaker.Reset(new ShaderMaker(m_imageImporter));
+    m_defaultShader.Reset(new CSimpleMaterialShader);
+
+    RegisterSceneImporters();
+    BuildSceneGraph();
+
+    for (CSceneController* controller : {static_cast<CSceneController*>(m_rollingBall.Get()),
+                                         static_cast<CSceneController*>(m_azimElev.Get())}) {
+        controller->SetState(m_modelNode, controller->CopyView());
+        controller->SetDragSensitivity(0.5F, 0.5F);
+        controller->SetZoomSensitivity(0.5F);
+        controller->FitView();
+        controller->ResetTransform();
+    }
+
+    if (m_renderTarget)
+        DoResize(static_cast<int32_t>(m_renderTarget->Width()),
+                 static_cast<int32_t>(m_renderTarget->Height()));
+
+    // Reported to the host, which then stays unattached instead of holding an engine that
+    // can never draw.
+    m_glReady.store(attached && initialised && m_renderTarget->IsValid(), std::memory_order_release);
+}
+
+void ViewEngineImpl::RegisterSceneImporters()
+{
+    m_supportedFormats.clear();
+    CGenericImport::ListImportExtensions(&m_supportedFormats);
+    CPtr<VEImagePoolCanvas> poolCanvas(new VEImagePoolCanvas(m_imageImporter));
+    const CPtr<ImageImporter> images = m_imageImporter;
+    const CPtr<CProgressReporter> progress = m_modelReporter;
+    for (const std::wstring& extension : m_supportedFormats)
+        m_importerFactory.Register(extension, [images, poolCanvas, progress] {
+            return CPtr<CSceneImporter>(new CGenericImport(images.Get(), poolCanvas, progress));
+        });
+}
+
+void ViewEngineImpl::BuildSceneGraph()
+{
+    m_modelNode.Reset(new CSceneNode);
+    m_sceneRoot->AddChild(m_modelNode);
+    m_skyBoxToggle.Reset(new CToggleNode(true));
+    m_skyBox.Reset(new CSkyBoxNode(kInitialSkyBoxSide));
+    m_mirrorToggle.Reset(new CToggleNode(false));
+    m_mirrorToggle->TurnOff();
+    m_mirror.Reset(new CMirrorNode(1.0F, 0.0F));
+    m_azimElev->SetLinkedNode(CPtr<CSceneNode>(m_mirror));
+    m_skyBoxToggle->AddChild(CPtr<CSceneNode>(m_skyBox));
+    m_mirrorToggle->AddChild(CPtr<CSceneNode>(m_mirror));
+    m_sceneRoot->AddChild(CPtr<CSceneNode>(m_skyBoxToggle));
+    m_sceneRoot->AddChild(CPtr<CSceneNode>(m_mirrorToggle));
+}
+
+void ViewEngineImpl::DoPaint()
+{
+    StateLock lock = LockState();
+    if (!m_renderTarget || !m_renderEngine || !m_controller || !m_targetEnabled || !m_renderTarget->IsValid())
+        return;
+    if (m_hud)
+        m_hud->Update();
+    ApplyTransparencyOptions();
+    m_renderEngine->SetView(m_controller->CopyView());
+    const bool exclusive = m_hud && m_hud->IsExclusive();
+    m_renderEngine->SetScene(exclusive ? m_exclusiveRoot : m_sceneRoot);
+    m_renderEngine->Render(true);
+}
+
+void ViewEngineImpl::ApplyTransparencyOptions()
+{
+    CRenderingOptions options;
+    m_renderEngine->GetRenderingOptions(options);
+    switch (m_transpSettings.m_antialiasMode) {
+    case 0: options.tiledTransparency = 0; break;
+    case 1: options.tiledTransparency = 1; break;
+    case 2: options.tiledTransparency = m_controller->IsButtonDown(255) ? 0 : 1; break;
+    default: break;
+    }
+    options.depthPeeling = m_transpSettings.m_accuracy == 1 ? 1 : 0;
+    m_renderEngine->SetRenderingOptions(options);
+}
+
+void ViewEngineImpl::DoResize(int32_t width, int32_t height)
+{
+    StateLock lock = LockState();
+    if (!m_controller)
+        return;
+    CViewDesc view = m_controller->CopyView();
+    view.SetViewport(width, height);
+    m_controller->SetState(m_controller->Root(), view);
+    if (m_renderEngine) {
+        m_renderEngine->SetView(view);
+        m_renderEngine->Resized();
+    }
+    if (m_hud)
+        m_hud->Resize(static_cast<uint32_t>(std::max(width, 0)), static_cast<uint32_t>(std::max(height, 0)));
+}
+
+void ViewEngineImpl::ReleaseContext()
+{
+    if (m_renderTarget && m_renderTarget->IsValid())
+        m_renderTarget->Deactivate();
+}
+
+void ViewEngineImpl::SetTargetEnabled(bool enabled)
+{
+    // The context belongs to the engine thread, which makes it current whenever it draws;
+    // making it current here as well would leave it current on a host thread, where the
+    // engine thread can no longer take it. Disabled, the engine stops drawing into a window
+    // the host is about to take away.
+    m_targetEnabled = enabled;
+}
+
+ViewerHUD* ViewEngineImpl::GetHUD()
+{
+    StateLock lock = LockState();
+    if (!m_hud)
+        return CreateHUD();
+    return m_hud.get();
+}
+
+ViewerHUD* ViewEngineImpl::CreateHUD()
+{
+    if (!m_renderEngine)
+        return nullptr;
+    m_hud = std::make_shared<ViewerHUD>(std::weak_ptr<HudSignalHandler>(shared_from_this()));
+    m_hud->SetRenderEngine(m_renderEngine.get());
+    return m_hud.get();
+}
+
+void ViewEngineImpl::GetSupportedFormat(char* buffer, uint32_t size, uint32_t index) const
+{
+    if (buffer == nullptr || size == 0)
+        return;
+    if (index >= m_supportedFormats.size()) {
+        buffer[0] = 0;
+        return;
+    }
+    const std::string text = WideToUtf8(m_supportedFormats[index]);
+    const size_t count = std::min<size_t>(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), count);
+    buffer[count] = 0;
+}
+
+}  // namespace OrvalisSDK
