@@ -13,6 +13,7 @@ import java.awt.event.MouseEvent;
 import java.awt.event.WindowAdapter;
 import java.awt.event.WindowEvent;
 import java.io.File;
+import java.util.concurrent.atomic.AtomicBoolean;
 
 /**
  * A small window around the engine: opens the model named on the command line (and the
@@ -122,16 +123,13 @@ public class Viewer {
         boolean run();
     }
 
+    // One thread per load: it starts the load on a worker, polls the progress into the status
+    // line while the worker runs, and shows the result last (so no progress line overwrites it).
     private void runLoad(String what, boolean environment, Load load) {
-        mCanvas.NativeResetProgress();
-        Thread worker = new Thread(() -> {
-            boolean ok = load.run();
-            setStatus((ok ? "Loaded " : "Could not load ") + what);
-            mCanvas.repaint();
-        }, "load");
-        worker.setDaemon(true);
-        worker.start();
         Thread poller = new Thread(() -> {
+            AtomicBoolean ok = new AtomicBoolean();
+            Thread worker = new Thread(() -> ok.set(load.run()), "load");
+            worker.start();
             while (worker.isAlive()) {
                 double percent = environment ? mCanvas.NativeGetEnvironmentLoadProgress()
                                              : mCanvas.NativeGetModelLoadProgress();
@@ -142,6 +140,8 @@ public class Viewer {
                     return;
                 }
             }
+            setStatus((ok.get() ? "Loaded " : "Could not load ") + what);
+            mCanvas.repaint();
         }, "progress");
         poller.setDaemon(true);
         poller.start();

@@ -42,16 +42,15 @@ public class ViewEngineCanvasCheck {
                         canvas.resetView();
                 }
             });
+            check("never attached: sentinels", canvas.NativeGetModelLoadProgress() == 0.0
+                    && !canvas.NativeModelLoadIsFinished() && canvas.NativeNumSupportedFormats() == 0
+                    && canvas.NativeGetSupportedFormat(0).isEmpty() && !canvas.NativeLoadModelFromDisk(model, null));
             frame.setUndecorated(true);
             frame.add(canvas);
             frame.setBounds(0, 0, 320, 240);
             frame.setVisible(true);
         });
         robot.waitForIdle();
-
-        check("never attached: sentinels", canvas.NativeGetModelLoadProgress() == 0.0
-                && !canvas.NativeModelLoadIsFinished() && canvas.NativeNumSupportedFormats() == 0
-                && canvas.NativeGetSupportedFormat(0).isEmpty() && !canvas.NativeLoadModelFromDisk(model, null));
 
         boolean attached = callOnEdt(() -> canvas.attach());
         check("attach gives an engine handle", attached && canvas.mNativeEngine > 0 && canvas.mNativeEngineX64 == 0);
@@ -64,6 +63,22 @@ public class ViewEngineCanvasCheck {
                 && canvas.NativeGetSupportedFormat(-1).isEmpty()
                 && canvas.NativeGetSupportedFormat(canvas.NativeNumSupportedFormats()).isEmpty());
 
+        DiagnosticTestJNI diagnostics = new DiagnosticTestJNI();
+        check("diagnostics answer -1 before attaching", diagnostics.NativeOSTest() == -1);
+        diagnostics.NativeAttachDiagnostics();
+        check("diagnostics attach and test the system", diagnostics.mNativeDiagnostics > 0
+                && diagnostics.NativeOSTest() == 0 && diagnostics.GetOSName().equals("Linux"));
+        diagnostics.NativeDetachDiagnostics();
+        check("diagnostics detach", diagnostics.mNativeDiagnostics == 0);
+
+        BufferedImage green = new BufferedImage(32, 24, BufferedImage.TYPE_INT_RGB);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 32; ++x)
+                green.setRGB(x, y, 0x00FF00);
+        canvas.NativeSetImageBackdrop(true, new ViewEngineImage(green));
+        check("image backdrop painted", waitForCentre(0x00FF00, 40));
+        canvas.NativeSetImageBackdrop(false, null);
+
         canvas.NativeSetColouredBackdrop(true, 1.0f, 0.0f, 0.0f);
         check("red backdrop painted", waitForCentre(0xFF0000, 40));
         canvas.NativeSetColouredBackdrop(true, 0.0f, 0.0f, 1.0f);
@@ -72,7 +87,6 @@ public class ViewEngineCanvasCheck {
         byte[] name = new byte[64];
         boolean loaded = canvas.NativeLoadModelFromDisk(model, name);
         check("model loads", loaded);
-        check("model progress reaches its end", canvas.NativeModelLoadIsFinished() || canvas.NativeGetModelLoadProgress() >= 0.0);
         check("model shows over the backdrop", waitFor(() -> foregroundShare(capture()) > 0.02));
 
         // Resize: the drawing follows the canvas's new size.
@@ -119,6 +133,31 @@ public class ViewEngineCanvasCheck {
         check("missing model fails and keeps the picture", !canvas.NativeLoadModelFromDisk(new File(scratch, "none.obj").getPath(), null)
                 && waitFor(() -> foregroundShare(capture()) > 0.02));
 
+        // A paint while a long load runs returns without waiting for the load: the host's
+        // event thread (and its toolkit lock) stays free.
+        File big = new File(scratch, "grid.obj");
+        writeGrid(big, 400);
+        Thread bigLoad = new Thread(() -> canvas.NativeLoadModelFromDisk(big.getPath(), null));
+        bigLoad.start();
+        double seen = 0.0;
+        while (bigLoad.isAlive() && seen <= 0.0) {
+            seen = canvas.NativeGetModelLoadProgress();
+            Thread.sleep(1);
+        }
+        boolean runningBefore = bigLoad.isAlive();
+        boolean runningAfter = callOnEdt(() -> {
+            canvas.paint(canvas.getGraphics());
+            return bigLoad.isAlive();
+        });
+        bigLoad.join();
+        if (runningBefore)
+            check("model progress polled during the load", seen > 0.0 && seen <= 100.0);
+        if (runningBefore)
+            check("paint during a load returns before the load ends", runningAfter);
+        else
+            System.out.println("note  the long load ended before the paint began; paint-during-load not observed");
+        check("the long load is painted after it", waitFor(() -> foregroundShare(capture()) > 0.02));
+
         // Environment: loaded from a file and from bytes, progress polled to its end.
         canvas.NativeResetProgress();
         check("progress reset", canvas.NativeGetEnvironmentLoadProgress() == 0.0 && !canvas.NativeEnvironmentLoadIsFinished());
@@ -156,6 +195,20 @@ public class ViewEngineCanvasCheck {
                 && !canvas.NativeLoadModelFromDisk(model, null));
         canvas.NativePaintGL(); // nothing to paint with, and no lock taken
         finish();
+    }
+
+    // A flat grid of n x n quads, big enough that loading it takes a while.
+    private static void writeGrid(File file, int n) throws Exception {
+        StringBuilder text = new StringBuilder();
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i)
+                text.append("v ").append(i).append(' ').append(j).append(" 0\n");
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                int a = j * (n + 1) + i + 1, b = a + 1, c = a + n + 2, d = a + n + 1;
+                text.append("f ").append(a).append(' ').append(b).append(' ').append(c).append(' ').append(d).append('\n');
+            }
+        Files.writeString(file.toPath(), text);
     }
 
     private interface Step<T> {
