@@ -99,15 +99,15 @@ extern "C" {
 JNIEXPORT void JNICALL Java_ViewEngineCanvas_NativeAttachGL(JNIEnv* env, jobject self, jobject, jint samples)
 {
     try {
+        // An earlier engine of this canvas goes first, so two engines never draw into one
+        // window; before the surface lock, since its shut-down may wait for a load to end.
+        TakeHandle(env, self, kEngineField).reset();
         LockDrawingSurface surface(env, self);
         if (!surface.Locked())
             return;
         CNativeWindowDesc desc(surface.Window(), surface.DisplayName());
         ReporterRef environmentReporter = Reporter(env, self, kEnvironmentReporterField);
         ReporterRef modelReporter = Reporter(env, self, kModelReporterField);
-        // An earlier engine of this canvas goes first: two engines never draw into one window.
-        std::shared_ptr<void> earlier = TakeHandle(env, self, kEngineField);
-        earlier.reset();
         std::shared_ptr<ViewEngine> engine =
             ViewEngine::Create(desc, samples, CPtr<CProgressReporter>(environmentReporter),
                                CPtr<CProgressReporter>(modelReporter));
