@@ -53,13 +53,13 @@ ReporterRef Reporter(JNIEnv* env, jobject self, const char* field)
     return ReporterRef();
 }
 
-// Takes the handle out of the field and the table; the object goes when its last reference
-// does, which may be the caller's.
-std::shared_ptr<void> TakeHandle(JNIEnv* env, jobject self, const char* field)
+// Takes the handle out of the field and, when it is of that kind, out of the table; the
+// object goes when its last reference does, which may be the caller's.
+std::shared_ptr<void> TakeHandle(JNIEnv* env, jobject self, const char* field, EHandleKind kind)
 {
     const int32_t handle = GetIntField(env, self, field);
     SetIntField(env, self, field, 0);
-    return handle != 0 ? NativeHandleTable::Instance().Remove(handle) : nullptr;
+    return handle != 0 ? NativeHandleTable::Instance().Remove(handle, kind) : nullptr;
 }
 
 // Runs call with the engine under the engine's state lock; nothing without an engine.
@@ -101,7 +101,7 @@ JNIEXPORT void JNICALL Java_ViewEngineCanvas_NativeAttachGL(JNIEnv* env, jobject
     try {
         // An earlier engine of this canvas goes first, so two engines never draw into one
         // window; before the surface lock, since its shut-down may wait for a load to end.
-        TakeHandle(env, self, kEngineField).reset();
+        TakeHandle(env, self, kEngineField, HK_ENGINE).reset();
         LockDrawingSurface surface(env, self);
         if (!surface.Locked())
             return;
@@ -131,7 +131,7 @@ JNIEXPORT void JNICALL Java_ViewEngineCanvas_NativeDetachGL(JNIEnv* env, jobject
             LockDrawingSurface surface(env, self);
             if (!surface.Locked())
                 return;
-            engine = TakeHandle(env, self, kEngineField);
+            engine = TakeHandle(env, self, kEngineField, HK_ENGINE);
         }
         // The engine shuts down here, outside the host toolkit's lock: its thread may first
         // have to finish a long load, and the host's window must not freeze meanwhile.
@@ -191,7 +191,7 @@ JNIEXPORT void JNICALL Java_ViewEngineCanvas_NativeSetTargetEnabled(JNIEnv* env,
             return;
         engine->SetTargetEnabled(enabled == JNI_TRUE);
         if (enabled != JNI_TRUE) {
-            std::shared_ptr<void> entry = TakeHandle(env, self, kEngineField);
+            std::shared_ptr<void> entry = TakeHandle(env, self, kEngineField, HK_ENGINE);
             entry.reset();
             engine.reset();  // the last reference, unless another export still uses it
         }
@@ -379,7 +379,7 @@ JNIEXPORT void JNICALL Java_ViewEngineCanvas_NativeAttachReporters(JNIEnv* env, 
     try {
         NativeHandleTable& table = NativeHandleTable::Instance();
         for (const char* field : {kEnvironmentReporterField, kModelReporterField}) {
-            TakeHandle(env, self, field);
+            TakeHandle(env, self, field, HK_REPORTER);
             auto entry = std::make_shared<ReporterRef>(new BasicProgressReporter());
             const int32_t handle = table.Register(HK_REPORTER, entry);
             if (!SetIntField(env, self, field, handle))

@@ -69,6 +69,13 @@ TEST(ViewEngineCanvasJNI, WithoutEngineEveryExportAnswersItsEmptyValue)
         Java_ViewEngineCanvas_NativeResetProgress(env, self);
         EXPECT_EQ(fake.Pinned(), 0);
     }
+    // Reporters attached to a canvas whose fields hold another kind's handle replace the
+    // fields, not the other object.
+    jobject forged = Canvas(fake, diagnostics, diagnostics, diagnostics);
+    Java_ViewEngineCanvas_NativeAttachReporters(env, forged);
+    EXPECT_NE(NativeHandleTable::Instance().Lookup(diagnostics, HK_DIAGNOSTICS), nullptr);
+    for (const char* field : {kModelReporter, kEnvironmentReporter})
+        NativeHandleTable::Instance().Remove(FakeJniEnv::Value(forged).intFields[field]);
     NativeHandleTable::Instance().Remove(diagnostics);
     EXPECT_FALSE(fake.ExceptionPending());
 }

@@ -198,6 +198,19 @@ TEST_F(ViewEngineCanvasWindow, FailedGLStartUpLeavesTheCanvasDetached)
     }
 }
 
+TEST_F(ViewEngineCanvasWindow, AttachOverAnotherKindsHandleLeavesThatObject)
+{
+    jobject other = NewCanvas();
+    const jint reporter = FakeJniEnv::Value(other).intFields["mNativeModelProgressReporter"];
+    jobject canvas = NewCanvas();
+    EngineField(canvas) = reporter;  // stale or forged
+    Java_ViewEngineCanvas_NativeAttachGL(Env(), canvas, nullptr, 0);
+    EXPECT_GT(EngineField(canvas), 0);
+    EXPECT_NE(EngineField(canvas), reporter);
+    EXPECT_EQ(Java_ViewEngineCanvas_NativeGetModelLoadProgress(Env(), other), 0.0);
+    Java_ViewEngineCanvas_NativeDetachGL(Env(), canvas);
+}
+
 TEST_F(ViewEngineCanvasWindow, SecondAttachReplacesTheFirstAndTargetOffDetaches)
 {
     jobject canvas = NewCanvas();
