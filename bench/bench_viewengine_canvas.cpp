@@ -8,6 +8,7 @@
 
 #include <GL/gl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -83,16 +84,25 @@ void BM_AttachToFirstPaint(benchmark::State& state)
         return;
     }
     Host host;
+    double attachMs = 0, paintMs = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         if (!host.Attach()) {
             state.SkipWithError("attach failed");
             break;
         }
+        const auto attached = std::chrono::steady_clock::now();
         host.Paint();
+        attachMs += std::chrono::duration<double, std::milli>(attached - start).count();
+        paintMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - attached).count();
         state.PauseTiming();
         host.Detach();
         state.ResumeTiming();
     }
+    // The two parts of the figure: the engine's start-up, and its first frame.
+    state.counters["attach_ms"] = benchmark::Counter(attachMs, benchmark::Counter::kAvgIterations);
+    state.counters["first_paint_ms"] = benchmark::Counter(paintMs, benchmark::Counter::kAvgIterations);
 }
 
 // Baseline: a window context of the same configuration alone, one frame cleared and swapped.
