@@ -79,7 +79,8 @@ public class Viewer {
         mFrame.setLayout(new BorderLayout());
         mFrame.add(mCanvas, BorderLayout.CENTER);
         mFrame.add(mStatus, BorderLayout.SOUTH);
-        mFrame.setSize(900, 700);
+        java.awt.Dimension screen = java.awt.Toolkit.getDefaultToolkit().getScreenSize();
+        mFrame.setSize(Math.min(900, screen.width), Math.min(700, screen.height));
         mFrame.setVisible(true);
         mCanvas.requestFocus();
         mCanvas.attach();

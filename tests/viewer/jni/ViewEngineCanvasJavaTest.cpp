@@ -44,37 +44,70 @@ int RunCapturing(const std::string& command, std::string& output)
 
 }  // namespace
 
-TEST(ViewEngineCanvasJava, HostDrivesTheCanvasInAWindow)
-{
+// Skips without what the host needs; else starts a private X server.
+class ViewEngineCanvasJava : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
 #ifdef QUEN_SANITIZED_BUILD
-    GTEST_SKIP() << "the Java VM does not load a sanitizer-instrumented library; "
-                    "the plain tree runs this test";
+        GTEST_SKIP()
+            << "the Java VM does not load a sanitizer-instrumented library; the plain tree runs this test";
 #endif
-    QUEN_REQUIRE_SHARED_TESTDATA();
-    if (!XvfbServer::Installed())
-        GTEST_SKIP() << "Xvfb is not installed";
-    if (access(QUEN_JAVA_EXECUTABLE, X_OK) != 0)
-        GTEST_SKIP() << "no Java runtime at " QUEN_JAVA_EXECUTABLE;
+        QUEN_REQUIRE_SHARED_TESTDATA();
+        if (!XvfbServer::Installed())
+            GTEST_SKIP() << "Xvfb is not installed";
+        if (access(QUEN_JAVA_EXECUTABLE, X_OK) != 0)
+            GTEST_SKIP() << "no Java runtime at " QUEN_JAVA_EXECUTABLE;
+        ASSERT_TRUE(m_server.Start()) << m_server.Error();
+        char scratch[] = "/tmp/quen-java-XXXXXX";
+        ASSERT_NE(mkdtemp(scratch), nullptr);
+        m_scratch = scratch;
+    }
+    void TearDown() override
+    {
+        if (!m_scratch.empty()) {
+            std::string ignored;
+            RunCapturing("rm -rf " + Quoted(m_scratch), ignored);
+        }
+    }
 
-    XvfbServer server;
-    ASSERT_TRUE(server.Start()) << server.Error();
+    // The Java runtime on the private server, bounded in time.
+    std::string Java() const
+    {
+        return "DISPLAY=" + Quoted(m_server.DisplayName()) + " timeout 300 " + Quoted(QUEN_JAVA_EXECUTABLE) +
+               " -Djava.library.path=" + Quoted(QUEN_LIBRARY_DIR);
+    }
 
-    char scratchTemplate[] = "/tmp/quen-java-XXXXXX";
-    ASSERT_NE(mkdtemp(scratchTemplate), nullptr);
-    const std::string scratch = scratchTemplate;
-    const std::string package = scratch + "/studio.env";
+    XvfbServer m_server;
+    std::string m_scratch;
+};
+
+TEST_F(ViewEngineCanvasJava, HostDrivesTheCanvasInAWindow)
+{
+    const std::string package = m_scratch + "/studio.env";
     ASSERT_TRUE(OrvalisSDK::EnvironmentPackageTest::FullEnvironment().WriteFile(package));
-
-    const std::string command =
-        "DISPLAY=" + Quoted(server.DisplayName()) + " timeout 300 " + Quoted(QUEN_JAVA_EXECUTABLE) +
-        " -Djava.library.path=" + Quoted(QUEN_LIBRARY_DIR) + " -cp " + Quoted(QUEN_JAVA_CLASSPATH) +
-        " ViewEngineCanvasCheck " + Quoted(QUEN_SHARED_TESTDATA_DIR "/models/OBJ/box.obj") + " " +
-        Quoted(package) + " " + Quoted(scratch);
+    const std::string command = Java() + " -cp " + Quoted(QUEN_JAVA_CLASSPATH) + " ViewEngineCanvasCheck " +
+                                Quoted(QUEN_SHARED_TESTDATA_DIR "/models/OBJ/box.obj") + " " +
+                                Quoted(package) + " " + Quoted(m_scratch);
     std::string output;
     const int code = RunCapturing(command, output);
     EXPECT_EQ(code, 0) << output;
     EXPECT_NE(output.find("ALL CHECKS HELD"), std::string::npos) << output;
     std::cout << output;
+}
 
-    RunCapturing("rm -rf " + Quoted(scratch), output);
+// The viewer application as the README starts it: the sample carton under the studio package
+// shows lit in its window.
+TEST_F(ViewEngineCanvasJava, ViewerApplicationShowsTheModel)
+{
+    const std::string viewer = Java() + " -jar " + Quoted(QUEN_HOST_JAR) + " " +
+                               Quoted(QUEN_TEST_DATA_DIR "/carton/carton.obj") + " " +
+                               Quoted(QUEN_STUDIO_ENVIRONMENT);
+    const std::string check = Java() + " -cp " + Quoted(QUEN_JAVA_CLASSPATH) + " ViewerScreenCheck";
+    // The viewer runs until the check has seen its window; then it is ended by its own id.
+    const std::string command = viewer + " > /dev/null 2>&1 & viewer=$!; " + check +
+                                "; status=$?; kill $viewer; wait $viewer; exit $status";
+    std::string output;
+    const int code = RunCapturing(command, output);
+    EXPECT_EQ(code, 0) << output;
 }
