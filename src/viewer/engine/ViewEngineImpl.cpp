@@ -159,7 +159,10 @@ void ViewEngineImpl::FinishLoad()
 
 void ViewEngineImpl::InitEngine(const CNativeWindowDesc& window, int32_t samples)
 {
-    m_controller = m_rollingBall;
+    {
+        StateLock lock = LockState();
+        m_controller = m_rollingBall;
+    }
 
     m_renderTarget.reset(new CRenderWindow(window, samples));
     const bool attached = m_renderTarget->Attach() == RENDER_OK;

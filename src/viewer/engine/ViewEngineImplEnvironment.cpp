@@ -8,17 +8,12 @@
 #include "imaging/codecs/JpegLoader.h"
 #include "imaging/codecs/PNGLoader.h"
 #include "scene/graph/CSkyBoxNode.h"
+#include "sceneio/environment/CEnvironmentLoader.h"
 #include "shaders/CSkyBoxShader.h"
 #include "viewer/engine/ViewEngineImpl.h"
 
-#if __has_include("sceneio/environment/CEnvironmentLoader.h")
-#include "sceneio/environment/CEnvironmentLoader.h"
-#define QUEN_HAVE_ENVIRONMENT_LOADER 1
-#endif
-
 namespace OrvalisSDK {
 
-#ifdef QUEN_HAVE_ENVIRONMENT_LOADER
 CProgressReporter* ViewEngineImpl::EnvironmentReporter() const
 {
     return m_environmentReporter ? m_environmentReporter.Get() : &DefaultProgressReporter;
@@ -70,20 +65,5 @@ bool ViewEngineImpl::LoadEnvironmentFromData(const uint8_t* data, int32_t size)
     DressSkyBox(*m_skyBox, faces, boxSize);
     return true;
 }
-
-#else
-CProgressReporter* ViewEngineImpl::EnvironmentReporter() const
-{
-    return m_environmentReporter ? m_environmentReporter.Get() : &DefaultProgressReporter;
-}
-bool ViewEngineImpl::LoadEnvironment(const char*)
-{
-    return false;
-}
-bool ViewEngineImpl::LoadEnvironmentFromData(const uint8_t*, int32_t)
-{
-    return false;
-}
-#endif
 
 }  // namespace OrvalisSDK

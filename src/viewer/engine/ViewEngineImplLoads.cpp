@@ -81,7 +81,7 @@ void ViewEngineImpl::ApplyGlobalShaders(const CPtr<CShader>& shader, bool overwr
 
 bool ViewEngineImpl::DoLoadModelFromDisk(const char* path, std::wstring& environmentName)
 {
-    if (path == nullptr || !m_modelNode || !m_controller)
+    if (path == nullptr || !m_modelNode)
         return false;
 
     // The import runs without the state lock, so the host's mouse and progress calls go on
@@ -98,6 +98,8 @@ bool ViewEngineImpl::DoLoadModelFromDisk(const char* path, std::wstring& environ
         return false;
 
     StateLock lock = LockState();
+    if (!m_controller)
+        return false;
     m_transpSettings = transparency;
     m_loadedModel = model;
     m_modelNode->ResetTransform();

@@ -2,15 +2,18 @@
 // that needs no GL still works (scene graph, controllers, backdrops, imports).
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <future>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "core/colour/Colour.h"
@@ -25,19 +28,13 @@
 #include "support/SharedTestData.h"
 #include "viewer/engine/ViewEngine.h"
 #include "viewer/engine/ViewEngineImpl.h"
+#include "viewer/engine/ViewEngineTestSupport.h"
 #include "viewer/panel/ViewerHUD.h"
 
 using namespace OrvalisSDK;
+using namespace OrvalisSDK::ViewEngineTest;
 
 namespace {
-
-const std::string kBox = std::string(QUEN_SHARED_TESTDATA_DIR) + "/models/OBJ/box.obj";
-
-std::unique_ptr<ViewEngine> NoWindowEngine()
-{
-    return std::unique_ptr<ViewEngine>(
-        new ViewEngine(CNativeWindowDesc(), 4, CPtr<CProgressReporter>(), CPtr<CProgressReporter>()));
-}
 
 TEST(ViewEngine, StartUpWithoutAWindowIsReportedAndLeavesAWorkingScene)
 {
@@ -205,7 +202,7 @@ TEST(ViewEngine, ModelLoadSizesTheSkyBoxAndAFailedLoadKeepsThePicture)
     ViewEngineImpl& impl = engine->Impl();
     engine->Resized(200, 100);
     std::wstring name = L"kept";
-    ASSERT_TRUE(engine->LoadModelFromDisk(kBox.c_str(), name));
+    ASSERT_TRUE(engine->LoadModelFromDisk(BoxModel().c_str(), name));
     EXPECT_EQ(L"kept", name);  // the file names no environment
     ASSERT_TRUE(impl.LoadedModel());
     ASSERT_EQ(1u, impl.ModelNode()->NumChildren());
@@ -223,7 +220,8 @@ TEST(ViewEngine, ModelLoadSizesTheSkyBoxAndAFailedLoadKeepsThePicture)
     const CPtr<CSceneNode> model = impl.LoadedModel();
     const float side = impl.SkyBox()->BoxSide();
     const TranspSettingsData transparency = impl.TranspSettings();
-    for (const std::string& bad : {std::string("/nonexistent/model.obj"), kBox + ".unknown-extension"}) {
+    for (const std::string& bad :
+         {std::string("/nonexistent/model.obj"), BoxModel() + ".unknown-extension"}) {
         std::wstring unchanged = L"kept";
         EXPECT_FALSE(engine->LoadModelFromDisk(bad.c_str(), unchanged)) << bad;
         EXPECT_EQ(L"kept", unchanged);
@@ -268,20 +266,19 @@ public:
     }
     ~BlockedModelFile()
     {
-        Release();
         if (!m_path.empty())
             unlink(m_path.c_str());
         if (!m_folder.empty())
             rmdir(m_folder.c_str());
     }
     const std::string& Path() const { return m_path; }
-    // Feeds the box's text to the reader and closes the pipe.
+    // Feeds a triangle's text to a reader waiting on the pipe, if there is one; a reader
+    // that has gone meanwhile costs the write nothing (no SIGPIPE, see the test).
     void Release()
     {
-        if (m_released || m_path.empty())
+        if (m_path.empty())
             return;
-        m_released = true;
-        const int fd = open(m_path.c_str(), O_WRONLY);
+        const int fd = open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
         if (fd < 0)
             return;
         const char text[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
@@ -291,7 +288,6 @@ public:
 
 private:
     std::string m_folder, m_path;
-    bool m_released = false;
 };
 
 TEST(ViewEngine, PaintAndResizeDoNotWaitBehindALoad)
@@ -315,7 +311,11 @@ TEST(ViewEngine, PaintAndResizeDoNotWaitBehindALoad)
     });
     const bool returned = host.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     EXPECT_TRUE(engine->LoadInProgress());
-    file.Release();
+    // Until the load is done: the import may open the pipe more than once.
+    void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
+    while (load.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        file.Release();
+    std::signal(SIGPIPE, previous);
     load.get();
     host.get();
     EXPECT_TRUE(returned);
@@ -324,6 +324,51 @@ TEST(ViewEngine, PaintAndResizeDoNotWaitBehindALoad)
     engine->Impl().RunOnEngineThread([](ViewEngineImpl*) {});
     EXPECT_EQ(123, engine->GetSceneController()->CopyView().ViewportWidth());
     EXPECT_EQ(45, engine->GetSceneController()->CopyView().ViewportHeight());
+}
+
+// Threads made while this lives get a stack no system can give, so starting one fails.
+class ThreadsCannotStart {
+public:
+    ThreadsCannotStart()
+    {
+        pthread_getattr_default_np(&m_saved);
+        pthread_attr_t impossible;
+        pthread_attr_init(&impossible);
+        pthread_attr_setstacksize(&impossible, size_t(1) << 50);
+        m_active = pthread_setattr_default_np(&impossible) == 0;
+        pthread_attr_destroy(&impossible);
+    }
+    ~ThreadsCannotStart()
+    {
+        pthread_setattr_default_np(&m_saved);
+        pthread_attr_destroy(&m_saved);
+    }
+    bool Active() const { return m_active; }
+
+private:
+    pthread_attr_t m_saved;
+    bool m_active = false;
+};
+
+TEST(ViewEngine, AnEngineThreadThatCannotStartFailsTheAttach)
+{
+    std::shared_ptr<ViewEngine> engine;
+    bool threw = false;
+    {
+        ThreadsCannotStart guard;
+        if (!guard.Active())
+            GTEST_SKIP() << "the default thread attributes cannot be changed here";
+        // Would wait forever for its start-up if the failure went unnoticed.
+        try {
+            ViewEngine direct(CNativeWindowDesc(), 4, CPtr<CProgressReporter>(), CPtr<CProgressReporter>());
+        } catch (const std::system_error&) {
+            threw = true;
+        }
+        engine =
+            ViewEngine::Create(CNativeWindowDesc(), 4, CPtr<CProgressReporter>(), CPtr<CProgressReporter>());
+    }
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(nullptr, engine);
 }
 
 }  // namespace

@@ -15,18 +15,19 @@
 #include "platform/GLContextHelper.h"
 #include "render/targets/CRenderTarget.h"
 #include "scene/camera/CSceneController.h"
+#include "sceneio/EnvironmentPackageSupport.h"
 #include "support/SharedTestData.h"
 #include "support/XvfbServer.h"
 #include "viewer/engine/ViewEngine.h"
 #include "viewer/engine/ViewEngineImpl.h"
+#include "viewer/engine/ViewEngineTestSupport.h"
 #include "viewer/panel/ViewerHUD.h"
 
 using namespace OrvalisSDK;
+using namespace OrvalisSDK::ViewEngineTest;
 using TestSupport::XvfbServer;
 
 namespace {
-
-const std::string kBox = std::string(QUEN_SHARED_TESTDATA_DIR) + "/models/OBJ/box.obj";
 
 struct Rgb {
     int r, g, b;
@@ -91,7 +92,7 @@ TEST_F(ViewEngineOnXvfb, LoadedModelIsPainted)
     ASSERT_TRUE(engine);
     engine->SetColouredBackdrop(true, Colour(0.0F, 0.0F, 1.0F, 1.0F, 0));
     std::wstring name;
-    ASSERT_TRUE(engine->LoadModelFromDisk(kBox.c_str(), name));
+    ASSERT_TRUE(engine->LoadModelFromDisk(BoxModel().c_str(), name));
     engine->Paint();
     const Rgb blue{0, 0, 255};
     EXPECT_TRUE(Near(blue, Shown(2, 2)));
@@ -146,6 +147,19 @@ TEST_F(ViewEngineOnXvfb, ResizeFollowsTheWindow)
     EXPECT_EQ(0, engine->GetSceneController()->CopyView().ViewportWidth());
 }
 
+TEST_F(ViewEngineOnXvfb, EnvironmentSkyBoxShowsBehindTheModel)
+{
+    std::shared_ptr<ViewEngine> engine = Attach();
+    ASSERT_TRUE(engine);
+    const EnvironmentPackageTest::Bytes package = EnvironmentPackageTest::FullEnvironment().Write();
+    ASSERT_TRUE(engine->SetEnvironmentFromData(package.data(), int32_t(package.size())));
+    engine->Paint();
+    // Some face of the sky box (each blue 128 with red 20) fills the window.
+    const Rgb corner = Shown(3, 3);
+    EXPECT_NEAR(20, corner.r, 12);
+    EXPECT_NEAR(128, corner.b, 12);
+}
+
 // The host's calls from several threads at once, as the canvas entry points make them:
 // each call looks the engine up first (a shared reference, as the handle table hands out)
 // and stops once the engine has been detached; the last reference may go on any of them.
@@ -177,7 +191,7 @@ void RunMixedHostCalls(std::shared_ptr<ViewEngine> attached,
         },
         [](ViewEngine& e, int i) {
             std::wstring name;
-            e.LoadModelFromDisk(i % 3 ? kBox.c_str() : "/nonexistent.obj", name);
+            e.LoadModelFromDisk(i % 3 ? BoxModel().c_str() : "/nonexistent.obj", name);
             e.SetEnvironment("/nonexistent.env");
         },
         [](ViewEngine& e, int i) {
