@@ -83,7 +83,8 @@ public class Viewer {
         mFrame.setSize(Math.min(900, screen.width), Math.min(700, screen.height));
         mFrame.setVisible(true);
         mCanvas.requestFocus();
-        mCanvas.attach();
+        if (!mCanvas.attach())
+            mStatus.setText("The engine could not start OpenGL on this display: nothing can be shown");
         mCanvas.NativeSetColouredBackdrop(true, 0.32f, 0.36f, 0.42f);
         mCanvas.repaint();
     }
