@@ -36,6 +36,16 @@ inline Bytes TextBytes(const std::string& text)
     return Bytes(text.begin(), text.end());
 }
 
+// width x height RGB pixels of one colour.
+inline Bytes SolidRgb(std::uint32_t width, std::uint32_t height, std::uint8_t r, std::uint8_t g,
+                      std::uint8_t b)
+{
+    Bytes pixels;
+    for (std::uint32_t i = 0; i < width * height; ++i)
+        pixels.insert(pixels.end(), {r, g, b});
+    return pixels;
+}
+
 // A JPEG of one colour.
 inline Bytes SolidJpeg(std::uint32_t width, std::uint32_t height, std::uint8_t r, std::uint8_t g,
                        std::uint8_t b)
@@ -43,8 +53,7 @@ inline Bytes SolidJpeg(std::uint32_t width, std::uint32_t height, std::uint8_t r
     CodecTest::JpegFixture fixture;
     fixture.width = width;
     fixture.height = height;
-    for (std::uint32_t i = 0; i < width * height; ++i)
-        fixture.pixels.insert(fixture.pixels.end(), {r, g, b});
+    fixture.pixels = SolidRgb(width, height, r, g, b);
     return CodecTest::EncodeJpeg(fixture);
 }
 
@@ -55,8 +64,7 @@ inline Bytes SolidPng(std::uint32_t width, std::uint32_t height, std::uint8_t r,
     CodecTest::PngFixture fixture;
     fixture.width = width;
     fixture.height = height;
-    for (std::uint32_t i = 0; i < width * height; ++i)
-        fixture.rows.insert(fixture.rows.end(), {r, g, b});
+    fixture.rows = SolidRgb(width, height, r, g, b);
     return CodecTest::EncodePng(fixture);
 }
 

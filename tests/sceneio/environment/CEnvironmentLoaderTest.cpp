@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -405,4 +406,20 @@ TEST(EnvironmentLightFile, MemberNames)
     EXPECT_EQ(CEnvironmentLoader::FaceMemberName(2, CEnvironmentLoader::BlurPrefix(4), L"jpg"),
               L"cubic_blur_08_ypos.jpg");
     EXPECT_EQ(CEnvironmentLoader::BlurPrefix(0), L"cubic_blur_00");
+}
+
+// Packages are read with the key in force: the build's, or QUENBRIDGE_ARCHIVE_KEY's.
+TEST_F(EnvironmentLoaderTest, PackagesOpenOnlyWithTheKeyInForce)
+{
+    const char* previous = std::getenv("QUENBRIDGE_ARCHIVE_KEY");
+    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
+    ASSERT_EQ(0, setenv("QUENBRIDGE_ARCHIVE_KEY", "00112233445566778899aabb", 1));
+    Bytes otherKey = FullEnvironment().Write();
+    EXPECT_TRUE(m_loader.LoadFromMemory(&otherKey, m_faces, &m_boxSize, m_engine.get(), nullptr));
+    if (saved)
+        setenv("QUENBRIDGE_ARCHIVE_KEY", saved->c_str(), 1);
+    else
+        unsetenv("QUENBRIDGE_ARCHIVE_KEY");
+    EXPECT_FALSE(m_loader.LoadFromMemory(&otherKey, m_faces, &m_boxSize, m_engine.get(), &m_reporter));
+    EXPECT_TRUE(m_reporter.fractions.empty());
 }
