@@ -74,6 +74,8 @@ struct Host {
         return TestSupport::FakeJniEnv::Value(canvas).intFields["mNativeEngine"] != 0;
     }
     void Paint() { Java_ViewEngineCanvas_NativePaintGL(fake.Env(), canvas); }
+    // A Java string of an ASCII text.
+    jstring Text(const std::string& text) { return fake.NewString(std::u16string(text.begin(), text.end())); }
     void Detach() { Java_ViewEngineCanvas_NativeDetachGL(fake.Env(), canvas); }
 };
 
@@ -130,24 +132,6 @@ void BM_BareWindowContextFirstSwap(benchmark::State& state)
     }
 }
 
-const std::string& CartonPath()
-{
-    static std::string path;
-    if (path.empty()) {
-        char folder[] = "/tmp/quen-bench-canvas-XXXXXX";
-        if (!mkdtemp(folder))
-            std::abort();
-        path = std::string(folder) + "/cartons.obj";
-        BenchObj::CartonScene scene;
-        scene.cartons = 167;  // 200 400 triangles
-        if (!BenchObj::WriteCartonScene(path, scene))
-            std::abort();
-        static const std::string remove = std::string("rm -rf '") + folder + "'";
-        std::atexit([] { (void)std::system(remove.c_str()); });
-    }
-    return path;
-}
-
 void BM_CartonLoadToFirstPaint(benchmark::State& state)
 {
     if (!TheDisplay().ok) {
@@ -160,7 +144,7 @@ void BM_CartonLoadToFirstPaint(benchmark::State& state)
         return;
     }
     host.Paint();
-    jstring path = host.fake.NewString(std::u16string(CartonPath().begin(), CartonPath().end()));
+    jstring path = host.Text(BenchObj::EngineScenePath());
     for (auto _ : state) {
         if (!Java_ViewEngineCanvas_NativeLoadModelFromDisk(host.fake.Env(), host.canvas, path, nullptr)) {
             state.SkipWithError("load failed");
@@ -179,7 +163,7 @@ void BM_CartonRepaint(benchmark::State& state)
         return;
     }
     Host host;
-    jstring path = host.fake.NewString(std::u16string(CartonPath().begin(), CartonPath().end()));
+    jstring path = host.Text(BenchObj::EngineScenePath());
     if (!host.Attach() ||
         !Java_ViewEngineCanvas_NativeLoadModelFromDisk(host.fake.Env(), host.canvas, path, nullptr)) {
         state.SkipWithError("attach or load failed");
