@@ -87,25 +87,41 @@ inline bool WriteCartonScene(const std::string& path, const CartonScene& scene)
     return std::fclose(out) == 0;
 }
 
-// The scene, written once into a private temporary folder and removed at exit.
+// Writes the scene into a private temporary folder of its own, removed at exit; the file's path.
+inline std::string WriteTemporaryCartonScene(const CartonScene& scene)
+{
+    char folder[] = "/tmp/quen-bench-obj-XXXXXX";
+    if (!mkdtemp(folder))
+        std::abort();
+    const std::string path = std::string(folder) + "/cartons.obj";
+    if (!WriteCartonScene(path, scene))
+        std::abort();
+    static std::string remove;
+    if (remove.empty())
+        std::atexit([] { (void)std::system(remove.c_str()); });
+    remove += std::string(remove.empty() ? "rm -rf '" : " '") + folder + "'";
+    struct stat status {};
+    stat(path.c_str(), &status);
+    std::printf("carton scene: %zu triangles, %.1f MB\n", scene.Triangles(), double(status.st_size) / 1e6);
+    return path;
+}
+
+// The default scene, written once.
 inline const std::string& ScenePath()
 {
-    static std::string path;
-    if (path.empty()) {
-        char folder[] = "/tmp/quen-bench-obj-XXXXXX";
-        if (!mkdtemp(folder))
-            std::abort();
-        path = std::string(folder) + "/cartons.obj";
+    static const std::string path = WriteTemporaryCartonScene(CartonScene());
+    return path;
+}
+
+// The engine benchmarks' scene of about 200 000 triangles (167 cartons, 200 400 triangles),
+// written once.
+inline const std::string& EngineScenePath()
+{
+    static const std::string path = [] {
         CartonScene scene;
-        if (!WriteCartonScene(path, scene))
-            std::abort();
-        static const std::string remove = std::string("rm -rf '") + folder + "'";
-        std::atexit([] { (void)std::system(remove.c_str()); });
-        struct stat status {};
-        stat(path.c_str(), &status);
-        std::printf("carton scene: %zu triangles, %.1f MB\n", scene.Triangles(),
-                    double(status.st_size) / 1e6);
-    }
+        scene.cartons = 167;
+        return WriteTemporaryCartonScene(scene);
+    }();
     return path;
 }
 

@@ -56,26 +56,6 @@ CNativeWindowDesc Window()
     return CNativeWindowDesc(TheDisplay().window, TheDisplay().server.DisplayName());
 }
 
-// The carton file: 167 cartons of 10 x 10 quads a panel, 200 400 triangles.
-const std::string& CartonPath()
-{
-    static std::string path;
-    if (path.empty()) {
-        char folder[] = "/tmp/quen-bench-engine-XXXXXX";
-        if (!mkdtemp(folder))
-            std::abort();
-        path = std::string(folder) + "/cartons.obj";
-        BenchObj::CartonScene scene;
-        scene.cartons = 167;
-        if (!BenchObj::WriteCartonScene(path, scene))
-            std::abort();
-        static const std::string remove = std::string("rm -rf '") + folder + "'";
-        std::atexit([] { (void)std::system(remove.c_str()); });
-        std::printf("engine carton: %zu triangles\n", scene.Triangles());
-    }
-    return path;
-}
-
 void BM_ViewEngineAttachToFirstFrame(benchmark::State& state)
 {
     if (!TheDisplay().ok) {
@@ -126,7 +106,7 @@ void BM_ViewEngineLoadCartonToFirstFrame(benchmark::State& state)
         state.SkipWithError("no X server for the window");
         return;
     }
-    const std::string& path = CartonPath();
+    const std::string& path = BenchObj::EngineScenePath();
     std::shared_ptr<ViewEngine> engine =
         ViewEngine::Create(Window(), 4, CPtr<CProgressReporter>(), CPtr<CProgressReporter>());
     if (!engine) {
@@ -147,7 +127,7 @@ void BM_ViewEngineLoadCartonToFirstFrame(benchmark::State& state)
 // Baseline: the same file's import alone, as the engine's importers run it.
 void BM_ImportCartonOnly(benchmark::State& state)
 {
-    const std::string& path = CartonPath();
+    const std::string& path = BenchObj::EngineScenePath();
     CPtr<ImageImporter> images(new ImageImporter);
     ShaderMaker resolver(images);
     CPtr<VEImagePoolCanvas> poolCanvas(new VEImagePoolCanvas(images));

@@ -52,7 +52,7 @@ void ReleaseAttached(JNIEnv* env, jobject self)
     const int32_t handle = GetIntField(env, self, kHandleField);
     SetIntField(env, self, kHandleField, 0);
     if (handle != 0)
-        NativeHandleTable::Instance().Remove(handle);  // the tester dies here, outside the table lock
+        NativeHandleTable::Instance().Remove(handle, HK_DIAGNOSTICS);  // dies here, outside the table lock
 }
 
 }  // namespace

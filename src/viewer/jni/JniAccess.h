@@ -23,6 +23,23 @@ jstring NewJavaString(JNIEnv* env, const std::wstring& text);
 // the rest of the array is left as it was.
 void CopyUtf8ToByteArray(JNIEnv* env, jbyteArray array, const std::wstring& text);
 
+// The string's text as UTF-8, converted from its UTF-16 units, so characters beyond the
+// 16-bit range arrive as the standard 4-byte sequences (the host's own modified UTF-8 would
+// give two 3-byte halves that no UTF-8 reader accepts). False, with utf8 empty, for a null
+// string, an unpaired surrogate or an embedded 0 character (which would cut a path short
+// and name another file).
+bool GetUtf8String(JNIEnv* env, jstring text, std::string& utf8);
+
+// The text's UTF-8 bytes cut to leave room for a 0 byte, then the 0 byte: an array of length
+// n >= 1 receives min(UTF-8 length, n - 1) bytes and the terminator; a shorter one nothing.
+// The rest of the array is left as it was.
+void CopyTerminatedUtf8ToByteArray(JNIEnv* env, jbyteArray array, const std::wstring& text);
+
+// A window side from the host's double: truncated toward zero, with a value that is not a
+// number, negative or -0 giving 0 and one above maxSide giving maxSide, so no conversion
+// is undefined.
+int32_t HostSideToInt(double value, int32_t maxSide);
+
 // Element 0 of the array becomes value when the array has at least one element.
 void SetFirstInt(JNIEnv* env, jintArray array, int32_t value);
 

@@ -40,10 +40,20 @@ std::shared_ptr<void> NativeHandleTable::Lookup(int32_t handle, EHandleKind kind
 
 std::shared_ptr<void> NativeHandleTable::Remove(int32_t handle)
 {
+    return RemoveEntry(handle, nullptr);
+}
+
+std::shared_ptr<void> NativeHandleTable::Remove(int32_t handle, EHandleKind kind)
+{
+    return RemoveEntry(handle, &kind);
+}
+
+std::shared_ptr<void> NativeHandleTable::RemoveEntry(int32_t handle, const EHandleKind* kind)
+{
     std::shared_ptr<void> object;
     std::lock_guard<std::mutex> guard(m_lock);
     const auto found = m_entries.find(handle);
-    if (found == m_entries.end())
+    if (found == m_entries.end() || (kind != nullptr && found->second.kind != *kind))
         return object;
     object = std::move(found->second.object);
     m_entries.erase(found);

@@ -42,6 +42,9 @@ public:
     // Removes the entry and hands back its reference, so the object dies (when that was the
     // last reference) outside the table's lock, on the caller's thread. Null when unknown.
     std::shared_ptr<void> Remove(int32_t handle);
+    // The same only when the entry is of that kind: a host field holding another kind's
+    // handle (stale or forged) cannot remove that object.
+    std::shared_ptr<void> Remove(int32_t handle, EHandleKind kind);
 
     size_t Size() const;
 
@@ -50,6 +53,9 @@ private:
         EHandleKind kind;
         std::shared_ptr<void> object;
     };
+
+    // Any kind when kind is null.
+    std::shared_ptr<void> RemoveEntry(int32_t handle, const EHandleKind* kind);
 
     mutable std::mutex m_lock;
     std::map<int32_t, Entry> m_entries;

@@ -30,6 +30,12 @@ TEST(NativeHandleTable, HandlesAreCheckedByValueAndKind)
     EXPECT_EQ(table.Lookup(a, HK_DIAGNOSTICS), nullptr);
     EXPECT_EQ(table.Remove(a), nullptr);
     EXPECT_EQ(table.Size(), 1u);
+
+    // Removal by kind leaves another kind's entry alone.
+    EXPECT_EQ(table.Remove(b, HK_ENGINE), nullptr);
+    EXPECT_NE(table.Lookup(b, HK_REPORTER), nullptr);
+    EXPECT_NE(table.Remove(b, HK_REPORTER), nullptr);
+    EXPECT_EQ(table.Size(), 0u);
 }
 
 TEST(NativeHandleTable, CounterWrapsToOneAndSkipsLiveHandles)

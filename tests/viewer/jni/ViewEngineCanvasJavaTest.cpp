@@ -1,0 +1,113 @@
+// The host classes end to end: a Java program drives the canvas in a window of
+// a private X server (attach, backdrop, model, resize, drag, double-click,
+// wheel, environment package, detach) and checks what the screen shows with the
+// toolkit's own screen capture.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "sceneio/EnvironmentPackageSupport.h"
+#include "support/SharedTestData.h"
+#include "support/XvfbServer.h"
+
+using OrvalisSDK::TestSupport::XvfbServer;
+
+namespace {
+
+std::string Quoted(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Runs the command through the shell; its output (both streams) into output.
+int RunCapturing(const std::string& command, std::string& output)
+{
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+// Skips without what the host needs; else starts a private X server.
+class ViewEngineCanvasJava : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#ifdef QUEN_SANITIZED_BUILD
+        GTEST_SKIP()
+            << "the Java VM does not load a sanitizer-instrumented library; the plain tree runs this test";
+#endif
+        QUEN_REQUIRE_SHARED_TESTDATA();
+        if (!XvfbServer::Installed())
+            GTEST_SKIP() << "Xvfb is not installed";
+        if (access(QUEN_JAVA_EXECUTABLE, X_OK) != 0)
+            GTEST_SKIP() << "no Java runtime at " QUEN_JAVA_EXECUTABLE;
+        ASSERT_TRUE(m_server.Start()) << m_server.Error();
+        char scratch[] = "/tmp/quen-java-XXXXXX";
+        ASSERT_NE(mkdtemp(scratch), nullptr);
+        m_scratch = scratch;
+    }
+    void TearDown() override
+    {
+        if (!m_scratch.empty()) {
+            std::string ignored;
+            RunCapturing("rm -rf " + Quoted(m_scratch), ignored);
+        }
+    }
+
+    // The Java runtime on the private server, bounded in time.
+    std::string Java() const
+    {
+        return "DISPLAY=" + Quoted(m_server.DisplayName()) + " timeout 300 " + Quoted(QUEN_JAVA_EXECUTABLE) +
+               " -Djava.library.path=" + Quoted(QUEN_LIBRARY_DIR);
+    }
+
+    XvfbServer m_server;
+    std::string m_scratch;
+};
+
+TEST_F(ViewEngineCanvasJava, HostDrivesTheCanvasInAWindow)
+{
+    const std::string package = m_scratch + "/studio.env";
+    ASSERT_TRUE(OrvalisSDK::EnvironmentPackageTest::FullEnvironment().WriteFile(package));
+    const std::string command = Java() + " -cp " + Quoted(QUEN_JAVA_CLASSPATH) + " ViewEngineCanvasCheck " +
+                                Quoted(QUEN_SHARED_TESTDATA_DIR "/models/OBJ/box.obj") + " " +
+                                Quoted(package) + " " + Quoted(m_scratch);
+    std::string output;
+    const int code = RunCapturing(command, output);
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("ALL CHECKS HELD"), std::string::npos) << output;
+    std::cout << output;
+}
+
+// The viewer application as the README starts it: the sample carton under the studio package
+// shows lit in its window.
+TEST_F(ViewEngineCanvasJava, ViewerApplicationShowsTheModel)
+{
+    const std::string viewer = Java() + " -jar " + Quoted(QUEN_HOST_JAR) + " " +
+                               Quoted(QUEN_TEST_DATA_DIR "/carton/carton.obj") + " " +
+                               Quoted(QUEN_STUDIO_ENVIRONMENT);
+    const std::string check = Java() + " -cp " + Quoted(QUEN_JAVA_CLASSPATH) + " ViewerScreenCheck";
+    // The viewer runs until the check has seen its window; then it is ended by its own id.
+    const std::string command = viewer + " > /dev/null 2>&1 & viewer=$!; " + check +
+                                "; status=$?; kill $viewer; wait $viewer; exit $status";
+    std::string output;
+    const int code = RunCapturing(command, output);
+    EXPECT_EQ(code, 0) << output;
+}
