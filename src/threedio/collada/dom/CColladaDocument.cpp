@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
+#include <unordered_map>
 
 namespace OrvalisSDK {
 
@@ -24,43 +25,6 @@ namespace {
 struct Malformed : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-// Parser state shared with the SAX hooks through the context's _private pointer.
-struct ParseGuard {
-    size_t elements = 0;
-    size_t maxElements = 0;
-    int maxDepth = 0;
-    std::string refusal;
-    startElementNsSAX2Func startElement = nullptr;
-};
-
-void GuardedStartElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
-                         int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
-                         const xmlChar** attributes)
-{
-    auto* parser = static_cast<xmlParserCtxtPtr>(context);
-    auto* guard = static_cast<ParseGuard*>(parser->_private);
-    if (++guard->elements > guard->maxElements) {
-        guard->refusal = "too many elements";
-        xmlStopParser(parser);
-        return;
-    }
-    if (parser->nameNr > guard->maxDepth) {
-        guard->refusal = "elements nested too deeply";
-        xmlStopParser(parser);
-        return;
-    }
-    guard->startElement(context, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
-                        attributes);
-}
-
-// Entity declarations are what entity expansion attacks are made of; a COLLADA document has no use for them.
-void RefuseEntity(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
-{
-    auto* parser = static_cast<xmlParserCtxtPtr>(context);
-    static_cast<ParseGuard*>(parser->_private)->refusal = "the document declares entities";
-    xmlStopParser(parser);
-}
 
 bool Is(const xmlNode* node, const char* name)
 {
@@ -226,15 +190,17 @@ const char* ParseFloat(const char* p, const char* end, float& value)
     return parsed.ptr > from ? parsed.ptr : from;
 }
 
-// The number of whitespace-separated tokens in [p, end).
+// The number of whitespace-separated tokens in [p, end): the places where a token starts, counted
+// without a branch or a state carried from byte to byte so that the loop vectorises.
 size_t CountTokens(const char* p, const char* end)
 {
-    size_t count = 0;
-    bool inToken = false;
-    for (; p < end; ++p) {
-        const bool space = IsSpace(*p);
-        count += !space && !inToken ? 1 : 0;
-        inToken = !space;
+    if (p >= end) {
+        return 0;
+    }
+    size_t count = IsSpace(*p) ? 0 : 1;
+    const size_t length = static_cast<size_t>(end - p);
+    for (size_t i = 1; i < length; ++i) {
+        count += static_cast<size_t>(IsSpace(p[i - 1]) & !IsSpace(p[i]));
     }
     return count;
 }
@@ -259,8 +225,8 @@ void ForPieces(size_t pieces, F&& f)
 // counted first so that the values are written in place, without growing the vector token by
 // token; long runs (the arrays of large meshes) are cut at white space into pieces counted and
 // parsed on threads of their own.
-template <class T, class ParseRun>
-bool ParseRunInPieces(const char* begin, const char* end, std::vector<T>& out, ParseRun parseRun)
+template <class Vector, class ParseRun>
+bool ParseRunInPieces(const char* begin, const char* end, Vector& out, ParseRun parseRun)
 {
     const size_t length = static_cast<size_t>(end - begin);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -328,28 +294,282 @@ bool ParseIndexRun(const char* p, const char* end, uint32_t* out)
     }
 }
 
-// Whitespace-separated numbers. A float token keeps the number it begins with, or 0 (some writers
-// put "1.#QNAN" where a number belongs); an integer token that does not read makes the document
-// malformed.
-void ReadFloats(const xmlNode* node, std::vector<float>& out)
+// A number list of a mesh (float array, vertex counts, index list) read while the document is
+// parsed, straight from the parser's character data: the large lists of a large mesh never become
+// text nodes (each grown piece by piece) nor a copy of their own. Runs of character data (what one
+// text node would hold) are parsed as they arrive; a token cut at the end of a piece waits in carry.
+struct CapturedList {
+    bool floats = false;
+    bool refused = false;  // an index token that is not a non-negative 32-bit integer
+    UninitialisedVector<float> floatValues;
+    UninitialisedVector<uint32_t> indexValues;
+    std::string carry;
+
+    // Whole tokens of [p, end), which begins and ends at token boundaries.
+    void ParseTokens(const char* p, const char* end)
+    {
+        if (floats) {
+            ParseRunInPieces(p, end, floatValues, ParseFloatRun);
+        } else if (!refused && !ParseRunInPieces(p, end, indexValues, ParseIndexRun)) {
+            refused = true;
+        }
+    }
+
+    void Feed(const char* p, const char* end)
+    {
+        if (!carry.empty()) {
+            const char* q = p;
+            while (q < end && !IsSpace(*q)) {
+                ++q;
+            }
+            carry.append(p, q);
+            if (q == end) {
+                return;
+            }
+            EndRun();
+            p = q;
+        }
+        const char* tail = end;
+        while (tail > p && !IsSpace(tail[-1])) {
+            --tail;
+        }
+        if (tail > p) {
+            ParseTokens(p, tail);
+        }
+        carry.assign(tail, end);
+    }
+
+    // Where a run ends (markup follows), so does its last token.
+    void EndRun()
+    {
+        if (!carry.empty()) {
+            ParseTokens(carry.data(), carry.data() + carry.size());
+            carry.clear();
+        }
+    }
+};
+
+using CapturedLists = std::unordered_map<const xmlNode*, CapturedList>;
+
+// Whether node is a number list the records read: library_geometries/geometry/mesh/source/
+// float_array, .../mesh/polylist/vcount, .../mesh/<primitive>/p and .../mesh/polygons/ph/p. The
+// whole path is checked, so that an element of the same name in an <extra> keeps its text.
+bool IsCapturedList(const xmlNode* node)
 {
+    const xmlNode* parent = node->parent;
+    if (parent == nullptr) {
+        return false;
+    }
+    const xmlNode* mesh = nullptr;
+    if (Is(node, "float_array")) {
+        mesh = Is(parent, "source") ? parent->parent : nullptr;
+    } else if (Is(node, "vcount")) {
+        mesh = Is(parent, "polylist") ? parent->parent : nullptr;
+    } else if (Is(node, "p")) {
+        if (Is(parent, "ph")) {
+            mesh = Is(parent->parent, "polygons") ? parent->parent->parent : nullptr;
+        } else if (Is(parent, "triangles") || Is(parent, "polylist") || Is(parent, "polygons") ||
+                   Is(parent, "tristrips") || Is(parent, "trifans") || Is(parent, "lines") ||
+                   Is(parent, "linestrips")) {
+            mesh = parent->parent;
+        }
+    }
+    if (!Is(mesh, "mesh") || !Is(mesh->parent, "geometry")) {
+        return false;
+    }
+    const xmlNode* library = mesh->parent->parent;
+    if (!Is(library, "library_geometries") || !Is(library->parent, "COLLADA")) {
+        return false;
+    }
+    const xmlNode* document = library->parent->parent;
+    return document != nullptr && document->type == XML_DOCUMENT_NODE;
+}
+
+// Parser state shared with the SAX hooks through the context's _private pointer.
+struct ParseGuard {
+    size_t elements = 0;
+    size_t maxElements = 0;
+    int maxDepth = 0;
+    std::string refusal;
+    // The tree builder's own hooks, called for everything not captured.
+    startElementNsSAX2Func startElement = nullptr;
+    endElementNsSAX2Func endElement = nullptr;
+    charactersSAXFunc characters = nullptr;
+    cdataBlockSAXFunc cdataBlock = nullptr;
+    commentSAXFunc comment = nullptr;
+    processingInstructionSAXFunc processingInstruction = nullptr;
+    // The number list being read (else null) and every list read.
+    const xmlNode* capturing = nullptr;
+    CapturedList* list = nullptr;
+    CapturedLists captured;
+    xmlParserCtxtPtr parser = nullptr;
+
+    // Markup ends the run of character data before it.
+    void EndRun()
+    {
+        if (list != nullptr) {
+            Guarded([this] { list->EndRun(); });
+        }
+    }
+
+    void Feed(const char* begin, size_t length)
+    {
+        Guarded([&] { list->Feed(begin, begin + length); });
+    }
+
+    // Nothing may be thrown through the parser: a failure stops it instead.
+    template <class F>
+    void Guarded(F&& f)
+    {
+        try {
+            f();
+        } catch (const std::exception&) {
+            refusal = "out of memory reading the document";
+            list = nullptr;
+            capturing = nullptr;
+            xmlStopParser(parser);
+        }
+    }
+};
+
+ParseGuard& GuardOf(void* context)
+{
+    return *static_cast<ParseGuard*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+}
+
+void GuardedStartElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                         int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
+                         const xmlChar** attributes)
+{
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    ParseGuard& guard = GuardOf(context);
+    guard.EndRun();
+    if (++guard.elements > guard.maxElements) {
+        guard.refusal = "too many elements";
+        xmlStopParser(parser);
+        return;
+    }
+    if (parser->nameNr > guard.maxDepth) {
+        guard.refusal = "elements nested too deeply";
+        xmlStopParser(parser);
+        return;
+    }
+    guard.startElement(context, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
+                       attributes);
+    if (guard.capturing == nullptr && parser->node != nullptr && IsCapturedList(parser->node)) {
+        guard.capturing = parser->node;
+        guard.list = &guard.captured[parser->node];
+        guard.list->floats = Is(parser->node, "float_array");
+    }
+}
+
+void GuardedEndElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
+{
+    ParseGuard& guard = GuardOf(context);
+    guard.EndRun();
+    if (static_cast<xmlParserCtxtPtr>(context)->node == guard.capturing) {
+        guard.capturing = nullptr;
+        guard.list = nullptr;
+    }
+    guard.endElement(context, localname, prefix, uri);
+}
+
+void GuardedCharacters(void* context, const xmlChar* text, int length)
+{
+    ParseGuard& guard = GuardOf(context);
+    if (guard.capturing == nullptr || static_cast<xmlParserCtxtPtr>(context)->node != guard.capturing) {
+        guard.characters(context, text, length);
+    } else if (length > 0) {
+        guard.Feed(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+    }
+}
+
+// A CDATA section is a node of its own: a run of its own.
+void GuardedCdataBlock(void* context, const xmlChar* text, int length)
+{
+    ParseGuard& guard = GuardOf(context);
+    guard.EndRun();
+    if (guard.capturing == nullptr || static_cast<xmlParserCtxtPtr>(context)->node != guard.capturing) {
+        guard.cdataBlock(context, text, length);
+        return;
+    }
+    if (length > 0) {
+        guard.Feed(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+    }
+    guard.EndRun();
+}
+
+void GuardedComment(void* context, const xmlChar* text)
+{
+    ParseGuard& guard = GuardOf(context);
+    guard.EndRun();
+    guard.comment(context, text);
+}
+
+void GuardedProcessingInstruction(void* context, const xmlChar* target, const xmlChar* data)
+{
+    ParseGuard& guard = GuardOf(context);
+    guard.EndRun();
+    guard.processingInstruction(context, target, data);
+}
+
+// Entity declarations are what entity expansion attacks are made of; a COLLADA document has no use for them.
+void RefuseEntity(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
+{
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    static_cast<ParseGuard*>(parser->_private)->refusal = "the document declares entities";
+    xmlStopParser(parser);
+}
+
+// Appends the numbers of a list to out: the captured list's own (taken: each list is read once),
+// else those of the element's text. A float token keeps the number it begins with, or 0 (some
+// writers put "1.#QNAN" where a number belongs); an integer token that does not read makes the
+// document malformed.
+template <class Vector>
+void TakeList(Vector& from, Vector& out)
+{
+    if (out.empty()) {
+        out.swap(from);
+    } else {
+        out.insert(out.end(), from.begin(), from.end());
+    }
+    from = Vector();
+}
+
+void ReadFloats(const xmlNode* node, CapturedLists& captured, UninitialisedVector<float>& out)
+{
+    const auto found = captured.find(node);
+    if (found != captured.end()) {
+        TakeList(found->second.floatValues, out);
+        return;
+    }
     ForTextRuns(node, [&](const char* p, const char* end) { ParseRunInPieces(p, end, out, ParseFloatRun); });
 }
 
-void ReadIndices(const xmlNode* node, std::vector<uint32_t>& out)
+void ReadIndices(const xmlNode* node, CapturedLists& captured, UninitialisedVector<uint32_t>& out)
 {
-    ForTextRuns(node, [&](const char* p, const char* end) {
-        if (!ParseRunInPieces(p, end, out, ParseIndexRun)) {
-            throw Malformed("an index list holds something other than non-negative integers");
-        }
-    });
+    const auto found = captured.find(node);
+    bool ok = true;
+    if (found != captured.end()) {
+        ok = !found->second.refused;
+        TakeList(found->second.indexValues, out);
+    } else {
+        ForTextRuns(node, [&](const char* p, const char* end) {
+            ok = ok && ParseRunInPieces(p, end, out, ParseIndexRun);
+        });
+    }
+    if (!ok) {
+        throw Malformed("an index list holds something other than non-negative integers");
+    }
 }
 
+// The numbers of a small element (a colour, a transform, a single value): never a captured list.
 std::vector<float> Floats(const xmlNode* node)
 {
     std::vector<float> values;
     if (node != nullptr) {
-        ReadFloats(node, values);
+        ForTextRuns(node,
+                    [&](const char* p, const char* end) { ParseRunInPieces(p, end, values, ParseFloatRun); });
     }
     return values;
 }
@@ -385,7 +605,13 @@ std::string LocalId(const std::string& url)
 // Builds the records from the parsed tree: libraries first, references resolved once all are read.
 class CColladaDocument::Reader {
 public:
-    explicit Reader(CColladaDocument& document) : m_doc(document) {}
+    Reader(CColladaDocument& document, CapturedLists& captured) : m_doc(document), m_captured(captured) {}
+
+    // A parser of the bytes, which it copies; false with the document's error set.
+    static bool CreateParser(CColladaDocument& doc, const char* bytes, size_t size, const std::string& path,
+                             const ColladaLimits& limits, xmlParserCtxtPtr& parser);
+    // Parses the document and builds its records; frees the parser.
+    static bool Parse(CColladaDocument& doc, xmlParserCtxtPtr parser, const ColladaLimits& limits);
 
     void Read(const xmlNode* root)
     {
@@ -675,8 +901,8 @@ private:
         if (array == nullptr || accessor == nullptr) {
             return;  // names, integers or a source without accessor: nothing the importer reads
         }
-        std::vector<float> values;
-        ReadFloats(array, values);
+        UninitialisedVector<float> values;
+        ReadFloats(array, m_captured, values);
         const uint64_t count = UnsignedAttribute(accessor, "count", 0);
         const uint64_t stride = UnsignedAttribute(accessor, "stride", 1);
         const uint64_t offset = UnsignedAttribute(accessor, "offset", 0);
@@ -793,8 +1019,8 @@ private:
             return;  // no inputs: a set with nothing to draw
         }
         // Tuples of the index data and the triangle corners over them, as tuple numbers.
-        std::vector<uint32_t> p;
-        std::vector<uint32_t> corners;
+        UninitialisedVector<uint32_t>& p = set.tuples;
+        UninitialisedVector<uint32_t>& corners = set.corners;
         auto tuplesSoFar = [&]() -> uint64_t {
             if (p.size() % tupleSize != 0) {
                 throw Malformed("an index list does not hold whole vertices");
@@ -816,7 +1042,7 @@ private:
         };
         if (Is(node, "triangles")) {
             if (const xmlNode* list = FirstChild(node, "p")) {
-                ReadIndices(list, p);
+                ReadIndices(list, m_captured, p);
             }
             const uint64_t tuples = tuplesSoFar();
             corners.resize(tuples - tuples % 3);
@@ -824,12 +1050,12 @@ private:
                 corners[i] = static_cast<uint32_t>(i);
             }
         } else if (Is(node, "polylist")) {
-            std::vector<uint32_t> counts;
+            UninitialisedVector<uint32_t> counts;
             if (const xmlNode* vcount = FirstChild(node, "vcount")) {
-                ReadIndices(vcount, counts);
+                ReadIndices(vcount, m_captured, counts);
             }
             if (const xmlNode* list = FirstChild(node, "p")) {
-                ReadIndices(list, p);
+                ReadIndices(list, m_captured, p);
             }
             const uint64_t tuples = tuplesSoFar();
             uint64_t first = 0, fanCorners = 0;
@@ -858,7 +1084,7 @@ private:
                     return;  // holes of a polygon are not cut out
                 }
                 const uint64_t first = tuplesSoFar();
-                ReadIndices(list, p);
+                ReadIndices(list, m_captured, p);
                 const uint64_t n = tuplesSoFar() - first;
                 if (strips) {
                     for (uint64_t k = 0; k + 2 < n; ++k) {
@@ -877,18 +1103,16 @@ private:
             throw Malformed("a primitive set is too large");
         }
         set.triangleCount = static_cast<uint32_t>(corners.size() / 3);
+        set.tupleSize = tupleSize;
         auto addInput = [&](ColladaSemantic semantic, const std::string& name, const std::string& sourceId,
                             uint32_t offset, uint32_t setNumber) {
             ColladaInput input;
             input.semantic = semantic;
             input.semanticName = name;
             input.set = setNumber;
+            input.offset = offset;
             const auto found = sources.find(sourceId);
             input.source = found != sources.end() ? found->second : nullptr;
-            input.indices.resize(corners.size());
-            for (size_t i = 0; i < corners.size(); ++i) {
-                input.indices[i] = p[static_cast<size_t>(corners[i]) * tupleSize + offset];
-            }
             set.inputs.push_back(std::move(input));
         };
         for (const RawInput& input : inputs) {
@@ -1143,6 +1367,7 @@ private:
     };
 
     CColladaDocument& m_doc;
+    CapturedLists& m_captured;
     std::vector<const xmlNode*> m_visualScenes;
     std::string m_sceneUrl;
     std::vector<std::pair<ColladaMaterial*, std::string>> m_materialEffects;
@@ -1188,38 +1413,77 @@ bool CColladaDocument::Load(const std::string& path, const ColladaLimits& limits
         m_error = path + " is larger than a document may be";
         return false;
     }
-    std::string text(static_cast<size_t>(info.st_size), '\0');
-    const size_t read = text.empty() ? 0 : std::fread(&text[0], 1, text.size(), file);
-    std::fclose(file);
-    if (read != text.size()) {
-        m_error = "cannot read " + path;
-        return false;
+    xmlParserCtxtPtr parser = nullptr;
+    {
+        // Read as it is, not zero-filled first, and released once the parser holds its copy.
+        UninitialisedVector<char> bytes(static_cast<size_t>(info.st_size));
+        const size_t read = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        if (read != bytes.size()) {
+            m_error = "cannot read " + path;
+            return false;
+        }
+        if (!Reader::CreateParser(*this, bytes.data(), bytes.size(), path, limits, parser)) {
+            return false;
+        }
     }
-    return LoadText(text, path, limits);
+    return Reader::Parse(*this, parser, limits);
 }
 
 bool CColladaDocument::LoadText(const std::string& text, const std::string& path, const ColladaLimits& limits)
 {
     Clear();
-    m_path = CColladaUri::Absolute(path);
-    m_folder = CColladaUri::FolderOf(m_path);
-    if (text.size() > limits.maxBytes || text.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
-        m_error = "the document is larger than a document may be";
+    xmlParserCtxtPtr parser = nullptr;
+    return Reader::CreateParser(*this, text.data(), text.size(), path, limits, parser) &&
+           Reader::Parse(*this, parser, limits);
+}
+
+bool CColladaDocument::Reader::CreateParser(CColladaDocument& doc, const char* bytes, size_t size,
+                                            const std::string& path, const ColladaLimits& limits,
+                                            xmlParserCtxtPtr& parser)
+{
+    doc.m_path = CColladaUri::Absolute(path);
+    doc.m_folder = CColladaUri::FolderOf(doc.m_path);
+    if (size > limits.maxBytes || size > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        doc.m_error = "the document is larger than a document may be";
         return false;
     }
-    xmlParserCtxtPtr parser = xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
+    parser = xmlCreateMemoryParserCtxt(bytes, static_cast<int>(size));
     if (parser == nullptr) {
-        m_error = "cannot create an XML parser";
+        doc.m_error = "cannot create an XML parser";
         return false;
     }
+    return true;
+}
+
+bool CColladaDocument::Reader::Parse(CColladaDocument& doc, xmlParserCtxtPtr parser,
+                                     const ColladaLimits& limits)
+{
     // Large float arrays exceed libxml2's default text-node bound; our own bounds stand in for it.
     xmlCtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
     ParseGuard guard;
     guard.maxElements = limits.maxElements;
     guard.maxDepth = limits.maxDepth;
-    guard.startElement = parser->sax->startElementNs;
-    parser->sax->startElementNs = GuardedStartElement;
-    parser->sax->entityDecl = RefuseEntity;
+    xmlSAXHandler* sax = parser->sax;
+    guard.startElement = sax->startElementNs;
+    guard.endElement = sax->endElementNs;
+    guard.characters = sax->characters;
+    guard.cdataBlock = sax->cdataBlock;
+    guard.comment = sax->comment;
+    guard.processingInstruction = sax->processingInstruction;
+    // White space the parser calls ignorable goes where other character data goes, as it did.
+    const bool sameWhitespace = sax->ignorableWhitespace == sax->characters;
+    sax->startElementNs = GuardedStartElement;
+    sax->endElementNs = GuardedEndElement;
+    sax->characters = GuardedCharacters;
+    if (sameWhitespace) {
+        sax->ignorableWhitespace = GuardedCharacters;
+    }
+    sax->cdataBlock = GuardedCdataBlock;
+    sax->comment = GuardedComment;
+    sax->processingInstruction = GuardedProcessingInstruction;
+    sax->entityDecl = RefuseEntity;
+    guard.parser = parser;
     parser->_private = &guard;
     xmlParseDocument(parser);
     xmlDocPtr document = parser->myDoc;
@@ -1227,28 +1491,29 @@ bool CColladaDocument::LoadText(const std::string& text, const std::string& path
     parser->myDoc = nullptr;
     xmlFreeParserCtxt(parser);
     if (!wellFormed || document == nullptr) {
-        m_error = guard.refusal.empty() ? std::string("the document is not well-formed XML") : guard.refusal;
+        doc.m_error =
+            guard.refusal.empty() ? std::string("the document is not well-formed XML") : guard.refusal;
         xmlFreeDoc(document);
         return false;
     }
     bool ok = true;
     try {
-        Reader(*this).Read(xmlDocGetRootElement(document));
+        Reader(doc, guard.captured).Read(xmlDocGetRootElement(document));
     } catch (const Malformed& error) {
-        m_error = error.what();
+        doc.m_error = error.what();
         ok = false;
     } catch (const std::bad_alloc&) {
-        m_error = "out of memory reading the document";
+        doc.m_error = "out of memory reading the document";
         ok = false;
     } catch (const std::out_of_range&) {
-        m_error = "inconsistent references";
+        doc.m_error = "inconsistent references";
         ok = false;
     }
     xmlFreeDoc(document);
     if (!ok) {
-        const std::string error = m_error;
-        Clear();
-        m_error = error;
+        const std::string error = doc.m_error;
+        doc.Clear();
+        doc.m_error = error;
     }
     return ok;
 }

@@ -66,8 +66,8 @@ TEST(CColladaDocument, TriangulatesEveryPrimitiveForm)
         EXPECT_EQ(set.type, ColladaPrimitiveType::Triangles);
         ASSERT_EQ(set.inputs.size(), 2u) << c.set;
         EXPECT_EQ(set.inputs[0].semantic, ColladaSemantic::Position);
-        EXPECT_EQ(set.inputs[0].indices, c.positions) << c.set;
-        EXPECT_EQ(set.inputs[1].indices, c.normals) << c.set;
+        EXPECT_EQ(set.Indices(set.inputs[0]), c.positions) << c.set;
+        EXPECT_EQ(set.Indices(set.inputs[1]), c.normals) << c.set;
         EXPECT_EQ(set.triangleCount, c.positions.size() / 3);
     }
     CColladaDocument lines;
@@ -242,7 +242,7 @@ TEST(CColladaDocument, ReadsNumbersExactly)
                  "</source></mesh></geometry></library_geometries>");
     CColladaDocument document;
     ASSERT_TRUE(document.LoadText(text, "/tmp/x.dae")) << document.Error();
-    const std::vector<float>& values = document.Geometries().at(0)->mesh.sources.at(0).values;
+    const auto& values = document.Geometries().at(0)->mesh.sources.at(0).values;
     const std::vector<float> expected = {1e-3f, -2.5f, 4.0f, 1.0f, 0.1f, 3.4028235e38f, 123456789012345678.0f,
                                          -0.0f, 0.5f};
     ASSERT_EQ(values.size(), expected.size());
@@ -271,7 +271,7 @@ TEST(CColladaDocumentThreads, LongIndexRunsArriveWholeAndInOrder)
             continue;
         }
         ASSERT_TRUE(loaded) << document.Error();
-        const std::vector<uint32_t>& indices = OnlySet(document).inputs.at(0).indices;
+        const std::vector<uint32_t> indices = OnlySet(document).Indices(OnlySet(document).inputs.at(0));
         ASSERT_EQ(indices.size(), count);
         for (uint32_t i = 0; i < count; ++i) {
             ASSERT_EQ(indices[i], i % 4) << i;
