@@ -93,16 +93,7 @@ std::string QuortText(const ColladaExtra& extra, const char* key)
 // Vertex indices must name entries sent for this object.
 bool IndicesInRange(const ColladaPrimitiveSet& set, const ColladaInput& input, uint64_t base, uint64_t total)
 {
-    if (base >= total) {
-        return set.corners.empty();
-    }
-    const uint32_t* tuples = set.tuples.data() + input.offset;
-    const uint64_t limit = total - base;
-    uint32_t largest = 0;
-    for (uint32_t corner : set.corners) {
-        largest = std::max(largest, tuples[static_cast<size_t>(corner) * set.tupleSize]);
-    }
-    return set.corners.empty() || largest < limit;
+    return set.corners.empty() || base + set.largestIndex.at(input.offset) < total;
 }
 }  // namespace
 

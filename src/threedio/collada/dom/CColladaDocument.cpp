@@ -17,6 +17,10 @@
 #include <thread>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace OrvalisSDK {
 
 namespace {
@@ -190,17 +194,42 @@ const char* ParseFloat(const char* p, const char* end, float& value)
     return parsed.ptr > from ? parsed.ptr : from;
 }
 
-// The number of whitespace-separated tokens in [p, end): the places where a token starts, counted
-// without a branch or a state carried from byte to byte so that the loop vectorises.
+// Set bits of a 16-bit mask (without a library call where the target has no population count).
+size_t BitCount16(uint32_t bits)
+{
+    bits = bits - ((bits >> 1) & 0x5555u);
+    bits = (bits & 0x3333u) + ((bits >> 2) & 0x3333u);
+    bits = (bits + (bits >> 4)) & 0x0F0Fu;
+    return (bits + (bits >> 8)) & 0x1Fu;
+}
+
+// The number of whitespace-separated tokens in [p, end): the places where a token starts, sixteen
+// bytes at a time where SSE2 is there (counting must not cost as much as parsing).
 size_t CountTokens(const char* p, const char* end)
 {
-    if (p >= end) {
-        return 0;
-    }
-    size_t count = IsSpace(*p) ? 0 : 1;
     const size_t length = static_cast<size_t>(end - p);
-    for (size_t i = 1; i < length; ++i) {
-        count += static_cast<size_t>(IsSpace(p[i - 1]) & !IsSpace(p[i]));
+    size_t count = 0;
+    size_t i = 0;
+    uint32_t afterSpace = 1;  // the run begins as if after white space
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i controls = _mm_set1_epi8('\r' - '\t');
+    for (; i + 16 <= length; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i fromTab = _mm_sub_epi8(bytes, tab);
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, controls), fromTab);
+        const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(bytes, blank), control);
+        const uint32_t spaces = static_cast<uint32_t>(_mm_movemask_epi8(space));
+        const uint32_t starts = ~spaces & ((spaces << 1) | afterSpace) & 0xFFFFu;
+        count += BitCount16(starts);
+        afterSpace = (spaces >> 15) & 1u;
+    }
+#endif
+    for (; i < length; ++i) {
+        const uint32_t space = IsSpace(p[i]) ? 1u : 0u;
+        count += afterSpace & (space ^ 1u);
+        afterSpace = space;
     }
     return count;
 }
@@ -271,27 +300,30 @@ bool ParseFloatRun(const char* p, const char* end, float* out)
 
 bool ParseIndexRun(const char* p, const char* end, uint32_t* out)
 {
-    while (true) {
-        while (p < end && IsSpace(*p)) {
+    while (p < end) {
+        if (IsSpace(*p)) {
             ++p;
-        }
-        if (p >= end) {
-            return true;
+            continue;
         }
         if (*p == '+') {
             ++p;
         }
         const char* start = p;
         uint64_t value = 0;
-        while (p < end && static_cast<unsigned>(*p - '0') < 10 && value <= 0xFFFFFFFFu) {
-            value = value * 10 + static_cast<unsigned>(*p - '0');
+        unsigned digit = 0;
+        while (p < end && (digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0') < 10) {
+            value = value * 10 + digit;
+            if (value > 0xFFFFFFFFu) {
+                return false;
+            }
             ++p;
         }
-        if (p == start || value > 0xFFFFFFFFu || (p < end && !IsSpace(*p))) {
+        if (p == start || (p < end && !IsSpace(*p))) {
             return false;
         }
         *out++ = static_cast<uint32_t>(value);
     }
+    return true;
 }
 
 // A number list of a mesh (float array, vertex counts, index list) read while the document is
@@ -1027,10 +1059,24 @@ private:
             }
             return p.size() / tupleSize;
         };
+        // The largest index at each offset over the tuples the triangles use, read where the
+        // tuples lie in order rather than through the corners.
+        std::vector<uint32_t>& largest = set.largestIndex;
+        largest.assign(tupleSize, 0);
+        auto useTuples = [&](uint64_t first, uint64_t n) {
+            const uint32_t* tuple = p.data() + first * tupleSize;
+            const uint32_t* const last = tuple + n * tupleSize;
+            for (; tuple < last; tuple += tupleSize) {
+                for (uint32_t o = 0; o < tupleSize; ++o) {
+                    largest[o] = std::max(largest[o], tuple[o]);
+                }
+            }
+        };
         auto fan = [&](uint64_t first, uint64_t n) {
             if (n < 3) {
                 return;
             }
+            useTuples(first, n);
             const size_t at = corners.size();
             corners.resize(at + 3 * static_cast<size_t>(n - 2));
             uint32_t* to = corners.data() + at;
@@ -1049,6 +1095,7 @@ private:
             for (size_t i = 0; i < corners.size(); ++i) {
                 corners[i] = static_cast<uint32_t>(i);
             }
+            useTuples(0, corners.size());
         } else if (Is(node, "polylist")) {
             UninitialisedVector<uint32_t> counts;
             if (const xmlNode* vcount = FirstChild(node, "vcount")) {
@@ -1087,6 +1134,9 @@ private:
                 ReadIndices(list, m_captured, p);
                 const uint64_t n = tuplesSoFar() - first;
                 if (strips) {
+                    if (n >= 3) {
+                        useTuples(first, n);
+                    }
                     for (uint64_t k = 0; k + 2 < n; ++k) {
                         const uint64_t a = first + k + (k % 2 ? 1 : 0), b = first + k + (k % 2 ? 0 : 1);
                         corners.push_back(static_cast<uint32_t>(a));

@@ -43,6 +43,8 @@ struct ColladaPrimitiveSet {
     uint32_t tupleSize = 0;
     UninitialisedVector<uint32_t> tuples;
     UninitialisedVector<uint32_t> corners;
+    // By tuple offset: the largest index any corner reads there (0 where no corner reads).
+    std::vector<uint32_t> largestIndex;
     ColladaExtra extra;
 
     // The index input gives at a triangle corner.
