@@ -5,6 +5,7 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -234,32 +235,41 @@ size_t CountTokens(const char* p, const char* end)
     return count;
 }
 
-// Calls f(i) for i in [0, pieces): piece 0 on the calling thread, the others on threads of their own.
+// Calls f(i) for every i in [0, pieces) on the calling thread and threads - 1 helpers, each taking
+// the next piece not yet taken: on a busy machine a helper that starts late takes fewer pieces
+// instead of holding the others up.
 template <class F>
-void ForPieces(size_t pieces, F&& f)
+void ForPieces(size_t pieces, size_t threads, F&& f)
 {
-    std::vector<std::thread> threads;
-    threads.reserve(pieces);
-    for (size_t i = 1; i < pieces; ++i) {
-        threads.emplace_back([&f, i] { f(i); });
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < pieces; i = next++) {
+            f(i);
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads);
+    for (size_t t = 1; t < threads; ++t) {
+        helpers.emplace_back(work);
     }
-    f(0);
-    for (std::thread& thread : threads) {
-        thread.join();
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
     }
 }
 
 // Appends the values of one run of whitespace-separated tokens to out; parseRun(begin, end, to)
 // writes one value per token to to, and returns false when a token is refused. The tokens are
 // counted first so that the values are written in place, without growing the vector token by
-// token; long runs (the arrays of large meshes) are cut at white space into pieces counted and
-// parsed on threads of their own.
+// token; long runs (the arrays of large meshes) are cut at white space into pieces of about
+// 256 KiB, counted and parsed by up to eight threads.
 template <class Vector, class ParseRun>
 bool ParseRunInPieces(const char* begin, const char* end, Vector& out, ParseRun parseRun)
 {
     const size_t length = static_cast<size_t>(end - begin);
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t pieces = std::min<size_t>(std::min(cores, 8u), length / (size_t(1) << 20) + 1);
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t pieces = length / (size_t(1) << 18) + 1;
+    const size_t threads = std::min({cores, size_t(8), length / (size_t(1) << 20) + 1});
     std::vector<const char*> cuts{begin};
     for (size_t i = 1; i < pieces; ++i) {
         const char* cut = std::max(cuts.back(), begin + length * i / pieces);
@@ -270,14 +280,14 @@ bool ParseRunInPieces(const char* begin, const char* end, Vector& out, ParseRun 
     }
     cuts.push_back(end);
     std::vector<size_t> firsts(pieces + 1, 0);
-    ForPieces(pieces, [&](size_t i) { firsts[i + 1] = CountTokens(cuts[i], cuts[i + 1]); });
+    ForPieces(pieces, threads, [&](size_t i) { firsts[i + 1] = CountTokens(cuts[i], cuts[i + 1]); });
     firsts[0] = out.size();
     for (size_t i = 0; i < pieces; ++i) {
         firsts[i + 1] += firsts[i];
     }
     out.resize(firsts[pieces]);
     std::vector<char> ok(pieces, 1);
-    ForPieces(pieces,
+    ForPieces(pieces, threads,
               [&](size_t i) { ok[i] = parseRun(cuts[i], cuts[i + 1], out.data() + firsts[i]) ? 1 : 0; });
     return std::find(ok.begin(), ok.end(), 0) == ok.end();
 }
@@ -300,30 +310,27 @@ bool ParseFloatRun(const char* p, const char* end, float* out)
 
 bool ParseIndexRun(const char* p, const char* end, uint32_t* out)
 {
-    while (p < end) {
-        if (IsSpace(*p)) {
+    while (true) {
+        while (p < end && IsSpace(*p)) {
             ++p;
-            continue;
+        }
+        if (p >= end) {
+            return true;
         }
         if (*p == '+') {
             ++p;
         }
         const char* start = p;
         uint64_t value = 0;
-        unsigned digit = 0;
-        while (p < end && (digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0') < 10) {
-            value = value * 10 + digit;
-            if (value > 0xFFFFFFFFu) {
-                return false;
-            }
+        while (p < end && static_cast<unsigned>(*p - '0') < 10 && value <= 0xFFFFFFFFu) {
+            value = value * 10 + static_cast<unsigned>(*p - '0');
             ++p;
         }
-        if (p == start || (p < end && !IsSpace(*p))) {
+        if (p == start || value > 0xFFFFFFFFu || (p < end && !IsSpace(*p))) {
             return false;
         }
         *out++ = static_cast<uint32_t>(value);
     }
-    return true;
 }
 
 // A number list of a mesh (float array, vertex counts, index list) read while the document is
@@ -1113,13 +1120,28 @@ private:
                 first += n;
                 fanCorners += n > 2 ? 3 * (uint64_t(n) - 2) : 0;
             }
-            // At most three corners a tuple read, so the reservation is bounded by the data present.
-            corners.reserve(static_cast<size_t>(fanCorners));
+            // At most three corners a tuple read, so the size is bounded by the data present. The
+            // polygons lie one after another: the tuples they use are scanned in runs, not one by one.
+            corners.resize(static_cast<size_t>(fanCorners));
+            uint32_t* to = corners.data();
+            uint64_t usedFrom = 0, usedTo = 0;
             first = 0;
             for (uint32_t n : counts) {
-                fan(first, n);
+                if (n >= 3) {
+                    if (first != usedTo) {
+                        useTuples(usedFrom, usedTo - usedFrom);
+                        usedFrom = first;
+                    }
+                    usedTo = first + n;
+                    for (uint32_t k = 1; k + 1 < n; ++k) {
+                        *to++ = static_cast<uint32_t>(first);
+                        *to++ = static_cast<uint32_t>(first + k);
+                        *to++ = static_cast<uint32_t>(first + k + 1);
+                    }
+                }
                 first += n;
             }
+            useTuples(usedFrom, usedTo - usedFrom);
         } else {
             const bool strips = Is(node, "tristrips");
             const bool fans = Is(node, "trifans");
