@@ -496,9 +496,12 @@ void GuardedStartElement(void* context, const xmlChar* localname, const xmlChar*
     guard.startElement(context, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
                        attributes);
     if (guard.capturing == nullptr && parser->node != nullptr && IsCapturedList(parser->node)) {
-        guard.capturing = parser->node;
-        guard.list = &guard.captured[parser->node];
-        guard.list->floats = Is(parser->node, "float_array");
+        guard.Guarded([&] {
+            CapturedList& list = guard.captured[parser->node];
+            list.floats = Is(parser->node, "float_array");
+            guard.list = &list;
+            guard.capturing = parser->node;
+        });
     }
 }
 
