@@ -33,10 +33,11 @@ bool CProgressReporter::Report(double done, double total)
     if (!Adjust(done, total))
         return true;
     const std::int64_t now = m_clock();
-    if (m_hasReported && (now - m_lastReport) / 1000 < m_minimumInterval)
+    if (m_hasReported.load(std::memory_order_relaxed) &&
+        (now - m_lastReport.load(std::memory_order_relaxed)) / 1000 < m_minimumInterval)
         return true;
-    m_hasReported = true;
-    m_lastReport = now;
+    m_hasReported.store(true, std::memory_order_relaxed);
+    m_lastReport.store(now, std::memory_order_relaxed);
     OnReport(done, total);
     return true;
 }

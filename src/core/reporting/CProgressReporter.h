@@ -52,8 +52,11 @@ public:
 
 private:
     int m_minimumInterval;
-    bool m_hasReported = false;
-    std::int64_t m_lastReport = 0;
+    // Atomic because one reporter may be fed by several threads at once (a host-facing
+    // reporter shared by the engine threads of several engines); the throttle is then
+    // approximate, never a data race.
+    std::atomic<bool> m_hasReported{false};
+    std::atomic<std::int64_t> m_lastReport{0};
     // Set and read from different threads (a host's abort, the engine's reports).
     std::atomic<bool> m_aborted{false};
     std::atomic<bool> m_cancelled{false};

@@ -1,0 +1,60 @@
+// Environment packages: the crypt collection and every member the loader reads (faces,
+// spectrum, light file, box size, thumbnail), without a render engine; and the light
+// file's text alone. The first byte's bit 1 picks which, its bit 0 the device.
+#include "FuzzSupport.h"
+
+#include "core/archive/CFileCollection.h"
+#include "imaging/codecs/JpegLoader.h"
+#include "imaging/codecs/PNGLoader.h"
+#include "sceneio/EnvironmentPackageSupport.h"
+#include "sceneio/environment/CEnvironmentLoader.h"
+
+using namespace OrvalisSDK;
+using namespace OrvalisSDK::FuzzSupport;
+
+namespace {
+
+constexpr unsigned char kLightText = 2;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    if (data[0] & kLightText) {
+        CSphericalLightSourceList lights;
+        CEnvironmentLoader::ParsePointLights(std::wstring(data + 1, data + size), &lights);
+        return 0;
+    }
+    Bytes stored;
+    std::unique_ptr<CTgxBinaryArchive> archive = OpenInput(data, size, stored);
+    try {
+        CFileCollection collection(archive.release());
+        CEnvironmentLoader loader(CPtr<ImageLoader>(new JpegLoader), CPtr<ImageLoader>(new PNGLoader));
+        CPtr<CCanvasU8> faces[CEnvironmentLoader::kFaces];
+        float boxSize = 0;
+        loader.Load(collection, faces, &boxSize, nullptr, nullptr);
+    } catch (const char*) {
+        // A directory that does not read: the loader's callers report false.
+    }
+    return 0;
+}
+
+void QuenFuzzSeeds(SeedSet& seeds)
+{
+    using namespace EnvironmentPackageTest;
+    EnvironmentPackage package = FullEnvironment();
+    EnvironmentPackage small;
+    small.AddFaces(0, "", 2, 2);
+    small.Set("boxSizeMM.txt", TextBytes("35000"));
+    small.Set("PointLightSources.txt", TextBytes(kOneLight));
+    for (Device device : {Device::Plain, Device::Enciphered}) {
+        const std::string prefix = device == Device::Plain ? "plain-" : "enciphered-";
+        seeds.Add(prefix + "full", MakeInput(device, [&](CTgxBinaryArchive& a) { package.WriteTo(a); }));
+        seeds.Add(prefix + "sky-only", MakeInput(device, [&](CTgxBinaryArchive& a) { small.WriteTo(a); }));
+    }
+    seeds.Add("lights", std::string(1, char(kLightText)) + kOneLight);
+    seeds.Add("lights-crlf",
+              std::string(1, char(kLightText)) + "# c\r\n2\r\n2\r\n1,2,3,4,5,6,7\r\n8 9 10 11 12 13 14\r\n");
+}

@@ -1,0 +1,92 @@
+#pragma once
+// Reads an environment package (a crypt file collection inside an enciphered archive, from
+// a file or from bytes the host hands over): hands the irradiance faces, the five
+// reflection levels, the spectrum image and the point lights to the render engine as they
+// load, and gives the caller the six sky-box faces and the sky-box size. The view engine
+// makes one loader per environment load on its engine thread.
+//
+// The loader shares its two image decoders; the collection and its archive live only for
+// the call that opened them.
+
+#include "core/memory/CPtr.h"
+#include "imaging/canvas/CCanvasU8.h"
+#include "imaging/codecs/ImageLoader.h"
+#include "scene/lighting/CLightSource.h"
+
+#include <string>
+#include <vector>
+
+namespace OrvalisSDK {
+
+class CFileCollection;
+class CProgressReporter;
+class CRenderEngine;
+
+class CEnvironmentLoader {
+public:
+    static constexpr int kFaces = 6;
+    static constexpr int kBlurLevels = 5;
+    // The sky-box side when the package names none (or none that is finite and positive).
+    static constexpr float kDefaultBoxSize = 20000.0f;
+    // The thumbnail made from the xneg face fits in this square.
+    static constexpr std::uint32_t kThumbnailSide = 100;
+
+    CEnvironmentLoader(const CPtr<ImageLoader>& jpegLoader, const CPtr<ImageLoader>& pngLoader);
+
+    // Every load below: faces receives the six sky-box faces (xpos, xneg, ypos, yneg, zpos,
+    // zneg), boxSize (may be null) the sky-box size; engine (may be null: nothing is
+    // posted) receives the lighting; reporter (may be null) steps through nine ninths and
+    // is finished at the end unless the loading threw, when it is aborted instead.
+
+    // False for a file that cannot be opened or is no package (the reporter untouched), and
+    // for a package that does not load whole.
+    bool LoadFromFile(const std::wstring& path, CPtr<CCanvasU8> faces[kFaces], float* boxSize,
+                      CRenderEngine* engine, CProgressReporter* reporter);
+    // The same over bytes in memory, which must outlive the call.
+    bool LoadFromMemory(std::vector<unsigned char>* bytes, CPtr<CCanvasU8> faces[kFaces], float* boxSize,
+                        CRenderEngine* engine, CProgressReporter* reporter);
+    // The same over an open collection. True when the faces, the irradiance, the last blur
+    // level, the spectrum, the light file and a thumbnail all loaded; the parts posted
+    // before a failure stay with the engine.
+    bool Load(CFileCollection& collection, CPtr<CCanvasU8> faces[kFaces], float* boxSize,
+              CRenderEngine* engine, CProgressReporter* reporter);
+
+    // The six faces "<prefix>_<face>.<extension>" (or "<face>.<extension>" without
+    // prefix), each decoded as JPEG and tagged sRGB. Stops extracting at the first face
+    // that is absent or does not decode (false); reports (i, 6) after every face.
+    bool LoadCubeFaces(CPtr<CCanvasU8> faces[kFaces], CFileCollection& collection, const std::wstring& prefix,
+                       const std::wstring& extension, CProgressReporter* reporter);
+    // The member decoded as PNG and tagged sRGB; empty when absent or undecodable.
+    CPtr<CCanvasU8> LoadPng(CFileCollection& collection, const std::wstring& name);
+
+    // "boxSizeMM.txt" as one number into *out (0 on failure). False with a null out, an
+    // absent member, text that does not convert, or a size that is not finite and
+    // positive.
+    static bool ReadBoxSize(float* out, CFileCollection& collection);
+    // The light file member into *list (appended); false with a null list, an absent
+    // member or a file that does not parse whole (see ParsePointLights).
+    static bool ReadPointLights(CSphericalLightSourceList* list, CFileCollection& collection,
+                                const std::wstring& name);
+    // The light file's text: lines split at line breaks with the white space around them;
+    // comment lines ("#" first) and blank lines dropped; then a number that is not used,
+    // the light count N, and N lines of seven fields (x, y, z, three floats, an unsigned
+    // integer) separated by commas or white space. A count beyond the lines present, a
+    // line of another field count or a field that does not convert gives false.
+    static bool ParsePointLights(const std::wstring& text, CSphericalLightSourceList* list);
+
+    // Member names: "<face>.<extension>", or "<prefix>_<face>.<extension>".
+    static std::wstring FaceMemberName(int face, const std::wstring& prefix, const std::wstring& extension);
+    // "cubic_blur_00" to "cubic_blur_08" for levels 0 to 4.
+    static std::wstring BlurPrefix(int level);
+
+    // The package's "thumbnail.png", or the xneg face fitted into 100 x 100; set by a
+    // successful load and kept with the loader.
+    const CPtr<CCanvasU8>& Thumbnail() const { return m_thumbnail; }
+
+private:
+    CPtr<ImageLoader> m_jpegLoader;
+    CPtr<ImageLoader> m_pngLoader;
+    CPtr<CCanvasU8> m_thumbnail;
+};
+
+}  // namespace OrvalisSDK
