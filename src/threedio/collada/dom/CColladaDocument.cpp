@@ -8,13 +8,17 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -235,27 +239,48 @@ size_t CountTokens(const char* p, const char* end)
     return count;
 }
 
-// Calls f(i) for every i in [0, pieces) on the calling thread and threads - 1 helpers, each taking
-// the next piece not yet taken: on a busy machine a helper that starts late takes fewer pieces
-// instead of holding the others up.
+// Pieces of work shared by the calling thread and its helpers. A helper holds the state, not the
+// caller's stack: one that starts after every piece is taken finds nothing to do and ends, and the
+// caller never waits for it, only for pieces taken (on a busy machine helpers start late).
+struct SharedPieces {
+    std::atomic<size_t> next{0};
+    size_t pieces = 0;
+    const std::function<void(size_t)>* work = nullptr;  // used only while pieces remain unfinished
+    std::mutex mutex;
+    std::condition_variable allDone;
+    size_t done = 0;
+
+    void TakePieces()
+    {
+        for (size_t i = next++; i < pieces; i = next++) {
+            (*work)(i);
+            std::lock_guard<std::mutex> lock(mutex);
+            if (++done == pieces) {
+                allDone.notify_all();
+            }
+        }
+    }
+};
+
+// Calls f(i) for every i in [0, pieces) on the calling thread and up to threads - 1 helpers, each
+// taking the next piece not yet taken; returns when every piece is done.
 template <class F>
 void ForPieces(size_t pieces, size_t threads, F&& f)
 {
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i = next++; i < pieces; i = next++) {
-            f(i);
-        }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads);
+    const std::function<void(size_t)> work = f;
+    auto shared = std::make_shared<SharedPieces>();
+    shared->pieces = pieces;
+    shared->work = &work;
     for (size_t t = 1; t < threads; ++t) {
-        helpers.emplace_back(work);
+        try {
+            std::thread([shared] { shared->TakePieces(); }).detach();
+        } catch (const std::system_error&) {
+            break;  // fewer helpers: the calling thread takes what they would have
+        }
     }
-    work();
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    shared->TakePieces();
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    shared->allDone.wait(lock, [&] { return shared->done == shared->pieces; });
 }
 
 // Appends the values of one run of whitespace-separated tokens to out; parseRun(begin, end, to)
