@@ -7,6 +7,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include "core/memory/CDefaultInitAllocator.h"
+
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -76,27 +78,6 @@ CFloatTextureFormat ChooseFloatTextureFormat(int32_t vendor, unsigned channels, 
 
 // Level storage: elements are left uninitialised on resize, since every
 // level is written whole right after it is sized (canvas copies are large).
-template <class T>
-struct CDefaultInitAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = CDefaultInitAllocator<U>;
-    };
-    CDefaultInitAllocator() = default;
-    template <class U>
-    CDefaultInitAllocator(const CDefaultInitAllocator<U>&) noexcept
-    {}
-    template <class U>
-    void construct(U* p) noexcept
-    {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args)
-    {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
 template <class T>
 using TextureLevel = std::vector<T, CDefaultInitAllocator<T>>;
 using ByteLevels = std::vector<TextureLevel<uint8_t>>;

@@ -91,14 +91,9 @@ std::string QuortText(const ColladaExtra& extra, const char* key)
 }
 
 // Vertex indices must name entries sent for this object.
-bool IndicesInRange(const ColladaInput& input, uint64_t base, uint64_t total)
+bool IndicesInRange(const ColladaPrimitiveSet& set, const ColladaInput& input, uint64_t base, uint64_t total)
 {
-    for (uint32_t index : input.indices) {
-        if (base + index >= total) {
-            return false;
-        }
-    }
-    return true;
+    return set.corners.empty() || base + set.largestIndex.at(input.offset) < total;
 }
 }  // namespace
 
@@ -419,11 +414,11 @@ int CColladaPimpl::EmitTriangles(const ColladaInstance& instance, const ColladaP
     };
     uint32_t positionBase = 0, normalBase = 0;
     if (position != nullptr && (!baseOf(m_positionBase, position, positionBase) ||
-                                !IndicesInRange(*position, positionBase, m_positionTotal))) {
+                                !IndicesInRange(set, *position, positionBase, m_positionTotal))) {
         return kMalformed;
     }
-    if (normal != nullptr &&
-        (!baseOf(m_normalBase, normal, normalBase) || !IndicesInRange(*normal, normalBase, m_normalTotal))) {
+    if (normal != nullptr && (!baseOf(m_normalBase, normal, normalBase) ||
+                              !IndicesInRange(set, *normal, normalBase, m_normalTotal))) {
         return kMalformed;
     }
     const unsigned setCount = static_cast<unsigned>(texCoords.size());
@@ -431,7 +426,7 @@ int CColladaPimpl::EmitTriangles(const ColladaInstance& instance, const ColladaP
     for (unsigned j = 0; j < setCount; ++j) {
         m_dispatcher->TexCoordSetName(j, FindTexCoordSetName(instance, texCoords[j]->set).c_str(), setCount);
         if (!baseOf(m_texCoordBase, texCoords[j], texBases[j]) ||
-            !IndicesInRange(*texCoords[j], texBases[j], m_texCoordTotal)) {
+            !IndicesInRange(set, *texCoords[j], texBases[j], m_texCoordTotal)) {
             return kMalformed;
         }
     }
@@ -440,17 +435,28 @@ int CColladaPimpl::EmitTriangles(const ColladaInstance& instance, const ColladaP
     }
     CScopedTagValueTree tree(m_factory);
     AddTreeText(tree.Get(), "type", "EndTriangle");
-    const size_t triangles = position->indices.size() / 3;
+    // Each corner's indices are read from its tuple of the index data.
+    std::vector<uint32_t> texOffsets(setCount);
+    for (unsigned j = 0; j < setCount; ++j) {
+        texOffsets[j] = texCoords[j]->offset;
+    }
+    const uint32_t* tuples = set.tuples.data();
+    const uint32_t* corners = set.corners.data();
+    const size_t tupleSize = set.tupleSize;
+    const uint32_t positionOffset = position->offset;
+    const uint32_t normalOffset = normal != nullptr ? normal->offset : 0;
+    const size_t triangles = set.corners.size() / 3;
     for (size_t t = 0; t < triangles; ++t) {
         m_dispatcher->BeginTriangle();
         for (int k = 0; k < 3; ++k) {
-            const size_t c = 3 * t + static_cast<size_t>(mirrored ? 2 - k : k);
-            m_dispatcher->TriangleVertexPositionIndex(positionBase + position->indices[c]);
+            const uint32_t* tuple =
+                tuples + corners[3 * t + static_cast<size_t>(mirrored ? 2 - k : k)] * tupleSize;
+            m_dispatcher->TriangleVertexPositionIndex(positionBase + tuple[positionOffset]);
             if (normal != nullptr) {
-                m_dispatcher->TriangleVertexNormalIndex(normalBase + normal->indices[c]);
+                m_dispatcher->TriangleVertexNormalIndex(normalBase + tuple[normalOffset]);
             }
             for (unsigned j = 0; j < setCount; ++j) {
-                m_dispatcher->TriangleVertexTexCoordIndex(texBases[j] + texCoords[j]->indices[c], j);
+                m_dispatcher->TriangleVertexTexCoordIndex(texBases[j] + tuple[texOffsets[j]], j);
             }
         }
         m_dispatcher->EndTriangle(tree.Get());

@@ -5,16 +5,26 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
+#include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace OrvalisSDK {
 
@@ -24,43 +34,6 @@ namespace {
 struct Malformed : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-// Parser state shared with the SAX hooks through the context's _private pointer.
-struct ParseGuard {
-    size_t elements = 0;
-    size_t maxElements = 0;
-    int maxDepth = 0;
-    std::string refusal;
-    startElementNsSAX2Func startElement = nullptr;
-};
-
-void GuardedStartElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
-                         int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
-                         const xmlChar** attributes)
-{
-    auto* parser = static_cast<xmlParserCtxtPtr>(context);
-    auto* guard = static_cast<ParseGuard*>(parser->_private);
-    if (++guard->elements > guard->maxElements) {
-        guard->refusal = "too many elements";
-        xmlStopParser(parser);
-        return;
-    }
-    if (parser->nameNr > guard->maxDepth) {
-        guard->refusal = "elements nested too deeply";
-        xmlStopParser(parser);
-        return;
-    }
-    guard->startElement(context, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
-                        attributes);
-}
-
-// Entity declarations are what entity expansion attacks are made of; a COLLADA document has no use for them.
-void RefuseEntity(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
-{
-    auto* parser = static_cast<xmlParserCtxtPtr>(context);
-    static_cast<ParseGuard*>(parser->_private)->refusal = "the document declares entities";
-    xmlStopParser(parser);
-}
 
 bool Is(const xmlNode* node, const char* name)
 {
@@ -226,45 +199,102 @@ const char* ParseFloat(const char* p, const char* end, float& value)
     return parsed.ptr > from ? parsed.ptr : from;
 }
 
-// The number of whitespace-separated tokens in [p, end).
+// Set bits of a 16-bit mask (without a library call where the target has no population count).
+size_t BitCount16(uint32_t bits)
+{
+    bits = bits - ((bits >> 1) & 0x5555u);
+    bits = (bits & 0x3333u) + ((bits >> 2) & 0x3333u);
+    bits = (bits + (bits >> 4)) & 0x0F0Fu;
+    return (bits + (bits >> 8)) & 0x1Fu;
+}
+
+// The number of whitespace-separated tokens in [p, end): the places where a token starts, sixteen
+// bytes at a time where SSE2 is there (counting must not cost as much as parsing).
 size_t CountTokens(const char* p, const char* end)
 {
+    const size_t length = static_cast<size_t>(end - p);
     size_t count = 0;
-    bool inToken = false;
-    for (; p < end; ++p) {
-        const bool space = IsSpace(*p);
-        count += !space && !inToken ? 1 : 0;
-        inToken = !space;
+    size_t i = 0;
+    uint32_t afterSpace = 1;  // the run begins as if after white space
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i controls = _mm_set1_epi8('\r' - '\t');
+    for (; i + 16 <= length; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i fromTab = _mm_sub_epi8(bytes, tab);
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, controls), fromTab);
+        const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(bytes, blank), control);
+        const uint32_t spaces = static_cast<uint32_t>(_mm_movemask_epi8(space));
+        const uint32_t starts = ~spaces & ((spaces << 1) | afterSpace) & 0xFFFFu;
+        count += BitCount16(starts);
+        afterSpace = (spaces >> 15) & 1u;
+    }
+#endif
+    for (; i < length; ++i) {
+        const uint32_t space = IsSpace(p[i]) ? 1u : 0u;
+        count += afterSpace & (space ^ 1u);
+        afterSpace = space;
     }
     return count;
 }
 
-// Calls f(i) for i in [0, pieces): piece 0 on the calling thread, the others on threads of their own.
+// Pieces of work shared by the calling thread and its helpers. A helper holds the state, not the
+// caller's stack: one that starts after every piece is taken finds nothing to do and ends, and the
+// caller never waits for it, only for pieces taken (on a busy machine helpers start late).
+struct SharedPieces {
+    std::atomic<size_t> next{0};
+    size_t pieces = 0;
+    const std::function<void(size_t)>* work = nullptr;  // used only while pieces remain unfinished
+    std::mutex mutex;
+    std::condition_variable allDone;
+    size_t done = 0;
+
+    void TakePieces()
+    {
+        for (size_t i = next++; i < pieces; i = next++) {
+            (*work)(i);
+            std::lock_guard<std::mutex> lock(mutex);
+            if (++done == pieces) {
+                allDone.notify_all();
+            }
+        }
+    }
+};
+
+// Calls f(i) for every i in [0, pieces) on the calling thread and up to threads - 1 helpers, each
+// taking the next piece not yet taken; returns when every piece is done.
 template <class F>
-void ForPieces(size_t pieces, F&& f)
+void ForPieces(size_t pieces, size_t threads, F&& f)
 {
-    std::vector<std::thread> threads;
-    threads.reserve(pieces);
-    for (size_t i = 1; i < pieces; ++i) {
-        threads.emplace_back([&f, i] { f(i); });
+    const std::function<void(size_t)> work = f;
+    auto shared = std::make_shared<SharedPieces>();
+    shared->pieces = pieces;
+    shared->work = &work;
+    for (size_t t = 1; t < threads; ++t) {
+        try {
+            std::thread([shared] { shared->TakePieces(); }).detach();
+        } catch (const std::system_error&) {
+            break;  // fewer helpers: the calling thread takes what they would have
+        }
     }
-    f(0);
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+    shared->TakePieces();
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    shared->allDone.wait(lock, [&] { return shared->done == shared->pieces; });
 }
 
 // Appends the values of one run of whitespace-separated tokens to out; parseRun(begin, end, to)
 // writes one value per token to to, and returns false when a token is refused. The tokens are
 // counted first so that the values are written in place, without growing the vector token by
-// token; long runs (the arrays of large meshes) are cut at white space into pieces counted and
-// parsed on threads of their own.
-template <class T, class ParseRun>
-bool ParseRunInPieces(const char* begin, const char* end, std::vector<T>& out, ParseRun parseRun)
+// token; long runs (the arrays of large meshes) are cut at white space into pieces of about
+// 256 KiB, counted and parsed by up to eight threads.
+template <class Vector, class ParseRun>
+bool ParseRunInPieces(const char* begin, const char* end, Vector& out, ParseRun parseRun)
 {
     const size_t length = static_cast<size_t>(end - begin);
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t pieces = std::min<size_t>(std::min(cores, 8u), length / (size_t(1) << 20) + 1);
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t pieces = length / (size_t(1) << 18) + 1;
+    const size_t threads = std::min({cores, size_t(8), length / (size_t(1) << 20) + 1});
     std::vector<const char*> cuts{begin};
     for (size_t i = 1; i < pieces; ++i) {
         const char* cut = std::max(cuts.back(), begin + length * i / pieces);
@@ -275,14 +305,14 @@ bool ParseRunInPieces(const char* begin, const char* end, std::vector<T>& out, P
     }
     cuts.push_back(end);
     std::vector<size_t> firsts(pieces + 1, 0);
-    ForPieces(pieces, [&](size_t i) { firsts[i + 1] = CountTokens(cuts[i], cuts[i + 1]); });
+    ForPieces(pieces, threads, [&](size_t i) { firsts[i + 1] = CountTokens(cuts[i], cuts[i + 1]); });
     firsts[0] = out.size();
     for (size_t i = 0; i < pieces; ++i) {
         firsts[i + 1] += firsts[i];
     }
     out.resize(firsts[pieces]);
     std::vector<char> ok(pieces, 1);
-    ForPieces(pieces,
+    ForPieces(pieces, threads,
               [&](size_t i) { ok[i] = parseRun(cuts[i], cuts[i + 1], out.data() + firsts[i]) ? 1 : 0; });
     return std::find(ok.begin(), ok.end(), 0) == ok.end();
 }
@@ -328,28 +358,285 @@ bool ParseIndexRun(const char* p, const char* end, uint32_t* out)
     }
 }
 
-// Whitespace-separated numbers. A float token keeps the number it begins with, or 0 (some writers
-// put "1.#QNAN" where a number belongs); an integer token that does not read makes the document
-// malformed.
-void ReadFloats(const xmlNode* node, std::vector<float>& out)
+// A number list of a mesh (float array, vertex counts, index list) read while the document is
+// parsed, straight from the parser's character data: the large lists of a large mesh never become
+// text nodes (each grown piece by piece) nor a copy of their own. Runs of character data (what one
+// text node would hold) are parsed as they arrive; a token cut at the end of a piece waits in carry.
+struct CapturedList {
+    bool floats = false;
+    bool refused = false;  // an index token that is not a non-negative 32-bit integer
+    UninitialisedVector<float> floatValues;
+    UninitialisedVector<uint32_t> indexValues;
+    std::string carry;
+
+    // Whole tokens of [p, end), which begins and ends at token boundaries.
+    void ParseTokens(const char* p, const char* end)
+    {
+        if (floats) {
+            ParseRunInPieces(p, end, floatValues, ParseFloatRun);
+        } else if (!refused && !ParseRunInPieces(p, end, indexValues, ParseIndexRun)) {
+            refused = true;
+        }
+    }
+
+    void Feed(const char* p, const char* end)
+    {
+        if (!carry.empty()) {
+            const char* q = p;
+            while (q < end && !IsSpace(*q)) {
+                ++q;
+            }
+            carry.append(p, q);
+            if (q == end) {
+                return;
+            }
+            EndRun();
+            p = q;
+        }
+        const char* tail = end;
+        while (tail > p && !IsSpace(tail[-1])) {
+            --tail;
+        }
+        if (tail > p) {
+            ParseTokens(p, tail);
+        }
+        carry.assign(tail, end);
+    }
+
+    // Where a run ends (markup follows), so does its last token.
+    void EndRun()
+    {
+        if (!carry.empty()) {
+            ParseTokens(carry.data(), carry.data() + carry.size());
+            carry.clear();
+        }
+    }
+};
+
+using CapturedLists = std::unordered_map<const xmlNode*, CapturedList>;
+
+// Whether node is a number list the records read: library_geometries/geometry/mesh/source/
+// float_array, .../mesh/polylist/vcount, .../mesh/<primitive>/p and .../mesh/polygons/ph/p. The
+// whole path is checked, so that an element of the same name in an <extra> keeps its text.
+bool IsCapturedList(const xmlNode* node)
 {
+    const xmlNode* parent = node->parent;
+    if (parent == nullptr) {
+        return false;
+    }
+    const xmlNode* mesh = nullptr;
+    if (Is(node, "float_array")) {
+        mesh = Is(parent, "source") ? parent->parent : nullptr;
+    } else if (Is(node, "vcount")) {
+        mesh = Is(parent, "polylist") ? parent->parent : nullptr;
+    } else if (Is(node, "p")) {
+        if (Is(parent, "ph")) {
+            mesh = Is(parent->parent, "polygons") ? parent->parent->parent : nullptr;
+        } else if (Is(parent, "triangles") || Is(parent, "polylist") || Is(parent, "polygons") ||
+                   Is(parent, "tristrips") || Is(parent, "trifans") || Is(parent, "lines") ||
+                   Is(parent, "linestrips")) {
+            mesh = parent->parent;
+        }
+    }
+    if (!Is(mesh, "mesh") || !Is(mesh->parent, "geometry")) {
+        return false;
+    }
+    const xmlNode* library = mesh->parent->parent;
+    if (!Is(library, "library_geometries") || !Is(library->parent, "COLLADA")) {
+        return false;
+    }
+    const xmlNode* document = library->parent->parent;
+    return document != nullptr && document->type == XML_DOCUMENT_NODE;
+}
+
+// Parser state shared with the SAX hooks through the context's _private pointer.
+struct ParseGuard {
+    size_t elements = 0;
+    size_t maxElements = 0;
+    int maxDepth = 0;
+    std::string refusal;
+    // The tree builder's own hooks, called for everything not captured.
+    startElementNsSAX2Func startElement = nullptr;
+    endElementNsSAX2Func endElement = nullptr;
+    charactersSAXFunc characters = nullptr;
+    cdataBlockSAXFunc cdataBlock = nullptr;
+    commentSAXFunc comment = nullptr;
+    processingInstructionSAXFunc processingInstruction = nullptr;
+    // The number list being read (else null) and every list read.
+    const xmlNode* capturing = nullptr;
+    CapturedList* list = nullptr;
+    CapturedLists captured;
+    xmlParserCtxtPtr parser = nullptr;
+
+    // Markup ends the run of character data before it.
+    void EndRun()
+    {
+        if (list != nullptr) {
+            Guarded([this] { list->EndRun(); });
+        }
+    }
+
+    void Feed(const char* begin, size_t length)
+    {
+        Guarded([&] { list->Feed(begin, begin + length); });
+    }
+
+    // Nothing may be thrown through the parser: a failure stops it instead.
+    template <class F>
+    void Guarded(F&& f)
+    {
+        try {
+            f();
+        } catch (const std::exception&) {
+            refusal = "out of memory reading the document";
+            list = nullptr;
+            capturing = nullptr;
+            xmlStopParser(parser);
+        }
+    }
+};
+
+ParseGuard& GuardOf(void* context)
+{
+    return *static_cast<ParseGuard*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+}
+
+void GuardedStartElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                         int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
+                         const xmlChar** attributes)
+{
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    ParseGuard& guard = GuardOf(context);
+    guard.EndRun();
+    if (++guard.elements > guard.maxElements) {
+        guard.refusal = "too many elements";
+        xmlStopParser(parser);
+        return;
+    }
+    if (parser->nameNr > guard.maxDepth) {
+        guard.refusal = "elements nested too deeply";
+        xmlStopParser(parser);
+        return;
+    }
+    guard.startElement(context, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
+                       attributes);
+    if (guard.capturing == nullptr && parser->node != nullptr && IsCapturedList(parser->node)) {
+        guard.Guarded([&] {
+            CapturedList& list = guard.captured[parser->node];
+            list.floats = Is(parser->node, "float_array");
+            guard.list = &list;
+            guard.capturing = parser->node;
+        });
+    }
+}
+
+void GuardedEndElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
+{
+    ParseGuard& guard = GuardOf(context);
+    guard.EndRun();
+    if (static_cast<xmlParserCtxtPtr>(context)->node == guard.capturing) {
+        guard.capturing = nullptr;
+        guard.list = nullptr;
+    }
+    guard.endElement(context, localname, prefix, uri);
+}
+
+void GuardedCharacters(void* context, const xmlChar* text, int length)
+{
+    ParseGuard& guard = GuardOf(context);
+    if (guard.capturing == nullptr || static_cast<xmlParserCtxtPtr>(context)->node != guard.capturing) {
+        guard.characters(context, text, length);
+    } else if (length > 0) {
+        guard.Feed(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+    }
+}
+
+// A CDATA section is a node of its own: a run of its own.
+void GuardedCdataBlock(void* context, const xmlChar* text, int length)
+{
+    ParseGuard& guard = GuardOf(context);
+    guard.EndRun();
+    if (guard.capturing == nullptr || static_cast<xmlParserCtxtPtr>(context)->node != guard.capturing) {
+        guard.cdataBlock(context, text, length);
+        return;
+    }
+    if (length > 0) {
+        guard.Feed(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+    }
+    guard.EndRun();
+}
+
+void GuardedComment(void* context, const xmlChar* text)
+{
+    ParseGuard& guard = GuardOf(context);
+    guard.EndRun();
+    guard.comment(context, text);
+}
+
+void GuardedProcessingInstruction(void* context, const xmlChar* target, const xmlChar* data)
+{
+    ParseGuard& guard = GuardOf(context);
+    guard.EndRun();
+    guard.processingInstruction(context, target, data);
+}
+
+// Entity declarations are what entity expansion attacks are made of; a COLLADA document has no use for them.
+void RefuseEntity(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
+{
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    static_cast<ParseGuard*>(parser->_private)->refusal = "the document declares entities";
+    xmlStopParser(parser);
+}
+
+// Appends the numbers of a list to out: the captured list's own (taken: each list is read once),
+// else those of the element's text. A float token keeps the number it begins with, or 0 (some
+// writers put "1.#QNAN" where a number belongs); an integer token that does not read makes the
+// document malformed.
+template <class Vector>
+void TakeList(Vector& from, Vector& out)
+{
+    if (out.empty()) {
+        out.swap(from);
+    } else {
+        out.insert(out.end(), from.begin(), from.end());
+    }
+    from = Vector();
+}
+
+void ReadFloats(const xmlNode* node, CapturedLists& captured, UninitialisedVector<float>& out)
+{
+    const auto found = captured.find(node);
+    if (found != captured.end()) {
+        TakeList(found->second.floatValues, out);
+        return;
+    }
     ForTextRuns(node, [&](const char* p, const char* end) { ParseRunInPieces(p, end, out, ParseFloatRun); });
 }
 
-void ReadIndices(const xmlNode* node, std::vector<uint32_t>& out)
+void ReadIndices(const xmlNode* node, CapturedLists& captured, UninitialisedVector<uint32_t>& out)
 {
-    ForTextRuns(node, [&](const char* p, const char* end) {
-        if (!ParseRunInPieces(p, end, out, ParseIndexRun)) {
-            throw Malformed("an index list holds something other than non-negative integers");
-        }
-    });
+    const auto found = captured.find(node);
+    bool ok = true;
+    if (found != captured.end()) {
+        ok = !found->second.refused;
+        TakeList(found->second.indexValues, out);
+    } else {
+        ForTextRuns(node, [&](const char* p, const char* end) {
+            ok = ok && ParseRunInPieces(p, end, out, ParseIndexRun);
+        });
+    }
+    if (!ok) {
+        throw Malformed("an index list holds something other than non-negative integers");
+    }
 }
 
+// The numbers of a small element (a colour, a transform, a single value): never a captured list.
 std::vector<float> Floats(const xmlNode* node)
 {
     std::vector<float> values;
     if (node != nullptr) {
-        ReadFloats(node, values);
+        ForTextRuns(node,
+                    [&](const char* p, const char* end) { ParseRunInPieces(p, end, values, ParseFloatRun); });
     }
     return values;
 }
@@ -385,7 +672,13 @@ std::string LocalId(const std::string& url)
 // Builds the records from the parsed tree: libraries first, references resolved once all are read.
 class CColladaDocument::Reader {
 public:
-    explicit Reader(CColladaDocument& document) : m_doc(document) {}
+    Reader(CColladaDocument& document, CapturedLists& captured) : m_doc(document), m_captured(captured) {}
+
+    // A parser of the bytes, which it copies; false with the document's error set.
+    static bool CreateParser(CColladaDocument& doc, const char* bytes, size_t size, const std::string& path,
+                             const ColladaLimits& limits, xmlParserCtxtPtr& parser);
+    // Parses the document and builds its records; frees the parser.
+    static bool Parse(CColladaDocument& doc, xmlParserCtxtPtr parser, const ColladaLimits& limits);
 
     void Read(const xmlNode* root)
     {
@@ -675,8 +968,8 @@ private:
         if (array == nullptr || accessor == nullptr) {
             return;  // names, integers or a source without accessor: nothing the importer reads
         }
-        std::vector<float> values;
-        ReadFloats(array, values);
+        UninitialisedVector<float> values;
+        ReadFloats(array, m_captured, values);
         const uint64_t count = UnsignedAttribute(accessor, "count", 0);
         const uint64_t stride = UnsignedAttribute(accessor, "stride", 1);
         const uint64_t offset = UnsignedAttribute(accessor, "offset", 0);
@@ -793,18 +1086,32 @@ private:
             return;  // no inputs: a set with nothing to draw
         }
         // Tuples of the index data and the triangle corners over them, as tuple numbers.
-        std::vector<uint32_t> p;
-        std::vector<uint32_t> corners;
+        UninitialisedVector<uint32_t>& p = set.tuples;
+        UninitialisedVector<uint32_t>& corners = set.corners;
         auto tuplesSoFar = [&]() -> uint64_t {
             if (p.size() % tupleSize != 0) {
                 throw Malformed("an index list does not hold whole vertices");
             }
             return p.size() / tupleSize;
         };
+        // The largest index at each offset over the tuples the triangles use, read where the
+        // tuples lie in order rather than through the corners.
+        std::vector<uint32_t>& largest = set.largestIndex;
+        largest.assign(tupleSize, 0);
+        auto useTuples = [&](uint64_t first, uint64_t n) {
+            const uint32_t* tuple = p.data() + first * tupleSize;
+            const uint32_t* const last = tuple + n * tupleSize;
+            for (; tuple < last; tuple += tupleSize) {
+                for (uint32_t o = 0; o < tupleSize; ++o) {
+                    largest[o] = std::max(largest[o], tuple[o]);
+                }
+            }
+        };
         auto fan = [&](uint64_t first, uint64_t n) {
             if (n < 3) {
                 return;
             }
+            useTuples(first, n);
             const size_t at = corners.size();
             corners.resize(at + 3 * static_cast<size_t>(n - 2));
             uint32_t* to = corners.data() + at;
@@ -816,20 +1123,21 @@ private:
         };
         if (Is(node, "triangles")) {
             if (const xmlNode* list = FirstChild(node, "p")) {
-                ReadIndices(list, p);
+                ReadIndices(list, m_captured, p);
             }
             const uint64_t tuples = tuplesSoFar();
             corners.resize(tuples - tuples % 3);
             for (size_t i = 0; i < corners.size(); ++i) {
                 corners[i] = static_cast<uint32_t>(i);
             }
+            useTuples(0, corners.size());
         } else if (Is(node, "polylist")) {
-            std::vector<uint32_t> counts;
+            UninitialisedVector<uint32_t> counts;
             if (const xmlNode* vcount = FirstChild(node, "vcount")) {
-                ReadIndices(vcount, counts);
+                ReadIndices(vcount, m_captured, counts);
             }
             if (const xmlNode* list = FirstChild(node, "p")) {
-                ReadIndices(list, p);
+                ReadIndices(list, m_captured, p);
             }
             const uint64_t tuples = tuplesSoFar();
             uint64_t first = 0, fanCorners = 0;
@@ -840,13 +1148,28 @@ private:
                 first += n;
                 fanCorners += n > 2 ? 3 * (uint64_t(n) - 2) : 0;
             }
-            // At most three corners a tuple read, so the reservation is bounded by the data present.
-            corners.reserve(static_cast<size_t>(fanCorners));
+            // At most three corners a tuple read, so the size is bounded by the data present. The
+            // polygons lie one after another: the tuples they use are scanned in runs, not one by one.
+            corners.resize(static_cast<size_t>(fanCorners));
+            uint32_t* to = corners.data();
+            uint64_t usedFrom = 0, usedTo = 0;
             first = 0;
             for (uint32_t n : counts) {
-                fan(first, n);
+                if (n >= 3) {
+                    if (first != usedTo) {
+                        useTuples(usedFrom, usedTo - usedFrom);
+                        usedFrom = first;
+                    }
+                    usedTo = first + n;
+                    for (uint32_t k = 1; k + 1 < n; ++k) {
+                        *to++ = static_cast<uint32_t>(first);
+                        *to++ = static_cast<uint32_t>(first + k);
+                        *to++ = static_cast<uint32_t>(first + k + 1);
+                    }
+                }
                 first += n;
             }
+            useTuples(usedFrom, usedTo - usedFrom);
         } else {
             const bool strips = Is(node, "tristrips");
             const bool fans = Is(node, "trifans");
@@ -858,9 +1181,12 @@ private:
                     return;  // holes of a polygon are not cut out
                 }
                 const uint64_t first = tuplesSoFar();
-                ReadIndices(list, p);
+                ReadIndices(list, m_captured, p);
                 const uint64_t n = tuplesSoFar() - first;
                 if (strips) {
+                    if (n >= 3) {
+                        useTuples(first, n);
+                    }
                     for (uint64_t k = 0; k + 2 < n; ++k) {
                         const uint64_t a = first + k + (k % 2 ? 1 : 0), b = first + k + (k % 2 ? 0 : 1);
                         corners.push_back(static_cast<uint32_t>(a));
@@ -877,18 +1203,16 @@ private:
             throw Malformed("a primitive set is too large");
         }
         set.triangleCount = static_cast<uint32_t>(corners.size() / 3);
+        set.tupleSize = tupleSize;
         auto addInput = [&](ColladaSemantic semantic, const std::string& name, const std::string& sourceId,
                             uint32_t offset, uint32_t setNumber) {
             ColladaInput input;
             input.semantic = semantic;
             input.semanticName = name;
             input.set = setNumber;
+            input.offset = offset;
             const auto found = sources.find(sourceId);
             input.source = found != sources.end() ? found->second : nullptr;
-            input.indices.resize(corners.size());
-            for (size_t i = 0; i < corners.size(); ++i) {
-                input.indices[i] = p[static_cast<size_t>(corners[i]) * tupleSize + offset];
-            }
             set.inputs.push_back(std::move(input));
         };
         for (const RawInput& input : inputs) {
@@ -1143,6 +1467,7 @@ private:
     };
 
     CColladaDocument& m_doc;
+    CapturedLists& m_captured;
     std::vector<const xmlNode*> m_visualScenes;
     std::string m_sceneUrl;
     std::vector<std::pair<ColladaMaterial*, std::string>> m_materialEffects;
@@ -1188,38 +1513,77 @@ bool CColladaDocument::Load(const std::string& path, const ColladaLimits& limits
         m_error = path + " is larger than a document may be";
         return false;
     }
-    std::string text(static_cast<size_t>(info.st_size), '\0');
-    const size_t read = text.empty() ? 0 : std::fread(&text[0], 1, text.size(), file);
-    std::fclose(file);
-    if (read != text.size()) {
-        m_error = "cannot read " + path;
-        return false;
+    xmlParserCtxtPtr parser = nullptr;
+    {
+        // Read as it is, not zero-filled first, and released once the parser holds its copy.
+        UninitialisedVector<char> bytes(static_cast<size_t>(info.st_size));
+        const size_t read = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        if (read != bytes.size()) {
+            m_error = "cannot read " + path;
+            return false;
+        }
+        if (!Reader::CreateParser(*this, bytes.data(), bytes.size(), path, limits, parser)) {
+            return false;
+        }
     }
-    return LoadText(text, path, limits);
+    return Reader::Parse(*this, parser, limits);
 }
 
 bool CColladaDocument::LoadText(const std::string& text, const std::string& path, const ColladaLimits& limits)
 {
     Clear();
-    m_path = CColladaUri::Absolute(path);
-    m_folder = CColladaUri::FolderOf(m_path);
-    if (text.size() > limits.maxBytes || text.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
-        m_error = "the document is larger than a document may be";
+    xmlParserCtxtPtr parser = nullptr;
+    return Reader::CreateParser(*this, text.data(), text.size(), path, limits, parser) &&
+           Reader::Parse(*this, parser, limits);
+}
+
+bool CColladaDocument::Reader::CreateParser(CColladaDocument& doc, const char* bytes, size_t size,
+                                            const std::string& path, const ColladaLimits& limits,
+                                            xmlParserCtxtPtr& parser)
+{
+    doc.m_path = CColladaUri::Absolute(path);
+    doc.m_folder = CColladaUri::FolderOf(doc.m_path);
+    if (size > limits.maxBytes || size > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        doc.m_error = "the document is larger than a document may be";
         return false;
     }
-    xmlParserCtxtPtr parser = xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
+    parser = xmlCreateMemoryParserCtxt(bytes, static_cast<int>(size));
     if (parser == nullptr) {
-        m_error = "cannot create an XML parser";
+        doc.m_error = "cannot create an XML parser";
         return false;
     }
+    return true;
+}
+
+bool CColladaDocument::Reader::Parse(CColladaDocument& doc, xmlParserCtxtPtr parser,
+                                     const ColladaLimits& limits)
+{
     // Large float arrays exceed libxml2's default text-node bound; our own bounds stand in for it.
     xmlCtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
     ParseGuard guard;
     guard.maxElements = limits.maxElements;
     guard.maxDepth = limits.maxDepth;
-    guard.startElement = parser->sax->startElementNs;
-    parser->sax->startElementNs = GuardedStartElement;
-    parser->sax->entityDecl = RefuseEntity;
+    xmlSAXHandler* sax = parser->sax;
+    guard.startElement = sax->startElementNs;
+    guard.endElement = sax->endElementNs;
+    guard.characters = sax->characters;
+    guard.cdataBlock = sax->cdataBlock;
+    guard.comment = sax->comment;
+    guard.processingInstruction = sax->processingInstruction;
+    // White space the parser calls ignorable goes where other character data goes, as it did.
+    const bool sameWhitespace = sax->ignorableWhitespace == sax->characters;
+    sax->startElementNs = GuardedStartElement;
+    sax->endElementNs = GuardedEndElement;
+    sax->characters = GuardedCharacters;
+    if (sameWhitespace) {
+        sax->ignorableWhitespace = GuardedCharacters;
+    }
+    sax->cdataBlock = GuardedCdataBlock;
+    sax->comment = GuardedComment;
+    sax->processingInstruction = GuardedProcessingInstruction;
+    sax->entityDecl = RefuseEntity;
+    guard.parser = parser;
     parser->_private = &guard;
     xmlParseDocument(parser);
     xmlDocPtr document = parser->myDoc;
@@ -1227,28 +1591,29 @@ bool CColladaDocument::LoadText(const std::string& text, const std::string& path
     parser->myDoc = nullptr;
     xmlFreeParserCtxt(parser);
     if (!wellFormed || document == nullptr) {
-        m_error = guard.refusal.empty() ? std::string("the document is not well-formed XML") : guard.refusal;
+        doc.m_error =
+            guard.refusal.empty() ? std::string("the document is not well-formed XML") : guard.refusal;
         xmlFreeDoc(document);
         return false;
     }
     bool ok = true;
     try {
-        Reader(*this).Read(xmlDocGetRootElement(document));
+        Reader(doc, guard.captured).Read(xmlDocGetRootElement(document));
     } catch (const Malformed& error) {
-        m_error = error.what();
+        doc.m_error = error.what();
         ok = false;
     } catch (const std::bad_alloc&) {
-        m_error = "out of memory reading the document";
+        doc.m_error = "out of memory reading the document";
         ok = false;
     } catch (const std::out_of_range&) {
-        m_error = "inconsistent references";
+        doc.m_error = "inconsistent references";
         ok = false;
     }
     xmlFreeDoc(document);
     if (!ok) {
-        const std::string error = m_error;
-        Clear();
-        m_error = error;
+        const std::string error = doc.m_error;
+        doc.Clear();
+        doc.m_error = error;
     }
     return ok;
 }

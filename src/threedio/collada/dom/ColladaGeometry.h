@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/memory/CDefaultInitAllocator.h"
 #include "threedio/collada/dom/ColladaExtra.h"
 
 #include <cstdint>
@@ -14,19 +15,19 @@ struct ColladaSource {
     std::string id;
     uint32_t stride = 0;
     uint32_t count = 0;
-    std::vector<float> values;
+    UninitialisedVector<float> values;
 };
 
 enum class ColladaSemantic { Position, Normal, TexCoord, Other };
 
-// One input of a primitive set after de-interleaving and triangulation: one index per triangle corner.
-// A VERTEX input arrives as one input per <vertices> input, all sharing its indices.
+// One input of a primitive set: its indices are the offset-th of each tuple of the set's index data.
+// A VERTEX input arrives as one input per <vertices> input, all sharing its offset.
 struct ColladaInput {
     ColladaSemantic semantic = ColladaSemantic::Other;
     std::string semanticName;
     const ColladaSource* source = nullptr;  // null when the url names no source of the mesh
     uint32_t set = 0;
-    std::vector<uint32_t> indices;
+    uint32_t offset = 0;
 };
 
 enum class ColladaPrimitiveType { Triangles, Lines, Points };
@@ -36,7 +37,30 @@ struct ColladaPrimitiveSet {
     std::string materialSymbol;
     uint32_t triangleCount = 0;
     std::vector<ColladaInput> inputs;
+    // The index data as written (tuples of tupleSize indices, one per input offset) and the
+    // triangulation over it: three tuple numbers a triangle. The inputs are read through the
+    // corners rather than copied out one list per input, since the lists of a large mesh are large.
+    uint32_t tupleSize = 0;
+    UninitialisedVector<uint32_t> tuples;
+    UninitialisedVector<uint32_t> corners;
+    // By tuple offset: the largest index any corner reads there (0 where no corner reads).
+    std::vector<uint32_t> largestIndex;
     ColladaExtra extra;
+
+    // The index input gives at a triangle corner.
+    uint32_t Index(const ColladaInput& input, size_t corner) const
+    {
+        return tuples[static_cast<size_t>(corners[corner]) * tupleSize + input.offset];
+    }
+    // Every corner's index of one input, in corner order.
+    std::vector<uint32_t> Indices(const ColladaInput& input) const
+    {
+        std::vector<uint32_t> indices(corners.size());
+        for (size_t c = 0; c < corners.size(); ++c) {
+            indices[c] = Index(input, c);
+        }
+        return indices;
+    }
 };
 
 struct ColladaMesh {

@@ -66,8 +66,8 @@ TEST(CColladaDocument, TriangulatesEveryPrimitiveForm)
         EXPECT_EQ(set.type, ColladaPrimitiveType::Triangles);
         ASSERT_EQ(set.inputs.size(), 2u) << c.set;
         EXPECT_EQ(set.inputs[0].semantic, ColladaSemantic::Position);
-        EXPECT_EQ(set.inputs[0].indices, c.positions) << c.set;
-        EXPECT_EQ(set.inputs[1].indices, c.normals) << c.set;
+        EXPECT_EQ(set.Indices(set.inputs[0]), c.positions) << c.set;
+        EXPECT_EQ(set.Indices(set.inputs[1]), c.normals) << c.set;
         EXPECT_EQ(set.triangleCount, c.positions.size() / 3);
     }
     CColladaDocument lines;
@@ -242,12 +242,66 @@ TEST(CColladaDocument, ReadsNumbersExactly)
                  "</source></mesh></geometry></library_geometries>");
     CColladaDocument document;
     ASSERT_TRUE(document.LoadText(text, "/tmp/x.dae")) << document.Error();
-    const std::vector<float>& values = document.Geometries().at(0)->mesh.sources.at(0).values;
+    const auto& values = document.Geometries().at(0)->mesh.sources.at(0).values;
     const std::vector<float> expected = {1e-3f, -2.5f, 4.0f, 1.0f, 0.1f, 3.4028235e38f, 123456789012345678.0f,
                                          -0.0f, 0.5f};
     ASSERT_EQ(values.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(values[i], expected[i]) << i;
+    }
+}
+
+// The number lists of a mesh are read from the parser's character data: every way XML lets the
+// text be written (line ends, comments, CDATA, character references, markup cutting a token) gives
+// what the text itself says, and a list of the same name inside an <extra> keeps its text.
+TEST(CColladaDocument, NumberListsReadThroughAnyMarkup)
+{
+    struct Case {
+        std::string floats;
+        std::string indices;
+        std::vector<float> values;
+        std::vector<uint32_t> positions;
+    };
+    const std::vector<float> nine = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const Case cases[] = {
+        {"1 2 3 4 5 6 7 8 9", "0 1 2", nine, {0, 1, 2}},
+        {"\r\n1 2 3\r\n4 5 6\r\n7 8 9\r\n", "\r\n0\r\n1\r\n2\r\n", nine, {0, 1, 2}},
+        {"1 2 3<!-- a comment ends a token -->4 5 6 7 8 9", "2<!-- c -->1 0", nine, {2, 1, 0}},
+        {"1 2 <![CDATA[3 4]]> 5 6 7<?pi x?>8 9", "<![CDATA[1]]>2 0", nine, {1, 2, 0}},
+        {"&#49;&#50; 2 3 4 5 6 7 8 &#57;", "&#49;&#50; 0 1", {12, 2, 3, 4, 5, 6, 7, 8, 9}, {12, 0, 1}},
+        {"1 2 3 4 5 6 7 8 9.5e0", "+0 1 2", {1, 2, 3, 4, 5, 6, 7, 8, 9.5f}, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = Document(
+            "<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array id=\"a\" "
+            "count=\"9\">" +
+            c.floats +
+            "</float_array><technique_common><accessor source=\"#a\" count=\"3\" stride=\"3\"/>"
+            "</technique_common></source><vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/>"
+            "</vertices><triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>" +
+            c.indices +
+            "</p></triangles></mesh><extra><technique profile=\"T\"><float_array>1 2</float_array><p>3</p>"
+            "</technique></extra></geometry></library_geometries>");
+        CColladaDocument document;
+        ASSERT_TRUE(document.LoadText(text, "/tmp/x.dae")) << c.floats << ": " << document.Error();
+        const ColladaGeometry& geometry = *document.Geometries().at(0);
+        const auto& values = geometry.mesh.sources.at(0).values;
+        EXPECT_EQ(std::vector<float>(values.begin(), values.end()), c.values) << c.floats;
+        const ColladaPrimitiveSet& set = OnlySet(document);
+        EXPECT_EQ(set.Indices(set.inputs.at(0)), c.positions) << c.indices;
+        const ColladaTechnique& technique = geometry.extra.techniques.at(0);
+        ASSERT_EQ(technique.nodes.size(), 2u);
+        EXPECT_EQ(technique.nodes[0].content, "1 2");
+        EXPECT_EQ(technique.nodes[1].content, "3");
+    }
+    // A refused index anywhere in a list refuses the document, however the list is cut.
+    for (const std::string indices : {"0 1 x", "0 1<!-- c -->-2", "0 &#45;1 2", "0 1 4294967296"}) {
+        CColladaDocument document;
+        EXPECT_FALSE(document.LoadText(Document(Mesh("<triangles count=\"1\"><input semantic=\"VERTEX\" "
+                                                     "source=\"#v\" offset=\"0\"/><p>" +
+                                                     indices + "</p></triangles>")),
+                                       "/tmp/x.dae"))
+            << indices;
     }
 }
 
@@ -271,7 +325,7 @@ TEST(CColladaDocumentThreads, LongIndexRunsArriveWholeAndInOrder)
             continue;
         }
         ASSERT_TRUE(loaded) << document.Error();
-        const std::vector<uint32_t>& indices = OnlySet(document).inputs.at(0).indices;
+        const std::vector<uint32_t> indices = OnlySet(document).Indices(OnlySet(document).inputs.at(0));
         ASSERT_EQ(indices.size(), count);
         for (uint32_t i = 0; i < count; ++i) {
             ASSERT_EQ(indices[i], i % 4) << i;
