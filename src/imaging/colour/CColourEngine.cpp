@@ -188,8 +188,9 @@ bool CColourEngine::ConvertColours(const Colour* src, std::uint32_t count, Colou
 {
     if (!src || !dst)
         return false;
-    const CColourProfile& source = SRGBProfile();
-    std::unique_ptr<CColourTransform> transform;
+    // Every colour goes sRGB -> display: one transform per intent for the process, since making one
+    // costs far more than converting a colour (it was a large part of an engine's start-up).
+    const CColourTransform* transform = nullptr;
     bool converted = false;
     bool failed = false;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -199,8 +200,8 @@ bool CColourEngine::ConvertColours(const Colour* src, std::uint32_t count, Colou
             dst[i] = colour;
             continue;
         }
-        if (!transform || transform->SourceProfile()->Description() != source.Description()) {
-            transform = std::make_unique<CColourTransform>(&source, &MonitorProfile(), intent);
+        if (!transform) {
+            transform = &CachedTransform(intent);
             if (!transform->IsValid())
                 return false;
         }
