@@ -8,8 +8,10 @@
 #include "imaging/canvas/CanvasKernelTable.h"
 #include "imaging/canvas/CanvasOpHelpers.h"
 #include "imaging/kernels/PixelKernels.h"
+#include "imaging/kernels/YuvKernels.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace OrvalisSDK {
@@ -223,13 +225,43 @@ bool CCanvasU8::ImportRawData(uint32_t width, uint32_t height, uint32_t channels
     return true;
 }
 
-void CCanvasU8::ImportRawDataPlanarChannel(uint32_t width, uint32_t height, uint32_t channel, const uint8_t*,
-                                           size_t)
+void CCanvasU8::ImportRawDataPlanarChannel(uint32_t width, uint32_t height, uint32_t channel,
+                                           const uint8_t* src, size_t srcStep, size_t srcSize)
 {
     CDataProxyLocker lock(this);
     Trace("Import raw data planar channel", float(width), float(height), float(channel));
-    QUEN_CHECK(channel < Channels(), "channel < Channels()");
-    QUEN_ASSERT(0);
+    if (!QUEN_CHECK(channel < Channels(), "channel < Channels()") || !m_data || m_roiWidth == 0 ||
+        m_roiHeight == 0)
+        return;
+    // The caller's rows must lie inside its buffer: the last one needs only its own width.
+    const uint64_t needed = uint64_t(m_roiHeight - 1) * srcStep + m_roiWidth;
+    if (!QUEN_CHECK(src != nullptr, "src != NULL") ||
+        !QUEN_CHECK(srcStep >= m_roiWidth, "srcStep >= ROIWidth()") ||
+        !QUEN_CHECK(srcStep <= uint64_t(INT_MAX) && needed <= srcSize, "srcSize >= rows the region needs"))
+        return;
+    ChannelCopier<uint8_t>(1, m_channels)(src, static_cast<int>(srcStep), PixelU8(0, 0, channel),
+                                          StepOf(*this), RoiOf(*this));
+}
+
+void CCanvasU8::ExportYUVData(void* dest, size_t destSize)
+{
+    CDataProxyLocker lock(this);
+    Trace("Export YUV data");
+    const size_t YplaneBytes = size_t(m_roiWidth) * m_roiHeight;
+    if (!QUEN_CHECK(m_channels == 3, "Channels() == 3") ||
+        !QUEN_CHECK(destSize >= (YplaneBytes * 3) / 2, "destYUVdataSize >= (YplaneBytes * 3) / 2") || !dest ||
+        !m_data || YplaneBytes == 0 || m_roiWidth > uint32_t(INT_MAX))
+        return;
+    Kernels::RgbSource source;
+    for (int c = 0; c < 3; ++c)
+        source.rgb[c] = PixelU8(0, 0, uint32_t(c));
+    source.pixelStride = 3;
+    source.srcStep = StepOf(*this);
+    uint8_t* y = static_cast<uint8_t*>(dest);
+    uint8_t* u = y + YplaneBytes;
+    uint8_t* v = u + YplaneBytes / 4;
+    Kernels::RgbToYuv420(source, RoiOf(*this), y, static_cast<int>(m_roiWidth), u, v,
+                         static_cast<int>(m_roiWidth / 2));
 }
 
 void CCanvasU8::ZeroPadBytes()

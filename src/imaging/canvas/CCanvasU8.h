@@ -141,6 +141,12 @@ public:
                              int& maxY);  // Statistics
     virtual void CopyRawDataPlanarChannel(void* dest, size_t destStep, uint32_t channel);
     virtual void ExportMatchedData(void* dest, size_t destStep, const CColourProfile* destProfile);  // Colour
+    // The region of a 3-channel (RGB) canvas as YUV 4:2:0 (Kernels::RgbToYuv420) into dest:
+    // the Y plane (ROI width x ROI height bytes, rows ROI width apart), then the U plane and,
+    // a quarter of the Y plane's size after it, the V plane (rows ROI width / 2 apart).
+    // Reported and nothing written for another channel count or a destination smaller than
+    // 1.5 x the region's pixel count.
+    virtual void ExportYUVData(void* dest, size_t destSize);
     // Reallocates to width x height x channels and copies the interleaved rows, srcStep
     // bytes apart (srcStep must be at least width x channels). False when nothing was
     // imported (refused size or channel count, null source, short step).
@@ -148,8 +154,12 @@ public:
                                size_t srcStep, int tag);
     virtual void ImportMatchedData(uint32_t width, uint32_t height, uint32_t channels, const uint8_t* src,
                                    size_t srcStep, const CColourProfile* srcProfile, int tag);  // Colour
+    // Copies ROI height rows of ROI width bytes, srcStep bytes apart in src (a buffer of
+    // srcSize bytes), into one channel of the region. width and height are only traced: the
+    // region decides what is copied. Reported and nothing copied for a channel the canvas
+    // does not have, a step shorter than a row, or a buffer too small for the rows.
     virtual void ImportRawDataPlanarChannel(uint32_t width, uint32_t height, uint32_t channel,
-                                            const uint8_t* src, size_t srcStep);
+                                            const uint8_t* src, size_t srcStep, size_t srcSize);
     virtual void ZeroPadBytes();
     virtual void SaveRecord(CTgxBinaryArchive& archive, CProgressReporter& reporter);
     // Reads a canvas record. Every header field is checked before anything is allocated
