@@ -79,7 +79,7 @@ TEST(ProfileDescriptionTag, TextEndsAtItsTerminatorAndInsideTheTag)
     const Case cases[] = {
         {"plain", AsciiTag(6, std::string("Print\0", 6)), L"Print"},
         {"bytes after the terminator are not text",
-         AsciiTag(20, std::string("sRGB\0\x01\x02garbage\xff\xfe\0", 19)), L"sRGB"},
+         AsciiTag(20, std::string("sRGB\0\x01\x02garbage\xff\xfe\0", 17)), L"sRGB"},
         {"count shorter than the text", AsciiTag(3, "Printer"), L"Pri"},
         {"count beyond the tag", AsciiTag(1000, "Proof"), L"Proof"},
         {"at most 512 bytes", AsciiTag(700, longText), std::wstring(512, L'x')},
