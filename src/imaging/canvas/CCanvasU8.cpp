@@ -199,11 +199,26 @@ void CCanvasU8::CopyRawData(void* dest, size_t destStep)
     CopyRoiRows<uint8_t>(*this, dest, destStep);
 }
 
-void CCanvasU8::CopyRawDataPlanarChannel(void*, size_t, uint32_t)
+void CCanvasU8::CopyRawDataPlanarChannel(void* dest, size_t destStep, uint32_t channel, size_t destSize)
 {
     CDataProxyLocker lock(this);
     Trace("Copy raw data planar channel");
-    QUEN_ASSERT(0);
+    if (!QUEN_CHECK(channel < Channels(), "channel < Channels()") ||
+        !PlaneFitsBuffer(dest, destStep, destSize, "destSize >= rows the region needs"))
+        return;
+    ChannelCopier<uint8_t>(m_channels, 1)(PixelU8(0, 0, channel), StepOf(*this), static_cast<uint8_t*>(dest),
+                                          static_cast<int>(destStep), RoiOf(*this));
+}
+
+bool CCanvasU8::PlaneFitsBuffer(const void* buffer, size_t step, size_t size, const char* sizeReport) const
+{
+    if (!m_data || m_roiWidth == 0 || m_roiHeight == 0)
+        return false;
+    // The rows must lie inside the buffer: the last one needs only its own width.
+    const uint64_t needed = uint64_t(m_roiHeight - 1) * step + m_roiWidth;
+    return QUEN_CHECK(buffer != nullptr, "buffer != NULL") &&
+           QUEN_CHECK(step >= m_roiWidth, "step >= ROIWidth()") &&
+           QUEN_CHECK(step <= uint64_t(INT_MAX) && needed <= size, sizeReport);
 }
 
 bool CCanvasU8::ImportRawData(uint32_t width, uint32_t height, uint32_t channels, const uint8_t* src,
@@ -230,14 +245,8 @@ void CCanvasU8::ImportRawDataPlanarChannel(uint32_t width, uint32_t height, uint
 {
     CDataProxyLocker lock(this);
     Trace("Import raw data planar channel", float(width), float(height), float(channel));
-    if (!QUEN_CHECK(channel < Channels(), "channel < Channels()") || !m_data || m_roiWidth == 0 ||
-        m_roiHeight == 0)
-        return;
-    // The caller's rows must lie inside its buffer: the last one needs only its own width.
-    const uint64_t needed = uint64_t(m_roiHeight - 1) * srcStep + m_roiWidth;
-    if (!QUEN_CHECK(src != nullptr, "src != NULL") ||
-        !QUEN_CHECK(srcStep >= m_roiWidth, "srcStep >= ROIWidth()") ||
-        !QUEN_CHECK(srcStep <= uint64_t(INT_MAX) && needed <= srcSize, "srcSize >= rows the region needs"))
+    if (!QUEN_CHECK(channel < Channels(), "channel < Channels()") ||
+        !PlaneFitsBuffer(src, srcStep, srcSize, "srcSize >= rows the region needs"))
         return;
     ChannelCopier<uint8_t>(1, m_channels)(src, static_cast<int>(srcStep), PixelU8(0, 0, channel),
                                           StepOf(*this), RoiOf(*this));

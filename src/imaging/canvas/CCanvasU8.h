@@ -139,7 +139,10 @@ public:
     virtual bool IsBlank();  // Statistics
     virtual void MinMaxBytes(CCanvasColour& min, CCanvasColour& max, int& minX, int& minY, int& maxX,
                              int& maxY);  // Statistics
-    virtual void CopyRawDataPlanarChannel(void* dest, size_t destStep, uint32_t channel);
+    // One channel of the region out as a plane: ROI height rows of ROI width bytes, destStep
+    // bytes apart in dest (a buffer of destSize bytes). Reported and nothing written for a
+    // channel the canvas does not have, a step shorter than a row, or a buffer too small.
+    virtual void CopyRawDataPlanarChannel(void* dest, size_t destStep, uint32_t channel, size_t destSize);
     virtual void ExportMatchedData(void* dest, size_t destStep, const CColourProfile* destProfile);  // Colour
     // The region of a 3-channel (RGB) canvas as YUV 4:2:0 (Kernels::RgbToYuv420) into dest:
     // the Y plane (ROI width x ROI height bytes, rows ROI width apart), then the U plane and,
@@ -190,6 +193,9 @@ protected:
     // Sets the geometry and allocates through the kernel row of the channel count (the
     // caller has freed any owned pixels). A refused or failed allocation empties the canvas.
     bool AllocateStorage(uint32_t width, uint32_t height, uint32_t channels);
+    // Whether a caller's plane of ROI-sized rows, step bytes apart in a buffer of size bytes,
+    // can be read or written: reported (sizeReport for a short buffer) and false when not.
+    bool PlaneFitsBuffer(const void* buffer, size_t step, size_t size, const char* sizeReport) const;
     // Channel c of the whole image into plane, a 1-channel canvas of this size.
     void CopyChannelToPlane(uint32_t channel, CCanvasU8& plane) const;
     // Row y of the whole image (null without pixels).

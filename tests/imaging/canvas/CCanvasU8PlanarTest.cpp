@@ -90,10 +90,10 @@ TEST(CanvasU8Planar, PlanarImportChecksTheBufferBeforeItCopies)
     const Case cases[] = {
         {"channel beyond the canvas", 3, plane.data(), 4, 100, "channel < Channels()"},
         {"buffer one byte short", 0, plane.data(), 4, 4 * 2 + 3, "srcSize >= rows the region needs"},
-        {"step shorter than a row", 0, plane.data(), 3, 100, "srcStep >= ROIWidth()"},
+        {"step shorter than a row", 0, plane.data(), 3, 100, "step >= ROIWidth()"},
         {"step so large the rows pass the buffer", 0, plane.data(), 50, 100,
          "srcSize >= rows the region needs"},
-        {"no bytes", 0, nullptr, 4, 100, "src != NULL"},
+        {"no bytes", 0, nullptr, 4, 100, "buffer != NULL"},
     };
     for (const Case& c : cases) {
         auto canvas = Flat(4, 3, 3, 5);
@@ -102,4 +102,25 @@ TEST(CanvasU8Planar, PlanarImportChecksTheBufferBeforeItCopies)
         EXPECT_TRUE(log.Asserted(c.report)) << c.what;
         EXPECT_EQ(RoiBytes(*canvas), Bytes(36, 5)) << c.what;
     }
+}
+
+TEST(CanvasU8Planar, PlanarCopyOutIsBoundedByItsBuffer)
+{
+    auto canvas = FromBytes(3, 2, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    Bytes plane(7, 0xAA);  // rows of 3, 4 bytes apart: 4 + 3 bytes
+    LogRecorder log;
+    canvas->CopyRawDataPlanarChannel(plane.data(), 4, 1, plane.size());
+    EXPECT_TRUE(log.assertions.empty());
+    EXPECT_EQ(plane, Bytes({2, 4, 6, 0xAA, 8, 10, 12}));
+
+    // Back in through the import, into the other channel.
+    canvas->ImportRawDataPlanarChannel(3, 2, 0, plane.data(), 4, plane.size());
+    EXPECT_EQ(RoiBytes(*canvas), Bytes({2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12}));
+
+    Bytes small(6, 0xAA);
+    canvas->CopyRawDataPlanarChannel(small.data(), 4, 1, small.size());
+    EXPECT_TRUE(log.Asserted("destSize >= rows the region needs"));
+    canvas->CopyRawDataPlanarChannel(small.data(), 3, 2, small.size());
+    EXPECT_TRUE(log.Asserted("channel < Channels()"));
+    EXPECT_EQ(small, Bytes(6, 0xAA));
 }
