@@ -39,5 +39,13 @@ void QuenFuzzSeeds(SeedSet& seeds)
             MakeInput(device, [&](CTgxBinaryArchive& archive) { CColourProfile().Save(archive); });
         profile[0] |= 2;
         seeds.Add(prefix + "profile-empty", profile);
+        // Whole profiles: their headers and tags (the description among them) are read too.
+        const std::unique_ptr<CColourProfile> whole[] = {NewSRGBProfile(), NewEmbeddedCMYKProfile()};
+        const char* names[] = {"profile-srgb", "profile-cmyk"};
+        for (int i = 0; i < 2; ++i) {
+            Bytes record = MakeInput(device, [&](CTgxBinaryArchive& archive) { whole[i]->Save(archive); });
+            record[0] |= 2;
+            seeds.Add(prefix + names[i], record);
+        }
     }
 }

@@ -16,6 +16,17 @@ int32_t NextSampleRequest(int32_t samples)
     return samples == 6 ? 4 : samples / 2;
 }
 
+std::vector<int32_t> SampleRequestSequence(int32_t samples)
+{
+    std::vector<int32_t> requests;
+    int32_t n = samples;
+    do {
+        requests.push_back(n);
+        n = NextSampleRequest(n);
+    } while (n > 0);
+    return requests;
+}
+
 void ReleasePixelFormat(PlatformGLConfig* config)
 {
     delete config;
@@ -121,15 +132,20 @@ std::string QueryGLDescription()
     PlatformGLContext* context = CreatePlatformGLContext(ChooseDefaultPixelFormat(), nullptr);
     if (context == nullptr)
         return std::string();
-    std::string text;
-    if (const GLubyte* renderer = glGetString(GL_RENDERER))
-        text = reinterpret_cast<const char*>(renderer);
-    if (const GLubyte* version = glGetString(GL_VERSION)) {
+    const std::string text = JoinRendererAndVersion(reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                                                    reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    DeletePlatformGLContext(context);
+    return text;
+}
+
+std::string JoinRendererAndVersion(const char* renderer, const char* version)
+{
+    std::string text = renderer != nullptr ? renderer : "";
+    if (version != nullptr) {
         if (!text.empty())
             text += ' ';
-        text += reinterpret_cast<const char*>(version);
+        text += version;
     }
-    DeletePlatformGLContext(context);
     return text;
 }
 

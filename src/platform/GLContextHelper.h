@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace OrvalisSDK {
 namespace Platform {
@@ -22,6 +23,8 @@ struct PlatformGLContext;  // a GL context, with its drawable when it has one
 // refused tries again with 4 when it was 6, else with half (integer division),
 // while the count stays above 0. So 8 tries 8, 4, 2, 1; 6 tries 6, 4, 2, 1.
 int32_t NextSampleRequest(int32_t samples);
+// Every request the fall-back makes for samples, in order, when each is refused.
+std::vector<int32_t> SampleRequestSequence(int32_t samples);
 
 // Runs the fall-back: attempt(n, granted) is asked for n = samples, then the
 // next requests, until it succeeds. achieved becomes the count of the success
@@ -96,6 +99,9 @@ void* LookupGLEntryPoint(const char* name);
 // far is not empty) and the version. Empty when no context can be made. The
 // calling thread is left without a current context.
 std::string QueryGLDescription();
+// The renderer text, then, when there is a version (not null), a blank (only when the text
+// so far is not empty) and the version. Null renderer counts as empty.
+std::string JoinRendererAndVersion(const char* renderer, const char* version);
 
 }  // namespace Platform
 }  // namespace OrvalisSDK

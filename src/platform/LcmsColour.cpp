@@ -1,8 +1,10 @@
 #include "platform/LcmsColour.h"
 
 #include <lcms2.h>
+#include <lcms2_plugin.h>
 
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -211,22 +213,39 @@ std::string IccColourSpaceSignature(IccProfile* profile)
     return SignatureText(cmsGetColorSpace(profile->handle));
 }
 
-std::wstring IccProfileDescription(IccProfile* profile, std::size_t maxChars)
+std::uint32_t IccProfileSize(IccProfile* profile)
 {
-    if (!profile || !profile->handle || maxChars == 0)
-        return std::wstring();
+    if (!profile || !profile->handle)
+        return 0;
     std::lock_guard<std::mutex> lock(ProfileMutex());
-    const cmsUInt32Number bytes =
-        cmsGetProfileInfo(profile->handle, cmsInfoDescription, "en", "US", nullptr, 0);
-    if (bytes < sizeof(wchar_t))
-        return std::wstring();
-    std::vector<wchar_t> text(bytes / sizeof(wchar_t) + 1, L'\0');
-    cmsGetProfileInfo(profile->handle, cmsInfoDescription, "en", "US", text.data(),
-                      static_cast<cmsUInt32Number>((text.size() - 1) * sizeof(wchar_t)));
-    std::wstring result(text.data());
-    if (result.size() > maxChars)
-        result.resize(maxChars);
-    return result;
+    // A profile read from bytes keeps its header's size field with its reader.
+    if (cmsIOHANDLER* io = cmsGetProfileIOhandler(profile->handle)) {
+        if (io->ReportedSize > 0)
+            return io->ReportedSize;
+    }
+    cmsUInt32Number size = 0;
+    return cmsSaveProfileToMem(profile->handle, nullptr, &size) ? size : 0;
+}
+
+std::vector<std::uint8_t> IccReadRawTag(IccProfile* profile, const char* signature, std::size_t maxBytes)
+{
+    std::vector<std::uint8_t> bytes;
+    if (!profile || !profile->handle || !signature || std::strlen(signature) != 4)
+        return bytes;
+    cmsUInt32Number code = 0;
+    for (int i = 0; i < 4; ++i)
+        code = (code << 8) | static_cast<unsigned char>(signature[i]);
+    const auto tag = static_cast<cmsTagSignature>(code);
+    std::lock_guard<std::mutex> lock(ProfileMutex());
+    if (!cmsIsTag(profile->handle, tag))
+        return bytes;
+    const cmsUInt32Number size = cmsReadRawTag(profile->handle, tag, nullptr, 0);
+    if (size == 0 || size > maxBytes)
+        return bytes;
+    bytes.resize(size);
+    const cmsUInt32Number read = cmsReadRawTag(profile->handle, tag, bytes.data(), size);
+    bytes.resize(read <= size ? read : 0);
+    return bytes;
 }
 
 IccTransform* IccCreateTransform(IccProfile* source, IccProfile* destination, IccIntent intent)

@@ -63,8 +63,13 @@ struct IccHeaderInfo {
 bool IccReadHeader(IccProfile* profile, IccHeaderInfo& info);
 // The data colour space signature, or "NONE" for a null profile.
 std::string IccColourSpaceSignature(IccProfile* profile);
-// The profile's description text, at most maxChars characters; empty when it has none.
-std::wstring IccProfileDescription(IccProfile* profile, std::size_t maxChars);
+// The size the profile's header gives (for a profile built in memory, the size it
+// serialises to); 0 for a null profile or one that cannot be serialised.
+std::uint32_t IccProfileSize(IccProfile* profile);
+// The stored bytes of the tag with the four-character signature, as they stand in the
+// profile (a tag the library has built or changed is serialised first). Empty when the
+// profile has no such tag or the tag is larger than maxBytes.
+std::vector<std::uint8_t> IccReadRawTag(IccProfile* profile, const char* signature, std::size_t maxBytes);
 
 // A transform from source to destination with the intent. Null when the two profiles
 // cannot be joined. The transform refers to both profiles, which must outlive it.

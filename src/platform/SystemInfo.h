@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace OrvalisSDK {
 namespace Platform {
@@ -11,6 +12,23 @@ namespace Platform {
 // The value of the first of TMPDIR, TMP, TEMP and TEMPDIR that is set (even when it is
 // set to the empty text), else "/tmp". Nothing is checked or created.
 std::string TempFolderCandidate();
+
+// Whether the environment variable is set (even to the empty text), and its value ("" when
+// unset).
+bool HasEnvironmentValue(const char* name);
+std::string EnvironmentValue(const char* name);
+
+// The root of the working directory's path ("/").
+std::string WorkingPathRoot();
+
+// A graphics board the kernel's display drivers publish.
+struct GraphicsBoard {
+    bool accelerated = true;             // a hardware device
+    std::uint64_t videoMemoryBytes = 0;  // 0 when its driver does not say
+};
+// The boards in the order of their device numbers; empty when there are none (or no
+// access to the driver's records).
+std::vector<GraphicsBoard> GraphicsBoards();
 
 // True when the path names an existing directory (symbolic links followed).
 bool IsDirectory(const std::string& path);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace OrvalisSDK {
@@ -37,6 +38,35 @@ TEST(GLContextHelper, SampleFallbackTriesTheDocumentedSequence)
         EXPECT_EQ(c.achieved, achieved) << "request " << c.request;
         EXPECT_EQ(c.found, found) << "request " << c.request;
     }
+}
+
+TEST(GLContextHelper, SampleRequestSequences)
+{
+    const std::pair<int32_t, std::vector<int32_t>> cases[] = {
+        {8, {8, 4, 2, 1}}, {6, {6, 4, 2, 1}}, {3, {3, 1}}, {4, {4, 2, 1}},
+        {2, {2, 1}},       {1, {1}},          {0, {0}},    {-2, {-2}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SampleRequestSequence(c.first), c.second) << "request " << c.first;
+}
+
+TEST(GLContextHelper, RendererAndVersionJoinWithOneBlank)
+{
+    struct Case {
+        const char* renderer;
+        const char* version;
+        const char* joined;
+    };
+    const Case cases[] = {
+        {"llvmpipe", "4.5 Mesa", "llvmpipe 4.5 Mesa"},
+        {"", "4.5 Mesa", "4.5 Mesa"},  // no leading blank
+        {nullptr, "2.1", "2.1"},
+        {"llvmpipe", nullptr, "llvmpipe"},
+        {"llvmpipe", "", "llvmpipe "},  // an empty version still brings its blank
+        {nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JoinRendererAndVersion(c.renderer, c.version), c.joined);
 }
 
 TEST(GLContextHelper, MultisampleRequestAboveTheDriverFallsBackToWhatItGrants)

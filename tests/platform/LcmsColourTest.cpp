@@ -121,9 +121,19 @@ TEST(LcmsColour, ProfilesSurviveSerialisation)
     ProfilePtr reopened(IccOpenProfile(bytes.data(), bytes.size()));
     ASSERT_TRUE(reopened);
     EXPECT_TRUE(IccIsValidProfile(reopened.get()));
-    EXPECT_EQ(IccProfileDescription(reopened.get(), 512), IccProfileDescription(srgb.get(), 512));
-    EXPECT_FALSE(IccProfileDescription(srgb.get(), 512).empty());
-    EXPECT_EQ(IccProfileDescription(srgb.get(), 4).size(), 4u);
+    // A built tag is serialised; the same tag read back from the bytes is the stored one.
+    const std::vector<uint8_t> builtTag = IccReadRawTag(srgb.get(), "desc", 4096);
+    ASSERT_GE(builtTag.size(), 12u);
+    EXPECT_EQ(IccReadRawTag(reopened.get(), "desc", 4096), builtTag);
+    EXPECT_TRUE(IccReadRawTag(srgb.get(), "desc", builtTag.size() - 1).empty());  // larger than allowed
+    EXPECT_TRUE(IccReadRawTag(srgb.get(), "ncl2", 4096).empty());
+    EXPECT_TRUE(IccReadRawTag(srgb.get(), "des", 4096).empty());
+    EXPECT_TRUE(IccReadRawTag(nullptr, "desc", 4096).empty());
+
+    // The size: the header's field when read from bytes, else what it serialises to.
+    EXPECT_EQ(IccProfileSize(reopened.get()), bytes.size());
+    EXPECT_EQ(IccProfileSize(srgb.get()), bytes.size());
+    EXPECT_EQ(IccProfileSize(nullptr), 0u);
 
     IccHeaderInfo header;
     ASSERT_TRUE(IccReadHeader(reopened.get(), header));

@@ -31,9 +31,58 @@ int TotalPhysicalMemoryMB()
     return megabytes > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(megabytes);
 }
 
+std::wstring HomeFolderFrom(const char* home, const std::string& root)
+{
+    if (home) {
+        try {
+            return Utf8ToWide(home);
+        } catch (...) {
+            // A home folder that is not UTF-8 cannot be carried as engine text: the root serves.
+        }
+    }
+    try {
+        return Utf8ToWide(root);
+    } catch (...) {
+        return L"/";
+    }
+}
+
+std::wstring HomeFolderPath()
+{
+    const std::string home = Platform::EnvironmentValue("HOME");
+    return HomeFolderFrom(Platform::HasEnvironmentValue("HOME") ? home.c_str() : nullptr,
+                          Platform::WorkingPathRoot());
+}
+
+std::uint64_t ChooseVideoMemoryBytes(const std::vector<std::vector<VideoRendererFacts>>& displays)
+{
+    std::uint64_t result = 0;
+    for (const std::vector<VideoRendererFacts>& renderers : displays) {
+        for (const VideoRendererFacts& renderer : renderers) {
+            if (!renderer.accelerated)
+                continue;
+            if (renderer.videoMemoryBytes > 0)
+                result = renderer.videoMemoryBytes;
+            break;
+        }
+    }
+    return result;
+}
+
+int VideoMemoryMBFromBytes(std::uint64_t bytes)
+{
+    if (bytes == 0)
+        return -1;
+    const std::uint64_t megabytes = bytes >> 20;
+    return megabytes > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(megabytes);
+}
+
 int VideoMemoryMB()
 {
-    return -1;
+    std::vector<std::vector<VideoRendererFacts>> displays;
+    for (const Platform::GraphicsBoard& board : Platform::GraphicsBoards())
+        displays.push_back({VideoRendererFacts{board.accelerated, board.videoMemoryBytes}});
+    return VideoMemoryMBFromBytes(ChooseVideoMemoryBytes(displays));
 }
 
 bool IsIntelProcessor()
@@ -73,6 +122,15 @@ int GetOSVersionCode(int& major, int& minor, int* third)
         ++at;
     }
     return OS_CODE_LINUX;
+}
+
+int MacOSVersionCode(int major)
+{
+    if (major <= 8)
+        return 10;
+    if (major == 9)
+        return 11;
+    return major == 10 ? 12 : 13;
 }
 
 std::wstring OSName()

@@ -8,8 +8,10 @@
 #include "imaging/canvas/CanvasKernelTable.h"
 #include "imaging/canvas/CanvasOpHelpers.h"
 #include "imaging/kernels/PixelKernels.h"
+#include "imaging/kernels/YuvKernels.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace OrvalisSDK {
@@ -197,11 +199,26 @@ void CCanvasU8::CopyRawData(void* dest, size_t destStep)
     CopyRoiRows<uint8_t>(*this, dest, destStep);
 }
 
-void CCanvasU8::CopyRawDataPlanarChannel(void*, size_t, uint32_t)
+void CCanvasU8::CopyRawDataPlanarChannel(void* dest, size_t destStep, uint32_t channel, size_t destSize)
 {
     CDataProxyLocker lock(this);
     Trace("Copy raw data planar channel");
-    QUEN_ASSERT(0);
+    if (!QUEN_CHECK(channel < Channels(), "channel < Channels()") ||
+        !PlaneFitsBuffer(dest, destStep, destSize, "destSize >= rows the region needs"))
+        return;
+    ChannelCopier<uint8_t>(m_channels, 1)(PixelU8(0, 0, channel), StepOf(*this), static_cast<uint8_t*>(dest),
+                                          static_cast<int>(destStep), RoiOf(*this));
+}
+
+bool CCanvasU8::PlaneFitsBuffer(const void* buffer, size_t step, size_t size, const char* sizeReport) const
+{
+    if (!m_data || m_roiWidth == 0 || m_roiHeight == 0)
+        return false;
+    // The rows must lie inside the buffer: the last one needs only its own width.
+    const uint64_t needed = uint64_t(m_roiHeight - 1) * step + m_roiWidth;
+    return QUEN_CHECK(buffer != nullptr, "buffer != NULL") &&
+           QUEN_CHECK(step >= m_roiWidth, "step >= ROIWidth()") &&
+           QUEN_CHECK(step <= uint64_t(INT_MAX) && needed <= size, sizeReport);
 }
 
 bool CCanvasU8::ImportRawData(uint32_t width, uint32_t height, uint32_t channels, const uint8_t* src,
@@ -223,13 +240,37 @@ bool CCanvasU8::ImportRawData(uint32_t width, uint32_t height, uint32_t channels
     return true;
 }
 
-void CCanvasU8::ImportRawDataPlanarChannel(uint32_t width, uint32_t height, uint32_t channel, const uint8_t*,
-                                           size_t)
+void CCanvasU8::ImportRawDataPlanarChannel(uint32_t width, uint32_t height, uint32_t channel,
+                                           const uint8_t* src, size_t srcStep, size_t srcSize)
 {
     CDataProxyLocker lock(this);
     Trace("Import raw data planar channel", float(width), float(height), float(channel));
-    QUEN_CHECK(channel < Channels(), "channel < Channels()");
-    QUEN_ASSERT(0);
+    if (!QUEN_CHECK(channel < Channels(), "channel < Channels()") ||
+        !PlaneFitsBuffer(src, srcStep, srcSize, "srcSize >= rows the region needs"))
+        return;
+    ChannelCopier<uint8_t>(1, m_channels)(src, static_cast<int>(srcStep), PixelU8(0, 0, channel),
+                                          StepOf(*this), RoiOf(*this));
+}
+
+void CCanvasU8::ExportYUVData(void* dest, size_t destSize)
+{
+    CDataProxyLocker lock(this);
+    Trace("Export YUV data");
+    const size_t YplaneBytes = size_t(m_roiWidth) * m_roiHeight;
+    if (!QUEN_CHECK(m_channels == 3, "Channels() == 3") ||
+        !QUEN_CHECK(destSize >= (YplaneBytes * 3) / 2, "destYUVdataSize >= (YplaneBytes * 3) / 2") || !dest ||
+        !m_data || YplaneBytes == 0 || m_roiWidth > uint32_t(INT_MAX))
+        return;
+    Kernels::RgbSource source;
+    for (int c = 0; c < 3; ++c)
+        source.rgb[c] = PixelU8(0, 0, uint32_t(c));
+    source.pixelStride = 3;
+    source.srcStep = StepOf(*this);
+    uint8_t* y = static_cast<uint8_t*>(dest);
+    uint8_t* u = y + YplaneBytes;
+    uint8_t* v = u + YplaneBytes / 4;
+    Kernels::RgbToYuv420(source, RoiOf(*this), y, static_cast<int>(m_roiWidth), u, v,
+                         static_cast<int>(m_roiWidth / 2));
 }
 
 void CCanvasU8::ZeroPadBytes()

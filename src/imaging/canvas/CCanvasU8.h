@@ -139,8 +139,17 @@ public:
     virtual bool IsBlank();  // Statistics
     virtual void MinMaxBytes(CCanvasColour& min, CCanvasColour& max, int& minX, int& minY, int& maxX,
                              int& maxY);  // Statistics
-    virtual void CopyRawDataPlanarChannel(void* dest, size_t destStep, uint32_t channel);
+    // One channel of the region out as a plane: ROI height rows of ROI width bytes, destStep
+    // bytes apart in dest (a buffer of destSize bytes). Reported and nothing written for a
+    // channel the canvas does not have, a step shorter than a row, or a buffer too small.
+    virtual void CopyRawDataPlanarChannel(void* dest, size_t destStep, uint32_t channel, size_t destSize);
     virtual void ExportMatchedData(void* dest, size_t destStep, const CColourProfile* destProfile);  // Colour
+    // The region of a 3-channel (RGB) canvas as YUV 4:2:0 (Kernels::RgbToYuv420) into dest:
+    // the Y plane (ROI width x ROI height bytes, rows ROI width apart), then the U plane and,
+    // a quarter of the Y plane's size after it, the V plane (rows ROI width / 2 apart).
+    // Reported and nothing written for another channel count or a destination smaller than
+    // 1.5 x the region's pixel count.
+    virtual void ExportYUVData(void* dest, size_t destSize);
     // Reallocates to width x height x channels and copies the interleaved rows, srcStep
     // bytes apart (srcStep must be at least width x channels). False when nothing was
     // imported (refused size or channel count, null source, short step).
@@ -148,8 +157,12 @@ public:
                                size_t srcStep, int tag);
     virtual void ImportMatchedData(uint32_t width, uint32_t height, uint32_t channels, const uint8_t* src,
                                    size_t srcStep, const CColourProfile* srcProfile, int tag);  // Colour
+    // Copies ROI height rows of ROI width bytes, srcStep bytes apart in src (a buffer of
+    // srcSize bytes), into one channel of the region. width and height are only traced: the
+    // region decides what is copied. Reported and nothing copied for a channel the canvas
+    // does not have, a step shorter than a row, or a buffer too small for the rows.
     virtual void ImportRawDataPlanarChannel(uint32_t width, uint32_t height, uint32_t channel,
-                                            const uint8_t* src, size_t srcStep);
+                                            const uint8_t* src, size_t srcStep, size_t srcSize);
     virtual void ZeroPadBytes();
     virtual void SaveRecord(CTgxBinaryArchive& archive, CProgressReporter& reporter);
     // Reads a canvas record. Every header field is checked before anything is allocated
@@ -180,6 +193,9 @@ protected:
     // Sets the geometry and allocates through the kernel row of the channel count (the
     // caller has freed any owned pixels). A refused or failed allocation empties the canvas.
     bool AllocateStorage(uint32_t width, uint32_t height, uint32_t channels);
+    // Whether a caller's plane of ROI-sized rows, step bytes apart in a buffer of size bytes,
+    // can be read or written: reported (sizeReport for a short buffer) and false when not.
+    bool PlaneFitsBuffer(const void* buffer, size_t step, size_t size, const char* sizeReport) const;
     // Channel c of the whole image into plane, a 1-channel canvas of this size.
     void CopyChannelToPlane(uint32_t channel, CCanvasU8& plane) const;
     // Row y of the whole image (null without pixels).

@@ -46,8 +46,15 @@ void CCanvasU8::HistogramEven(int32_t* hist[], int32_t* levels[], int32_t nLevel
     const CanvasDirectKernelsU8* direct = DirectKernels();
     if (!direct || !direct->histogramEven)
         return;
-    direct->histogramEven(DataU8(0), static_cast<int>(m_step), RoiOf(*this), hist, levels, nLevels, lower,
-                          upper);
+    // The histogram has 256 bins: levels outside 0..256 would stand for bins that do not exist.
+    int32_t lowest[4] = {};
+    int32_t highest[4] = {};
+    for (uint32_t c = 0; c < m_channels; ++c) {
+        lowest[c] = std::clamp(lower[c], 0, 256);
+        highest[c] = std::clamp(upper[c], 0, 256);
+    }
+    direct->histogramEven(DataU8(0), static_cast<int>(m_step), RoiOf(*this), hist, levels, nLevels, lowest,
+                          highest);
 }
 
 void CCanvasU8::HistogramStretch()

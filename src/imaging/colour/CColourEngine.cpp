@@ -26,10 +26,14 @@ struct SharedProfiles {
     std::unique_ptr<CColourProfile> monitor = NewMonitorProfile();
 };
 
+// Made exactly once, by whichever thread comes first; the others wait for it. Kept until
+// unload.
 const SharedProfiles& Shared()
 {
-    static const SharedProfiles profiles;
-    return profiles;
+    static std::once_flag once;
+    static std::unique_ptr<const SharedProfiles> profiles;
+    std::call_once(once, [] { profiles = std::make_unique<const SharedProfiles>(); });
+    return *profiles;
 }
 
 // One colour through the transform into out, which keeps its profile code.

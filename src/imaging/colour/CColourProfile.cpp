@@ -6,6 +6,7 @@
 #include "core/colour/ColourSpaceTable.h"
 #include "core/text/Strings.h"
 #include "imaging/colour/EmbeddedCMYKProfile.h"
+#include "imaging/colour/ProfileDescriptionTag.h"
 #include "platform/DisplayColourProfile.h"
 #include "platform/LcmsColour.h"
 
@@ -17,6 +18,8 @@ namespace {
 
 constexpr std::uint32_t kProfileRecordVersion = 1;
 constexpr std::size_t kIccHeaderBytes = 128;
+// Largest description tag read: ample for every language record of a real profile.
+constexpr std::size_t kMaxDescriptionTagBytes = 64 * 1024;
 
 // Whether length more bytes can still be read, where the archive knows its size.
 bool ArchiveHolds(CTgxArchive& archive, std::uint32_t length)
@@ -137,7 +140,13 @@ std::wstring ProfileColourSpaceName(ColourProfileHandle handle)
 
 std::wstring ProfileDescription(ColourProfileHandle handle)
 {
-    return Platform::IccProfileDescription(handle, kMaxProfileDescription);
+    const std::vector<std::uint8_t> tag = Platform::IccReadRawTag(handle, "desc", kMaxDescriptionTagBytes);
+    return DescriptionFromTag(tag.data(), tag.size(), kMaxProfileDescription);
+}
+
+std::uint32_t ProfileSize(ColourProfileHandle handle)
+{
+    return Platform::IccProfileSize(handle);
 }
 
 // ---------------------------------------------------------------- CColourProfile

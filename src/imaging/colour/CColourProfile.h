@@ -92,8 +92,10 @@ ColourProfileHandle OpenSRGBProfile();
 ColourProfileHandle OpenMonitorProfile();
 // The header's data colour space signature, "NONE" for a null handle.
 std::wstring ProfileColourSpaceName(ColourProfileHandle handle);
-// The description text, empty when there is none.
+// The description text, empty when there is none (see DescriptionFromTag).
 std::wstring ProfileDescription(ColourProfileHandle handle);
+// The profile's size in bytes as its header gives it; 0 for a null handle.
+std::uint32_t ProfileSize(ColourProfileHandle handle);
 
 // Profile sources: always a profile, with a null handle when nothing could be opened.
 std::unique_ptr<CColourProfile> NewSRGBProfile();

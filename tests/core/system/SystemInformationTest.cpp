@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace OrvalisSDK;
@@ -116,6 +119,74 @@ TEST(SystemInformation, ReportsLinuxAndItsKernelRelease)
 
     EXPECT_EQ(OSName(), L"Linux");
     EXPECT_GT(TotalPhysicalMemoryMB(), 0);
-    EXPECT_EQ(VideoMemoryMB(), -1);
+    const int video = VideoMemoryMB();
+    EXPECT_TRUE(video == -1 || video > 0) << video;  // -1 under software rendering
     EXPECT_FALSE(IsIntelProcessor());
+}
+
+TEST(SystemInformation, OtherDesktopVersionCodes)
+{
+    const int cases[][2] = {{-1, 10}, {0, 10}, {8, 10}, {9, 11}, {10, 12}, {11, 13}, {15, 13}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MacOSVersionCode(c[0]), c[1]) << "major " << c[0];
+}
+
+TEST(SystemInformation, HomeFolderFromTheEnvironmentElseTheRoot)
+{
+    struct Case {
+        const char* home;  // null: unset
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {"/home/ann", L"/home/ann"},
+        {"/home/b\xc3\xa9"
+         "a",
+         L"/home/b\u00e9a"},
+        {"", L""},  // set but empty is taken as it is
+        {nullptr, L"/"},
+        {"/home/\xff", L"/"},  // not UTF-8
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HomeFolderFrom(c.home, "/"), c.expected) << (c.home ? c.home : "(unset)");
+
+    const char* saved = std::getenv("HOME");
+    const std::optional<std::string> keep = saved ? std::optional<std::string>(saved) : std::nullopt;
+    ::setenv("HOME", "/srv/quen-home", 1);
+    EXPECT_EQ(HomeFolderPath(), L"/srv/quen-home");
+    ::unsetenv("HOME");
+    EXPECT_EQ(HomeFolderPath(), L"/");
+    if (keep)
+        ::setenv("HOME", keep->c_str(), 1);
+}
+
+TEST(SystemInformation, VideoMemoryIsCountedWithoutWrapping)
+{
+    const std::uint64_t MB = 1 << 20;
+    struct Case {
+        const char* what;
+        std::vector<std::vector<VideoRendererFacts>> displays;
+        std::uint64_t bytes;
+    };
+    const Case cases[] = {
+        {"no display", {}, 0},
+        {"software renderer only", {{{false, 512 * MB}}}, 0},
+        {"first accelerated renderer counts",
+         {{{false, 64 * MB}, {true, 256 * MB}, {true, 1024 * MB}}},
+         256 * MB},
+        {"the walk stops at the first accelerated one", {{{true, 0}, {true, 1024 * MB}}}, 0},
+        {"last display with memory wins", {{{true, 256 * MB}}, {{true, 3072 * MB}}, {{true, 0}}}, 3072 * MB},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChooseVideoMemoryBytes(c.displays), c.bytes) << c.what;
+
+    const std::pair<std::uint64_t, int> megabytes[] = {
+        {0, -1},
+        {MB / 2, 0},
+        {256 * MB, 256},
+        {2048 * MB, 2048},  // 2 GiB: where a 32-bit byte count turns negative
+        {4096 * MB + 5, 4096},
+        {std::uint64_t(1) << 62, INT_MAX},
+    };
+    for (const auto& m : megabytes)
+        EXPECT_EQ(VideoMemoryMBFromBytes(m.first), m.second) << m.first;
 }

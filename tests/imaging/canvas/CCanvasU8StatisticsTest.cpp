@@ -192,6 +192,22 @@ TEST(CCanvasU8Statistics, HistogramEvenCountsPerChannel)
     EXPECT_EQ(std::vector<int32_t>(hist[2], hist[2] + 2), (std::vector<int32_t>{2, 2}));
 }
 
+TEST(CCanvasU8Statistics, HistogramEvenClampsLevelsToTheBins)
+{
+    auto canvas = FromBytes(4, 1, 1, {0, 100, 200, 255});
+    int32_t hist[2] = {-1, -1};
+    int32_t levels[3] = {};
+    int32_t* histRows[1] = {hist};
+    int32_t* levelRows[1] = {levels};
+    int32_t nLevels[1] = {3};
+    int32_t lower[1] = {-300};
+    int32_t upper[1] = {5000};
+    canvas->HistogramEven(histRows, levelRows, nLevels, lower, upper);
+    EXPECT_EQ(std::vector<int32_t>(levels, levels + 3), (std::vector<int32_t>{0, 128, 256}));
+    EXPECT_EQ(std::vector<int32_t>(hist, hist + 2), (std::vector<int32_t>{2, 2}));
+    EXPECT_EQ(lower[0], -300);  // the caller's arrays are left as they were
+}
+
 // ---- dithering ----
 
 TEST(CCanvasU8Statistics, DitherQuantisesToTheNearerLevel)

@@ -171,6 +171,31 @@ TEST(ColourEngine, CanvasConversionKeepsAlphaAndReadsTheRegion)
     EXPECT_NEAR(RoiBytes(*same)[5], 60, 1);
 }
 
+TEST(ColourEngine, AlphaIsDroppedForPrintingOutput)
+{
+    Route route(NewSRGBProfile(), NewEmbeddedCMYKProfile());
+    // White and black, with alpha: four bytes per pixel come out, never a fifth for alpha.
+    auto rgba = FromBytes(2, 1, 4, {255, 255, 255, 10, 0, 0, 0, 200});
+    CCanvasU8 out;
+    ASSERT_TRUE(CColourEngine().ConvertCanvas(route.transform, *rgba, out));
+    EXPECT_EQ(out.Channels(), 4u);
+    EXPECT_EQ(out.Width(), 2u);
+    const Bytes bytes = RoiBytes(out);
+    ASSERT_EQ(bytes.size(), 8u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_LT(bytes[i], 8) << "paper takes no ink, channel " << i;
+    EXPECT_GT(bytes[7], 200);  // black takes black ink
+
+    // Rows: a destination of exactly two CMYK pixels, with a guard byte after it.
+    const uint8_t src[8] = {255, 255, 255, 10, 0, 0, 0, 200};
+    uint8_t dst[9];
+    std::fill(std::begin(dst), std::end(dst), 0xEE);
+    ASSERT_TRUE(CColourEngine().ConvertPixels(route.transform, src, 8, dst, 8, 2, 1, true, true));
+    EXPECT_EQ(dst[8], 0xEE);
+    EXPECT_EQ(CColourEngine::PixelBytes(3, true), 4u);
+    EXPECT_EQ(CColourEngine::PixelBytes(2, true), 4u);
+}
+
 TEST(ColourEngine, CanvasConversionRefusalsLeaveTheDestination)
 {
     Route good(NewEmbeddedCMYKProfile(), NewSRGBProfile());

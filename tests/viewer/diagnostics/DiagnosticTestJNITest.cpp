@@ -4,6 +4,7 @@
 #include "FakeJniEnv.h"
 #include "core/system/SystemInformation.h"
 #include "core/text/Strings.h"
+#include "viewer/diagnostics/DiagnosticVerdicts.h"
 #include "viewer/jni/NativeHandleTable.h"
 
 using namespace OrvalisSDK;
@@ -88,8 +89,10 @@ TEST(DiagnosticTestJNI, AttachedTesterAnswersThroughItsHandle)
     EXPECT_EQ(FakeJniEnv::Ascii(Java_DiagnosticTestJNI_GetSupportedChipset(env, self, 1)), "NVIDIA");
     EXPECT_EQ(FakeJniEnv::Ascii(Java_DiagnosticTestJNI_GetSupportedChipset(env, self, 2)), "");
     EXPECT_EQ(Java_DiagnosticTestJNI_GetMemory(env, self), TotalPhysicalMemoryMB());
-    EXPECT_EQ(Java_DiagnosticTestJNI_GetVideoMemory(env, self), -1);
-    EXPECT_EQ(Java_DiagnosticTestJNI_NativeVideoMemoryTest__(env, self), 0);
+    // -1 under software rendering; a board that publishes its memory gives its megabytes.
+    EXPECT_EQ(Java_DiagnosticTestJNI_GetVideoMemory(env, self), VideoMemoryMB());
+    EXPECT_EQ(Java_DiagnosticTestJNI_NativeVideoMemoryTest__(env, self),
+              DiagnosticVerdicts::VideoMemoryVerdict(VideoMemoryMB()));
     EXPECT_GE(Java_DiagnosticTestJNI_GetNumTexUnits(env, self), 4);
 
     // Numbers into int arrays: only when there is an element.
@@ -101,8 +104,9 @@ TEST(DiagnosticTestJNI, AttachedTesterAnswersThroughItsHandle)
     jintArray none = fake.NewIntArray(0);
     EXPECT_EQ(Java_DiagnosticTestJNI_NativeTextureUnitsTest___3I(env, self, none), 0);
     EXPECT_EQ(Java_DiagnosticTestJNI_NativeTextureUnitsTest___3I(env, self, nullptr), 0);
-    EXPECT_EQ(Java_DiagnosticTestJNI_NativeVideoMemoryTest___3I(env, self, mb), 0);
-    EXPECT_EQ(FakeJniEnv::Value(mb).ints[0], -1);
+    EXPECT_EQ(Java_DiagnosticTestJNI_NativeVideoMemoryTest___3I(env, self, mb),
+              DiagnosticVerdicts::VideoMemoryVerdict(VideoMemoryMB()));
+    EXPECT_EQ(FakeJniEnv::Value(mb).ints[0], VideoMemoryMB());
 
     // Texts into byte arrays: as many bytes as fit, no terminator, the rest untouched.
     jbyteArray name = fake.NewByteArray(3);

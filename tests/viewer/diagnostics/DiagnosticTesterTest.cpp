@@ -16,8 +16,8 @@ TEST(DiagnosticTester, ProbesTheMachineAndItsDriver)
     DiagnosticTester tester;
     EXPECT_EQ(tester.Memory(), TotalPhysicalMemoryMB());
     EXPECT_EQ(tester.MemoryTest(), DiagnosticVerdicts::MemoryVerdict(TotalPhysicalMemoryMB()));
-    EXPECT_EQ(tester.VideoMemory(), -1);
-    EXPECT_EQ(tester.VideoMemoryTest(), 0);
+    EXPECT_EQ(tester.VideoMemory(), VideoMemoryMB());  // -1 under software rendering
+    EXPECT_EQ(tester.VideoMemoryTest(), DiagnosticVerdicts::VideoMemoryVerdict(VideoMemoryMB()));
 
     EXPECT_EQ(tester.OSTest(), 0);
     EXPECT_EQ(tester.OSName(), L"Linux");
