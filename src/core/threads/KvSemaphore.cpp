@@ -18,4 +18,13 @@ void KvSemaphore::Wait()
     --m_count;
 }
 
+bool KvSemaphore::TryWait()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_count == 0)
+        return false;
+    --m_count;
+    return true;
+}
+
 }  // namespace OrvalisSDK

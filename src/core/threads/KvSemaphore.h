@@ -8,7 +8,7 @@ namespace OrvalisSDK {
 
 // Counting semaphore. Post may come before any Wait: the count keeps the
 // signal. With an initial count of 1 it serves as a plain lock (Wait to enter,
-// Post to leave). No timeout, no try-wait.
+// Post to leave). No timeout.
 class KvSemaphore {
 public:
     explicit KvSemaphore(std::uint32_t initialCount);
@@ -18,6 +18,9 @@ public:
     void Post();
     // Blocks until the count is positive, then count - 1.
     void Wait();
+    // Takes one unit when the count is positive (true), else answers false at
+    // once; the test and the take are one step under the lock.
+    bool TryWait();
 
     KvSemaphore(const KvSemaphore&) = delete;
     KvSemaphore& operator=(const KvSemaphore&) = delete;

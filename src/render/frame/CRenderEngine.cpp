@@ -193,11 +193,21 @@ bool CRenderEngine::PeelFrame() const
 
 int32_t CRenderEngine::Render(bool display)
 {
+    return Render(display, nullptr);
+}
+
+int32_t CRenderEngine::Render(bool display, const std::function<void()>& afterEachFrame)
+{
     if (m_dirty) {
         RenderFrame(display);
         m_dirty = false;
+        if (afterEachFrame)
+            afterEachFrame();
     }
-    return RenderFrame(display);
+    const int32_t result = RenderFrame(display);
+    if (afterEachFrame)
+        afterEachFrame();
+    return result;
 }
 
 int32_t CRenderEngine::RenderFrame(bool display)

@@ -11,6 +11,7 @@
 // activates it). One thread drives an engine at a time.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -59,10 +60,16 @@ public:
     void SetView(const CViewDesc& view);
     const CViewDesc& View() const { return m_view; }
     void Resized();
+    // Whether the next Render draws twice (set by Resized and at construction).
+    bool IsDirty() const { return m_dirty; }
     int32_t SetRenderingOptions(const CRenderingOptions& options);
     void GetRenderingOptions(CRenderingOptions& out) const { out = m_options; }
     // One frame (two after construction or Resized); display presents it.
     int32_t Render(bool display);
+    // The same, calling afterEachFrame once each frame is drained (before the second of two):
+    // a caller that presents the frames itself swaps the first one in, so the window's new
+    // size reaches the second.
+    int32_t Render(bool display, const std::function<void()>& afterEachFrame);
     // Whether transparent frames are depth-peeled: the start-up tests' verdict
     // and a renderer that has the peeling passes.
     bool CanPeel() const;

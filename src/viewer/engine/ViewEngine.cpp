@@ -50,6 +50,12 @@ void ViewEngine::Resized(int32_t width, int32_t height)
     m_impl->Resized(width, height);
 }
 
+void ViewEngine::SetClip(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g,
+                         int32_t h)
+{
+    m_impl->SetClip(a, b, c, d, e, f, g, h);
+}
+
 bool ViewEngine::SetEnvironment(const char* path)
 {
     return m_impl->SetEnvironment(path);

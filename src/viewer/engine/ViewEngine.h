@@ -53,6 +53,9 @@ public:
     // call returns at once.
     void Paint();
     void Resized(int32_t width, int32_t height);
+    // Queued: the eight render-region values go to the render target (which ignores them) and
+    // the next frame is drawn in full, as after a resize. Not held up by a load either.
+    void SetClip(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g, int32_t h);
     // Queued; the path is UTF-8. False when the package could not be loaded.
     bool SetEnvironment(const char* path);
     bool SetEnvironmentFromData(const uint8_t* data, int32_t size);

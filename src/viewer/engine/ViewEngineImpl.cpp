@@ -6,6 +6,7 @@
 #include "core/text/Strings.h"
 #include "render/frame/CRenderEngine.h"
 #include "render/gl/CRenderInitOptions.h"
+#include "render/targets/CFrameHandOver.h"
 #include "render/targets/CRenderWindow.h"
 #include "scene/camera/CAzimElevController.h"
 #include "scene/camera/CRollingBallController.h"
@@ -23,6 +24,7 @@
 #include "viewer/engine/VEInitEngineCmd.h"
 #include "viewer/engine/VEPaintCmd.h"
 #include "viewer/engine/VEResizedCmd.h"
+#include "viewer/engine/VESetRenderRegionCmd.h"
 #include "viewer/engine/ViewEngineCmdQueue.h"
 #include "viewer/engine/ViewEngineThread.h"
 #include "viewer/panel/ViewerHUD.h"
@@ -60,7 +62,8 @@ ViewEngineImpl::ViewEngineImpl(const CNativeWindowDesc& window, int32_t samples,
       m_azimElev(new CAzimElevController(kAzimElevMaxDistance, true, true)),
       m_backdropOverlay(PlaceholderBackdrop()),
       m_environmentReporter(environmentReporter),
-      m_modelReporter(modelReporter)
+      m_modelReporter(modelReporter),
+      m_frameHandOver(std::make_shared<CFrameHandOver>())
 {
     StartEngineThread();
     Push(new VEInitEngineCmd(window, samples));
@@ -76,6 +79,12 @@ ViewEngineImpl::~ViewEngineImpl()
             m_thread.detach();
         else
             m_thread.join();
+    }
+    // A presenting side may still hold the hand-over: it waits for any draw under way, and
+    // is left with nothing to draw before the target it would present goes.
+    {
+        CFrameHandOver::CWriteGuard unit(*m_frameHandOver);
+        m_frameHandOver->Withdraw();
     }
     // The panel's widgets take their overlays out of the render engine's lists, so the
     // panel goes while the render engine still exists; the render engine frees its GL
@@ -127,6 +136,15 @@ void ViewEngineImpl::Resized(int32_t width, int32_t height)
         return;
     }
     Push(new VEResizedCmd(width, height));
+}
+
+void ViewEngineImpl::SetClip(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g,
+                             int32_t h)
+{
+    const int32_t values[8] = {a, b, c, d, e, f, g, h};
+    std::lock_guard<std::mutex> gate(m_loadGate);
+    // Behind a load it runs after the load without the caller waiting for it.
+    Push(new VESetRenderRegionCmd(values, m_loadsInFlight == 0));
 }
 
 bool ViewEngineImpl::LoadInProgress() const
@@ -235,7 +253,21 @@ void ViewEngineImpl::DoPaint()
     m_renderEngine->SetView(m_controller->CopyView());
     const bool exclusive = m_hud && m_hud->IsExclusive();
     m_renderEngine->SetScene(exclusive ? m_exclusiveRoot : m_sceneRoot);
-    m_renderEngine->Render(true);
+    // Frames are drawn without their buffer swap; the swap is the presenting side's, which
+    // gets each frame through the hand-over once it is finished. The engine thread is that
+    // side itself: the window's context stays on this thread, and the frame is on screen
+    // when the paint returns.
+    m_renderEngine->Render(false, [this] { HandOverFrame(); });
+}
+
+void ViewEngineImpl::HandOverFrame()
+{
+    {
+        CFrameHandOver::CWriteGuard unit(*m_frameHandOver);
+        m_renderTarget->Flush(true);
+        m_frameHandOver->Offer(m_renderTarget.get());
+    }
+    m_frameHandOver->PresentIfReady();
 }
 
 void ViewEngineImpl::ApplyTransparencyOptions()
@@ -254,9 +286,18 @@ void ViewEngineImpl::ApplyTransparencyOptions()
 
 void ViewEngineImpl::DoResize(int32_t width, int32_t height)
 {
+    // A window folded to nothing: a viewport of 0 would leave the camera without an aspect
+    // and the frame without pixels, so the last size stays.
+    if (width <= 0 || height <= 0)
+        return;
     StateLock lock = LockState();
     if (!m_controller)
         return;
+    // The frame offered for the old size is not shown any more; the next paint offers one.
+    {
+        CFrameHandOver::CWriteGuard unit(*m_frameHandOver);
+        m_frameHandOver->Withdraw();
+    }
     CViewDesc view = m_controller->CopyView();
     view.SetViewport(width, height);
     m_controller->SetState(m_controller->Root(), view);
@@ -265,7 +306,17 @@ void ViewEngineImpl::DoResize(int32_t width, int32_t height)
         m_renderEngine->Resized();
     }
     if (m_hud)
-        m_hud->Resize(static_cast<uint32_t>(std::max(width, 0)), static_cast<uint32_t>(std::max(height, 0)));
+        m_hud->Resize(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+}
+
+void ViewEngineImpl::DoSetRenderRegion(const int32_t (&values)[8])
+{
+    StateLock lock = LockState();
+    if (m_renderTarget)
+        m_renderTarget->SetRenderRegion(values[0], values[1], values[2], values[3], values[4], values[5],
+                                        values[6], values[7]);
+    if (m_renderEngine)
+        m_renderEngine->Resized();
 }
 
 void ViewEngineImpl::ReleaseContext()

@@ -33,6 +33,7 @@ namespace OrvalisSDK {
 
 class CAzimElevController;
 class CCanvas;
+class CFrameHandOver;
 class CMirrorNode;
 class CProgressReporter;
 class CRenderEngine;
@@ -70,6 +71,10 @@ public:
     // Queued (host threads). Paint and Resized are put off while a load is in flight.
     void Paint();
     void Resized(int32_t width, int32_t height);
+    // Hands the eight render-region values to the render target and marks the next frame
+    // for a full re-render (as after a resize). Waits for it, except behind a load: it is
+    // then queued after the load and the call returns at once.
+    void SetClip(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g, int32_t h);
     bool SetEnvironment(const char* path);
     bool SetEnvironmentFromData(const uint8_t* data, int32_t size);
     bool LoadModelFromDisk(const char* path, std::wstring& environmentName);
@@ -101,7 +106,9 @@ public:
     // Engine-thread work of the commands.
     void InitEngine(const CNativeWindowDesc& window, int32_t samples);
     void DoPaint();
+    // A width or height of 0 or below is skipped (nothing to draw into).
     void DoResize(int32_t width, int32_t height);
+    void DoSetRenderRegion(const int32_t (&values)[8]);
     bool LoadEnvironment(const char* path);
     bool LoadEnvironmentFromData(const uint8_t* data, int32_t size);
     bool DoLoadModelFromDisk(const char* path, std::wstring& environmentName);
@@ -118,6 +125,10 @@ public:
     static float MirrorViewAngle(const CMatrix& rootTransform, float height, const CVector3& eye);
     // Whether the floor shows at that angle (the eye on the origin's side of the floor).
     static bool MirrorShownAt(float angle) { return angle >= 90.0F && angle <= 180.0F; }
+    // The presentation path an OS version takes: the layer path (an offscreen frame handed to
+    // a presenting layer) from major 10 minor 6 on within major 10, the window path on every
+    // other answer, later majors included.
+    static bool TakesLayerPath(int32_t osMajor, int32_t osMinor) { return osMajor == 10 && osMinor >= 6; }
     // The sky box's side after a model of that bounding radius was loaded.
     static float ModelSkyBoxSide(float radius) { return radius * 10.0F + 1.0F; }
     // The sky box's side after an environment load: it never shrinks.
@@ -143,6 +154,11 @@ public:
     int32_t NavigationMode() const { return m_navigationMode; }
     const TranspSettingsData& TranspSettings() const { return m_transpSettings; }
     int32_t ThreadStatus() const;
+    // The frame hand-over between the engine thread and the presenting side. The engine
+    // thread presents its window's frames itself (the window's context lives there); a
+    // holder of this reference keeps the hand-over, never the target: the engine withdraws
+    // its frame before the target goes, so a holder that outlives the engine draws nothing.
+    std::shared_ptr<CFrameHandOver> FrameHandOver() const { return m_frameHandOver; }
 
 private:
     void StartEngineThread();
@@ -156,6 +172,8 @@ private:
     void ResetCurrentView();
     // Makes controller current; it takes over the viewport of the controller that was.
     void MakeCurrent(const CPtr<CSceneController>& controller);
+    // Finishes the frame just drawn, offers it and presents it (engine thread, state lock).
+    void HandOverFrame();
     // The end of a load: queues the paint and resize that were put off meanwhile.
     void FinishLoad();
     CProgressReporter* EnvironmentReporter() const;
@@ -186,6 +204,7 @@ private:
     CPtr<CProgressReporter> m_environmentReporter;
     CPtr<CProgressReporter> m_modelReporter;
     std::unique_ptr<CRenderTarget> m_renderTarget;
+    std::shared_ptr<CFrameHandOver> m_frameHandOver;
     std::thread m_thread;
     int32_t m_navigationMode = 0;
     bool m_targetEnabled = true;  // state lock

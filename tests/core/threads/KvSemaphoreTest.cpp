@@ -44,6 +44,52 @@ TEST(KvSemaphore, CountKeepsPostsMadeBeforeWaits)
     EXPECT_TRUE(WaitsPass(one, 1));
 }
 
+TEST(KvSemaphore, TryWaitTakesOnlyAFreeUnit)
+{
+    KvSemaphore sem(0);
+    EXPECT_FALSE(sem.TryWait());  // answers at once, takes nothing
+    sem.Post();
+    EXPECT_TRUE(sem.TryWait());
+    EXPECT_FALSE(sem.TryWait());  // the one unit is gone
+
+    KvSemaphore one(1);
+    EXPECT_TRUE(one.TryWait());
+    EXPECT_FALSE(one.TryWait());
+    one.Post();
+    EXPECT_TRUE(WaitsPass(one, 1));  // a failed try left the count alone
+}
+
+TEST(KvSemaphoreThreads, TryWaitNeverBlocksAndNeverOvertakes)
+{
+    // Units taken by Wait on one thread and by TryWait on another: every unit goes to one
+    // taker, and a try while the count is 0 returns instead of waiting.
+    KvSemaphore sem(1);
+    constexpr int kRounds = 2000;
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlap{false};
+    std::thread trier([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            if (sem.TryWait()) {
+                if (++inside != 1)
+                    overlap = true;
+                --inside;
+                sem.Post();
+            }
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        sem.Wait();
+        if (++inside != 1)
+            overlap = true;
+        --inside;
+        sem.Post();
+    }
+    trier.join();
+    EXPECT_FALSE(overlap);
+    EXPECT_TRUE(sem.TryWait());  // one unit, as at the start
+    EXPECT_FALSE(sem.TryWait());
+}
+
 TEST(KvSemaphoreThreads, SecondWaitBlocksUntilPost)
 {
     KvSemaphore sem(1);

@@ -28,6 +28,20 @@ TEST(ViewEngineRules, NavigationModesRemapButtonsAndModifiers)
     }
 }
 
+TEST(ViewEngineRules, OsVersionChoosesThePresentationPath)
+{
+    struct Case {
+        int32_t major, minor;
+        bool layer;
+    };
+    const Case cases[] = {
+        {10, 5, false}, {10, 6, true},  {10, 7, true},  {10, 15, true}, {10, 0, false},
+        {9, 9, false},  {11, 0, false}, {11, 6, false}, {0, 0, false},  {-1, 6, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.layer, ViewEngineImpl::TakesLayerPath(c.major, c.minor)) << c.major << "." << c.minor;
+}
+
 TEST(ViewEngineRules, MirrorShowsOnlyFromTheOriginsSideOfTheFloor)
 {
     struct Case {

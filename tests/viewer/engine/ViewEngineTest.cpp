@@ -60,6 +60,37 @@ TEST(ViewEngine, StartUpWithoutAWindowIsReportedAndLeavesAWorkingScene)
     EXPECT_EQ(0, impl.ThreadStatus());
 }
 
+TEST(ViewEngine, ResizeToNothingIsSkipped)
+{
+    std::unique_ptr<ViewEngine> engine = NoWindowEngine();
+    engine->Resized(320, 200);
+    const struct {
+        int32_t width, height;
+    } folded[] = {{0, 0}, {0, 50}, {50, 0}, {-4, 100}};
+    for (const auto& size : folded) {
+        engine->Resized(size.width, size.height);
+        const CViewDesc view = engine->GetSceneController()->CopyView();
+        EXPECT_EQ(320, view.ViewportWidth()) << size.width << "x" << size.height;
+        EXPECT_EQ(200, view.ViewportHeight()) << size.width << "x" << size.height;
+    }
+}
+
+TEST(ViewEngine, ClipMarksTheNextFrameForAFullRender)
+{
+    std::unique_ptr<ViewEngine> engine = NoWindowEngine();
+    ViewEngineImpl& impl = engine->Impl();
+    bool dirty = true;
+    auto readDirty = [&] {
+        impl.RunOnEngineThread([&](ViewEngineImpl* e) { dirty = e->RenderEngine()->IsDirty(); });
+        return dirty;
+    };
+    impl.RunOnEngineThread([](ViewEngineImpl* e) { e->RenderEngine()->Render(false); });
+    ASSERT_FALSE(readDirty());
+    engine->SetClip(0, 0, 0, 0, -7, 3, 100000, 0);  // any values: the target ignores them
+    EXPECT_TRUE(readDirty());
+    EXPECT_EQ(0, impl.ThreadStatus());  // the command's result is 0
+}
+
 TEST(ViewEngine, SupportedFormatsAreTheImportableExtensions)
 {
     std::unique_ptr<ViewEngine> engine = NoWindowEngine();
@@ -306,6 +337,7 @@ TEST(ViewEngine, PaintAndResizeDoNotWaitBehindALoad)
     std::future<void> host = std::async(std::launch::async, [&] {
         engine->Paint();
         engine->Resized(123, 45);
+        engine->SetClip(0, 0, 0, 0, 0, 0, 10, 10);
         engine->Paint();
         engine->MouseDelta(1, 1, 5, 5);  // direct calls go on as well
     });

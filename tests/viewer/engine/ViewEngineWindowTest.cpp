@@ -14,6 +14,7 @@
 #include "core/colour/Colour.h"
 #include "platform/GLContextHelper.h"
 #include "render/frame/CRenderEngine.h"
+#include "render/targets/CFrameHandOver.h"
 #include "render/targets/CRenderTarget.h"
 #include "scene/camera/CSceneController.h"
 #include "sceneio/EnvironmentPackageSupport.h"
@@ -144,8 +145,31 @@ TEST_F(ViewEngineOnXvfb, ResizeFollowsTheWindow)
     engine->Paint();
     EXPECT_EQ(240, engine->GetSceneController()->CopyView().ViewportWidth());
     EXPECT_TRUE(Near(Rgb{255, 0, 255}, Shown(235, 175)));
-    engine->Resized(0, 0);  // passes through unchanged
-    EXPECT_EQ(0, engine->GetSceneController()->CopyView().ViewportWidth());
+    engine->Resized(0, 0);  // a window folded to nothing keeps the last size
+    EXPECT_EQ(240, engine->GetSceneController()->CopyView().ViewportWidth());
+    engine->Paint();
+    EXPECT_TRUE(Near(Rgb{255, 0, 255}, Shown(235, 175)));
+}
+
+TEST_F(ViewEngineOnXvfb, PaintHandsItsFrameOverAndDetachWithdrawsIt)
+{
+    std::shared_ptr<ViewEngine> engine = Attach();
+    ASSERT_TRUE(engine);
+    std::shared_ptr<CFrameHandOver> handOver = engine->Impl().FrameHandOver();
+    ASSERT_TRUE(handOver);
+    engine->SetColouredBackdrop(true, Colour(0.0F, 1.0F, 0.0F, 1.0F, 0));
+    engine->Paint();
+    // Swapped in by the time the paint returns: nothing is left waiting for a draw.
+    EXPECT_TRUE(Near(Rgb{0, 255, 0}, Shown(kWidth / 2, kHeight / 2)));
+    EXPECT_FALSE(handOver->FrameWaiting());
+    // A clip draws the next frame in full, the same picture.
+    engine->SetClip(0, 0, 0, 0, 1, 2, 3, 4);
+    engine->Paint();
+    EXPECT_TRUE(Near(Rgb{0, 255, 0}, Shown(kWidth / 2, kHeight / 2)));
+    // A presenting side that keeps the hand-over past the engine finds nothing to draw.
+    engine.reset();
+    EXPECT_FALSE(handOver->CanDraw());
+    EXPECT_FALSE(handOver->PresentIfReady());
 }
 
 TEST_F(ViewEngineOnXvfb, TransparencyAntialiasingPausesWhileDragging)
