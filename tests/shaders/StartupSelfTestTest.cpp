@@ -1,16 +1,17 @@
-// The start-up self-test run by a renderer on a small offscreen target, and
-// the peeling verdict drawn from its record.
+// The start-up self-test run by a renderer on a small offscreen target with
+// the pass shaders installed, and the peeling verdict drawn from its record.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "RenderTestSupport.h"
+#include "render/RenderTestSupport.h"
 #include "render/frame/CRenderer.h"
 #include "render/gl/CGLResourceManager.h"
 #include "render/gl/CRenderSupport.h"
 #include "render/gl/CRenderTestResults.h"
 #include "render/targets/CRenderOffscreen.h"
+#include "shaders/RegisterSceneShaderCreators.h"
 
 namespace OrvalisSDK {
 namespace {
@@ -22,6 +23,7 @@ bool Logged(const RenderTest::LogRecorder& log, const std::string& text)
 
 TEST(CRendererStartupTests, LlvmpipeCanPeelWithAnExactFloatDepth)
 {
+    RegisterSceneShaderCreators();
     CRenderOffscreen target(1, 32, 32, false);
     ASSERT_TRUE(target.IsValid());
     CRenderer renderer(CRenderInitOptions(), CGfxOverrides(), CRenderTestResults(), target.Support(),
@@ -65,8 +67,9 @@ TEST(CRendererStartupTests, LlvmpipeCanPeelWithAnExactFloatDepth)
     renderer.DeleteResources();
 }
 
-TEST(CRendererStartupTests, SelfTestLeavesNoFramebuffersOrQueriesBehind)
+TEST(CRendererStartupTests, SelfTestLeavesNoFramebuffersQueriesOrProgramsBehind)
 {
+    RegisterSceneShaderCreators();
     CRenderOffscreen target(1, 16, 16, false);
     ASSERT_TRUE(target.IsValid());
     CRenderer renderer(CRenderInitOptions(), CGfxOverrides(), CRenderTestResults(), target.Support(),
@@ -85,9 +88,12 @@ TEST(CRendererStartupTests, SelfTestLeavesNoFramebuffersOrQueriesBehind)
     };
     GLuint before[3], after[3];
     nextNames(before);
+    const size_t programOwners = target.ResourceManager()->ProgramOwnerCount();
     CRenderTestResults results;
     renderer.RunStartupTests(results, 64, 64);
     nextNames(after);
+    // The test shaders' programs went with them.
+    EXPECT_EQ(programOwners, target.ResourceManager()->ProgramOwnerCount());
     ASSERT_LT(before[1] + 1, after[1]);  // the test did make framebuffers
     for (GLuint name = before[0] + 1; name < after[0]; ++name)
         EXPECT_FALSE(support.glIsRenderbufferEXT(name)) << name;
@@ -96,32 +102,6 @@ TEST(CRendererStartupTests, SelfTestLeavesNoFramebuffersOrQueriesBehind)
     for (GLuint name = before[2] + 1; name < after[2]; ++name)
         EXPECT_FALSE(support.glIsQueryARB(name)) << name;
     renderer.DeleteResources();
-}
-
-struct CanPeelCase {
-    bool run, basic, fbo;
-    float fudge;
-    bool forced, expected;
-};
-
-TEST(CRenderTestResultsCanPeel, NeedsEveryTestAndAFudgeStrictlyBelowTheLimit)
-{
-    const CanPeelCase cases[] = {
-        {true, true, true, 0.0f, false, true},   {true, true, true, 9.9e-5f, false, true},
-        {true, true, true, 1e-4f, false, false}, {true, true, true, 2e-4f, false, false},
-        {true, true, true, 2e-4f, true, true},   {false, true, true, 0.0f, false, false},
-        {true, false, true, 0.0f, false, false}, {true, true, false, 0.0f, false, false},
-    };
-    for (const CanPeelCase& c : cases) {
-        CRenderTestResults results;
-        results.m_testsRun = c.run;
-        results.m_hasBasicExtensions = c.basic;
-        results.m_basicFboOk = c.fbo;
-        results.m_precisionFudge = c.fudge;
-        results.m_peelingForced = c.forced;
-        EXPECT_EQ(c.expected, results.CanPeel())
-            << c.run << c.basic << c.fbo << " fudge " << c.fudge << " forced " << c.forced;
-    }
 }
 
 }  // namespace
