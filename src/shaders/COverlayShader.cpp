@@ -88,7 +88,8 @@ void COverlayShader::Render(int& result, int, CRenderBucket* bucket, CRenderer* 
     CGLResourceManager& resources = *renderer->ResourceManager();
 
     // The texture follows the stamp of the "overlay" entry; float pictures
-    // are not drawn as textures.
+    // are not drawn as textures. A one-channel picture is coverage: it
+    // uploads as alpha, so that it draws in "one_channel_colour".
     CTextureBase* texture = nullptr;
     const CShaderParam<CPtr<CCanvas>>* picture = FindCanvasParam("overlay");
     const bool bytes = picture != nullptr && dynamic_cast<CCanvasU8*>(picture->Data().Get()) != nullptr;
@@ -96,8 +97,8 @@ void COverlayShader::Render(int& result, int, CRenderBucket* bucket, CRenderer* 
         const unsigned flags =
             support.TEXTURE_RECT ? TEXTURE_RECTANGLE | TEXTURE_TO_MONITOR : TEXTURE_TO_MONITOR;
         texture =
-            ShaderCanvasTexture(resources, this, kTextureIndex, picture->Data(), picture->m_stamp,
-                                CNV_INTERP_LINEAR, static_cast<unsigned>(support.MaxTextureSize()), flags);
+            ShaderPictureTexture(resources, this, kTextureIndex, picture->Data(), picture->m_stamp,
+                                 CNV_INTERP_LINEAR, static_cast<unsigned>(support.MaxTextureSize()), flags);
     } else if (resources.FindTexture(this, kTextureIndex) != nullptr) {
         resources.EraseTexture(this, kTextureIndex);
     }

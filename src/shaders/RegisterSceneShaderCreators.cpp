@@ -1,5 +1,6 @@
 #include "shaders/RegisterSceneShaderCreators.h"
 
+#include "render/frame/CRenderPassShader.h"
 #include "render/frame/CRenderShaderCreators.h"
 #include "scene/shading/CSceneShaderCreators.h"
 #include "shaders/CMirrorShader.h"
@@ -45,18 +46,18 @@ CPtr<CShader> NewPlainColourShader(const Colour& colour)
     return CPtr<CShader>(new CPlainColourShader(colour));
 }
 
-CPtr<CShader> NewPassShader(EPassShader kind)
+CPtr<CRenderPassShader> NewPassShader(EPassShader kind)
 {
     switch (kind) {
-    case EPassShader::DEPTH_PEEL: return CPtr<CShader>(new CDepthPeelShader);
-    case EPassShader::SHADER_DEPTH_ONLY: return CPtr<CShader>(new CShaderDepthOnlyShader);
-    case EPassShader::PEEL_TEST: return CPtr<CShader>(new CPeelTestShader);
-    case EPassShader::TEST_FRAG_POS: return CPtr<CShader>(new CTestFragPosShader);
-    case EPassShader::COPY_TEXTURE: return CPtr<CShader>(new CCopyTextureShader);
-    case EPassShader::SHOW_DEPTH_TEXTURE: return CPtr<CShader>(new CShowDepthTextureShader);
-    case EPassShader::BLIT_TEXTURE: return CPtr<CShader>(new CBlitTextureShader);
+    case EPassShader::DEPTH_PEEL: return CPtr<CRenderPassShader>(new CDepthPeelShader);
+    case EPassShader::SHADER_DEPTH_ONLY: return CPtr<CRenderPassShader>(new CShaderDepthOnlyShader);
+    case EPassShader::PEEL_TEST: return CPtr<CRenderPassShader>(new CPeelTestShader);
+    case EPassShader::TEST_FRAG_POS: return CPtr<CRenderPassShader>(new CTestFragPosShader);
+    case EPassShader::COPY_TEXTURE: return CPtr<CRenderPassShader>(new CCopyTextureShader);
+    case EPassShader::SHOW_DEPTH_TEXTURE: return CPtr<CRenderPassShader>(new CShowDepthTextureShader);
+    case EPassShader::BLIT_TEXTURE: return CPtr<CRenderPassShader>(new CBlitTextureShader);
     }
-    return CPtr<CShader>();
+    return CPtr<CRenderPassShader>();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "EngineTestSupport.h"
+#include "render/gl/CRenderSupport.h"
 
 namespace OrvalisSDK {
 namespace {
@@ -56,6 +57,26 @@ TEST(DepthPeelFrames, PeeledEqualsSortedWithinTwo)
             ExpectNear(PixelAt(*sorted, x, y), PixelAt(*peeled, x, y), 2);
     // The overlap: blue, then red over it, then green over both.
     ExpectNear(Rgb{64, 128, 64}, PixelAt(*peeled, 24, 24), 2);
+}
+
+// Without float colour targets the peel keeps its depths packed into four
+// bytes; both sides of every comparison go through the same packing, so the
+// picture is the same.
+TEST(DepthPeelFrames, PackedDepthsPeelLikeFloatOnes)
+{
+    CGfxOverrides packed;
+    packed.SetValue("USE_FLOAT_COLOUR_TARGETS_IN_FBOS", 0.0);
+    Rig rig(48, 48, 1, packed);
+    ASSERT_EQ(0, rig.InitResult());
+    ASSERT_TRUE(rig.Engine().CanPeel());
+    ASSERT_FALSE(rig.Engine().Renderer()->Support()->USE_FLOAT_COLOUR_TARGETS_IN_FBOS);
+    auto sorted = Render(rig, 0);
+    auto peeled = Render(rig, 1);
+    ASSERT_TRUE(sorted && peeled);
+    EXPECT_EQ(2, rig.Engine().Renderer()->LastPeelLayers());
+    for (uint32_t y = 0; y < 48; y += 3)
+        for (uint32_t x = 0; x < 48; x += 3)
+            ExpectNear(PixelAt(*sorted, x, y), PixelAt(*peeled, x, y), 2);
 }
 
 TEST(DepthPeelFrames, LayerLimitOneDrawsOnlyTheFarthestLayer)

@@ -109,14 +109,14 @@ inline CViewDesc FrontView(int width, int height, float distance = 5.0f)
 // An engine drawing into its own offscreen target of width x height.
 class Rig {
 public:
-    Rig(int width, int height, int samples = 1)
+    Rig(int width, int height, int samples = 1, const CGfxOverrides& overrides = CGfxOverrides())
         : m_target(new CRenderOffscreen(samples, width, height, samples > 1)),
           m_width(width),
           m_height(height)
     {
         RegisterSceneShaderCreators();
         m_engine.reset(new CRenderEngine);
-        m_initResult = m_engine->Init(m_target.get(), CRenderInitOptions(), CGfxOverrides());
+        m_initResult = m_engine->Init(m_target.get(), CRenderInitOptions(), overrides);
         m_engine->SetView(FrontView(width, height));
     }
     ~Rig()

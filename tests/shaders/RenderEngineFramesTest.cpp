@@ -141,6 +141,29 @@ TEST(RenderEngineFrames, OverlayShowsItsImageUprightInItsRectangle)
     EXPECT_EQ(kBlack, PixelAt(*frame, 27, 27));
 }
 
+// A one-channel picture is coverage: drawn in the overlay's colour, scaled by
+// the opacity, and where it is 0 the scene shows through unchanged.
+TEST(RenderEngineFrames, OneChannelOverlayIsCoverageInItsColour)
+{
+    Rig rig(32, 32);
+    CPtr<CCanvas> coverage(new CCanvasU8(4, 4, 1, 0));
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x) {
+            const float c = x < 2 ? 1.0f : 0.0f;  // left half covered, right half not
+            coverage->SetPixel(x, y, CCanvasColour(c, c, c, c));
+        }
+    CRenderOverlay overlay =
+        CreateImageOverlay(coverage, Colour(1.0f, 0.0f, 0.0f, 1.0f, 0), 0.0f, 0.0f, 1.0f, 1.0f, 0.5f);
+    ASSERT_TRUE(overlay);
+    rig.Engine().ForegroundOverlays().InsertAt(overlay, 0);
+    CPtr<CSceneNode> root(new CSceneNode);
+    root->AddChild(QuadNode(-2, -2, 2, 2, 0.0f, Flat(0, 0, 1)));
+    auto frame = rig.Frame(root);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(Near((Rgb{128, 0, 128}), PixelAt(*frame, 4, 16), 3)) << PixelAt(*frame, 4, 16);
+    EXPECT_EQ((Rgb{0, 0, 255}), PixelAt(*frame, 28, 16));
+}
+
 // An unchanged overlay is drawn again from its texture; a new picture in its
 // canvas entry uploads once more.
 TEST(RenderEngineFrames, OverlayUploadsOnlyWhenItsPictureChanges)

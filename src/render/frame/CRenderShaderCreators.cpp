@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "render/frame/CRenderPassShader.h"
 #include "render/overlays/COverlayShaderBase.h"
 
 namespace OrvalisSDK {
@@ -56,10 +57,10 @@ CPtr<CShader> CRenderShaderCreators::CreatePlainColourShader(const Colour& colou
     return creator != nullptr ? creator(colour) : CPtr<CShader>();
 }
 
-CPtr<CShader> CRenderShaderCreators::CreatePassShader(EPassShader kind)
+CPtr<CRenderPassShader> CRenderShaderCreators::CreatePassShader(EPassShader kind)
 {
     const PassShaderCreator creator = g_pass.load();
-    return creator != nullptr ? creator(kind) : CPtr<CShader>();
+    return creator != nullptr ? creator(kind) : CPtr<CRenderPassShader>();
 }
 
 }  // namespace OrvalisSDK

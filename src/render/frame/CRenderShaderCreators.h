@@ -5,7 +5,8 @@
 // which installs its creators here once at start-up
 // (RegisterSceneShaderCreators). An unset creator yields null; the engine
 // then carries on without that shader (an overlay handle stays empty, a
-// group gets no depth-only pass, a debug colour is not drawn).
+// group gets no depth-only pass, a debug colour is not drawn, and without
+// the pass shaders the start-up tests cannot run and nothing is peeled).
 
 #include "core/colour/Colour.h"
 #include "core/memory/CPtr.h"
@@ -14,6 +15,7 @@ namespace OrvalisSDK {
 
 class CCanvas;
 class COverlayShaderBase;
+class CRenderPassShader;
 class CShader;
 
 // The renderer's program-driven pass shaders.
@@ -34,7 +36,7 @@ public:
                                                    float width, float height, float opacity);
     using ShaderCreator = CPtr<CShader> (*)();
     using ColourShaderCreator = CPtr<CShader> (*)(const Colour& colour);
-    using PassShaderCreator = CPtr<CShader> (*)(EPassShader kind);
+    using PassShaderCreator = CPtr<CRenderPassShader> (*)(EPassShader kind);
 
     // Null uninstalls. Safe against concurrent use of the creators.
     static void SetOverlayCreator(OverlayCreator creator);
@@ -48,7 +50,7 @@ public:
                                                    float width, float height, float opacity);
     static CPtr<CShader> CreateDepthOnlyShader();
     static CPtr<CShader> CreatePlainColourShader(const Colour& colour);
-    static CPtr<CShader> CreatePassShader(EPassShader kind);
+    static CPtr<CRenderPassShader> CreatePassShader(EPassShader kind);
 
     CRenderShaderCreators() = delete;
 };

@@ -9,10 +9,13 @@
 #include "core/reporting/CLogging.h"
 #include "render/buckets/CRenderBucket.h"
 #include "render/frame/CLightingEnv.h"
+#include "render/frame/CRenderPassShader.h"
 #include "render/frame/CRenderShaderCreators.h"
 #include "render/gl/CGLResourceManager.h"
 #include "render/gl/CGPUProgram.h"
 #include "render/gl/CRenderSupport.h"
+#include "render/gl/CTextureBase.h"
+#include "render/gl/CVertexBufferObject.h"
 #include "render/overlays/CRenderOverlay.h"
 #include "render/targets/CRenderOffscreen.h"
 #include "render/targets/CRenderTarget.h"
@@ -60,9 +63,13 @@ CRenderer::CRenderer(const CRenderInitOptions& initOptions, const CGfxOverrides&
 
 CRenderer::~CRenderer()
 {
-    for (auto* program : {&m_depthEncodeProgram, &m_depthPeelProgram, &m_blitProgram, &m_copyProgram})
-        if (*program)
-            (*program)->Abandon();
+    for (auto* texture :
+         {&m_peelFrameTexture, &m_peelDepthTextures[0], &m_peelDepthTextures[1], &m_mirrorCaptureTexture})
+        if (*texture)
+            (*texture)->Abandon();
+    if (m_quadBucket)
+        if (CPtr<CVertexBufferObject> vbo = m_quadBucket->TakeVBO())
+            vbo->AbandonNames();
     // DeleteResources ran as a command with the context current; whatever is
     // left (it could not activate the target) goes without GL calls.
     ForEachProgram([](CGPUVertexProgram*& program) {
@@ -94,10 +101,16 @@ int32_t CRenderer::Init()
         return RENDER_NO_TARGET;
     if (!m_renderSupport)
         m_renderSupport.Reset(new CRenderSupport(m_initOptions, m_overrides, m_testResults));
+    else
+        m_renderSupport->Init(m_initOptions, m_overrides, m_testResults);
     if (!m_resourceManager)
         m_resourceManager.Reset(new CGLResourceManager(m_renderSupport.Get()));
     else
         m_resourceManager->SetSupport(m_renderSupport.Get());
+    m_depthOnlyShader = CRenderShaderCreators::CreateDepthOnlyShader();
+    m_blitShader = CRenderShaderCreators::CreatePassShader(EPassShader::BLIT_TEXTURE);
+    m_quadBucket.reset(m_blitShader ? MakeQuadBucket(m_blitShader) : nullptr);
+    m_depthEncodeShader = CRenderShaderCreators::CreatePassShader(EPassShader::SHADER_DEPTH_ONLY);
     DecideCanPeel();
     if (m_renderSupport->MULTISAMPLE) {
         glEnable(GL_MULTISAMPLE_ARB);
@@ -112,21 +125,30 @@ int32_t CRenderer::Init()
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClearDepth(1.0);
-    m_depthOnlyShader = CRenderShaderCreators::CreateDepthOnlyShader();
     return RENDER_OK;
 }
 
 void CRenderer::DecideCanPeel()
 {
-    // The peel passes need fragment programs and float colour targets (the
-    // depth is kept as a float); the start-up tests, once run, must also
-    // have found working framebuffers and a small enough depth tolerance.
+    // The peel passes draw with the pass shaders' fragment programs; the
+    // start-up tests, once run, must also have found working framebuffers
+    // and a small enough depth tolerance. Without the pass shaders (the
+    // shaders layer did not install them) nothing can be peeled.
     const CRenderSupport& support = *m_renderSupport;
-    bool can = support.CanPeel() && support.PROGRAMS && support.TEXTURE_FLOAT;
+    bool can = support.CanPeel() && support.PROGRAMS;
     if (m_testResults.m_testsRun)
         can = can && m_testResults.m_hasBasicExtensions && m_testResults.m_basicFboOk &&
-              m_testResults.m_floatFboOk && (m_testResults.CanPeel() || support.FORCE_PEELING);
-    m_canPeel = can && MakePassPrograms();
+              (m_testResults.CanPeel() || support.FORCE_PEELING);
+    if (can) {
+        if (!m_depthPeelShader)
+            m_depthPeelShader = CRenderShaderCreators::CreatePassShader(EPassShader::DEPTH_PEEL);
+        if (!m_showDepthShader)
+            m_showDepthShader = CRenderShaderCreators::CreatePassShader(EPassShader::SHOW_DEPTH_TEXTURE);
+    } else {
+        ReleasePassShader(m_depthPeelShader);
+        ReleasePassShader(m_showDepthShader);
+    }
+    m_canPeel = can && m_depthPeelShader && m_depthEncodeShader && m_blitShader && m_quadBucket;
 }
 
 int32_t CRenderer::SetTestResults(const CRenderTestResults& results)
@@ -134,9 +156,12 @@ int32_t CRenderer::SetTestResults(const CRenderTestResults& results)
     m_testResults = results;
     if (!Activated() || !m_renderSupport)
         return RENDER_NO_TARGET;
+    // The flip, float-target, fudge and fragment-position values the pass
+    // shaders read come from the record.
+    m_renderSupport->Init(m_initOptions, m_overrides, m_testResults);
     DecideCanPeel();
-    if (!m_canPeel)
-        DeletePeelResources();
+    // The depth textures' format follows the float-target verdict.
+    DeletePeelResources();
     // A target without a size yet gets its peel resources at its first
     // resize; that is no failure of adopting the record.
     Resized();
@@ -210,6 +235,12 @@ void CRenderer::ApplyTileProjection()
     static const float kShift[4][2] = {{0.5f, -0.5f}, {-0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
     glScalef(2.0f, 2.0f, 1.0f);
     glTranslatef(kShift[m_pass - 1][0], kShift[m_pass - 1][1], 0.0f);
+}
+
+void CRenderer::TileQuadrant(int pass, int width, int height, int& qx, int& qy)
+{
+    qx = (pass == 2 || pass == 4) ? width / 2 : 0;
+    qy = (pass == 1 || pass == 2) ? height / 2 : 0;
 }
 
 int32_t CRenderer::SetProjection()
@@ -519,7 +550,7 @@ int32_t CRenderer::PostFrame()
 {
     if (PeelingInUse() && m_target != nullptr) {
         m_target->BindFramebuffer(*m_renderSupport);
-        CompositeFrame();
+        CompositeFrame(m_peelFrameTexture.get(), PassTextureUnit());
     }
     m_pass = 0;
     return RENDER_OK;
@@ -560,8 +591,17 @@ int32_t CRenderer::DeleteResources()
         program = nullptr;
     });
     DeletePeelResources();
-    for (auto* program : {&m_depthEncodeProgram, &m_depthPeelProgram, &m_blitProgram, &m_copyProgram})
-        program->reset();
+    if (m_quadBucket && m_renderSupport)
+        if (CPtr<CVertexBufferObject> vbo = m_quadBucket->TakeVBO())
+            vbo->Delete(*m_renderSupport);
+    // The pass shaders' programs too (made again should they draw again).
+    if (m_resourceManager)
+        for (const CShader* shader :
+             {static_cast<CShader*>(m_depthPeelShader.Get()), static_cast<CShader*>(m_blitShader.Get()),
+              static_cast<CShader*>(m_showDepthShader.Get()),
+              static_cast<CShader*>(m_depthEncodeShader.Get())})
+            if (shader != nullptr)
+                m_resourceManager->DeleteOwnerResources(shader);
     m_canPeel = false;
     return RENDER_OK;
 }

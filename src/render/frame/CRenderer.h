@@ -34,14 +34,15 @@
 namespace OrvalisSDK {
 
 class CGLResourceManager;
-class CGPUFragmentProgram;
 class CGPUVertexProgram;
 class CLightingEnv;
 class CRenderBucket;
 class CRenderOverlay;
+class CRenderPassShader;
 class CRenderSupport;
 class CRenderTarget;
 class CShader;
+class CTextureBase;
 
 using CShaderSet = std::set<CPtr<CShader>>;
 
@@ -79,7 +80,8 @@ public:
     // The start-up self-test on framebuffers of width x height made for it;
     // fills results (all but m_testsRun, which the engine sets). Always 0.
     int32_t RunStartupTests(CRenderTestResults& results, int32_t width, int32_t height);
-    // Adopts the self-test's record and decides peeling again.
+    // Adopts the self-test's record: the support takes the values derived
+    // from it, peeling is decided again and the peel resources follow.
     int32_t SetTestResults(const CRenderTestResults& results);
     // The reflected scene of every mirror bucket (after SetProjection).
     int32_t Mirror(bool clearColour, bool clearDepth);
@@ -100,15 +102,18 @@ public:
     static CRenderBucket* MakeQuadBucket(const CPtr<CShader>& shader);
     // The same two triangles over four given corners (A, B, C, D).
     static CRenderBucket* MakeCornerBucket(const CPtr<CShader>& shader, const CVertexList& corners);
-    // One of the renderer's own fragment programs (no owner); check IsValid.
-    static std::unique_ptr<CGPUFragmentProgram> MakePassProgram(CGLResourceManager* manager,
-                                                                const char* text);
-    // A rectangle texture (nearest, clamped) and a framebuffer over it with
-    // an optional depth-stencil renderbuffer; 0 when incomplete.
-    static unsigned MakeRectTexture(int internalFormat, unsigned format, unsigned type, int32_t w, int32_t h);
-    static unsigned MakeFramebuffer(CRenderSupport& support, unsigned colourTexture, unsigned depthStencil);
+    // A framebuffer over a rectangle colour texture (given its storage here)
+    // with an optional depth-stencil renderbuffer; 0 when incomplete.
+    static unsigned MakeFramebuffer(CRenderSupport& support, CTextureBase* colour, unsigned depthStencil);
+    // A rectangle texture of w x h without data and no owner: 8-bit of the
+    // channel count, or a 32-bit float one of one channel when asked.
+    CTextureBase* MakeRectTexture(int32_t w, int32_t h, unsigned channels, bool float32) const;
     int32_t SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
     void ApplyTileProjection();
+    // Where tile pass 1 to 4 lands in a width x height image: the lower-left
+    // corner of its quarter (pass 1 top-left, 2 top-right, 3 bottom-left,
+    // 4 bottom-right; halves rounded down). (0, 0) for other passes.
+    static void TileQuadrant(int pass, int width, int height, int& qx, int& qy);
 
     // The program texts (classic-locale numbers).
     static std::wstring BuildVertexProgramText(int kind, unsigned model2worldUnit, int textureXformUnit,
@@ -155,21 +160,33 @@ private:
     void CreatePeelResources(int32_t width, int32_t height);
     void DeletePeelResources();
     void BindRenderFramebuffer(unsigned framebuffer);
-    bool MakePassPrograms();
     void DepthPeel();
     void InitPeelDepth();
-    void DrawWithProgram(CRenderBucket* bucket);
+    void DrawWithPeelShader(CRenderBucket* bucket);
     void DrawPeelLayer(const std::vector<unsigned>& counts);
-    void CompositeFrame();
-    void DrawScreenQuad();
+    void ShowDepthLayer(CTextureBase* texture, int unit);
+    void CompositeFrame(CTextureBase* texture, int unit);
+    // All passes of shader on a temporary screen quad with a vertex buffer
+    // when the support has them; the buffer is deleted with the quad. The
+    // samples passed when asked to count them, else 0.
+    unsigned DrawTemporaryQuad(const CPtr<CRenderPassShader>& shader, bool countSamples);
+    // The unit the pass shaders read their texture from: the last one.
+    int PassTextureUnit() const;
+    // Drops a pass shader of the renderer's own and deletes its programs
+    // at once: a shader made later at the same address must not find them
+    // before the deferred delete of the dead one has run.
+    void ReleasePassShader(CPtr<CRenderPassShader>& shader);
     // --- start-up tests ---
     bool TestBasicFBO(CRenderTestResults& results, int32_t w, int32_t h);
     bool TestFloatFBO(CRenderTestResults& results, int32_t w, int32_t h);
     void TestPeelPrecision(CRenderTestResults& results, int32_t w, int32_t h);
-    bool MeasurePeelPrecision(float fudge, unsigned texture, CRenderBucket* bucket,
-                              CRenderTestResults& results);
+    bool MeasurePeelPrecision(float fudge, CTextureBase* texture, unsigned framebuffer,
+                              unsigned countFramebuffer, CRenderBucket* bucket, CRenderTestResults& results);
     static CRenderBucket* MakePrecisionTestBucket(const CPtr<CShader>& shader);
-    unsigned CountSamples(CRenderBucket* bucket);
+    // Samples passed while all passes of shader draw bucket.
+    unsigned CountSamples(CShader* shader, CRenderBucket* bucket);
+    // The copy shader's picture of texture over the bound framebuffer.
+    void BlitTexture(CTextureBase* texture, int unit);
     // --- mirror pass ---
     void RenderMirrors();
     // Calls f on every filled slot of the three program caches.
@@ -194,6 +211,16 @@ private:
     bool m_clearListsAfterRepaint = true;
     int32_t m_pass = 0;
     CPtr<CShader> m_depthOnlyShader;
+    // The pass shaders (null when the shaders layer did not install them).
+    CPtr<CRenderPassShader> m_depthPeelShader;
+    CPtr<CRenderPassShader> m_blitShader;
+    std::unique_ptr<CRenderBucket> m_quadBucket;  // drawn with m_blitShader
+    CPtr<CRenderPassShader> m_showDepthShader;
+    CPtr<CRenderPassShader> m_depthEncodeShader;
+    // Alive only while the start-up tests run.
+    CPtr<CRenderPassShader> m_testCopyShader;
+    CPtr<CRenderPassShader> m_testDepthEncodeShader;
+    CPtr<CRenderPassShader> m_peelTestShader;
     CGPUVertexProgram* m_vertexPrograms[2][CUBE_TEX_SLOTS] = {};
     CGPUVertexProgram* m_xformVertexPrograms[2][CUBE_TEX_SLOTS][CUBE_TEX_SLOTS] = {};
     CGPUVertexProgram* m_litVertexPrograms[2][CUBE_TEX_SLOTS][CUBE_TEX_SLOTS] = {};
@@ -203,26 +230,22 @@ private:
     int32_t m_viewportX = 0, m_viewportY = 0, m_viewportWidth = 0, m_viewportHeight = 0;
     bool m_canPeel = false;
     // Peel frame and ping-pong depth textures (rectangle textures), their
-    // framebuffers and the shared depth-stencil renderbuffer; GL names owned
-    // here, deleted by DeletePeelResources.
+    // framebuffers and the shared depth-stencil renderbuffer; owned here,
+    // deleted by DeletePeelResources. The depth textures hold float depths
+    // when the support has float colour targets, else depths packed into
+    // four 8-bit channels.
     unsigned m_peelFrameFBO = 0;
     unsigned m_peelDepthFBOs[2] = {};
-    unsigned m_peelFrameTexture = 0;
-    unsigned m_peelDepthTextures[2] = {};
+    std::unique_ptr<CTextureBase> m_peelFrameTexture;
+    std::unique_ptr<CTextureBase> m_peelDepthTextures[2];
     unsigned m_depthRenderbuffer = 0;
     unsigned m_mirrorCaptureFBO = 0;
-    unsigned m_mirrorCaptureTexture = 0;
+    std::unique_ptr<CTextureBase> m_mirrorCaptureTexture;
     int32_t m_peelWidth = 0;
     int32_t m_peelHeight = 0;
-    int32_t m_peelWriteIndex = 0;
-    int32_t m_peelReadIndex = 1;
+    int32_t m_peelWriteIndex = 1;
+    int32_t m_peelReadIndex = 0;
     int32_t m_lastPeelLayers = 0;
-    // The renderer's own fragment programs (no owner): depth into colour,
-    // the layer peel, the frame composite and the test copy.
-    std::unique_ptr<CGPUFragmentProgram> m_depthEncodeProgram;
-    std::unique_ptr<CGPUFragmentProgram> m_depthPeelProgram;
-    std::unique_ptr<CGPUFragmentProgram> m_blitProgram;
-    std::unique_ptr<CGPUFragmentProgram> m_copyProgram;
     bool m_multisampleOn = false;
     bool m_offscreenTarget = false;
 };

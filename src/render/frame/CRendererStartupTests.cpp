@@ -16,9 +16,12 @@
 #include "core/reporting/CLogging.h"
 #include "core/text/Strings.h"
 #include "render/buckets/CRenderBucket.h"
+#include "render/frame/CRenderPassShader.h"
+#include "render/frame/CRenderShaderCreators.h"
 #include "render/frame/CRenderer.h"
-#include "render/gl/CGPUProgram.h"
 #include "render/gl/CRenderSupport.h"
+#include "render/gl/CTextureBase.h"
+#include "render/gl/CVertexBufferObject.h"
 #include "render/targets/CRenderTarget.h"
 #include "scene/model/CTriangle.h"
 
@@ -26,50 +29,27 @@ namespace OrvalisSDK {
 
 namespace {
 
-// fragment.position / 255 + 0.001 into the colour.
-const char kFragPosProgram[] = "!!ARBfp1.0\n"
-                               "MAD result.color, fragment.position, 0.00392156862745098, 0.001;\n"
-                               "END\n";
-
-// Local 0 = (fudge, inverted, 0, 0). Not inverted, discards the fragments
-// whose depth lies within the fudge of the texture's depth at their pixel;
-// inverted, discards the others.
-const char kPeelTestProgram[] = "!!ARBfp1.0\n"
-                                "PARAM p = program.local[0];\n"
-                                "TEMP prev, d, outside, t, keep;\n"
-                                "TEX prev, fragment.position, texture[0], RECT;\n"
-                                "SUB d.x, fragment.position.z, prev.x;\n"
-                                "ABS d.x, d.x;\n"
-                                "SLT outside.x, p.x, d.x;\n"
-                                "MAD t.x, outside.x, -2.0, 1.0;\n"
-                                "MAD keep.x, p.y, t.x, outside.x;\n"
-                                "SUB keep, keep.x, 0.5;\n"
-                                "KIL keep;\n"
-                                "MOV result.color, 1.0;\n"
-                                "END\n";
-
-// A colour texture with a depth renderbuffer, all deleted with it.
+// A colour texture with a depth renderbuffer and a framebuffer over both,
+// all deleted with it.
 struct TestFramebuffer {
     CRenderSupport& support;
-    unsigned texture = 0;
+    std::unique_ptr<CTextureBase> texture;
     unsigned depth = 0;
     unsigned fbo = 0;
-    TestFramebuffer(CRenderSupport& s, GLint internalFormat, GLenum format, GLenum type, int32_t w, int32_t h)
-        : support(s)
+    TestFramebuffer(CRenderSupport& s, CTextureBase* colour, int32_t w, int32_t h)
+        : support(s), texture(colour)
     {
-        texture = CRenderer::MakeRectTexture(internalFormat, format, type, w, h);
         support.glGenRenderbuffersEXT(1, &depth);
         support.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, depth);
         support.glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH24_STENCIL8_EXT, w, h);
         support.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
-        fbo = CRenderer::MakeFramebuffer(support, texture, depth);
+        fbo = CRenderer::MakeFramebuffer(support, texture.get(), depth);
     }
     ~TestFramebuffer()
     {
         if (fbo != 0)
             support.glDeleteFramebuffersEXT(1, &fbo);
         support.glDeleteRenderbuffersEXT(1, &depth);
-        glDeleteTextures(1, &texture);
     }
     bool Bind() const
     {
@@ -88,21 +68,41 @@ std::vector<unsigned char> ReadRgba(int32_t w, int32_t h)
     return pixels;
 }
 
+// Storage of a texture filled from client memory.
+void Fill(CTextureBase& texture, GLenum format, GLenum type, const void* pixels)
+{
+    texture.Bind();
+    glTexSubImage2D(texture.Target(), 0, 0, 0, static_cast<GLsizei>(texture.Width()),
+                    static_cast<GLsizei>(texture.Height()), format, type, pixels);
+    glBindTexture(texture.Target(), 0);
+}
+
 }  // namespace
 
-unsigned CRenderer::CountSamples(CRenderBucket* bucket)
+unsigned CRenderer::CountSamples(CShader* shader, CRenderBucket* bucket)
 {
     CRenderSupport& support = *m_renderSupport;
     GLuint query = 0;
     support.glGenQueriesARB(1, &query);
     support.glBeginQueryARB(GL_SAMPLES_PASSED_ARB, query);
-    DrawBucket(bucket, nullptr);
+    DrawAllPasses(shader, bucket);
     support.glEndQueryARB(GL_SAMPLES_PASSED_ARB);
     glFlush();
     GLuint count = 0;
     support.glGetQueryObjectuivARB(query, GL_QUERY_RESULT_ARB, &count);
     support.glDeleteQueriesARB(1, &query);
     return count;
+}
+
+void CRenderer::BlitTexture(CTextureBase* texture, int unit)
+{
+    m_testCopyShader->SetSource(texture, unit);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    DrawTemporaryQuad(m_testCopyShader, false);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
 }
 
 int32_t CRenderer::RunStartupTests(CRenderTestResults& results, int32_t w, int32_t h)
@@ -118,9 +118,15 @@ int32_t CRenderer::RunStartupTests(CRenderTestResults& results, int32_t w, int32
     results.m_hasBasicExtensions =
         support.TEXTURE_RECT && support.OCCLUSION_QUERY && support.FRAMEBUFFER_OBJECT;
     LogMessage(results.m_hasBasicExtensions ? "Has basic extensions" : "Does not have basic extensions");
-    // The tests draw with the renderer's pass programs: without them nothing
-    // can be checked and peeling stays off.
-    if (results.m_hasBasicExtensions && MakePassPrograms()) {
+    m_testCopyShader = CRenderShaderCreators::CreatePassShader(EPassShader::COPY_TEXTURE);
+    m_testDepthEncodeShader = CRenderShaderCreators::CreatePassShader(EPassShader::SHADER_DEPTH_ONLY);
+    m_peelTestShader = CRenderShaderCreators::CreatePassShader(EPassShader::PEEL_TEST);
+    // The tests draw with the pass shaders: without them nothing can be
+    // checked, and the record says so (no framebuffer found working).
+    const bool shaders = m_testCopyShader && m_testDepthEncodeShader && m_peelTestShader;
+    if (results.m_hasBasicExtensions && !shaders)
+        LogMessage("Pass shaders missing: framebuffer tests skipped");
+    if (results.m_hasBasicExtensions && shaders) {
         glPushAttrib(GL_ALL_ATTRIB_BITS);
         glViewport(0, 0, w, h);
         if (!support.FORCE_PEELING) {
@@ -147,13 +153,16 @@ int32_t CRenderer::RunStartupTests(CRenderTestResults& results, int32_t w, int32
             m_target->BindFramebuffer(support);
         SetViewport(m_viewportX, m_viewportY, m_viewportWidth, m_viewportHeight);
     }
+    ReleasePassShader(m_testCopyShader);
+    ReleasePassShader(m_testDepthEncodeShader);
+    ReleasePassShader(m_peelTestShader);
     return RENDER_OK;
 }
 
 bool CRenderer::TestBasicFBO(CRenderTestResults& results, int32_t w, int32_t h)
 {
     CRenderSupport& support = *m_renderSupport;
-    TestFramebuffer frame(support, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, w, h);
+    TestFramebuffer frame(support, MakeRectTexture(w, h, 4, false), w, h);
     if (!frame.Bind())
         return false;
     glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
@@ -177,19 +186,9 @@ bool CRenderer::TestBasicFBO(CRenderTestResults& results, int32_t w, int32_t h)
         std::vector<unsigned char> ramp(read.size());
         for (size_t i = 0; i < ramp.size(); ++i)
             ramp[i] = static_cast<unsigned char>((i / 4) % 256);
-        const unsigned source = MakeRectTexture(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, w, h);
-        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, source);
-        glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, ramp.data());
-        glDisable(GL_DEPTH_TEST);
-        glDepthMask(GL_FALSE);
-        glEnable(GL_FRAGMENT_PROGRAM_ARB);
-        m_copyProgram->Bind();
-        DrawScreenQuad();
-        glDisable(GL_FRAGMENT_PROGRAM_ARB);
-        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
-        glDeleteTextures(1, &source);
-        glDepthMask(GL_TRUE);
-        glEnable(GL_DEPTH_TEST);
+        std::unique_ptr<CTextureBase> source(MakeRectTexture(w, h, 4, false));
+        Fill(*source, GL_RGBA, GL_UNSIGNED_BYTE, ramp.data());
+        BlitTexture(source.get(), 0);
         read = ReadRgba(w, h);
         const size_t row = static_cast<size_t>(w) * 4;
         bool upright = read == ramp, flipped = true;
@@ -202,24 +201,15 @@ bool CRenderer::TestBasicFBO(CRenderTestResults& results, int32_t w, int32_t h)
     }
     if (ok) {
         // Fragment positions and one occlusion query over a full quad.
-        std::unique_ptr<CGPUFragmentProgram> fragPos =
-            CRenderer::MakePassProgram(m_resourceManager.Get(), kFragPosProgram);
+        CPtr<CRenderPassShader> fragPos = CRenderShaderCreators::CreatePassShader(EPassShader::TEST_FRAG_POS);
         glClearDepth(1.0);
         glClear(GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_TRUE);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glEnable(GL_FRAGMENT_PROGRAM_ARB);
-        fragPos->Bind();
-        std::unique_ptr<CRenderBucket> quad(MakeQuadBucket(CPtr<CShader>()));
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glScalef(0.5f, 0.5f, 0.5f);  // the quad's corners lie at +-2
-        const unsigned count = CountSamples(quad.get());
-        glDisable(GL_FRAGMENT_PROGRAM_ARB);
+        const unsigned count = fragPos ? DrawTemporaryQuad(fragPos, true) : 0;
+        ReleasePassShader(fragPos);
         if (count == 0) {
             results.m_occlusionQueryBroken = true;
             LogMessage("Occlusion query appears broken");
@@ -242,7 +232,7 @@ bool CRenderer::TestFloatFBO(CRenderTestResults& results, int32_t w, int32_t h)
     CRenderSupport& support = *m_renderSupport;
     if (!support.TEXTURE_FLOAT)
         return false;
-    TestFramebuffer frame(support, GL_R32F, GL_RED, GL_FLOAT, w, h);
+    TestFramebuffer frame(support, MakeRectTexture(w, h, 1, true), w, h);
     if (!frame.Bind())
         return false;
     glClearColor(0.1f, 0.1f, 0.1f, 0.1f);
@@ -250,19 +240,12 @@ bool CRenderer::TestFloatFBO(CRenderTestResults& results, int32_t w, int32_t h)
     std::vector<float> ramp(static_cast<size_t>(w) * static_cast<size_t>(h));
     for (size_t i = 0; i < ramp.size(); ++i)
         ramp[i] = static_cast<float>(i) / static_cast<float>(ramp.size());
-    const unsigned source = MakeRectTexture(GL_R32F, GL_RED, GL_FLOAT, w, h);
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, source);
-    glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, w, h, GL_RED, GL_FLOAT, ramp.data());
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_FRAGMENT_PROGRAM_ARB);
-    m_copyProgram->Bind();
-    DrawScreenQuad();
-    glDisable(GL_FRAGMENT_PROGRAM_ARB);
-    glDeleteTextures(1, &source);
-    glEnable(GL_DEPTH_TEST);
+    std::unique_ptr<CTextureBase> source(MakeRectTexture(w, h, 1, true));
+    Fill(*source, GL_RED, GL_FLOAT, ramp.data());
+    BlitTexture(source.get(), 0);
     std::vector<float> read(ramp.size());
     glFinish();
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, frame.texture);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, frame.texture->Id());
     glGetTexImage(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RED, GL_FLOAT, read.data());
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
     for (int32_t y = 0; y < h; ++y) {
@@ -285,19 +268,16 @@ CRenderBucket* CRenderer::MakePrecisionTestBucket(const CPtr<CShader>& shader)
 void CRenderer::TestPeelPrecision(CRenderTestResults& results, int32_t w, int32_t h)
 {
     CRenderSupport& support = *m_renderSupport;
-    // Only the float encoding is built: without float targets no fudge can
-    // be measured, and the largest one stands (no peeling).
-    if (!results.m_floatFboOk) {
+    // Depths unencoded into a float target when one keeps its values, else
+    // packed into four 8-bit channels. The counts are taken in a frame of
+    // the test's own size, whatever the target's.
+    TestFramebuffer depthFrame(support, MakeRectTexture(w, h, 4, results.m_floatFboOk), w, h);
+    TestFramebuffer countFrame(support, MakeRectTexture(w, h, 4, false), w, h);
+    if (!countFrame.Bind() || !depthFrame.Bind()) {
+        // Nothing measured: the largest tolerance stands (no peeling).
         results.m_precisionFudge = 4.0f;
         return;
     }
-    TestFramebuffer depthFrame(support, GL_R32F, GL_RED, GL_FLOAT, w, h);
-    TestFramebuffer countFrame(support, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, w, h);
-    if (!depthFrame.Bind() || !countFrame.Bind()) {
-        results.m_precisionFudge = 4.0f;
-        return;
-    }
-    depthFrame.Bind();
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
@@ -306,7 +286,7 @@ void CRenderer::TestPeelPrecision(CRenderTestResults& results, int32_t w, int32_
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(60.0, static_cast<double>(w) / static_cast<double>(h), 1.9 - 1.0, 1.9);
-    std::unique_ptr<CRenderBucket> bucket(MakePrecisionTestBucket(CPtr<CShader>()));
+    std::unique_ptr<CRenderBucket> bucket(MakePrecisionTestBucket(m_testDepthEncodeShader));
     if (support.VERTEX_BUFFER_OBJECT)
         bucket->BuildVBO(support);
     glEnable(GL_DEPTH_TEST);
@@ -315,19 +295,18 @@ void CRenderer::TestPeelPrecision(CRenderTestResults& results, int32_t w, int32_
     glDepthMask(GL_FALSE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    // The quad's depth into the float texture, once: it does not change.
-    glEnable(GL_FRAGMENT_PROGRAM_ARB);
-    m_depthEncodeProgram->Bind();
-    DrawBucket(bucket.get(), nullptr);
-    countFrame.Bind();
-    if (MeasurePeelPrecision(0.0f, depthFrame.texture, bucket.get(), results)) {
+    auto measure = [&](float fudge) {
+        return MeasurePeelPrecision(fudge, depthFrame.texture.get(), depthFrame.fbo, countFrame.fbo,
+                                    bucket.get(), results);
+    };
+    if (results.m_floatFboOk && measure(0.0f)) {
         results.m_precisionFudge = 0.0f;
     } else {
         double lo = 0.0, hi = 1.0;
         int n = 0;
         do {
             const double mid = (hi + lo) * 0.5;
-            if (MeasurePeelPrecision(static_cast<float>(mid), depthFrame.texture, bucket.get(), results))
+            if (measure(static_cast<float>(mid)))
                 hi = mid;
             else
                 lo = mid;
@@ -335,7 +314,6 @@ void CRenderer::TestPeelPrecision(CRenderTestResults& results, int32_t w, int32_
         } while (hi > 1e-7 && n < 30);
         results.m_precisionFudge = static_cast<float>(hi * 4.0);
     }
-    glDisable(GL_FRAGMENT_PROGRAM_ARB);
     if (CPtr<CVertexBufferObject> vbo = bucket->TakeVBO())
         vbo->Delete(support);
     glDepthMask(GL_TRUE);
@@ -343,22 +321,27 @@ void CRenderer::TestPeelPrecision(CRenderTestResults& results, int32_t w, int32_
     glEnable(GL_CULL_FACE);
 }
 
-bool CRenderer::MeasurePeelPrecision(float fudge, unsigned texture, CRenderBucket* bucket,
+bool CRenderer::MeasurePeelPrecision(float fudge, CTextureBase* texture, unsigned framebuffer,
+                                     unsigned countFramebuffer, CRenderBucket* bucket,
                                      CRenderTestResults& results)
 {
-    CRenderSupport& support = *m_renderSupport;
-    std::unique_ptr<CGPUFragmentProgram> test =
-        CRenderer::MakePassProgram(m_resourceManager.Get(), kPeelTestProgram);
-    support.glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
-    glEnable(GL_FRAGMENT_PROGRAM_ARB);
+    const int unit = PassTextureUnit();
+    // The quad's depth, encoded for the texture's format, into the texture.
+    BindRenderFramebuffer(framebuffer);
+    m_testDepthEncodeShader->SetFloat("force_float", results.m_floatFboOk ? 1.0f : 0.0f);
+    m_testDepthEncodeShader->SetFloat("force_rgba", results.m_floatFboOk ? 0.0f : 1.0f);
+    DrawAllPasses(m_testDepthEncodeShader.Get(), bucket);
+    m_testDepthEncodeShader->SetFloat("force_float", 0.0f);
+    m_testDepthEncodeShader->SetFloat("force_rgba", 0.0f);
+    // Drawn again over it: first the fragments whose depth differs from the
+    // stored one by more than the fudge, then those within it.
+    BindRenderFramebuffer(countFramebuffer);
     unsigned counts[2] = {0, 0};
-    for (int inverted = 0; inverted < 2; ++inverted) {
-        test->SetLocalParameter(0, fudge, static_cast<float>(inverted), 0.0f, 0.0f);
-        test->Bind();
-        counts[inverted] = CountSamples(bucket);
+    for (int keepEqual = 0; keepEqual < 2; ++keepEqual) {
+        m_peelTestShader->Setup(texture, unit, fudge, results.m_fboTextureFlip, results.m_floatFboOk,
+                                keepEqual != 0);
+        counts[keepEqual] = CountSamples(m_peelTestShader.Get(), bucket);
     }
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
     if (counts[0] == counts[1])
         results.m_shaderKilProblem = true;
     return counts[0] == 0 && counts[1] != 0;

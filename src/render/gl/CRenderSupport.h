@@ -245,9 +245,12 @@ public:
     QUEN_GL_ALL_ENTRIES(QUEN_GL_DECLARE_ENTRY)
 #undef QUEN_GL_DECLARE_ENTRY
 
-private:
+    // Probes again in the current context with the given record (the
+    // renderer's own, which may be newer than the one at construction).
     void Init(const CRenderInitOptions& options, const CGfxOverrides& overrides,
               const CRenderTestResults& results);
+
+private:
     void ProbeExtensions();
     void ChooseColourFormat();
     void ApplyOverrides(const CGfxOverrides& overrides);

@@ -4,6 +4,7 @@
 #include "core/text/Strings.h"
 #include "render/gl/CGLResourceManager.h"
 #include "render/gl/CGPUProgram.h"
+#include "render/gl/CTexture.h"
 #include "render/gl/CTextureBase.h"
 #include "render/gl/TextureHelpers.h"
 
@@ -21,18 +22,41 @@ std::wstring ProgramTextAsWide(const std::string& text)
     }
 }
 
-}  // namespace
-
-CTextureBase* ShaderCanvasTexture(CGLResourceManager& manager, const CShader* shader, unsigned index,
-                                  const CPtr<CCanvas>& canvas, const CDirtyStamp& stamp, int interpolation,
-                                  unsigned maxSize, unsigned flags)
+// The texture filed under (shader, index) when its stamp is current, else
+// the old one erased and make() filed in its place.
+template <class Make>
+CTextureBase* KeptTexture(CGLResourceManager& manager, const CShader* shader, unsigned index,
+                          const CDirtyStamp& stamp, Make make)
 {
     CTextureBase* texture = manager.FindTexture(shader, index);
     if (texture != nullptr && texture->Stamp() == stamp)
         return texture;
     if (texture != nullptr)
         manager.EraseTexture(shader, index);
-    return CreateCanvasTexture(&manager, shader, index, stamp, canvas.Get(), interpolation, maxSize, flags);
+    return make();
+}
+
+}  // namespace
+
+CTextureBase* ShaderCanvasTexture(CGLResourceManager& manager, const CShader* shader, unsigned index,
+                                  const CPtr<CCanvas>& canvas, const CDirtyStamp& stamp, int interpolation,
+                                  unsigned maxSize, unsigned flags)
+{
+    return KeptTexture(manager, shader, index, stamp, [&]() {
+        return CreateCanvasTexture(&manager, shader, index, stamp, canvas.Get(), interpolation, maxSize,
+                                   flags);
+    });
+}
+
+CTextureBase* ShaderPictureTexture(CGLResourceManager& manager, const CShader* shader, unsigned index,
+                                   const CPtr<CCanvas>& canvas, const CDirtyStamp& stamp, int interpolation,
+                                   unsigned maxSize, unsigned flags)
+{
+    return KeptTexture(manager, shader, index, stamp, [&]() -> CTextureBase* {
+        if (!canvas)
+            return nullptr;
+        return new CTexture(&manager, shader, index, stamp, canvas.Get(), interpolation, maxSize, flags);
+    });
 }
 
 CGPUProgram* ShaderFragmentProgram(CGLResourceManager& manager, const CShader* shader, unsigned index,

@@ -25,6 +25,13 @@ CTextureBase* ShaderCanvasTexture(CGLResourceManager& manager, const CShader* sh
                                   const CPtr<CCanvas>& canvas, const CDirtyStamp& stamp, int interpolation,
                                   unsigned maxSize, unsigned flags);
 
+// The same upkeep for an 8-bit picture drawn as it is: a CTexture with
+// exactly the flags given, so a one-channel canvas uploads as alpha (its
+// coverage) unless flags hold TEXTURE_LUMINANCE. Null when canvas is null.
+CTextureBase* ShaderPictureTexture(CGLResourceManager& manager, const CShader* shader, unsigned index,
+                                   const CPtr<CCanvas>& canvas, const CDirtyStamp& stamp, int interpolation,
+                                   unsigned maxSize, unsigned flags);
+
 // How a shader reports a program that does not compile: the message
 // "<prefix> line <error position> : <error text>", then an assertion report
 // "0" with the shader's own source path and line.

@@ -15,8 +15,9 @@ public:
 
     // texture is not owned; width and height are the source image's,
     // origin the target region's.
+    using CRenderPassShader::SetSource;
     void SetSource(CTextureBase* texture, int unit, int mode, int originX, int originY, int width,
-                   int height);
+                   int height) override;
 
 private:
     std::string ProgramText() const;

@@ -13,7 +13,8 @@ public:
     void Render(int& result, int pass, CRenderBucket* bucket, CRenderer* renderer) override;
 
     // texture is not owned.
-    void SetSource(CTextureBase* texture, int unit);
+    using CRenderPassShader::SetSource;
+    void SetSource(CTextureBase* texture, int unit) override;
 
 private:
     CTextureBase* m_source = nullptr;  // the renderer's

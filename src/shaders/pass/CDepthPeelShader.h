@@ -15,7 +15,7 @@ public:
     void Render(int& result, int pass, CRenderBucket* bucket, CRenderer* renderer) override;
 
     // texture is not owned and must not be null.
-    void SetDepthTexture(CTextureBase* texture, int unit);
+    void SetDepthTexture(CTextureBase* texture, int unit) override;
 
 protected:
     // Canvas "debug_depth_texture"; float "debug_depth_tex_unit"; string

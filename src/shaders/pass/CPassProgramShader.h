@@ -6,14 +6,14 @@
 
 #include <string>
 
-#include "scene/shading/CShader.h"
+#include "render/frame/CRenderPassShader.h"
 
 namespace OrvalisSDK {
 
 class CGPUProgram;
 class CTextureBase;
 
-class CPassProgramShader : public CShader {
+class CPassProgramShader : public CRenderPassShader {
 public:
     ~CPassProgramShader() override;
 

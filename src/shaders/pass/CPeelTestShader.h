@@ -15,7 +15,8 @@ public:
     void Render(int& result, int pass, CRenderBucket* bucket, CRenderer* renderer) override;
 
     // texture is not owned; null leaves the target, width and height.
-    void Setup(CTextureBase* texture, int unit, float fudge, bool flip, bool directDepth, bool keepEqual);
+    void Setup(CTextureBase* texture, int unit, float fudge, bool flip, bool directDepth,
+               bool keepEqual) override;
 
 private:
     std::string ProgramText() const;

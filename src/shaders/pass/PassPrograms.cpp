@@ -1,5 +1,6 @@
 #include "shaders/pass/PassPrograms.h"
 
+#include "render/frame/CRenderer.h"
 #include "shaders/common/ProgramText.h"
 
 namespace OrvalisSDK {
@@ -159,8 +160,8 @@ std::string ShowDepthTextureProgram(const std::string& target, int unit, bool fl
 
 void BlitTileQuadrant(int mode, int width, int height, int& qx, int& qy)
 {
-    qx = (mode == 2 || mode == 4) ? width / 2 : 0;
-    qy = (mode == 1 || mode == 2) ? height / 2 : 0;
+    // The tile passes' own quarters: the blit writes each where it was drawn.
+    CRenderer::TileQuadrant(mode, width, height, qx, qy);
 }
 
 CBlitScissor BlitTileScissor(int mode, int ox, int oy, int w, int h)

@@ -34,16 +34,17 @@ TEST(CRenderEngine, StartupTestVerdictIsLoggedOncePerProcess)
         return std::count(recorder.messages.begin(), recorder.messages.end(), text);
     };
     // Another engine of this process may have probed first; then nothing is
-    // logged again.
-    EXPECT_EQ(count("Render test results:"), count("Can peel"));
-    EXPECT_EQ(0, count("Cannot peel"));
+    // logged again. The render layer alone has no pass shaders to test or
+    // peel with, and says so.
+    EXPECT_EQ(count("Render test results:"), count("Cannot peel"));
+    EXPECT_EQ(0, count("Can peel"));
     const auto before = recorder.messages.size();
     CRenderOffscreen secondTarget(1, 8, 8, false);
     CRenderEngine second;
     ASSERT_EQ(0, second.Init(&secondTarget, CRenderInitOptions(), CGfxOverrides()));
     EXPECT_EQ(0, std::count(recorder.messages.begin() + static_cast<long>(before), recorder.messages.end(),
                             std::string("Render test results:")));
-    EXPECT_TRUE(second.CanPeel());
+    EXPECT_FALSE(second.CanPeel());
 }
 
 TEST(CRenderEngine, NullSceneIsRefusedAndRenderingWorksWithoutScene)
@@ -57,9 +58,11 @@ TEST(CRenderEngine, NullSceneIsRefusedAndRenderingWorksWithoutScene)
     EXPECT_FALSE(recorder.assertions.empty());
     EXPECT_EQ(0, engine.Render(true));
     EXPECT_EQ(0, engine.Thread()->LastError());
-    // The start-up self-test ran at Init and, on this driver, allows peeling.
+    // The start-up self-test ran at Init; without the pass shaders it found
+    // no working framebuffer, so nothing is peeled.
     EXPECT_TRUE(engine.TestResults().m_testsRun);
-    EXPECT_TRUE(engine.CanPeel());
+    EXPECT_FALSE(engine.TestResults().m_basicFboOk);
+    EXPECT_FALSE(engine.CanPeel());
 }
 
 // A target that cannot be attached: Init reports the first failure.

@@ -1,14 +1,15 @@
-// The start-up self-test run by a renderer on a small offscreen target, and
-// the peeling verdict drawn from its record.
+// The start-up self-test of the render layer alone, and the peeling verdict
+// of a test record. The layer draws its tests and peels with the pass
+// shaders the shaders layer installs; without them it must say that nothing
+// was tested and peel nothing (the tests with them are the shaders layer's).
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "RenderTestSupport.h"
+#include "render/frame/CRenderShaderCreators.h"
 #include "render/frame/CRenderer.h"
-#include "render/gl/CGLResourceManager.h"
-#include "render/gl/CRenderSupport.h"
 #include "render/gl/CRenderTestResults.h"
 #include "render/targets/CRenderOffscreen.h"
 
@@ -20,81 +21,34 @@ bool Logged(const RenderTest::LogRecorder& log, const std::string& text)
     return std::find(log.messages.begin(), log.messages.end(), text) != log.messages.end();
 }
 
-TEST(CRendererStartupTests, LlvmpipeCanPeelWithAnExactFloatDepth)
+TEST(CRendererStartupTests, WithoutPassShadersNothingIsTestedOrPeeled)
 {
+    ASSERT_FALSE(CRenderShaderCreators::CreatePassShader(EPassShader::COPY_TEXTURE));
     CRenderOffscreen target(1, 32, 32, false);
     ASSERT_TRUE(target.IsValid());
     CRenderer renderer(CRenderInitOptions(), CGfxOverrides(), CRenderTestResults(), target.Support(),
                        target.ResourceManager());
     renderer.SetRenderTarget(&target);
     ASSERT_EQ(RENDER_OK, renderer.Init());
+    EXPECT_FALSE(renderer.CanPeel());
     RenderTest::LogRecorder log;
     CRenderTestResults results;
-    EXPECT_EQ(RENDER_OK, renderer.RunStartupTests(results, 250, 250));
+    EXPECT_EQ(RENDER_OK, renderer.RunStartupTests(results, 64, 64));
     results.m_testsRun = true;
-
     EXPECT_TRUE(results.m_hasBasicExtensions);
-    EXPECT_TRUE(results.m_basicFboOk);
-    EXPECT_TRUE(results.m_floatFboOk);
-    EXPECT_FALSE(results.m_fboTextureFlip);
-    EXPECT_FALSE(results.m_occlusionQueryBroken);
-    EXPECT_FALSE(results.m_shaderKilProblem);
-    EXPECT_LT(results.m_precisionFudge, 1e-4f);
-    EXPECT_TRUE(results.CanPeel());
-    // Pixel (0, 0) reads 0.5 / 255 + 0.001 rounded, (1, 1) one more.
-    EXPECT_EQ(1, results.m_fragPosX);
-    EXPECT_EQ(1, results.m_fragPosY);
+    EXPECT_FALSE(results.m_basicFboOk);
+    EXPECT_FALSE(results.CanPeel());
+    EXPECT_TRUE(Logged(log, "Pass shaders missing: framebuffer tests skipped"));
+    EXPECT_FALSE(Logged(log, "Basic FBO status ok"));
 
-    EXPECT_EQ("Render test results:", log.messages.front());
-    EXPECT_TRUE(Logged(log, "Has basic extensions"));
-    EXPECT_TRUE(Logged(log, "Basic FBO status ok"));
-    EXPECT_TRUE(Logged(log, "Float FBO status ok"));
-    EXPECT_FALSE(Logged(log, "FBO texture flip needed"));
-    EXPECT_TRUE(Logged(log, "Precision fudge = 0"));
-    EXPECT_TRUE(Logged(log, "fragment.position[0][0] = 1, 1"));
-    EXPECT_TRUE(Logged(log, "fragment.position[1][1] = 2, 2"));
-
-    // Adopting the record keeps peeling on; a record without a working
-    // framebuffer turns it off.
-    EXPECT_EQ(RENDER_OK, renderer.SetTestResults(results));
-    EXPECT_TRUE(renderer.CanPeel());
-    CRenderTestResults broken = results;
-    broken.m_basicFboOk = false;
-    renderer.SetTestResults(broken);
+    // Even a record that allows peeling cannot make the renderer peel
+    // without the shaders to peel with.
+    CRenderTestResults good = results;
+    good.m_basicFboOk = true;
+    good.m_floatFboOk = true;
+    ASSERT_TRUE(good.CanPeel());
+    EXPECT_EQ(RENDER_OK, renderer.SetTestResults(good));
     EXPECT_FALSE(renderer.CanPeel());
-    renderer.DeleteResources();
-}
-
-TEST(CRendererStartupTests, SelfTestLeavesNoFramebuffersOrQueriesBehind)
-{
-    CRenderOffscreen target(1, 16, 16, false);
-    ASSERT_TRUE(target.IsValid());
-    CRenderer renderer(CRenderInitOptions(), CGfxOverrides(), CRenderTestResults(), target.Support(),
-                       target.ResourceManager());
-    renderer.SetRenderTarget(&target);
-    ASSERT_EQ(RENDER_OK, renderer.Init());
-    CRenderSupport& support = *target.Support();
-    // Every name handed out while the test ran must be free again.
-    auto nextNames = [&](GLuint out[3]) {
-        support.glGenRenderbuffersEXT(1, &out[0]);
-        support.glGenFramebuffersEXT(1, &out[1]);
-        support.glGenQueriesARB(1, &out[2]);
-        support.glDeleteRenderbuffersEXT(1, &out[0]);
-        support.glDeleteFramebuffersEXT(1, &out[1]);
-        support.glDeleteQueriesARB(1, &out[2]);
-    };
-    GLuint before[3], after[3];
-    nextNames(before);
-    CRenderTestResults results;
-    renderer.RunStartupTests(results, 64, 64);
-    nextNames(after);
-    ASSERT_LT(before[1] + 1, after[1]);  // the test did make framebuffers
-    for (GLuint name = before[0] + 1; name < after[0]; ++name)
-        EXPECT_FALSE(support.glIsRenderbufferEXT(name)) << name;
-    for (GLuint name = before[1] + 1; name < after[1]; ++name)
-        EXPECT_FALSE(support.glIsFramebufferEXT(name)) << name;
-    for (GLuint name = before[2] + 1; name < after[2]; ++name)
-        EXPECT_FALSE(support.glIsQueryARB(name)) << name;
     renderer.DeleteResources();
 }
 

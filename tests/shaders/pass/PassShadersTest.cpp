@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/GLResourceTestSupport.h"
+#include "render/frame/CRenderPassShader.h"
 #include "render/frame/CRenderShaderCreators.h"
 #include "render/gl/CGPUProgram.h"
 #include "shaders/RegisterSceneShaderCreators.h"
@@ -19,6 +20,7 @@
 #include "shaders/pass/CShowDepthTextureShader.h"
 #include "shaders/pass/CTestFragPosShader.h"
 #include "shaders/pass/PassPrograms.h"
+#include "support/LogRecorder.h"
 
 namespace OrvalisSDK {
 namespace {
@@ -91,6 +93,25 @@ TEST(PassShaders, SetSourceWritesTheProgram)
     // and the odd row and column step back by one.
     EXPECT_NE(text.find("PARAM mins = {12, 21, 0.0, 0.0};"), std::string::npos) << text;
     EXPECT_NE(text.find("ADD tc, tc, {-1, -1, 0.0, 0.0};"), std::string::npos) << text;
+}
+
+TEST(PassShaders, AnOperationAShaderDoesNotOfferIsReportedAndChangesNothing)
+{
+    RegisterSceneShaderCreators();
+    const CPtr<CRenderPassShader> copy = CRenderShaderCreators::CreatePassShader(EPassShader::COPY_TEXTURE);
+    ASSERT_TRUE(copy);
+    TestSupport::LogRecorder log;
+    copy->SetDepthTexture(nullptr, 1);
+    copy->Setup(nullptr, 1, 0.0f, false, false, false);
+    copy->SetSource(nullptr, 1, 2, 0, 0, 4, 4);
+    EXPECT_EQ(3u, log.assertions.size());
+    std::string text;
+    EXPECT_FALSE(copy->GetString("debug_frag_prog", text));
+    // What it does offer works through the same interface.
+    copy->SetSource(nullptr, 1);
+    EXPECT_EQ(3u, log.assertions.size());
+    ASSERT_TRUE(copy->GetString("debug_frag_prog", text));
+    EXPECT_EQ(text, CopyTextureProgram("RECT", 1));
 }
 
 TEST(PassShaders, BlitTileScissorsAndQuadrants)
