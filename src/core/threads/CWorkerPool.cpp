@@ -40,14 +40,16 @@ public:
         }
     }
 
-    // Waits until every item is finished, then rethrows the first failure.
+    // Waits until every item is finished, then rethrows the first failure. Once only.
     void Wait()
     {
         std::exception_ptr error;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_allFinished.wait(lock, [&] { return m_finished.load(std::memory_order_acquire) == m_count; });
-            error = m_error;
+            // Taken out: a worker may drop the loop last, and the exception must then not die
+            // on that worker while the caller still reads it.
+            error = std::move(m_error);
         }
         if (error)
             std::rethrow_exception(error);
