@@ -1,35 +1,274 @@
 #include "core/threads/ParallelFor.h"
 
+#include "core/threads/CWorkerPool.h"
+
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <set>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using namespace OrvalisSDK;
 
-TEST(ParallelForThreads, EveryItemRunsOnceWhateverTheThreadCount)
+namespace {
+
+int CountThreads()
 {
-    for (unsigned threads : {0u, 1u, 3u, 16u})
-        for (std::size_t count : {0u, 1u, 2u, 1000u}) {
-            std::vector<std::atomic<int>> runs(count);
-            ParallelFor(count, threads, [&](std::size_t i) { ++runs[i]; });
-            for (std::size_t i = 0; i < count; ++i)
-                ASSERT_EQ(runs[i].load(), 1) << threads << " threads, item " << i << " of " << count;
-        }
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                ++n;
+        closedir(d);
+    }
+    return n;
 }
 
-TEST(ParallelForThreads, FirstFailureReachesTheCaller)
+// The pool's workers, started if they were not.
+std::size_t StartedWorkers()
 {
-    std::atomic<int> started{0};
-    EXPECT_THROW(ParallelFor(10000, 4,
+    ParallelFor(2, 2, [](std::size_t) {});
+    return CWorkerPool::Instance()->WorkerCount();
+}
+
+// Opened once; waiters block until then.
+class Gate {
+public:
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_open; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+};
+
+// Keeps every worker of the pool inside an item of one loop (run by a thread of its own) until
+// released.
+class BusyWorkers {
+public:
+    explicit BusyWorkers(std::size_t workers)
+        : m_caller([this, workers] {
+              ParallelFor(workers + 1, static_cast<unsigned>(workers + 1), [this](std::size_t) {
+                  ++m_inside;
+                  m_gate.Wait();
+              });
+          })
+    {
+        // Each item waits at the gate, so no thread takes two: all are inside once the caller
+        // and every worker has one.
+        while (m_inside.load() < workers + 1)
+            std::this_thread::yield();
+    }
+    ~BusyWorkers()
+    {
+        m_gate.Open();
+        m_caller.join();
+    }
+
+private:
+    std::atomic<std::size_t> m_inside{0};
+    Gate m_gate;
+    std::thread m_caller;
+};
+
+}  // namespace
+
+TEST(ParallelForThreads, EveryItemRunsOnceOnAtMostTheThreadsAsked)
+{
+    for (unsigned threads : {0u, 1u, 2u, 3u, 16u})
+        for (std::size_t count : {0u, 1u, 2u, 7u, 1000u}) {
+            std::vector<std::atomic<int>> runs(count);
+            std::mutex idsLock;
+            std::set<std::thread::id> ids;
+            ParallelFor(count, threads, [&](std::size_t i) {
+                ++runs[i];
+                std::lock_guard<std::mutex> lock(idsLock);
+                ids.insert(std::this_thread::get_id());
+            });
+            for (std::size_t i = 0; i < count; ++i)
+                ASSERT_EQ(runs[i].load(), 1) << threads << " threads, item " << i << " of " << count;
+            EXPECT_LE(ids.size(), std::max(1u, threads)) << threads << " threads, " << count << " items";
+            if (threads <= 1 || count <= 1) {
+                EXPECT_TRUE(ids.empty() || (ids.size() == 1 && *ids.begin() == std::this_thread::get_id()));
+            }
+        }
+    EXPECT_GE(WorkerThreadCount(), 1u);
+    EXPECT_LE(WorkerThreadCount(), 8u);
+}
+
+TEST(ParallelForThreads, FirstFailureStopsTheLoopAndReachesTheCallerWhenAllStopped)
+{
+    for (unsigned threads : {1u, 4u}) {
+        // Item 0 is the first taken; every other item waits for it to fail, then takes a while,
+        // so items are still running when the failure is caught.
+        std::atomic<bool> failed{false};
+        std::atomic<int> startedAfterFailure{0};
+        std::atomic<int> running{0};
+        try {
+            ParallelFor(400, threads, [&](std::size_t i) {
+                if (i == 0) {
+                    failed = true;
+                    throw std::runtime_error("item 0");
+                }
+                ++running;
+                while (!failed)
+                    std::this_thread::yield();
+                ++startedAfterFailure;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                --running;
+            });
+            ADD_FAILURE() << "no exception with " << threads << " threads";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "item 0");
+            EXPECT_EQ(running.load(), 0) << "rethrown while items still ran, " << threads << " threads";
+        }
+        // Only the items other threads had already taken may run; a loop that went on would run
+        // all 399.
+        if (threads == 1)
+            EXPECT_EQ(startedAfterFailure.load(), 0);
+        else
+            EXPECT_LT(startedAfterFailure.load(), 200) << threads << " threads";
+    }
+}
+
+TEST(ParallelForThreads, NestedLoopsFinish)
+{
+    constexpr std::size_t kOuter = 16, kInner = 50;
+    std::vector<std::atomic<int>> runs(kOuter * kInner * 4);
+    ParallelFor(kOuter, 8, [&](std::size_t i) {
+        ParallelFor(kInner, 8, [&](std::size_t j) {
+            ParallelFor(4, 3, [&](std::size_t k) { ++runs[(i * kInner + j) * 4 + k]; });
+        });
+    });
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        ASSERT_EQ(runs[i].load(), 1) << "item " << i;
+}
+
+TEST(ParallelForThreads, ManyCallersAtOnceShareThePool)
+{
+    const std::size_t workers = StartedWorkers();
+    constexpr int kCallers = 12;
+    constexpr std::size_t kItems = 300;
+    const int threadsBefore = CountThreads() + kCallers;
+    std::atomic<int> mostThreads{0};
+    std::vector<std::vector<std::atomic<int>>> runs(kCallers);
+    for (auto& r : runs)
+        r = std::vector<std::atomic<int>>(kItems);
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kCallers; ++c)
+        callers.emplace_back([&, c] {
+            for (int round = 0; round < 5; ++round)
+                ParallelFor(kItems, 8, [&](std::size_t i) {
+                    ++runs[c][i];
+                    if (i % 50 == 0) {
+                        int seen = CountThreads();
+                        for (int most = mostThreads.load(); seen > most;)
+                            if (mostThreads.compare_exchange_weak(most, seen))
+                                break;
+                    }
+                });
+        });
+    for (std::thread& t : callers)
+        t.join();
+    for (int c = 0; c < kCallers; ++c)
+        for (std::size_t i = 0; i < kItems; ++i)
+            ASSERT_EQ(runs[c][i].load(), 5) << "caller " << c << ", item " << i;
+    // The callers and the pool's workers, nothing started per call.
+    EXPECT_LE(mostThreads.load(), threadsBefore);
+    EXPECT_EQ(CWorkerPool::Instance()->WorkerCount(), workers);
+}
+
+TEST(ParallelForThreads, CallerRunsEveryItemItselfWhenAllWorkersAreBusy)
+{
+    const std::size_t workers = StartedWorkers();
+    if (workers == 0)
+        GTEST_SKIP() << "no worker threads";
+    BusyWorkers busy(workers);
+    // No worker comes free while this loop runs: it must neither wait for one nor leave an
+    // item to one.
+    std::vector<std::thread::id> ranOn(100);
+    ParallelFor(ranOn.size(), 8, [&](std::size_t i) { ranOn[i] = std::this_thread::get_id(); });
+    for (std::size_t i = 0; i < ranOn.size(); ++i)
+        ASSERT_EQ(ranOn[i], std::this_thread::get_id()) << "item " << i;
+    // A failure then stops the loop at once: the items after it are never run.
+    std::vector<int> runs(100, 0);
+    EXPECT_THROW(ParallelFor(runs.size(), 4,
                              [&](std::size_t i) {
-                                 ++started;
-                                 if (i == 5)
-                                     throw std::runtime_error("item 5");
+                                 ++runs[i];
+                                 if (i == 1)
+                                     throw std::runtime_error("busy");
                              }),
                  std::runtime_error);
-    // Items after a failure stop being handed out.
-    EXPECT_LT(started.load(), 10000);
-    EXPECT_GE(WorkerThreadCount(), 1u);
+    EXPECT_EQ(std::count(runs.begin(), runs.end(), 1), 2);
+    EXPECT_EQ(runs[0] + runs[1], 2);
+}
+
+TEST(ParallelForThreads, CleanupJoinsTheWorkersAndTheNextLoopStartsThem)
+{
+    CWorkerPool* pool = CWorkerPool::Instance();
+    const std::size_t workers = StartedWorkers();
+    if (workers == 0)
+        GTEST_SKIP() << "no worker threads";
+    const int withWorkers = CountThreads();
+    pool->Cleanup();
+    EXPECT_EQ(pool->WorkerCount(), 0u);
+    // A joined thread may stay listed for a moment after the join returned.
+    for (int tries = 0; CountThreads() > withWorkers - static_cast<int>(workers) && tries < 500; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(CountThreads(), withWorkers - static_cast<int>(workers));
+    pool->Cleanup();  // twice is harmless
+
+    std::atomic<int> runs{0};
+    ParallelFor(100, 4, [&](std::size_t) { ++runs; });
+    EXPECT_EQ(runs.load(), 100);
+    EXPECT_EQ(pool->WorkerCount(), workers);
+
+    // Inside an item run by a worker a cleanup is refused (a thread cannot join itself). The
+    // caller's item waits for the worker's, so a worker runs one.
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> cleanedOnWorker{0};
+    Gate workerDone;
+    ParallelFor(2, 2, [&](std::size_t) {
+        if (std::this_thread::get_id() == caller) {
+            workerDone.Wait();
+            return;
+        }
+        pool->Cleanup();
+        ++cleanedOnWorker;
+        workerDone.Open();
+    });
+    EXPECT_GE(cleanedOnWorker.load(), 1);
+    EXPECT_EQ(pool->WorkerCount(), workers);
+}
+
+TEST(ParallelForThreads, ExitJoinsTheWorkers)
+{
+    // Re-executed, so the child has no thread of earlier tests that its exit would miss.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atomic<int> runs{0};
+            ParallelFor(1000, 8, [&](std::size_t) { ++runs; });
+            std::exit(runs.load() == 1000 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

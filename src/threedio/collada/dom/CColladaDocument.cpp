@@ -1,25 +1,21 @@
 #include "threedio/collada/dom/CColladaDocument.h"
 
+#include "core/threads/ParallelFor.h"
+
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #if defined(__SSE2__)
@@ -239,62 +235,18 @@ size_t CountTokens(const char* p, const char* end)
     return count;
 }
 
-// Pieces of work shared by the calling thread and its helpers. A helper holds the state, not the
-// caller's stack: one that starts after every piece is taken finds nothing to do and ends, and the
-// caller never waits for it, only for pieces taken (on a busy machine helpers start late).
-struct SharedPieces {
-    std::atomic<size_t> next{0};
-    size_t pieces = 0;
-    const std::function<void(size_t)>* work = nullptr;  // used only while pieces remain unfinished
-    std::mutex mutex;
-    std::condition_variable allDone;
-    size_t done = 0;
-
-    void TakePieces()
-    {
-        for (size_t i = next++; i < pieces; i = next++) {
-            (*work)(i);
-            std::lock_guard<std::mutex> lock(mutex);
-            if (++done == pieces) {
-                allDone.notify_all();
-            }
-        }
-    }
-};
-
-// Calls f(i) for every i in [0, pieces) on the calling thread and up to threads - 1 helpers, each
-// taking the next piece not yet taken; returns when every piece is done.
-template <class F>
-void ForPieces(size_t pieces, size_t threads, F&& f)
-{
-    const std::function<void(size_t)> work = f;
-    auto shared = std::make_shared<SharedPieces>();
-    shared->pieces = pieces;
-    shared->work = &work;
-    for (size_t t = 1; t < threads; ++t) {
-        try {
-            std::thread([shared] { shared->TakePieces(); }).detach();
-        } catch (const std::system_error&) {
-            break;  // fewer helpers: the calling thread takes what they would have
-        }
-    }
-    shared->TakePieces();
-    std::unique_lock<std::mutex> lock(shared->mutex);
-    shared->allDone.wait(lock, [&] { return shared->done == shared->pieces; });
-}
-
 // Appends the values of one run of whitespace-separated tokens to out; parseRun(begin, end, to)
 // writes one value per token to to, and returns false when a token is refused. The tokens are
 // counted first so that the values are written in place, without growing the vector token by
 // token; long runs (the arrays of large meshes) are cut at white space into pieces of about
-// 256 KiB, counted and parsed by up to eight threads.
+// 256 KiB, counted and parsed on the worker pool by up to WorkerThreadCount() threads.
 template <class Vector, class ParseRun>
 bool ParseRunInPieces(const char* begin, const char* end, Vector& out, ParseRun parseRun)
 {
     const size_t length = static_cast<size_t>(end - begin);
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t pieces = length / (size_t(1) << 18) + 1;
-    const size_t threads = std::min({cores, size_t(8), length / (size_t(1) << 20) + 1});
+    const unsigned threads =
+        static_cast<unsigned>(std::min<size_t>(WorkerThreadCount(), length / (size_t(1) << 20) + 1));
     std::vector<const char*> cuts{begin};
     for (size_t i = 1; i < pieces; ++i) {
         const char* cut = std::max(cuts.back(), begin + length * i / pieces);
@@ -305,15 +257,15 @@ bool ParseRunInPieces(const char* begin, const char* end, Vector& out, ParseRun 
     }
     cuts.push_back(end);
     std::vector<size_t> firsts(pieces + 1, 0);
-    ForPieces(pieces, threads, [&](size_t i) { firsts[i + 1] = CountTokens(cuts[i], cuts[i + 1]); });
+    ParallelFor(pieces, threads, [&](size_t i) { firsts[i + 1] = CountTokens(cuts[i], cuts[i + 1]); });
     firsts[0] = out.size();
     for (size_t i = 0; i < pieces; ++i) {
         firsts[i + 1] += firsts[i];
     }
     out.resize(firsts[pieces]);
     std::vector<char> ok(pieces, 1);
-    ForPieces(pieces, threads,
-              [&](size_t i) { ok[i] = parseRun(cuts[i], cuts[i + 1], out.data() + firsts[i]) ? 1 : 0; });
+    ParallelFor(pieces, threads,
+                [&](size_t i) { ok[i] = parseRun(cuts[i], cuts[i + 1], out.data() + firsts[i]) ? 1 : 0; });
     return std::find(ok.begin(), ok.end(), 0) == ok.end();
 }
 
