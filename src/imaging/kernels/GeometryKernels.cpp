@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/kernels/KernelMath.h"
+#include "imaging/kernels/ResizeTwoTapU8.h"
 
 namespace OrvalisSDK {
 namespace Kernels {
@@ -450,6 +451,20 @@ void ResizeHalving(const T* src, int srcStep, int xBase, const AxisTaps& xt, con
     }
 }
 
+// Two taps on both axes of a byte image: the vector form of ResizeSeparable's arithmetic, where
+// the processor has it. False when it did nothing.
+template <typename T, int N>
+bool ResizeTwoTapBytes(const T* src, int srcStep, const AxisTaps& xt, const AxisTaps& yt, T* dst, int dstStep,
+                       KSize dstRoi)
+{
+    if constexpr (std::is_same_v<T, std::uint8_t>) {
+        if (xt.taps == 2 && yt.taps == 2)
+            return Detail::ResizeTwoTapU8<N>(src, srcStep, xt.index.data(), xt.weight.data(), xt.maxIndex,
+                                             yt.index.data(), yt.weight.data(), dst, dstStep, dstRoi);
+    }
+    return false;
+}
+
 // Interpolated sample of the source rectangle at (x, y) relative to its origin; taps clamp to it.
 template <typename T, int N>
 void Sample(const T* src, int srcStep, KRect rect, double x, double y, int interpolation, T* out)
@@ -613,7 +628,7 @@ void Resize(const T* src, KSize srcSize, int srcStep, KRect srcRect, T* dst, int
         ResizeNearest<T, N>(src, srcStep, xt, yt, dst, dstStep, dstRoi);
     else if (xt.taps <= 4 && IsPairHalving(xt, N, &xBase) && IsPairHalving(yt, 1, &yBase))
         ResizeHalving<T, N>(src, srcStep, xBase, xt, yt, dst, dstStep, dstRoi);
-    else
+    else if (!ResizeTwoTapBytes<T, N>(src, srcStep, xt, yt, dst, dstStep, dstRoi))
         ResizeSeparable<T, N>(src, srcStep, xt, yt, dst, dstStep, dstRoi);
 }
 
