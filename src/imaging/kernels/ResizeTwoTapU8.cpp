@@ -15,9 +15,10 @@ namespace Detail {
 namespace {
 
 // Output elements go in blocks of 8. A block whose 16 source bytes (8 per tap) lie within 16
-// bytes of the row is gathered by one load and one byte shuffle; the others (shrinking by more
-// than about 2, and the blocks at the row's right end whose load would pass the last source
-// pixel) are computed one element at a time with the same arithmetic.
+// bytes of the row is gathered by one load of those 16 bytes into both halves of a vector and
+// two byte shuffles that put each tap's bytes, zero-extended, into 32-bit lanes. The other
+// blocks (shrinking by more than about 2, and the blocks at the row's right end whose load
+// would pass the last source pixel) are computed one element at a time with the same arithmetic.
 constexpr int kBlock = 8;
 
 struct HorizontalTable {
@@ -25,7 +26,7 @@ struct HorizontalTable {
     std::vector<float> w0, w1;        // per output element
     std::vector<int> i0, i1;          // per output element: source element indices
     std::vector<int> base;            // per block: first source byte of the load, or -1
-    std::vector<unsigned char> mask;  // per block: 16 shuffle indices, tap 0 then tap 1
+    std::vector<unsigned char> mask;  // per block: 32 shuffle bytes for tap 0, then 32 for tap 1
 };
 
 HorizontalTable MakeHorizontalTable(const int* xIndex, const float* xWeight, int xMaxIndex, int dstW,
@@ -48,7 +49,8 @@ HorizontalTable MakeHorizontalTable(const int* xIndex, const float* xWeight, int
     const int limit = (xMaxIndex + 1) * channels;  // source bytes the row may read
     const int blocks = t.n / kBlock;
     t.base.assign(static_cast<std::size_t>(blocks), -1);
-    t.mask.assign(static_cast<std::size_t>(blocks) * 16, 0);
+    // 0x80 clears a byte: the three upper bytes of every 32-bit lane.
+    t.mask.assign(static_cast<std::size_t>(blocks) * 64, 0x80);
     for (int b = 0; b < blocks; ++b) {
         const std::size_t e0 = static_cast<std::size_t>(b) * kBlock;
         int lo = t.i0[e0], hi = t.i0[e0];
@@ -59,10 +61,12 @@ HorizontalTable MakeHorizontalTable(const int* xIndex, const float* xWeight, int
         if (hi - lo >= 16 || lo + 16 > limit)
             continue;
         t.base[static_cast<std::size_t>(b)] = lo;
-        unsigned char* m = &t.mask[static_cast<std::size_t>(b) * 16];
+        unsigned char* m = &t.mask[static_cast<std::size_t>(b) * 64];
+        // Element k lands in lane k: the vector's two halves hold the same 16 bytes, so lanes
+        // 4..7 (the upper half) index them as lanes 0..3 do.
         for (int k = 0; k < kBlock; ++k) {
-            m[k] = static_cast<unsigned char>(t.i0[e0 + k] - lo);
-            m[kBlock + k] = static_cast<unsigned char>(t.i1[e0 + k] - lo);
+            m[4 * k] = static_cast<unsigned char>(t.i0[e0 + k] - lo);
+            m[32 + 4 * k] = static_cast<unsigned char>(t.i1[e0 + k] - lo);
         }
     }
     return t;
@@ -75,24 +79,30 @@ inline float HorizontalElement(const std::uint8_t* s, const HorizontalTable& t, 
     return t.w0[e] * static_cast<float>(s[t.i0[e]]) + t.w1[e] * static_cast<float>(s[t.i1[e]]);
 }
 
-QUEN_TARGET_AVX2 void HorizontalRowAvx2(const std::uint8_t* s, const HorizontalTable& t, float* out)
+QUEN_TARGET_AVX2 void HorizontalRowAvx2(const std::uint8_t* __restrict s, const HorizontalTable& t,
+                                        float* __restrict out)
 {
+    // The table's arrays by plain pointers: stores to out cannot change them.
+    const float* __restrict w0 = t.w0.data();
+    const float* __restrict w1 = t.w1.data();
+    const int* __restrict bases = t.base.data();
+    const unsigned char* __restrict masks = t.mask.data();
     const int blocks = t.n / kBlock;
     for (int b = 0; b < blocks; ++b) {
         const std::size_t e = static_cast<std::size_t>(b) * kBlock;
-        const int base = t.base[static_cast<std::size_t>(b)];
+        const int base = bases[b];
         if (base < 0) {
             for (std::size_t k = e; k < e + kBlock; ++k)
                 out[k] = HorizontalElement(s, t, k);
             continue;
         }
-        const __m128i bytes = _mm_shuffle_epi8(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + base)),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(&t.mask[static_cast<std::size_t>(b) * 16])));
-        const __m256 a = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes));
-        const __m256 c = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(bytes, 8)));
-        const __m256 h = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(&t.w0[e]), a),
-                                       _mm256_mul_ps(_mm256_loadu_ps(&t.w1[e]), c));
+        const __m256i bytes =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + base)));
+        const __m256i* m = reinterpret_cast<const __m256i*>(masks + static_cast<std::size_t>(b) * 64);
+        const __m256 a = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(bytes, _mm256_loadu_si256(m)));
+        const __m256 c = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(bytes, _mm256_loadu_si256(m + 1)));
+        const __m256 h = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(w0 + e), a),
+                                       _mm256_mul_ps(_mm256_loadu_ps(w1 + e), c));
         _mm256_storeu_ps(out + e, h);
     }
     for (std::size_t k = static_cast<std::size_t>(blocks) * kBlock; k < static_cast<std::size_t>(t.n); ++k)
@@ -101,11 +111,12 @@ QUEN_TARGET_AVX2 void HorizontalRowAvx2(const std::uint8_t* s, const HorizontalT
 
 QUEN_TARGET_AVX2 inline __m256i VerticalI32Avx2(const float* r0, const float* r1, __m256 w0, __m256 w1)
 {
-    __m256 v = _mm256_add_ps(_mm256_mul_ps(w0, _mm256_loadu_ps(r0)), _mm256_mul_ps(w1, _mm256_loadu_ps(r1)));
-    // SatRoundU8: the half added first, then the clamps (max returns 0 for NaN), then truncation.
-    v = _mm256_add_ps(v, _mm256_set1_ps(0.5f));
-    v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
-    return _mm256_cvttps_epi32(v);
+    const __m256 v =
+        _mm256_add_ps(_mm256_mul_ps(w0, _mm256_loadu_ps(r0)), _mm256_mul_ps(w1, _mm256_loadu_ps(r1)));
+    // SatRoundU8: the half added, then truncation. Its clamps are left to the saturating packs:
+    // linear weights lie in 0..1 and the values in 0..255, so every sum is finite and far from
+    // the 32-bit range.
+    return _mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_set1_ps(0.5f)));
 }
 
 // d = SatRoundU8(w0 * r0 + w1 * r1) for n elements. A weight w1 of 0 adds an exact 0 to the
