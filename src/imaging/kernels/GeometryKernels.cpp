@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "imaging/kernels/HalveU8.h"
 #include "imaging/kernels/KernelMath.h"
 #include "imaging/kernels/ResizeTwoTapU8.h"
 
@@ -427,6 +428,16 @@ void ResizeHalving(const T* src, int srcStep, int xBase, const AxisTaps& xt, con
 {
     // Bytes need no zero taps (adding an exact 0 changes nothing).
     const int pads = std::is_same_v<T, std::uint8_t> ? 0 : xt.taps - 2;
+    if constexpr (std::is_same_v<T, std::uint8_t>) {
+        if (const Detail::HalveRowPairU8 row = Detail::HalveRowPairU8Kernel<N>()) {
+            for (int y = 0; y < dstRoi.height; ++y) {
+                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(yt.taps);
+                row(RowAt(src, srcStep, yt.index[i]) + xBase, RowAt(src, srcStep, yt.index[i + 1]) + xBase,
+                    RowAt(dst, dstStep, y), dstRoi.width);
+            }
+            return;
+        }
+    }
     if constexpr (std::is_same_v<T, std::uint8_t> && N == 3) {
         const int n = 2 * dstRoi.width * N;
         std::vector<std::uint16_t> sums(static_cast<std::size_t>(n));
