@@ -8,6 +8,7 @@
 
 #include "imaging/kernels/HalveU8.h"
 #include "imaging/kernels/KernelMath.h"
+#include "imaging/kernels/MirrorU8.h"
 #include "imaging/kernels/ResizeTwoTapU8.h"
 
 namespace OrvalisSDK {
@@ -539,6 +540,13 @@ void MirrorInPlace(T* dst, int step, KSize roi, int axis)
         break;
     }
     case kMirrorLeftRight: {
+        if constexpr (std::is_same_v<T, std::uint8_t> && N == 4) {
+            if (const Detail::ReverseRowInPlace reverse = Detail::ReverseFourBytePixelsKernel()) {
+                for (int y = 0; y < roi.height; ++y)
+                    reverse(RowAt(dst, step, y), roi.width);
+                break;
+            }
+        }
         std::vector<T> scratch(static_cast<std::size_t>(roi.width) * N);
         for (int y = 0; y < roi.height; ++y)
             RowReverser<T, N>::InPlace(RowAt(dst, step, y), scratch.data(), roi.width);
