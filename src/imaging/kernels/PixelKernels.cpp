@@ -223,8 +223,13 @@ QUEN_TARGET_AVX2 void ScaleF32ToU8RowAvx2(const float* s, std::uint8_t* d, int n
     // The packs work within 128-bit lanes: the result's 4-byte groups come out in the order
     // 0 2 4 6 1 3 5 7 and are put back in order.
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    constexpr int kPrefetchAhead = 1024;  // floats
     int i = 0;
     for (; i + 32 <= n; i += 32) {
+        // The loop waits on memory: both cache lines of the step 4 KiB ahead are asked for early
+        // (prefetches never fault, also past the row's end).
+        _mm_prefetch(reinterpret_cast<const char*>(s + i + kPrefetchAhead), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(s + i + kPrefetchAhead + 16), _MM_HINT_T0);
         const __m256i a =
             _mm256_packs_epi32(ScaleF32ToI32Avx2(s + i, lo, sc), ScaleF32ToI32Avx2(s + i + 8, lo, sc));
         const __m256i b =
