@@ -29,6 +29,14 @@ QUEN_TARGET_AVX2 inline __m256i RoundedQuarter(__m256i a, __m256i b)
     return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(2)), 2);
 }
 
+// The loops wait on memory: the lines 4 KiB ahead in both rows are asked for early (prefetches
+// never fault, also past the rows' ends). One line per row and step of at most 64 bytes.
+inline void Prefetch(const std::uint8_t* a, const std::uint8_t* b)
+{
+    _mm_prefetch(reinterpret_cast<const char*>(a + 4096), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(b + 4096), _MM_HINT_T0);
+}
+
 QUEN_TARGET_AVX2 inline __m256i Load(const std::uint8_t* p)
 {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -57,6 +65,7 @@ QUEN_TARGET_AVX2 void HalveAdjacentAvx2(const std::uint8_t* r0, const std::uint8
     for (; i + 32 <= n; i += 32) {
         const std::uint8_t* a = r0 + 2 * i;
         const std::uint8_t* b = r1 + 2 * i;
+        Prefetch(a, b);
         const __m256i q0 = RoundedQuarter(LoadPairs<N>(a, interleave), LoadPairs<N>(b, interleave));
         const __m256i q1 = RoundedQuarter(LoadPairs<N>(a + 32, interleave), LoadPairs<N>(b + 32, interleave));
         // The pack works within lanes: 8-byte groups come out as 0 2 1 3.
@@ -90,6 +99,7 @@ QUEN_TARGET_AVX2 void HalveThreeAvx2(const std::uint8_t* r0, const std::uint8_t*
     for (; x + 10 <= dstW; x += 8) {
         const std::uint8_t* a = r0 + 6 * x;
         const std::uint8_t* b = r1 + 6 * x;
+        Prefetch(a, b);
         const __m256i q0 = RoundedQuarter(_mm256_shuffle_epi8(LoadLanes(a, a + 24), pair),
                                           _mm256_shuffle_epi8(LoadLanes(b, b + 24), pair));
         const __m256i q1 = RoundedQuarter(_mm256_shuffle_epi8(LoadLanes(a + 12, a + 36), pair),
