@@ -299,9 +299,10 @@ void ResizeNearest(const T* src, int srcStep, const AxisTaps& xt, const AxisTaps
             continue;
         }
         const T* __restrict s = RowAt(src, srcStep, sy);
+        // Whole pixels move as one block (one machine word for pixels of 4 bytes), the index read
+        // once per pixel.
         for (int x = 0; x < dstRoi.width; ++x)
-            for (int c = 0; c < N; ++c)
-                d[x * N + c] = s[idx[x] + c];
+            std::memcpy(d + static_cast<std::ptrdiff_t>(x) * N, s + idx[x], N * sizeof(T));
     }
 }
 
