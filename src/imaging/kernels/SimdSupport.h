@@ -4,6 +4,8 @@
 // intrinsics. SSE2 is part of every x86-64 processor and is used directly; wider forms are
 // compiled for their instruction set alone (QUEN_TARGET_AVX2) and chosen at run time with
 // CpuHasAvx2(). Other processors keep the plain C++ loops. Not part of the kernel interface.
+// The targets leave out fused multiply-add on purpose: the compiler would fuse products and
+// sums, which rounds once where the plain loops round twice, and changes output bytes.
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define QUEN_SIMD_X86 1
