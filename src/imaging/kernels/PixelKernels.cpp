@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "imaging/kernels/KernelMath.h"
 #include "imaging/kernels/SimdSupport.h"
@@ -10,6 +11,27 @@ namespace OrvalisSDK {
 namespace Kernels {
 
 using Detail::SatRoundU8;
+
+#if QUEN_SIMD_X86
+namespace {
+
+// d = the 96 bytes at p repeated over n bytes (the last repetition cut short).
+QUEN_TARGET_AVX2 void FillPatternRowAvx2(const std::uint8_t* p, std::uint8_t* d, std::size_t n)
+{
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64));
+    std::size_t i = 0;
+    for (; i + 96 <= n; i += 96) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 32), b);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 64), c);
+    }
+    std::memcpy(d + i, p, n - i);
+}
+
+}  // namespace
+#endif
 
 template <typename T, int N>
 void SetColour(const T* value, T* dst, int dstStep, KSize roi)
@@ -23,8 +45,19 @@ void SetColour(const T* value, T* dst, int dstStep, KSize roi)
     for (int x = 0; x < roi.width; ++x)
         for (int c = 0; c < N; ++c)
             first[x * N + c] = v[c];
-    // The remaining rows copy the first: a plain block copy streams faster than a pattern loop.
     const std::size_t rowBytes = static_cast<std::size_t>(roi.width) * N * sizeof(T);
+#if QUEN_SIMD_X86
+    // Byte images: the first row's first 96 bytes (whole pixels of 1 to 4 bytes) repeat from
+    // vector registers, with no second stream of reads.
+    if constexpr (std::is_same_v<T, std::uint8_t>) {
+        if (rowBytes >= 96 && Detail::CpuHasAvx2()) {
+            for (int y = 1; y < roi.height; ++y)
+                FillPatternRowAvx2(first, RowAt(dst, dstStep, y), rowBytes);
+            return;
+        }
+    }
+#endif
+    // The remaining rows copy the first: a plain block copy streams faster than a pattern loop.
     for (int y = 1; y < roi.height; ++y)
         std::memcpy(RowAt(dst, dstStep, y), first, rowBytes);
 }

@@ -167,6 +167,35 @@ TYPED_TEST(PixelKernels, InterleavesPlanes)
     EXPECT_TRUE(dst.PaddingIntact());
 }
 
+template <int N>
+void ExpectLongRowsFilled()
+{
+    const std::uint8_t value[4] = {11, 22, 33, 44};
+    // Rows from below one 96-byte repetition to several, and a region inside a larger image.
+    for (int width = 20; width <= 90; width += 7) {
+        Image<std::uint8_t> img(width + 3, 4, N);
+        img.Random(static_cast<unsigned>(width));
+        const Image<std::uint8_t> before = img;
+        SetColour<std::uint8_t, N>(value, img.At(1, 1), img.Step(), KSize{width, 2});
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < width + 3; ++x)
+                for (int c = 0; c < N; ++c) {
+                    const bool inside = y >= 1 && y < 3 && x >= 1 && x < 1 + width;
+                    ASSERT_EQ(img(x, y, c), inside ? value[c] : before(x, y, c))
+                        << N << " channels, width " << width << " at " << x << "," << y << "," << c;
+                }
+        EXPECT_TRUE(img.PaddingIntact());
+    }
+}
+
+TEST(PixelKernelsFill, LongByteRowsRepeatThePixelExactly)
+{
+    ExpectLongRowsFilled<1>();
+    ExpectLongRowsFilled<2>();
+    ExpectLongRowsFilled<3>();
+    ExpectLongRowsFilled<4>();
+}
+
 TEST(PixelKernelsConvert, FloatToByteClampsRoundsHalvesToEvenAndNeverWraps)
 {
     struct Case {
