@@ -142,8 +142,13 @@ void CCanvasU8::Copy(const CCanvas& source)
         }
     } else if (source.ElemSize() == 4) {
         const float* src = source.DataF32(0);
-        if (KernelRow()->scaleF32ToU8 && src)
-            KernelRow()->scaleF32ToU8(src, StepOf(source), DataU8(0), StepOf(*this), roi, -1.0f, 1.0f);
+        // The 2-channel row only allocates: its conversion is called directly, as the byte copy
+        // above copies its rows directly, so that no copy leaves the pixels unwritten.
+        auto convert = KernelRow()->scaleF32ToU8;
+        if (!convert && m_channels == 2)
+            convert = &Kernels::ScaleF32ToU8<2>;
+        if (convert && src)
+            convert(src, StepOf(source), DataU8(0), StepOf(*this), roi, -1.0f, 1.0f);
     } else {
         return;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/kernels/KernelMath.h"
+#include "imaging/kernels/SimdSupport.h"
 
 namespace OrvalisSDK {
 namespace Kernels {
@@ -29,6 +30,36 @@ QUEN_KERNEL_CLONES void ValueRow(T* __restrict d, int n, Op op)
     for (int i = 0; i < n; ++i)
         d[i] = op(d[i]);
 }
+
+// d = saturate(d + s) for n bytes.
+void AddSatRowPlain(const std::uint8_t* s, std::uint8_t* d, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        // Adding at most the room left below 255 saturates without widening to 16 bits.
+        const std::uint8_t room = static_cast<std::uint8_t>(255 - d[i]);
+        d[i] = static_cast<std::uint8_t>(d[i] + (s[i] < room ? s[i] : room));
+    }
+}
+
+#if QUEN_SIMD_X86
+// The same with the saturating byte add of the vector unit. The loop waits on memory: the lines
+// 4 KiB ahead in both rows are asked for early (prefetches never fault, also past a row's end).
+QUEN_TARGET_AVX2 void AddSatRowAvx2(const std::uint8_t* s, std::uint8_t* d, int n)
+{
+    int i = 0;
+    for (; i + 64 <= n; i += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(s + i + 4096), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(d + i + 4096), _MM_HINT_T0);
+        __m256i* out = reinterpret_cast<__m256i*>(d + i);
+        const __m256i* in = reinterpret_cast<const __m256i*>(s + i);
+        const __m256i a = _mm256_adds_epu8(_mm256_loadu_si256(out), _mm256_loadu_si256(in));
+        const __m256i b = _mm256_adds_epu8(_mm256_loadu_si256(out + 1), _mm256_loadu_si256(in + 1));
+        _mm256_storeu_si256(out, a);
+        _mm256_storeu_si256(out + 1, b);
+    }
+    AddSatRowPlain(s + i, d + i, n - i);
+}
+#endif
 
 // Runs op(d[i], s[i]) over every element of every roi row of a two-image in-place operation.
 template <typename T, int N, typename Op>
@@ -118,13 +149,15 @@ void AddInPlace(const T* src, int srcStep, T* dst, int dstStep, KSize roi, int s
     if (!src || !dst || !HasArea(roi))
         return;
     if constexpr (kIsByte<T>) {
-        if (scaleFactor == 0)
-            // Adding at most the room left below 255 saturates without widening to 16 bits.
-            ForEachPair<T, N>(src, srcStep, dst, dstStep, roi, [](std::uint8_t d, std::uint8_t s) {
-                const std::uint8_t room = static_cast<std::uint8_t>(255 - d);
-                return static_cast<std::uint8_t>(d + (s < room ? s : room));
-            });
-        else
+        if (scaleFactor == 0) {
+#if QUEN_SIMD_X86
+            const auto row = Detail::CpuHasAvx2() ? &AddSatRowAvx2 : &AddSatRowPlain;
+#else
+            const auto row = &AddSatRowPlain;
+#endif
+            for (int y = 0; y < roi.height; ++y)
+                row(RowAt(src, srcStep, y), RowAt(dst, dstStep, y), roi.width * N);
+        } else
             ForEachPair<T, N>(src, srcStep, dst, dstStep, roi, [scaleFactor](std::uint8_t d, std::uint8_t s) {
                 return ScaleRoundSat(static_cast<int>(d) + s, scaleFactor);
             });

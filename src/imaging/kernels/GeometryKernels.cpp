@@ -6,7 +6,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "imaging/kernels/HalveU8.h"
 #include "imaging/kernels/KernelMath.h"
+#include "imaging/kernels/MirrorU8.h"
+#include "imaging/kernels/ResizeTwoTapU8.h"
 
 namespace OrvalisSDK {
 namespace Kernels {
@@ -296,9 +299,10 @@ void ResizeNearest(const T* src, int srcStep, const AxisTaps& xt, const AxisTaps
             continue;
         }
         const T* __restrict s = RowAt(src, srcStep, sy);
+        // Whole pixels move as one block (one machine word for pixels of 4 bytes), the index read
+        // once per pixel.
         for (int x = 0; x < dstRoi.width; ++x)
-            for (int c = 0; c < N; ++c)
-                d[x * N + c] = s[idx[x] + c];
+            std::memcpy(d + static_cast<std::ptrdiff_t>(x) * N, s + idx[x], N * sizeof(T));
     }
 }
 
@@ -426,6 +430,16 @@ void ResizeHalving(const T* src, int srcStep, int xBase, const AxisTaps& xt, con
 {
     // Bytes need no zero taps (adding an exact 0 changes nothing).
     const int pads = std::is_same_v<T, std::uint8_t> ? 0 : xt.taps - 2;
+    if constexpr (std::is_same_v<T, std::uint8_t>) {
+        if (const Detail::HalveRowPairU8 row = Detail::HalveRowPairU8Kernel<N>()) {
+            for (int y = 0; y < dstRoi.height; ++y) {
+                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(yt.taps);
+                row(RowAt(src, srcStep, yt.index[i]) + xBase, RowAt(src, srcStep, yt.index[i + 1]) + xBase,
+                    RowAt(dst, dstStep, y), dstRoi.width);
+            }
+            return;
+        }
+    }
     if constexpr (std::is_same_v<T, std::uint8_t> && N == 3) {
         const int n = 2 * dstRoi.width * N;
         std::vector<std::uint16_t> sums(static_cast<std::size_t>(n));
@@ -448,6 +462,20 @@ void ResizeHalving(const T* src, int srcStep, int xBase, const AxisTaps& xt, con
         default: HalveRow<T, N, 2>(r0, r1, d, dstRoi.width); break;
         }
     }
+}
+
+// Two taps on both axes of a byte image: the vector form of ResizeSeparable's arithmetic, where
+// the processor has it. False when it did nothing.
+template <typename T, int N>
+bool ResizeTwoTapBytes(const T* src, int srcStep, const AxisTaps& xt, const AxisTaps& yt, T* dst, int dstStep,
+                       KSize dstRoi)
+{
+    if constexpr (std::is_same_v<T, std::uint8_t>) {
+        if (xt.taps == 2 && yt.taps == 2)
+            return Detail::ResizeTwoTapU8<N>(src, srcStep, xt.index.data(), xt.weight.data(), xt.maxIndex,
+                                             yt.index.data(), yt.weight.data(), dst, dstStep, dstRoi);
+    }
+    return false;
 }
 
 // Interpolated sample of the source rectangle at (x, y) relative to its origin; taps clamp to it.
@@ -513,6 +541,13 @@ void MirrorInPlace(T* dst, int step, KSize roi, int axis)
         break;
     }
     case kMirrorLeftRight: {
+        if constexpr (std::is_same_v<T, std::uint8_t> && N == 4) {
+            if (const Detail::ReverseRowInPlace reverse = Detail::ReverseFourBytePixelsKernel()) {
+                for (int y = 0; y < roi.height; ++y)
+                    reverse(RowAt(dst, step, y), roi.width);
+                break;
+            }
+        }
         std::vector<T> scratch(static_cast<std::size_t>(roi.width) * N);
         for (int y = 0; y < roi.height; ++y)
             RowReverser<T, N>::InPlace(RowAt(dst, step, y), scratch.data(), roi.width);
@@ -613,7 +648,7 @@ void Resize(const T* src, KSize srcSize, int srcStep, KRect srcRect, T* dst, int
         ResizeNearest<T, N>(src, srcStep, xt, yt, dst, dstStep, dstRoi);
     else if (xt.taps <= 4 && IsPairHalving(xt, N, &xBase) && IsPairHalving(yt, 1, &yBase))
         ResizeHalving<T, N>(src, srcStep, xBase, xt, yt, dst, dstStep, dstRoi);
-    else
+    else if (!ResizeTwoTapBytes<T, N>(src, srcStep, xt, yt, dst, dstStep, dstRoi))
         ResizeSeparable<T, N>(src, srcStep, xt, yt, dst, dstStep, dstRoi);
 }
 

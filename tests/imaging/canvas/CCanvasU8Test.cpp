@@ -3,6 +3,8 @@
 
 #include "imaging/canvas/CCanvasU8.h"
 
+#include "imaging/canvas/CCanvasF32.h"
+
 #include "CanvasTestSupport.h"
 #include "core/memory/CompressedBlock.h"
 
@@ -116,6 +118,35 @@ TEST(CanvasU8Storage, CopyReshapesOnlyWholeRegionsAndConvertsNothingElse)
     narrowed->Copy(*grey);
     EXPECT_EQ(log.assertions.size(), 2u);
     EXPECT_EQ(*narrowed->PixelU8(0, 0, 0), bytes[0]);
+}
+
+TEST(CanvasU8Storage, CopyOfAFloatCanvasConvertsEveryChannelCount)
+{
+    // -1, 0, 0.5 and 1 give 0, 128, 191 and 255; the rest of the row clamps and rounds alike.
+    const float values[] = {-1.0f, 0.0f, 0.5f, 1.0f, 2.0f, -3.0f, 0.25f};
+    const uint8_t expected[] = {0, 128, 191, 255, 255, 0, 159};
+    for (uint32_t channels = 1; channels <= 4; ++channels) {
+        const uint32_t width = 9, height = 3;
+        CCanvasF32 source(width, height, channels);
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t i = 0; i < width * channels; ++i)
+                source.DataF32(0)[y * source.Step() / sizeof(float) + i] =
+                    values[(i + y) % std::size(values)];
+        Bytes want(size_t(width) * height * channels);
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t i = 0; i < width * channels; ++i)
+                want[y * width * channels + i] = expected[(i + y) % std::size(expected)];
+        // Into an empty canvas (reshaped) and into one of the same shape holding other bytes.
+        CCanvasU8 fresh;
+        fresh.Copy(source);
+        EXPECT_EQ(fresh.Channels(), channels);
+        EXPECT_EQ(RoiBytes(fresh), want) << channels << " channels, reshaped";
+        auto same = Flat(width, height, channels, 77);
+        same->Copy(source);
+        EXPECT_EQ(RoiBytes(*same), want) << channels << " channels, same shape";
+        CCanvasU8 constructed(source);
+        EXPECT_EQ(RoiBytes(constructed), want) << channels << " channels, constructed";
+    }
 }
 
 TEST(CanvasU8Storage, CompressDecompressRestoresEveryByte)

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "KernelTestImage.h"
 
@@ -165,6 +167,35 @@ TYPED_TEST(PixelKernels, InterleavesPlanes)
     EXPECT_TRUE(dst.PaddingIntact());
 }
 
+template <int N>
+void ExpectLongRowsFilled()
+{
+    const std::uint8_t value[4] = {11, 22, 33, 44};
+    // Rows from below one 96-byte repetition to several, and a region inside a larger image.
+    for (int width = 20; width <= 90; width += 7) {
+        Image<std::uint8_t> img(width + 3, 4, N);
+        img.Random(static_cast<unsigned>(width));
+        const Image<std::uint8_t> before = img;
+        SetColour<std::uint8_t, N>(value, img.At(1, 1), img.Step(), KSize{width, 2});
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < width + 3; ++x)
+                for (int c = 0; c < N; ++c) {
+                    const bool inside = y >= 1 && y < 3 && x >= 1 && x < 1 + width;
+                    ASSERT_EQ(img(x, y, c), inside ? value[c] : before(x, y, c))
+                        << N << " channels, width " << width << " at " << x << "," << y << "," << c;
+                }
+        EXPECT_TRUE(img.PaddingIntact());
+    }
+}
+
+TEST(PixelKernelsFill, LongByteRowsRepeatThePixelExactly)
+{
+    ExpectLongRowsFilled<1>();
+    ExpectLongRowsFilled<2>();
+    ExpectLongRowsFilled<3>();
+    ExpectLongRowsFilled<4>();
+}
+
 TEST(PixelKernelsConvert, FloatToByteClampsRoundsHalvesToEvenAndNeverWraps)
 {
     struct Case {
@@ -201,6 +232,104 @@ TEST(PixelKernelsConvert, FloatToByteClampsRoundsHalvesToEvenAndNeverWraps)
     std::uint8_t untouched[1] = {9};
     ScaleF32ToU8<1>(in, 0, untouched, 0, KSize{1, 1}, 1.0f, 1.0f);
     EXPECT_EQ(untouched[0], 9);
+}
+
+// The value every conversion must give, in the plain float arithmetic: (v - lower) * scale
+// rounded in the current mode, then clamped (NaN to 0).
+std::uint8_t FloatToByteReference(float v, float lower, float scale)
+{
+    const float t = std::nearbyint((v - lower) * scale);
+    return std::isnan(t) ? 0 : static_cast<std::uint8_t>(t <= 0.0f ? 0.0f : (t >= 255.0f ? 255.0f : t));
+}
+
+TEST(PixelKernelsConvert, FloatToByteMatchesThePlainArithmeticAtEveryRowLength)
+{
+    // Values around every half step of the output (ties, their neighbours one unit in the last
+    // place apart), special values, and bit patterns spread over the whole float range.
+    std::vector<float> values;
+    for (int k = -4; k <= 520; ++k) {
+        const float v = static_cast<float>(k) / 255.0f - 1.0f;
+        values.push_back(v);
+        values.push_back(std::nextafter(v, 2.0f));
+        values.push_back(std::nextafter(v, -2.0f));
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float v : {0.0f, -0.0f, inf, -inf, std::numeric_limits<float>::quiet_NaN(), -std::nanf(""),
+                    std::numeric_limits<float>::denorm_min(), 1e30f, -1e30f, 3e9f, -3e9f})
+        values.push_back(v);
+    std::uint32_t bits = 12345;
+    for (int i = 0; i < 4000; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(v);
+    }
+    struct Range {
+        float lower, upper;
+    };
+    for (const Range r : {Range{-1.0f, 1.0f}, Range{0.0f, 255.0f}, Range{-3.5f, 17.25f}}) {
+        const float scale = 255.0f / (r.upper - r.lower);
+        if (r.lower == 0.0f)  // exact halves of the byte range
+            for (int k = 0; k < 600; ++k)
+                values.push_back(static_cast<float>(k) * 0.5f - 10.0f);
+        // Rows of every length up to 80 (the vector loops and their tails), then the whole set.
+        for (int n = 1; n <= 80; ++n) {
+            std::vector<std::uint8_t> out(static_cast<std::size_t>(n) + 1, 0xAB);
+            ScaleF32ToU8<1>(values.data() + n, 0, out.data(), 0, KSize{n, 1}, r.lower, r.upper);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(out[static_cast<std::size_t>(i)],
+                          FloatToByteReference(values[i + n], r.lower, scale))
+                    << "length " << n << ", value " << values[i + n];
+            EXPECT_EQ(out[static_cast<std::size_t>(n)], 0xAB) << "written past the row, length " << n;
+        }
+        const int all = static_cast<int>(values.size());
+        std::vector<std::uint8_t> out(values.size());
+        ScaleF32ToU8<1>(values.data(), 0, out.data(), 0, KSize{all, 1}, r.lower, r.upper);
+        for (int i = 0; i < all; ++i)
+            ASSERT_EQ(out[static_cast<std::size_t>(i)], FloatToByteReference(values[i], r.lower, scale))
+                << values[i] << " in " << r.lower << ".." << r.upper;
+    }
+}
+
+template <int N>
+void ExpectGreyThousandths(int wr, int wg, int wb)
+{
+    // Rows of every length up to 100 pixels (vector loops and their tails), bytes that include
+    // the extremes; the reference is the integer quotient truncated toward zero, then saturated.
+    std::uint32_t seed = static_cast<std::uint32_t>(wr * 7 + wg * 13 + wb * 31 + N);
+    for (int width = 1; width <= 100; ++width) {
+        std::vector<std::uint8_t> px(static_cast<std::size_t>(width) * N);
+        for (std::uint8_t& b : px) {
+            seed = seed * 1664525u + 1013904223u;
+            const std::uint32_t r = seed >> 8;
+            b = r % 5 == 0 ? static_cast<std::uint8_t>(r % 2 ? 255 : 0) : static_cast<std::uint8_t>(r);
+        }
+        std::vector<std::uint8_t> grey(static_cast<std::size_t>(width) + 1, 0xCD);
+        ColourToGreyThousandths<N>(px.data(), 0, grey.data(), 0, KSize{width, 1}, wr, wg, wb);
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = &px[static_cast<std::size_t>(x) * N];
+            const int q = (p[0] * wr + p[1] * wg + p[2] * wb) / 1000;
+            ASSERT_EQ(grey[static_cast<std::size_t>(x)], q < 0 ? 0 : (q > 255 ? 255 : q))
+                << N << " channels, weights " << wr << " " << wg << " " << wb << ", width " << width << ", x "
+                << x;
+        }
+        ASSERT_EQ(grey[static_cast<std::size_t>(width)], 0xCD) << "written past the row, width " << width;
+    }
+}
+
+TEST(PixelKernelsConvert, GreyThousandthsAreExactForEveryWeightSetAndRowLength)
+{
+    struct Weights {
+        int r, g, b;
+    };
+    // The fixed weights, extremes of the 16-bit form (one weight 1000, sums below 1000, weights
+    // with every low part), and weights outside it (negative, sums above 1000).
+    const Weights sets[] = {{299, 587, 114},     {1000, 0, 0}, {0, 0, 1000},     {333, 333, 333}, {7, 15, 23},
+                            {125, 999 - 125, 1}, {0, 0, 0},    {600, 600, -200}, {-300, 500, 800}};
+    for (const Weights& w : sets) {
+        ExpectGreyThousandths<3>(w.r, w.g, w.b);
+        ExpectGreyThousandths<4>(w.r, w.g, w.b);
+    }
 }
 
 TEST(PixelKernelsConvert, ByteToFloatAnd16BitToByteCoverTheirRanges)
