@@ -141,7 +141,11 @@ void CCanvasU8::Copy(const CCanvas& source)
     } else if (source.ElemSize() == 4) {
         const float* src = source.DataF32(0);
         if (KernelRow()->scaleF32ToU8 && src)
-            KernelRow()->scaleF32ToU8(src, StepOf(source), DataU8(0), StepOf(*this), roi, -1.0f, 1.0f);
+            Kernels::InRowBands(src, StepOf(source), DataU8(0), StepOf(*this), roi, int(m_channels),
+                                [convert = KernelRow()->scaleF32ToU8](const float* s, int sStep, uint8_t* d,
+                                                                      int dStep, Kernels::KSize band) {
+                                    convert(s, sStep, d, dStep, band, -1.0f, 1.0f);
+                                });
     } else {
         return;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/kernels/KernelMath.h"
+#include "imaging/kernels/RowBands.h"
 
 namespace OrvalisSDK {
 namespace Kernels {
@@ -284,13 +285,13 @@ QUEN_KERNEL_CLONES void VerticalRow(const float* const* rows, const float* w, in
 
 template <typename T, int N>
 void ResizeNearest(const T* src, int srcStep, const AxisTaps& xt, const AxisTaps& yt, T* dst, int dstStep,
-                   KSize dstRoi)
+                   KSize dstRoi, int yFirst, int yEnd)
 {
     const int* idx = xt.index.data();
-    for (int y = 0; y < dstRoi.height; ++y) {
+    for (int y = yFirst; y < yEnd; ++y) {
         T* __restrict d = RowAt(dst, dstStep, y);
         const int sy = yt.index[static_cast<std::size_t>(y)];
-        if (y > 0 && sy == yt.index[static_cast<std::size_t>(y - 1)]) {
+        if (y > yFirst && sy == yt.index[static_cast<std::size_t>(y - 1)]) {
             std::memcpy(d, RowAt(dst, dstStep, y - 1),
                         static_cast<std::size_t>(dstRoi.width) * N * sizeof(T));
             continue;
@@ -304,7 +305,7 @@ void ResizeNearest(const T* src, int srcStep, const AxisTaps& xt, const AxisTaps
 
 template <typename T, int N>
 void ResizeSeparable(const T* src, int srcStep, const AxisTaps& xt, const AxisTaps& yt, T* dst, int dstStep,
-                     KSize dstRoi)
+                     KSize dstRoi, int yFirst, int yEnd)
 {
     // Horizontal first, one cached row per source row: every source row is filtered once even
     // when several output rows use it; the vertical pass then runs on contiguous float rows.
@@ -316,7 +317,7 @@ void ResizeSeparable(const T* src, int srcStep, const AxisTaps& xt, const AxisTa
     std::vector<int> tag(static_cast<std::size_t>(slots), -1);
     std::vector<float> outRow(static_cast<std::size_t>(n));
     std::vector<const float*> rows(static_cast<std::size_t>(yt.taps));
-    for (int y = 0; y < dstRoi.height; ++y) {
+    for (int y = yFirst; y < yEnd; ++y) {
         const int* ry = &yt.index[static_cast<std::size_t>(y) * yt.taps];
         const float* wy = &yt.weight[static_cast<std::size_t>(y) * yt.taps];
         for (int t = 0; t < yt.taps; ++t) {
@@ -422,14 +423,14 @@ QUEN_KERNEL_CLONES void HalveColumnSums(const std::uint16_t* __restrict v, std::
 
 template <typename T, int N>
 void ResizeHalving(const T* src, int srcStep, int xBase, const AxisTaps& xt, const AxisTaps& yt, T* dst,
-                   int dstStep, KSize dstRoi)
+                   int dstStep, KSize dstRoi, int yFirst, int yEnd)
 {
     // Bytes need no zero taps (adding an exact 0 changes nothing).
     const int pads = std::is_same_v<T, std::uint8_t> ? 0 : xt.taps - 2;
     if constexpr (std::is_same_v<T, std::uint8_t> && N == 3) {
         const int n = 2 * dstRoi.width * N;
         std::vector<std::uint16_t> sums(static_cast<std::size_t>(n));
-        for (int y = 0; y < dstRoi.height; ++y) {
+        for (int y = yFirst; y < yEnd; ++y) {
             const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(yt.taps);
             SumRowPair(RowAt(src, srcStep, yt.index[i]) + xBase, RowAt(src, srcStep, yt.index[i + 1]) + xBase,
                        sums.data(), n);
@@ -437,7 +438,7 @@ void ResizeHalving(const T* src, int srcStep, int xBase, const AxisTaps& xt, con
         }
         return;
     }
-    for (int y = 0; y < dstRoi.height; ++y) {
+    for (int y = yFirst; y < yEnd; ++y) {
         const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(yt.taps);
         const T* r0 = RowAt(src, srcStep, yt.index[i]) + xBase;
         const T* r1 = RowAt(src, srcStep, yt.index[i + 1]) + xBase;
@@ -609,12 +610,20 @@ void Resize(const T* src, KSize srcSize, int srcStep, KRect srcRect, T* dst, int
     const AxisTaps xt = MakeTaps(dstRoi.width, x0, x1 - x0, srcSize.width, xFactor, interpolation, N);
     const AxisTaps yt = MakeTaps(dstRoi.height, y0, y1 - y0, srcSize.height, yFactor, interpolation, 1);
     int xBase = 0, yBase = 0;
-    if (xt.taps == 1 && yt.taps == 1)
-        ResizeNearest<T, N>(src, srcStep, xt, yt, dst, dstStep, dstRoi);
-    else if (xt.taps <= 4 && IsPairHalving(xt, N, &xBase) && IsPairHalving(yt, 1, &yBase))
-        ResizeHalving<T, N>(src, srcStep, xBase, xt, yt, dst, dstStep, dstRoi);
-    else
-        ResizeSeparable<T, N>(src, srcStep, xt, yt, dst, dstStep, dstRoi);
+    const bool nearest = xt.taps == 1 && yt.taps == 1;
+    const bool halving =
+        !nearest && xt.taps <= 4 && IsPairHalving(xt, N, &xBase) && IsPairHalving(yt, 1, &yBase);
+    // Output rows in bands across threads: every row is computed from the same taps whichever
+    // band it falls in (a band starting mid-image filters its first source rows itself).
+    const std::size_t rowBytes = static_cast<std::size_t>(dstRoi.width) * N * sizeof(T);
+    ForEachRowBand(dstRoi.height, 16, rowBytes, [&](int yFirst, int yEnd) {
+        if (nearest)
+            ResizeNearest<T, N>(src, srcStep, xt, yt, dst, dstStep, dstRoi, yFirst, yEnd);
+        else if (halving)
+            ResizeHalving<T, N>(src, srcStep, xBase, xt, yt, dst, dstStep, dstRoi, yFirst, yEnd);
+        else
+            ResizeSeparable<T, N>(src, srcStep, xt, yt, dst, dstStep, dstRoi, yFirst, yEnd);
+    });
 }
 
 template <typename T, int N>
