@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "imaging/canvas/CCanvasF32.h"
+#include "imaging/canvas/CCanvasLibrary.h"
 #include "imaging/canvas/CCanvasU8.h"
 
 namespace {
@@ -415,6 +416,7 @@ int main(int argc, char** argv)
         if (std::strncmp(argv[i], "--rounds=", 9) == 0)
             g_rounds = std::max(1, std::atoi(argv[i] + 9));
     cv::setNumThreads(1);
+    CCanvasLibrary::SetOperationThreads(1);
     RegisterTable("u8");
     RegisterTable("f32");
     benchmark::Initialize(&argc, argv);

@@ -46,7 +46,10 @@ void FilterInBands(const T* image, int imageStep, KSize imageSize, int channels,
     // k + 2 (made after band k is written) reads no row of band k.
     constexpr std::size_t kBandBytes = std::size_t(256) << 10;
     const int byBytes = static_cast<int>(std::max<std::size_t>(1, kBandBytes / (rowElems * sizeof(T))));
-    const int bandRows = std::min(roi.height, std::max({byBytes, border.top, border.bottom, 1}));
+    // Bands also at least four times as high as the rows they copy twice (the border above and
+    // below), whatever the width.
+    const int bandRows = std::min(
+        roi.height, std::max({byBytes, border.top, border.bottom, 4 * (border.top + border.bottom), 1}));
     const std::size_t copyRows = static_cast<std::size_t>(bandRows + border.top + border.bottom);
     // Columns of the copy inside the image: [first, end) relative to roi.x.
     const int first = std::max(-border.left, -roi.x);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -231,28 +232,60 @@ void MorphStreamsAny(const T* const* s, int count, T* out, int n)
         MorphRow<T, kMin>(s[k], out, n);
 }
 
-// Minimum (kMin) or maximum over a full rectangular window of bytes, in two passes: first over
-// the window's rows for every column the output row reads, then along the row. Minimum and
-// maximum of bytes are exact in any order, so the result equals the cell-by-cell one.
-template <int N, bool kMin>
-void MorphRectBytes(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi, KSize k,
-                    KPoint anchor)
+// Whether any of the n floats at s is a NaN or a negative zero: the values for which the order of
+// a running minimum or maximum decides the result (a NaN first in the window is kept, later ones
+// are passed over; of -0 and +0 the first one met is kept). Without them, equal values have equal
+// bits and any order gives the same bits.
+QUEN_KERNEL_CLONES bool HasNanOrNegativeZero(const float* __restrict s, int n)
 {
-    const int n = roi.width * N;
-    const int cols = (roi.width + k.width - 1) * N;
-    std::vector<std::uint8_t> colRow(static_cast<std::size_t>(cols));
-    std::vector<const std::uint8_t*> streams(static_cast<std::size_t>(std::max(k.width, k.height)));
-    std::uint8_t* col = colRow.data();
-    for (int y = 0; y < roi.height; ++y) {
-        for (int j = 0; j < k.height; ++j)
-            streams[static_cast<std::size_t>(j)] =
-                SrcAt<std::uint8_t, N>(src, srcStep, -anchor.x, y - anchor.y + j);
-        MorphStreamsAny<std::uint8_t, kMin>(streams.data(), k.height, col, cols);
-        for (int i = 0; i < k.width; ++i)
-            streams[static_cast<std::size_t>(i)] = col + i * N;
-        MorphStreamsAny<std::uint8_t, kMin>(streams.data(), k.width, RowAt(dst, dstStep, y), n);
+    unsigned found = 0;
+    for (int e = 0; e < n; ++e) {
+        std::uint32_t bits;
+        std::memcpy(&bits, s + e, sizeof bits);
+        found |= static_cast<unsigned>(bits == 0x80000000u) |
+                 static_cast<unsigned>((bits & 0x7FFFFFFFu) > 0x7F800000u);
     }
+    return found != 0;
 }
+
+// Minimum (kMin) or maximum over a full rectangular window for output rows [first, end), in two
+// passes per row: first over the window's rows for every column the output row reads, then
+// along the row. Exact for bytes in any order; for floats only on rows whose window holds no
+// NaN and no negative zero (see HasNanOrNegativeZero).
+template <typename T, int N, bool kMin>
+class MorphRect {
+public:
+    MorphRect(KSize roi, KSize k, KPoint anchor)
+        : m_k(k),
+          m_anchor(anchor),
+          m_n(roi.width * N),
+          m_cols((roi.width + k.width - 1) * N),
+          m_col(static_cast<std::size_t>(m_cols)),
+          m_streams(static_cast<std::size_t>(std::max(k.width, k.height)))
+    {}
+
+    void Row(const T* src, int srcStep, int y, T* d)
+    {
+        for (int j = 0; j < m_k.height; ++j)
+            m_streams[static_cast<std::size_t>(j)] =
+                SrcAt<T, N>(src, srcStep, -m_anchor.x, y - m_anchor.y + j);
+        MorphStreamsAny<T, kMin>(m_streams.data(), m_k.height, m_col.data(), m_cols);
+        for (int i = 0; i < m_k.width; ++i)
+            m_streams[static_cast<std::size_t>(i)] = m_col.data() + i * N;
+        MorphStreamsAny<T, kMin>(m_streams.data(), m_k.width, d, m_n);
+    }
+
+    // The source columns one output row reads, per window row.
+    int Columns() const { return m_cols; }
+
+private:
+    KSize m_k;
+    KPoint m_anchor;
+    int m_n;
+    int m_cols;
+    std::vector<T> m_col;
+    std::vector<const T*> m_streams;
+};
 
 template <typename T, int N, bool kMin>
 void MorphOp(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const std::uint8_t* mask, KSize k,
@@ -267,22 +300,51 @@ void MorphOp(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const st
                 cells.push_back(KPoint{i - anchor.x, j - anchor.y});
     if (cells.empty())
         return;
+    const bool full = cells.size() == static_cast<std::size_t>(k.width) * static_cast<std::size_t>(k.height);
     if constexpr (kIsByte<T>) {
-        if (cells.size() == static_cast<std::size_t>(k.width) * static_cast<std::size_t>(k.height)) {
-            MorphRectBytes<N, kMin>(src, srcStep, dst, dstStep, roi, k, anchor);
+        if (full) {
+            MorphRect<T, N, kMin> rect(roi, k, anchor);
+            for (int y = 0; y < roi.height; ++y)
+                rect.Row(src, srcStep, y, RowAt(dst, dstStep, y));
             return;
         }
     }
     // Other masks and floats take the cells in their row-major order (for floats the order
     // decides between -0 and +0 and whether a NaN is kept), in as few passes per row as the
-    // vectoriser allows.
+    // vectoriser allows. Float rows whose window holds neither NaN nor -0 take the two passes
+    // of a full rectangle, which give the same bits there.
     const int n = roi.width * N;
     std::vector<const T*> streams(cells.size());
-    for (int y = 0; y < roi.height; ++y) {
+    auto cellOrder = [&](int y) {
         for (std::size_t c = 0; c < cells.size(); ++c)
             streams[c] = SrcAt<T, N>(src, srcStep, cells[c].x, y + cells[c].y);
         MorphStreamsAny<T, kMin>(streams.data(), static_cast<int>(cells.size()), RowAt(dst, dstStep, y), n);
+    };
+    if constexpr (!kIsByte<T>) {
+        if (full && k.width > 1) {
+            MorphRect<T, N, kMin> rect(roi, k, anchor);
+            // specialRows[r]: source row r - anchor.y holds a NaN or -0 in the columns read.
+            std::vector<unsigned char> special(static_cast<std::size_t>(roi.height + k.height - 1));
+            for (std::size_t r = 0; r < special.size(); ++r)
+                special[r] = HasNanOrNegativeZero(
+                    SrcAt<T, N>(src, srcStep, -anchor.x, static_cast<int>(r) - anchor.y), rect.Columns());
+            int lastSpecial = -1;  // the last special source row at or below the window's bottom
+            for (int r = 0; r < k.height - 1; ++r)
+                if (special[static_cast<std::size_t>(r)])
+                    lastSpecial = r;
+            for (int y = 0; y < roi.height; ++y) {
+                if (special[static_cast<std::size_t>(y + k.height - 1)])
+                    lastSpecial = y + k.height - 1;
+                if (lastSpecial >= y)
+                    cellOrder(y);
+                else
+                    rect.Row(src, srcStep, y, RowAt(dst, dstStep, y));
+            }
+            return;
+        }
     }
+    for (int y = 0; y < roi.height; ++y)
+        cellOrder(y);
 }
 
 constexpr std::int32_t kGauss3[9] = {1, 2, 1, 2, 4, 2, 1, 2, 1};
