@@ -114,13 +114,134 @@ QUEN_KERNEL_CLONES void CorrelateFloatRow(const float* const* rows, const float*
     }
 }
 
-// CorrelateWith for float images and kernels; K x K kernels of 3 and 5 take the one-pass rows.
+// One kernel row's sums over a source row: out[e] = 0 + w[0] * s[e] + w[1] * s[e + N] + ... in
+// that order, as CorrelateFloatRow sums a kernel row.
+template <int N, int K>
+QUEN_KERNEL_CLONES void FloatKernelRowSums(const float* __restrict s, const float* __restrict w,
+                                           float* __restrict out, int n)
+{
+    float wt[K];
+    for (int i = 0; i < K; ++i)
+        wt[i] = w[i];
+    for (int e = 0; e < n; ++e) {
+        float sum = 0.0f;
+        for (int i = 0; i < K; ++i)
+            sum += wt[i] * s[e + i * N];
+        out[e] = sum;
+    }
+}
+
+// d[e] = sums[0][e] + sums[1][e] + ... in that order. CorrelateFloatRow starts from 0 + sums[0],
+// which equals sums[0] to the bit: a kernel row's sum starts as 0 + a product and so is never
+// -0 (in round-to-nearest only -0 + -0 gives -0), and 0 + NaN is that NaN.
+template <int K>
+QUEN_KERNEL_CLONES void AddFloatRowSums(const float* const* sums, float* __restrict d, int n)
+{
+    const float* __restrict r[K];
+    for (int j = 0; j < K; ++j)
+        r[j] = sums[j];
+    for (int e = 0; e < n; ++e) {
+        float v = r[0][e];
+        for (int j = 1; j < K; ++j)
+            v += r[j][e];
+        d[e] = v;
+    }
+}
+
+// A K x K float correlation whose kernel repeats rows (the symmetric Gaussians: rows 0 and K - 1
+// are equal, and so on): the sums of a repeated kernel row over a source row are computed once
+// and used by every output row that needs them, then each output adds its K row sums in kernel
+// row order. Every output value is made of the same products and additions in the same order as
+// CorrelateFloatRow makes it, so the bits are the same. Works through column strips so that the
+// kept sums stay in cache.
+template <int N, int K>
+class RepeatedRowCorrelation {
+public:
+    // False when no kernel row repeats an earlier one (nothing to share).
+    bool Plan(const float* w)
+    {
+        int distinct = 0;
+        for (int j = 0; j < K; ++j) {
+            m_of[j] = -1;
+            for (int d = 0; d < distinct; ++d)
+                if (std::memcmp(w + m_first[d] * K, w + j * K, K * sizeof(float)) == 0) {
+                    m_of[j] = d;
+                    m_last[d] = j;
+                }
+            if (m_of[j] < 0) {
+                m_first[distinct] = m_last[distinct] = j;
+                m_of[j] = distinct++;
+            }
+        }
+        m_distinct = distinct;
+        m_w = w;
+        return distinct < K;
+    }
+
+    void Run(const float* src, int srcStep, float* dst, int dstStep, KSize roi, KPoint o)
+    {
+        constexpr int kStrip = 4096;  // elements per strip: 16 KiB per kept row
+        const int n = roi.width * N;
+        // Kernel row group d keeps the sums of the source rows its rows read for one output row:
+        // m_last[d] - m_first[d] + 1 rows, in a ring indexed by source row.
+        int slotBase[K], span[K], slots = 0;
+        for (int d = 0; d < m_distinct; ++d) {
+            slotBase[d] = slots;
+            span[d] = m_last[d] - m_first[d] + 1;
+            slots += span[d];
+        }
+        std::vector<float> kept(static_cast<std::size_t>(slots) * kStrip);
+        auto slot = [&](int d, int r) {
+            const int i = ((r % span[d]) + span[d]) % span[d];
+            return kept.data() + static_cast<std::size_t>(slotBase[d] + i) * kStrip;
+        };
+        for (int e0 = 0; e0 < n; e0 += kStrip) {
+            const int len = std::min(kStrip, n - e0);
+            auto rowSums = [&](int d, int r) {
+                const float* s = SrcAt<float, N>(src, srcStep, -o.x, r) + e0;
+                FloatKernelRowSums<N, K>(s, m_w + m_first[d] * K, slot(d, r), len);
+            };
+            // Source row r = y - o.y + j is read by kernel row j of output row y: group d reads
+            // rows y - o.y + m_first[d] .. y - o.y + m_last[d], the last of them new at row y.
+            for (int d = 0; d < m_distinct; ++d)
+                for (int j = m_first[d]; j < m_last[d]; ++j)
+                    rowSums(d, -o.y + j);
+            for (int y = 0; y < roi.height; ++y) {
+                const float* sums[K];
+                for (int d = 0; d < m_distinct; ++d)
+                    rowSums(d, y - o.y + m_last[d]);
+                for (int j = 0; j < K; ++j)
+                    sums[j] = slot(m_of[j], y - o.y + j);
+                AddFloatRowSums<K>(sums, RowAt(dst, dstStep, y) + e0, len);
+            }
+        }
+    }
+
+private:
+    const float* m_w = nullptr;
+    int m_distinct = 0;
+    int m_of[K] = {};     // kernel row -> its group of equal rows
+    int m_first[K] = {};  // group -> its first and last kernel row
+    int m_last[K] = {};
+};
+
+// CorrelateWith for float images and kernels; K x K kernels of 3 and 5 take the one-pass rows,
+// or shared row sums where kernel rows repeat.
 template <int N>
 void CorrelateFloat(const float* src, int srcStep, float* dst, int dstStep, KSize roi, const float* w,
                     KSize k, KPoint o)
 {
     const int n = roi.width * N;
     if (k.width == k.height && (k.width == 3 || k.width == 5)) {
+        if (k.width == 3) {
+            RepeatedRowCorrelation<N, 3> shared;
+            if (shared.Plan(w))
+                return shared.Run(src, srcStep, dst, dstStep, roi, o);
+        } else {
+            RepeatedRowCorrelation<N, 5> shared;
+            if (shared.Plan(w))
+                return shared.Run(src, srcStep, dst, dstStep, roi, o);
+        }
         const float* rows[5];
         for (int y = 0; y < roi.height; ++y) {
             for (int j = 0; j < k.height; ++j)
