@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <type_traits>
 #include <vector>
 
@@ -244,6 +247,37 @@ void HorizontalRow(const T* __restrict s, const int* __restrict idx, const float
     }
 }
 
+#if defined(__SSE2__)
+// HorizontalRow for float rows of 3 and 4 channels with the channels of a pixel in the lanes of
+// one vector: each lane makes the same products and sums in the same order as the plain loop
+// (0 + w0 * p0, then + w1 * p1, ...), so the bits are the same. A pixel of 3 channels moves as 4
+// floats: the fourth lane reads the next element and writes over the next pixel's first element,
+// which that pixel then writes; pixels whose taps reach the last 4 elements of the row (rowElems
+// elements) take the plain loop, and out must hold one float past its last pixel.
+template <int N, int kTaps>
+void HorizontalRowLanes(const float* __restrict s, const int* __restrict idx, const float* __restrict w,
+                        float* __restrict out, int dstW, int rowElems)
+{
+    static_assert(N == 3 || N == 4, "pixels of 3 or 4 floats");
+    int x = 0;
+    for (; x < dstW; ++x) {
+        const int* ix = idx + x * kTaps;
+        bool inside = true;
+        for (int t = 0; t < kTaps; ++t)
+            inside = inside && ix[t] + 4 <= rowElems;
+        if (!inside)
+            break;
+        const float* wx = w + x * kTaps;
+        __m128 acc = _mm_setzero_ps();
+        for (int t = 0; t < kTaps; ++t)
+            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(wx[t]), _mm_loadu_ps(s + ix[t])));
+        _mm_storeu_ps(out + x * N, acc);
+    }
+    if (x < dstW)
+        HorizontalRow<float, N, kTaps>(s, idx + x * kTaps, w + x * kTaps, kTaps, out + x * N, dstW - x);
+}
+#endif
+
 // d = s as floats (n values).
 QUEN_KERNEL_CLONES void WidenRow(const std::uint8_t* __restrict s, float* __restrict d, int n)
 {
@@ -283,6 +317,29 @@ QUEN_KERNEL_CLONES void VerticalRow(const float* const* rows, const float* w, in
         d[e] = Detail::FromAccum<T>(tmp[e]);
 }
 
+// The horizontal taps of xt over one source row s (floats: the image's row, or a widened byte
+// row) into out (dstW pixels, room for one float more).
+template <typename T, int N>
+void FilterRowHorizontally(const float* s, const AxisTaps& xt, float* out, int dstW)
+{
+    const int* idx = xt.index.data();
+    const float* w = xt.weight.data();
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<T, float> && (N == 3 || N == 4)) {
+        const int rowElems = (xt.maxIndex + 1) * N;  // elements known to be in the row
+        if (xt.taps == 2)
+            return HorizontalRowLanes<N, 2>(s, idx, w, out, dstW, rowElems);
+        if (xt.taps == 4)
+            return HorizontalRowLanes<N, 4>(s, idx, w, out, dstW, rowElems);
+    }
+#endif
+    switch (xt.taps) {
+    case 2: HorizontalRow<float, N, 2>(s, idx, w, 2, out, dstW); break;
+    case 4: HorizontalRow<float, N, 4>(s, idx, w, 4, out, dstW); break;
+    default: HorizontalRow<float, N, 0>(s, idx, w, xt.taps, out, dstW); break;
+    }
+}
+
 template <typename T, int N>
 void ResizeNearest(const T* src, int srcStep, const AxisTaps& xt, const AxisTaps& yt, T* dst, int dstStep,
                    KSize dstRoi, int yFirst, int yEnd)
@@ -311,7 +368,8 @@ void ResizeSeparable(const T* src, int srcStep, const AxisTaps& xt, const AxisTa
     // when several output rows use it; the vertical pass then runs on contiguous float rows.
     const int n = dstRoi.width * N;
     const int slots = yt.taps;
-    std::vector<float> cache(static_cast<std::size_t>(slots) * n);
+    // One float more than the rows: the last pixel of 3 floats is stored as 4.
+    std::vector<float> cache(static_cast<std::size_t>(slots) * n + 1);
     const int widenCount = std::is_same_v<T, float> ? 0 : (xt.maxIndex + 1) * N;
     std::vector<float> widened(static_cast<std::size_t>(widenCount));
     std::vector<int> tag(static_cast<std::size_t>(slots), -1);
@@ -334,13 +392,7 @@ void ResizeSeparable(const T* src, int srcStep, const AxisTaps& xt, const AxisTa
                     WidenRow(RowAt(src, srcStep, r), widened.data(), widenCount);
                     s = widened.data();
                 }
-                const int* idx = xt.index.data();
-                const float* w = xt.weight.data();
-                switch (xt.taps) {
-                case 2: HorizontalRow<float, N, 2>(s, idx, w, 2, row, dstRoi.width); break;
-                case 4: HorizontalRow<float, N, 4>(s, idx, w, 4, row, dstRoi.width); break;
-                default: HorizontalRow<float, N, 0>(s, idx, w, xt.taps, row, dstRoi.width); break;
-                }
+                FilterRowHorizontally<T, N>(s, xt, row, dstRoi.width);
                 tag[static_cast<std::size_t>(slot)] = r;
             }
             rows[static_cast<std::size_t>(t)] = row;
