@@ -359,14 +359,18 @@ void MorphStreamsAny(const T* const* s, int count, T* out, int n)
 // bits and any order gives the same bits.
 QUEN_KERNEL_CLONES bool HasNanOrNegativeZero(const float* __restrict s, int n)
 {
-    unsigned found = 0;
+    // The largest magnitude (as bits: NaNs lie above infinity's) and whether -0 was met, in as
+    // few operations per value as possible: this runs over every row the filter reads.
+    std::int32_t largest = 0;
+    std::int32_t negativeZero = 0;
     for (int e = 0; e < n; ++e) {
-        std::uint32_t bits;
+        std::int32_t bits;
         std::memcpy(&bits, s + e, sizeof bits);
-        found |= static_cast<unsigned>(bits == 0x80000000u) |
-                 static_cast<unsigned>((bits & 0x7FFFFFFFu) > 0x7F800000u);
+        const std::int32_t magnitude = bits & 0x7FFFFFFF;
+        largest = magnitude > largest ? magnitude : largest;
+        negativeZero |= bits == std::numeric_limits<std::int32_t>::min() ? -1 : 0;
     }
-    return found != 0;
+    return largest > 0x7F800000 || negativeZero != 0;
 }
 
 // Minimum (kMin) or maximum over a full rectangular window for output rows [first, end), in two
