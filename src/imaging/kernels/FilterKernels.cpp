@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -190,10 +191,12 @@ public:
             span[d] = m_last[d] - m_first[d] + 1;
             slots += span[d];
         }
-        std::vector<float> kept(static_cast<std::size_t>(slots) * kStrip);
+        // Every kept row is written before it is read: no need to clear the buffer, which is
+        // made again for every band.
+        const std::unique_ptr<float[]> kept(new float[static_cast<std::size_t>(slots) * kStrip]);
         auto slot = [&](int d, int r) {
             const int i = ((r % span[d]) + span[d]) % span[d];
-            return kept.data() + static_cast<std::size_t>(slotBase[d] + i) * kStrip;
+            return kept.get() + static_cast<std::size_t>(slotBase[d] + i) * kStrip;
         };
         for (int e0 = 0; e0 < n; e0 += kStrip) {
             const int len = std::min(kStrip, n - e0);
