@@ -229,18 +229,16 @@ private:
 };
 
 // CorrelateWith for float images and kernels; K x K kernels of 3 and 5 take the one-pass rows,
-// or shared row sums where kernel rows repeat.
+// 5 x 5 ones with repeated rows shared row sums.
 template <int N>
 void CorrelateFloat(const float* src, int srcStep, float* dst, int dstStep, KSize roi, const float* w,
                     KSize k, KPoint o)
 {
     const int n = roi.width * N;
     if (k.width == k.height && (k.width == 3 || k.width == 5)) {
-        if (k.width == 3) {
-            RepeatedRowCorrelation<N, 3> shared;
-            if (shared.Plan(w))
-                return shared.Run(src, srcStep, dst, dstStep, roi, o);
-        } else {
+        // Sharing row sums pays for 5 x 5 kernels; for 3 x 3 ones the extra pass over the sums
+        // costs more than the one kernel row it saves.
+        if (k.width == 5) {
             RepeatedRowCorrelation<N, 5> shared;
             if (shared.Plan(w))
                 return shared.Run(src, srcStep, dst, dstStep, roi, o);
