@@ -447,7 +447,8 @@ void MorphOp(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const st
         MorphStreamsAny<T, kMin>(streams.data(), static_cast<int>(cells.size()), RowAt(dst, dstStep, y), n);
     };
     if constexpr (!kIsByte<T>) {
-        if (full && k.width > 1) {
+        // Up to 3 x 3 cells the one pass over the cells costs less than two passes and the check.
+        if (full && k.width > 1 && k.height > 1 && cells.size() > 9) {
             MorphRect<T, N, kMin> rect(roi, k, anchor);
             // specialRows[r]: source row r - anchor.y holds a NaN or -0 in the columns read.
             std::vector<unsigned char> special(static_cast<std::size_t>(roi.height + k.height - 1));
