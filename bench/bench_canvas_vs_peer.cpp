@@ -426,10 +426,10 @@ void RegisterThreaded(const std::string& t)
 
 void PrintSummary()
 {
-    std::printf("\n%-32s %10s %10s %10s   %s\n", "operation", "1 ch", "3 ch", "4 ch",
+    std::printf("\n%-40s %10s %10s %10s   %s\n", "operation", "1 ch", "3 ch", "4 ch",
                 "ours / OpenCV, 1 thread unless the row says (max |difference| of outputs)");
     for (const std::string& key : g_order) {
-        std::printf("%-32s", key.c_str());
+        std::printf("%-40s", key.c_str());
         std::string diffs;
         for (int n : {1, 3, 4}) {
             const auto& row = g_results[key];
