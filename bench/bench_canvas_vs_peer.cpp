@@ -2,7 +2,8 @@
 // images of 1, 3 and 4 channels, one thread on both sides. Every cell runs both sides in turns
 // (the order alternates between rounds), reports the median time of each and the ratio
 // ours / peer, and the largest difference between the two outputs where they are comparable.
-// A summary table of the ratios is printed at the end. Options: --rounds=N (default 5), and the
+// A summary table of the ratios is printed at the end. A few heavy operations run once more
+// with threads on both sides ("<table> N threads" rows). Options: --rounds=N (default 5), and the
 // usual --benchmark_filter=REGEX (cell names are "<table>/<operation>/<channels>").
 
 #include <benchmark/benchmark.h>
@@ -22,7 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "core/threads/ParallelFor.h"
 #include "imaging/canvas/CCanvasF32.h"
+#include "imaging/canvas/CCanvasLibrary.h"
 #include "imaging/canvas/CCanvasU8.h"
 
 namespace {
@@ -150,13 +153,23 @@ void RunCell(benchmark::State& state, const std::string& key, int channels, bool
     g_results[key][channels] = r;
 }
 
-void Add(const std::string& table, const std::string& op, std::vector<int> channels, const CellMaker& make)
+// threads > 1: both sides may use that many threads for the cell (the canvas library's limit and
+// OpenCV's thread count); otherwise both run on one thread.
+void Add(const std::string& table, const std::string& op, std::vector<int> channels, const CellMaker& make,
+         unsigned threads = 1)
 {
-    const std::string key = table + "/" + op;
+    const std::string key =
+        (threads > 1 ? table + " " + std::to_string(threads) + " threads" : table) + "/" + op;
+    const bool isFloat = table == "f32";
     for (int n : channels) {
-        benchmark::RegisterBenchmark(
-            (key + "/" + std::to_string(n)).c_str(),
-            [key, n, table, make](benchmark::State& s) { RunCell(s, key, n, table == "f32", make); })
+        benchmark::RegisterBenchmark((key + "/" + std::to_string(n)).c_str(),
+                                     [key, n, isFloat, make, threads](benchmark::State& s) {
+                                         CCanvasLibrary::SetOperationThreads(threads);
+                                         cv::setNumThreads(static_cast<int>(threads));
+                                         RunCell(s, key, n, isFloat, make);
+                                         CCanvasLibrary::SetOperationThreads(1);
+                                         cv::setNumThreads(1);
+                                     })
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
@@ -381,12 +394,42 @@ void RegisterTable(const std::string& t)
                   [](cv::Mat& a, const cv::Mat& b, double scale) { cv::multiply(a, b, a, scale); }));
 }
 
+// A few heavy operations with threads on both sides (the machine's worker count).
+void RegisterThreaded(const std::string& t)
+{
+    const unsigned threads = WorkerThreadCount();
+    if (threads <= 1)
+        return;
+    const std::vector<int> all{1, 3, 4};
+    Add(t, "Gauss 5x5 (vs filter2D)", all,
+        InPlace([](CCanvas& c) { c.GaussianFilter(55); },
+                [](const cv::Mat& s, cv::Mat& d) {
+                    static const float k[25] = {2,  7,  12, 7,  2,  7,  31, 52, 31, 7,  12, 52, 127,
+                                                52, 12, 7,  31, 52, 31, 7,  2,  7,  12, 7,  2};
+                    cv::Mat kernel(5, 5, CV_32F, const_cast<float*>(k));
+                    cv::filter2D(s, d, -1, kernel / 571.0f, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+                }),
+        threads);
+    Add(t, "erode 5x5", all,
+        InPlace([](CCanvas& c) { c.Erode(5, 5); },
+                [](const cv::Mat& s, cv::Mat& d) {
+                    cv::erode(s, d, Rect(5), cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+                }),
+        threads);
+    Add(t, "resize 1.5x linear", all,
+        IntoNew([](CCanvas& c) { return ResizeInto(c, kSide * 3 / 2, kSide * 3 / 2, CNV_INTERP_LINEAR); },
+                [](const cv::Mat& s, cv::Mat& d) {
+                    cv::resize(s, d, cv::Size(kSide * 3 / 2, kSide * 3 / 2), 0, 0, cv::INTER_LINEAR);
+                }),
+        threads);
+}
+
 void PrintSummary()
 {
-    std::printf("\n%-32s %10s %10s %10s   %s\n", "operation", "1 ch", "3 ch", "4 ch",
-                "ours / OpenCV, 1 thread (max |difference| of outputs)");
+    std::printf("\n%-40s %10s %10s %10s   %s\n", "operation", "1 ch", "3 ch", "4 ch",
+                "ours / OpenCV, 1 thread unless the row says (max |difference| of outputs)");
     for (const std::string& key : g_order) {
-        std::printf("%-32s", key.c_str());
+        std::printf("%-40s", key.c_str());
         std::string diffs;
         for (int n : {1, 3, 4}) {
             const auto& row = g_results[key];
@@ -415,8 +458,11 @@ int main(int argc, char** argv)
         if (std::strncmp(argv[i], "--rounds=", 9) == 0)
             g_rounds = std::max(1, std::atoi(argv[i] + 9));
     cv::setNumThreads(1);
+    CCanvasLibrary::SetOperationThreads(1);
     RegisterTable("u8");
     RegisterTable("f32");
+    RegisterThreaded("u8");
+    RegisterThreaded("f32");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,5 +1,6 @@
 #include "platform/SystemInfo.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -131,6 +132,23 @@ std::string KernelRelease()
 {
     struct utsname info {};
     return Uname(info) ? std::string(info.release) : std::string();
+}
+
+void AdviseLargePages(void* block, std::size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    const long page = sysconf(_SC_PAGESIZE);
+    if (!block || page <= 0)
+        return;
+    const std::uintptr_t mask = static_cast<std::uintptr_t>(page) - 1;
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(block) + mask) & ~mask;
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~mask;
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
 }
 
 }  // namespace Platform

@@ -2,6 +2,7 @@
 // The operating-system facts that the core's system-information helpers report.
 // Plain std types only: the core turns these into its own results and units.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,6 +47,11 @@ std::uint64_t PhysicalMemoryBytes();
 // empty when the system does not say.
 std::string KernelName();
 std::string KernelRelease();
+
+// Asks the system to back the whole pages inside [block, block + bytes) with large pages where
+// it can, so that first writes to a large block fault far fewer times. Only advice: nothing
+// changes where the system does not take it.
+void AdviseLargePages(void* block, std::size_t bytes);
 
 }  // namespace Platform
 }  // namespace OrvalisSDK

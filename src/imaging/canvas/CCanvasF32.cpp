@@ -167,7 +167,11 @@ void CCanvasF32::CopyRegion(const CCanvas& source, uint8_t* dst, const uint8_t* 
         }
     } else if (source.ElemSize() == 1) {
         // Bytes b become 2b / 255 - 1 (every channel count, the 2-channel one included).
-        DirectKernels()->scaleU8ToF32(src, StepOf(source), out, StepOf(*this), size, -1.0f, 1.0f);
+        const auto convert = DirectKernels()->scaleU8ToF32;
+        Kernels::InRowBands(src, StepOf(source), out, StepOf(*this), size, int(m_channels),
+                            [convert](const uint8_t* s, int sStep, float* d, int dStep, KSize band) {
+                                convert(s, sStep, d, dStep, band, -1.0f, 1.0f);
+                            });
     }
 }
 

@@ -1,6 +1,7 @@
 #include "imaging/canvas/CCanvasLibrary.h"
 
 #include "core/system/CRandom.h"
+#include "imaging/kernels/RowBands.h"
 
 namespace OrvalisSDK {
 
@@ -43,6 +44,16 @@ void CCanvasLibrary::FreeRandomTable()
     m_table.m_values.shrink_to_fit();
     m_table.m_position = 0;
     m_table.m_count = 0;
+}
+
+void CCanvasLibrary::SetOperationThreads(unsigned threads)
+{
+    Kernels::SetBandThreadLimit(threads);
+}
+
+unsigned CCanvasLibrary::OperationThreads()
+{
+    return Kernels::BandThreadLimit();
 }
 
 CRandomTableLock CCanvasLibrary::LockRandomTable()

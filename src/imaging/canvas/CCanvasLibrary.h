@@ -45,6 +45,13 @@ public:
 
     void Cleanup() override {}
 
+    // Threads one operation on a large canvas may use (filters, resampling, conversions), the
+    // calling thread included: 1 keeps every operation on the calling thread; 0 restores the
+    // default, the machine's worker count. Output bytes are the same for every setting. Static:
+    // setting it does not create the library.
+    static void SetOperationThreads(unsigned threads);
+    static unsigned OperationThreads();
+
 protected:
     CCanvasLibrary();
     ~CCanvasLibrary() override;

@@ -148,7 +148,11 @@ void CCanvasU8::Copy(const CCanvas& source)
         if (!convert && m_channels == 2)
             convert = &Kernels::ScaleF32ToU8<2>;
         if (convert && src)
-            convert(src, StepOf(source), DataU8(0), StepOf(*this), roi, -1.0f, 1.0f);
+            Kernels::InRowBands(
+                src, StepOf(source), DataU8(0), StepOf(*this), roi, int(m_channels),
+                [convert](const float* s, int sStep, uint8_t* d, int dStep, Kernels::KSize band) {
+                    convert(s, sStep, d, dStep, band, -1.0f, 1.0f);
+                });
     } else {
         return;
     }

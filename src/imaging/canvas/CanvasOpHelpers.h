@@ -16,6 +16,7 @@
 #include "imaging/kernels/ImageMemory.h"
 #include "imaging/kernels/KernelTypes.h"
 #include "imaging/kernels/PixelKernels.h"
+#include "imaging/kernels/RowBands.h"
 
 #include <cmath>
 #include <cstddef>

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -113,13 +115,134 @@ QUEN_KERNEL_CLONES void CorrelateFloatRow(const float* const* rows, const float*
     }
 }
 
-// CorrelateWith for float images and kernels; K x K kernels of 3 and 5 take the one-pass rows.
+// One kernel row's sums over a source row: out[e] = 0 + w[0] * s[e] + w[1] * s[e + N] + ... in
+// that order, as CorrelateFloatRow sums a kernel row.
+template <int N, int K>
+QUEN_KERNEL_CLONES void FloatKernelRowSums(const float* __restrict s, const float* __restrict w,
+                                           float* __restrict out, int n)
+{
+    float wt[K];
+    for (int i = 0; i < K; ++i)
+        wt[i] = w[i];
+    for (int e = 0; e < n; ++e) {
+        float sum = 0.0f;
+        for (int i = 0; i < K; ++i)
+            sum += wt[i] * s[e + i * N];
+        out[e] = sum;
+    }
+}
+
+// d[e] = sums[0][e] + sums[1][e] + ... in that order. CorrelateFloatRow starts from 0 + sums[0],
+// which equals sums[0] to the bit: a kernel row's sum starts as 0 + a product and so is never
+// -0 (in round-to-nearest only -0 + -0 gives -0), and 0 + NaN is that NaN.
+template <int K>
+QUEN_KERNEL_CLONES void AddFloatRowSums(const float* const* sums, float* __restrict d, int n)
+{
+    const float* __restrict r[K];
+    for (int j = 0; j < K; ++j)
+        r[j] = sums[j];
+    for (int e = 0; e < n; ++e) {
+        float v = r[0][e];
+        for (int j = 1; j < K; ++j)
+            v += r[j][e];
+        d[e] = v;
+    }
+}
+
+// A K x K float correlation whose kernel repeats rows (the symmetric Gaussians: rows 0 and K - 1
+// are equal, and so on): the sums of a repeated kernel row over a source row are computed once
+// and used by every output row that needs them, then each output adds its K row sums in kernel
+// row order. Every output value is made of the same products and additions in the same order as
+// CorrelateFloatRow makes it, so the bits are the same. Works through column strips so that the
+// kept sums stay in cache.
+template <int N, int K>
+class RepeatedRowCorrelation {
+public:
+    // False when no kernel row repeats an earlier one (nothing to share).
+    bool Plan(const float* w)
+    {
+        int distinct = 0;
+        for (int j = 0; j < K; ++j) {
+            m_of[j] = -1;
+            for (int d = 0; d < distinct; ++d)
+                if (std::memcmp(w + m_first[d] * K, w + j * K, K * sizeof(float)) == 0) {
+                    m_of[j] = d;
+                    m_last[d] = j;
+                }
+            if (m_of[j] < 0) {
+                m_first[distinct] = m_last[distinct] = j;
+                m_of[j] = distinct++;
+            }
+        }
+        m_distinct = distinct;
+        m_w = w;
+        return distinct < K;
+    }
+
+    void Run(const float* src, int srcStep, float* dst, int dstStep, KSize roi, KPoint o)
+    {
+        constexpr int kStrip = 4096;  // elements per strip: 16 KiB per kept row
+        const int n = roi.width * N;
+        // Kernel row group d keeps the sums of the source rows its rows read for one output row:
+        // m_last[d] - m_first[d] + 1 rows, in a ring indexed by source row.
+        int slotBase[K], span[K], slots = 0;
+        for (int d = 0; d < m_distinct; ++d) {
+            slotBase[d] = slots;
+            span[d] = m_last[d] - m_first[d] + 1;
+            slots += span[d];
+        }
+        // Every kept row is written before it is read: no need to clear the buffer, which is
+        // made again for every band.
+        const std::unique_ptr<float[]> kept(new float[static_cast<std::size_t>(slots) * kStrip]);
+        auto slot = [&](int d, int r) {
+            const int i = ((r % span[d]) + span[d]) % span[d];
+            return kept.get() + static_cast<std::size_t>(slotBase[d] + i) * kStrip;
+        };
+        for (int e0 = 0; e0 < n; e0 += kStrip) {
+            const int len = std::min(kStrip, n - e0);
+            auto rowSums = [&](int d, int r) {
+                const float* s = SrcAt<float, N>(src, srcStep, -o.x, r) + e0;
+                FloatKernelRowSums<N, K>(s, m_w + m_first[d] * K, slot(d, r), len);
+            };
+            // Source row r = y - o.y + j is read by kernel row j of output row y: group d reads
+            // rows y - o.y + m_first[d] .. y - o.y + m_last[d], the last of them new at row y.
+            for (int d = 0; d < m_distinct; ++d)
+                for (int j = m_first[d]; j < m_last[d]; ++j)
+                    rowSums(d, -o.y + j);
+            for (int y = 0; y < roi.height; ++y) {
+                const float* sums[K];
+                for (int d = 0; d < m_distinct; ++d)
+                    rowSums(d, y - o.y + m_last[d]);
+                for (int j = 0; j < K; ++j)
+                    sums[j] = slot(m_of[j], y - o.y + j);
+                AddFloatRowSums<K>(sums, RowAt(dst, dstStep, y) + e0, len);
+            }
+        }
+    }
+
+private:
+    const float* m_w = nullptr;
+    int m_distinct = 0;
+    int m_of[K] = {};     // kernel row -> its group of equal rows
+    int m_first[K] = {};  // group -> its first and last kernel row
+    int m_last[K] = {};
+};
+
+// CorrelateWith for float images and kernels; K x K kernels of 3 and 5 take the one-pass rows,
+// 5 x 5 ones with repeated rows shared row sums.
 template <int N>
 void CorrelateFloat(const float* src, int srcStep, float* dst, int dstStep, KSize roi, const float* w,
                     KSize k, KPoint o)
 {
     const int n = roi.width * N;
     if (k.width == k.height && (k.width == 3 || k.width == 5)) {
+        // Sharing row sums pays for 5 x 5 kernels; for 3 x 3 ones the extra pass over the sums
+        // costs more than the one kernel row it saves.
+        if (k.width == 5) {
+            RepeatedRowCorrelation<N, 5> shared;
+            if (shared.Plan(w))
+                return shared.Run(src, srcStep, dst, dstStep, roi, o);
+        }
         const float* rows[5];
         for (int y = 0; y < roi.height; ++y) {
             for (int j = 0; j < k.height; ++j)
@@ -231,28 +354,64 @@ void MorphStreamsAny(const T* const* s, int count, T* out, int n)
         MorphRow<T, kMin>(s[k], out, n);
 }
 
-// Minimum (kMin) or maximum over a full rectangular window of bytes, in two passes: first over
-// the window's rows for every column the output row reads, then along the row. Minimum and
-// maximum of bytes are exact in any order, so the result equals the cell-by-cell one.
-template <int N, bool kMin>
-void MorphRectBytes(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi, KSize k,
-                    KPoint anchor)
+// Whether any of the n floats at s is a NaN or a negative zero: the values for which the order of
+// a running minimum or maximum decides the result (a NaN first in the window is kept, later ones
+// are passed over; of -0 and +0 the first one met is kept). Without them, equal values have equal
+// bits and any order gives the same bits.
+QUEN_KERNEL_CLONES bool HasNanOrNegativeZero(const float* __restrict s, int n)
 {
-    const int n = roi.width * N;
-    const int cols = (roi.width + k.width - 1) * N;
-    std::vector<std::uint8_t> colRow(static_cast<std::size_t>(cols));
-    std::vector<const std::uint8_t*> streams(static_cast<std::size_t>(std::max(k.width, k.height)));
-    std::uint8_t* col = colRow.data();
-    for (int y = 0; y < roi.height; ++y) {
-        for (int j = 0; j < k.height; ++j)
-            streams[static_cast<std::size_t>(j)] =
-                SrcAt<std::uint8_t, N>(src, srcStep, -anchor.x, y - anchor.y + j);
-        MorphStreamsAny<std::uint8_t, kMin>(streams.data(), k.height, col, cols);
-        for (int i = 0; i < k.width; ++i)
-            streams[static_cast<std::size_t>(i)] = col + i * N;
-        MorphStreamsAny<std::uint8_t, kMin>(streams.data(), k.width, RowAt(dst, dstStep, y), n);
+    // The largest magnitude (as bits: NaNs lie above infinity's) and whether -0 was met, in as
+    // few operations per value as possible: this runs over every row the filter reads.
+    std::int32_t largest = 0;
+    std::int32_t negativeZero = 0;
+    for (int e = 0; e < n; ++e) {
+        std::int32_t bits;
+        std::memcpy(&bits, s + e, sizeof bits);
+        const std::int32_t magnitude = bits & 0x7FFFFFFF;
+        largest = magnitude > largest ? magnitude : largest;
+        negativeZero |= bits == std::numeric_limits<std::int32_t>::min() ? -1 : 0;
     }
+    return largest > 0x7F800000 || negativeZero != 0;
 }
+
+// Minimum (kMin) or maximum over a full rectangular window for output rows [first, end), in two
+// passes per row: first over the window's rows for every column the output row reads, then
+// along the row. Exact for bytes in any order; for floats only on rows whose window holds no
+// NaN and no negative zero (see HasNanOrNegativeZero).
+template <typename T, int N, bool kMin>
+class MorphRect {
+public:
+    MorphRect(KSize roi, KSize k, KPoint anchor)
+        : m_k(k),
+          m_anchor(anchor),
+          m_n(roi.width * N),
+          m_cols((roi.width + k.width - 1) * N),
+          m_col(static_cast<std::size_t>(m_cols)),
+          m_streams(static_cast<std::size_t>(std::max(k.width, k.height)))
+    {}
+
+    void Row(const T* src, int srcStep, int y, T* d)
+    {
+        for (int j = 0; j < m_k.height; ++j)
+            m_streams[static_cast<std::size_t>(j)] =
+                SrcAt<T, N>(src, srcStep, -m_anchor.x, y - m_anchor.y + j);
+        MorphStreamsAny<T, kMin>(m_streams.data(), m_k.height, m_col.data(), m_cols);
+        for (int i = 0; i < m_k.width; ++i)
+            m_streams[static_cast<std::size_t>(i)] = m_col.data() + i * N;
+        MorphStreamsAny<T, kMin>(m_streams.data(), m_k.width, d, m_n);
+    }
+
+    // The source columns one output row reads, per window row.
+    int Columns() const { return m_cols; }
+
+private:
+    KSize m_k;
+    KPoint m_anchor;
+    int m_n;
+    int m_cols;
+    std::vector<T> m_col;
+    std::vector<const T*> m_streams;
+};
 
 template <typename T, int N, bool kMin>
 void MorphOp(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const std::uint8_t* mask, KSize k,
@@ -267,22 +426,52 @@ void MorphOp(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const st
                 cells.push_back(KPoint{i - anchor.x, j - anchor.y});
     if (cells.empty())
         return;
+    const bool full = cells.size() == static_cast<std::size_t>(k.width) * static_cast<std::size_t>(k.height);
     if constexpr (kIsByte<T>) {
-        if (cells.size() == static_cast<std::size_t>(k.width) * static_cast<std::size_t>(k.height)) {
-            MorphRectBytes<N, kMin>(src, srcStep, dst, dstStep, roi, k, anchor);
+        if (full) {
+            MorphRect<T, N, kMin> rect(roi, k, anchor);
+            for (int y = 0; y < roi.height; ++y)
+                rect.Row(src, srcStep, y, RowAt(dst, dstStep, y));
             return;
         }
     }
     // Other masks and floats take the cells in their row-major order (for floats the order
     // decides between -0 and +0 and whether a NaN is kept), in as few passes per row as the
-    // vectoriser allows.
+    // vectoriser allows. Float rows whose window holds neither NaN nor -0 take the two passes
+    // of a full rectangle, which give the same bits there.
     const int n = roi.width * N;
     std::vector<const T*> streams(cells.size());
-    for (int y = 0; y < roi.height; ++y) {
+    auto cellOrder = [&](int y) {
         for (std::size_t c = 0; c < cells.size(); ++c)
             streams[c] = SrcAt<T, N>(src, srcStep, cells[c].x, y + cells[c].y);
         MorphStreamsAny<T, kMin>(streams.data(), static_cast<int>(cells.size()), RowAt(dst, dstStep, y), n);
+    };
+    if constexpr (!kIsByte<T>) {
+        // Up to 3 x 3 cells the one pass over the cells costs less than two passes and the check.
+        if (full && k.width > 1 && k.height > 1 && cells.size() > 9) {
+            MorphRect<T, N, kMin> rect(roi, k, anchor);
+            // specialRows[r]: source row r - anchor.y holds a NaN or -0 in the columns read.
+            std::vector<unsigned char> special(static_cast<std::size_t>(roi.height + k.height - 1));
+            for (std::size_t r = 0; r < special.size(); ++r)
+                special[r] = HasNanOrNegativeZero(
+                    SrcAt<T, N>(src, srcStep, -anchor.x, static_cast<int>(r) - anchor.y), rect.Columns());
+            int lastSpecial = -1;  // the last special source row at or below the window's bottom
+            for (int r = 0; r < k.height - 1; ++r)
+                if (special[static_cast<std::size_t>(r)])
+                    lastSpecial = r;
+            for (int y = 0; y < roi.height; ++y) {
+                if (special[static_cast<std::size_t>(y + k.height - 1)])
+                    lastSpecial = y + k.height - 1;
+                if (lastSpecial >= y)
+                    cellOrder(y);
+                else
+                    rect.Row(src, srcStep, y, RowAt(dst, dstStep, y));
+            }
+            return;
+        }
     }
+    for (int y = 0; y < roi.height; ++y)
+        cellOrder(y);
 }
 
 constexpr std::int32_t kGauss3[9] = {1, 2, 1, 2, 4, 2, 1, 2, 1};

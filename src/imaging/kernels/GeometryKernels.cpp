@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <type_traits>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "imaging/kernels/KernelMath.h"
 #include "imaging/kernels/MirrorU8.h"
 #include "imaging/kernels/ResizeTwoTapU8.h"
+#include "imaging/kernels/RowBands.h"
 
 namespace OrvalisSDK {
 namespace Kernels {
@@ -246,6 +250,37 @@ void HorizontalRow(const T* __restrict s, const int* __restrict idx, const float
     }
 }
 
+#if defined(__SSE2__)
+// HorizontalRow for float rows of 3 and 4 channels with the channels of a pixel in the lanes of
+// one vector: each lane makes the same products and sums in the same order as the plain loop
+// (0 + w0 * p0, then + w1 * p1, ...), so the bits are the same. A pixel of 3 channels moves as 4
+// floats: the fourth lane reads the next element and writes over the next pixel's first element,
+// which that pixel then writes; pixels whose taps reach the last 4 elements of the row (rowElems
+// elements) take the plain loop, and out must hold one float past its last pixel.
+template <int N, int kTaps>
+void HorizontalRowLanes(const float* __restrict s, const int* __restrict idx, const float* __restrict w,
+                        float* __restrict out, int dstW, int rowElems)
+{
+    static_assert(N == 3 || N == 4, "pixels of 3 or 4 floats");
+    int x = 0;
+    for (; x < dstW; ++x) {
+        const int* ix = idx + x * kTaps;
+        bool inside = true;
+        for (int t = 0; t < kTaps; ++t)
+            inside = inside && ix[t] + 4 <= rowElems;
+        if (!inside)
+            break;
+        const float* wx = w + x * kTaps;
+        __m128 acc = _mm_setzero_ps();
+        for (int t = 0; t < kTaps; ++t)
+            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(wx[t]), _mm_loadu_ps(s + ix[t])));
+        _mm_storeu_ps(out + x * N, acc);
+    }
+    if (x < dstW)
+        HorizontalRow<float, N, kTaps>(s, idx + x * kTaps, w + x * kTaps, kTaps, out + x * N, dstW - x);
+}
+#endif
+
 // d = s as floats (n values).
 QUEN_KERNEL_CLONES void WidenRow(const std::uint8_t* __restrict s, float* __restrict d, int n)
 {
@@ -285,15 +320,38 @@ QUEN_KERNEL_CLONES void VerticalRow(const float* const* rows, const float* w, in
         d[e] = Detail::FromAccum<T>(tmp[e]);
 }
 
+// The horizontal taps of xt over one source row s (floats: the image's row, or a widened byte
+// row) into out (dstW pixels, room for one float more).
 template <typename T, int N>
-void ResizeNearest(const T* src, int srcStep, const AxisTaps& xt, const AxisTaps& yt, T* dst, int dstStep,
-                   KSize dstRoi)
+void FilterRowHorizontally(const float* s, const AxisTaps& xt, float* out, int dstW)
 {
     const int* idx = xt.index.data();
-    for (int y = 0; y < dstRoi.height; ++y) {
+    const float* w = xt.weight.data();
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<T, float> && (N == 3 || N == 4)) {
+        const int rowElems = (xt.maxIndex + 1) * N;  // elements known to be in the row
+        if (xt.taps == 2)
+            return HorizontalRowLanes<N, 2>(s, idx, w, out, dstW, rowElems);
+        if (xt.taps == 4)
+            return HorizontalRowLanes<N, 4>(s, idx, w, out, dstW, rowElems);
+    }
+#endif
+    switch (xt.taps) {
+    case 2: HorizontalRow<float, N, 2>(s, idx, w, 2, out, dstW); break;
+    case 4: HorizontalRow<float, N, 4>(s, idx, w, 4, out, dstW); break;
+    default: HorizontalRow<float, N, 0>(s, idx, w, xt.taps, out, dstW); break;
+    }
+}
+
+template <typename T, int N>
+void ResizeNearest(const T* src, int srcStep, const AxisTaps& xt, const AxisTaps& yt, T* dst, int dstStep,
+                   KSize dstRoi, int yFirst, int yEnd)
+{
+    const int* idx = xt.index.data();
+    for (int y = yFirst; y < yEnd; ++y) {
         T* __restrict d = RowAt(dst, dstStep, y);
         const int sy = yt.index[static_cast<std::size_t>(y)];
-        if (y > 0 && sy == yt.index[static_cast<std::size_t>(y - 1)]) {
+        if (y > yFirst && sy == yt.index[static_cast<std::size_t>(y - 1)]) {
             std::memcpy(d, RowAt(dst, dstStep, y - 1),
                         static_cast<std::size_t>(dstRoi.width) * N * sizeof(T));
             continue;
@@ -308,19 +366,20 @@ void ResizeNearest(const T* src, int srcStep, const AxisTaps& xt, const AxisTaps
 
 template <typename T, int N>
 void ResizeSeparable(const T* src, int srcStep, const AxisTaps& xt, const AxisTaps& yt, T* dst, int dstStep,
-                     KSize dstRoi)
+                     KSize dstRoi, int yFirst, int yEnd)
 {
     // Horizontal first, one cached row per source row: every source row is filtered once even
     // when several output rows use it; the vertical pass then runs on contiguous float rows.
     const int n = dstRoi.width * N;
     const int slots = yt.taps;
-    std::vector<float> cache(static_cast<std::size_t>(slots) * n);
+    // One float more than the rows: the last pixel of 3 floats is stored as 4.
+    std::vector<float> cache(static_cast<std::size_t>(slots) * n + 1);
     const int widenCount = std::is_same_v<T, float> ? 0 : (xt.maxIndex + 1) * N;
     std::vector<float> widened(static_cast<std::size_t>(widenCount));
     std::vector<int> tag(static_cast<std::size_t>(slots), -1);
     std::vector<float> outRow(static_cast<std::size_t>(n));
     std::vector<const float*> rows(static_cast<std::size_t>(yt.taps));
-    for (int y = 0; y < dstRoi.height; ++y) {
+    for (int y = yFirst; y < yEnd; ++y) {
         const int* ry = &yt.index[static_cast<std::size_t>(y) * yt.taps];
         const float* wy = &yt.weight[static_cast<std::size_t>(y) * yt.taps];
         for (int t = 0; t < yt.taps; ++t) {
@@ -337,13 +396,7 @@ void ResizeSeparable(const T* src, int srcStep, const AxisTaps& xt, const AxisTa
                     WidenRow(RowAt(src, srcStep, r), widened.data(), widenCount);
                     s = widened.data();
                 }
-                const int* idx = xt.index.data();
-                const float* w = xt.weight.data();
-                switch (xt.taps) {
-                case 2: HorizontalRow<float, N, 2>(s, idx, w, 2, row, dstRoi.width); break;
-                case 4: HorizontalRow<float, N, 4>(s, idx, w, 4, row, dstRoi.width); break;
-                default: HorizontalRow<float, N, 0>(s, idx, w, xt.taps, row, dstRoi.width); break;
-                }
+                FilterRowHorizontally<T, N>(s, xt, row, dstRoi.width);
                 tag[static_cast<std::size_t>(slot)] = r;
             }
             rows[static_cast<std::size_t>(t)] = row;
@@ -426,13 +479,13 @@ QUEN_KERNEL_CLONES void HalveColumnSums(const std::uint16_t* __restrict v, std::
 
 template <typename T, int N>
 void ResizeHalving(const T* src, int srcStep, int xBase, const AxisTaps& xt, const AxisTaps& yt, T* dst,
-                   int dstStep, KSize dstRoi)
+                   int dstStep, KSize dstRoi, int yFirst, int yEnd)
 {
     // Bytes need no zero taps (adding an exact 0 changes nothing).
     const int pads = std::is_same_v<T, std::uint8_t> ? 0 : xt.taps - 2;
     if constexpr (std::is_same_v<T, std::uint8_t>) {
         if (const Detail::HalveRowPairU8 row = Detail::HalveRowPairU8Kernel<N>()) {
-            for (int y = 0; y < dstRoi.height; ++y) {
+            for (int y = yFirst; y < yEnd; ++y) {
                 const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(yt.taps);
                 row(RowAt(src, srcStep, yt.index[i]) + xBase, RowAt(src, srcStep, yt.index[i + 1]) + xBase,
                     RowAt(dst, dstStep, y), dstRoi.width);
@@ -443,7 +496,7 @@ void ResizeHalving(const T* src, int srcStep, int xBase, const AxisTaps& xt, con
     if constexpr (std::is_same_v<T, std::uint8_t> && N == 3) {
         const int n = 2 * dstRoi.width * N;
         std::vector<std::uint16_t> sums(static_cast<std::size_t>(n));
-        for (int y = 0; y < dstRoi.height; ++y) {
+        for (int y = yFirst; y < yEnd; ++y) {
             const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(yt.taps);
             SumRowPair(RowAt(src, srcStep, yt.index[i]) + xBase, RowAt(src, srcStep, yt.index[i + 1]) + xBase,
                        sums.data(), n);
@@ -451,7 +504,7 @@ void ResizeHalving(const T* src, int srcStep, int xBase, const AxisTaps& xt, con
         }
         return;
     }
-    for (int y = 0; y < dstRoi.height; ++y) {
+    for (int y = yFirst; y < yEnd; ++y) {
         const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(yt.taps);
         const T* r0 = RowAt(src, srcStep, yt.index[i]) + xBase;
         const T* r1 = RowAt(src, srcStep, yt.index[i + 1]) + xBase;
@@ -468,12 +521,17 @@ void ResizeHalving(const T* src, int srcStep, int xBase, const AxisTaps& xt, con
 // the processor has it. False when it did nothing.
 template <typename T, int N>
 bool ResizeTwoTapBytes(const T* src, int srcStep, const AxisTaps& xt, const AxisTaps& yt, T* dst, int dstStep,
-                       KSize dstRoi)
+                       KSize dstRoi, int yFirst, int yEnd)
 {
     if constexpr (std::is_same_v<T, std::uint8_t>) {
-        if (xt.taps == 2 && yt.taps == 2)
+        if (xt.taps == 2 && yt.taps == 2) {
+            // Rows yFirst..yEnd only: their two taps each start at 2 * yFirst.
+            const std::size_t first = 2 * static_cast<std::size_t>(yFirst);
             return Detail::ResizeTwoTapU8<N>(src, srcStep, xt.index.data(), xt.weight.data(), xt.maxIndex,
-                                             yt.index.data(), yt.weight.data(), dst, dstStep, dstRoi);
+                                             yt.index.data() + first, yt.weight.data() + first,
+                                             RowAt(dst, dstStep, yFirst), dstStep,
+                                             KSize{dstRoi.width, yEnd - yFirst});
+        }
     }
     return false;
 }
@@ -644,12 +702,20 @@ void Resize(const T* src, KSize srcSize, int srcStep, KRect srcRect, T* dst, int
     const AxisTaps xt = MakeTaps(dstRoi.width, x0, x1 - x0, srcSize.width, xFactor, interpolation, N);
     const AxisTaps yt = MakeTaps(dstRoi.height, y0, y1 - y0, srcSize.height, yFactor, interpolation, 1);
     int xBase = 0, yBase = 0;
-    if (xt.taps == 1 && yt.taps == 1)
-        ResizeNearest<T, N>(src, srcStep, xt, yt, dst, dstStep, dstRoi);
-    else if (xt.taps <= 4 && IsPairHalving(xt, N, &xBase) && IsPairHalving(yt, 1, &yBase))
-        ResizeHalving<T, N>(src, srcStep, xBase, xt, yt, dst, dstStep, dstRoi);
-    else if (!ResizeTwoTapBytes<T, N>(src, srcStep, xt, yt, dst, dstStep, dstRoi))
-        ResizeSeparable<T, N>(src, srcStep, xt, yt, dst, dstStep, dstRoi);
+    const bool nearest = xt.taps == 1 && yt.taps == 1;
+    const bool halving =
+        !nearest && xt.taps <= 4 && IsPairHalving(xt, N, &xBase) && IsPairHalving(yt, 1, &yBase);
+    // Output rows in bands across threads: every row is computed from the same taps whichever
+    // band it falls in (a band starting mid-image filters its first source rows itself).
+    const std::size_t rowBytes = static_cast<std::size_t>(dstRoi.width) * N * sizeof(T);
+    ForEachRowBand(dstRoi.height, 16, rowBytes, [&](int yFirst, int yEnd) {
+        if (nearest)
+            ResizeNearest<T, N>(src, srcStep, xt, yt, dst, dstStep, dstRoi, yFirst, yEnd);
+        else if (halving)
+            ResizeHalving<T, N>(src, srcStep, xBase, xt, yt, dst, dstStep, dstRoi, yFirst, yEnd);
+        else if (!ResizeTwoTapBytes<T, N>(src, srcStep, xt, yt, dst, dstStep, dstRoi, yFirst, yEnd))
+            ResizeSeparable<T, N>(src, srcStep, xt, yt, dst, dstStep, dstRoi, yFirst, yEnd);
+    });
 }
 
 template <typename T, int N>

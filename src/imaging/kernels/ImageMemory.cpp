@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/SystemInfo.h"
+
 namespace OrvalisSDK {
 namespace Kernels {
 
@@ -20,6 +22,9 @@ constexpr std::size_t kHeader = 32;
 constexpr std::size_t kMinCached = std::size_t(1) << 20;
 constexpr std::size_t kMaxCachedBytes = std::size_t(256) << 20;
 constexpr int kMaxCachedBlocks = 4;
+// Fresh blocks from this size on ask for large pages: an image of several hundred MiB (beyond
+// what the cache keeps) otherwise takes a page fault per 4 KiB on its first writes.
+constexpr std::size_t kMinLargePages = std::size_t(8) << 20;
 
 class BlockCache {
 public:
@@ -118,6 +123,8 @@ void* AllocateImage(int width, int height, int channels, int elemSize, int* step
             return nullptr;
         capacity = bytes;
         *static_cast<std::size_t*>(base) = capacity;
+        if (bytes >= kMinLargePages)
+            Platform::AdviseLargePages(base, kHeader + bytes);
     }
     if (step)
         *step = rowStep;

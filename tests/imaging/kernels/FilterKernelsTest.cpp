@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -214,6 +215,63 @@ TEST(FilterKernelsFloat, FloatKernelIsTheSameConvolution)
                         sum += kernel[j * 2 + i] * src(kB + x + 1 - i, kB + y + 2 - j, c);
                 ASSERT_NEAR(dst(x, y, c), sum, 1e-3);
             }
+}
+
+// Float erosion and dilation keep the running minimum or maximum in the mask's row-major cell
+// order to the bit: a NaN in the first cell is kept and NaNs elsewhere are passed over, and of -0
+// and +0 the first one met is kept. Some rows of the source hold such values and others not,
+// so that rows with and without them are filtered side by side.
+template <int N>
+void ExpectMorphologyInCellOrder(KSize k)
+{
+    Image<float> src(kRoi.width + 2 * kB, 3 * kRoi.height + 2 * kB, N);
+    src.Random(41, -3, 3);
+    const float nan = std::nanf("");
+    for (int y = 0; y < src.Height(); ++y)
+        for (int x = 0; x < src.Width() * N; ++x) {
+            float& v = src(x / N, y, x % N);
+            if (y >= kB + 9 && y < kB + 17)
+                continue;  // a band of plain rows
+            if ((x * 7 + y * 3) % 11 == 0)
+                v = -0.0f;
+            else if ((x * 5 + y) % 13 == 0)
+                v = nan;
+            else if (v == 0.0f)
+                v = 0.0f;
+        }
+    const KSize roi{kRoi.width, 3 * kRoi.height};
+    const KPoint a{k.width / 2, k.height / 2};
+    const std::vector<std::uint8_t> mask(static_cast<std::size_t>(k.width * k.height), 255);
+    for (const bool min : {true, false}) {
+        Image<float> dst(roi.width, roi.height, N);
+        if (min)
+            Erode<float, N>(src.At(kB, kB), src.Step(), dst.Data(), dst.Step(), roi, mask.data(), k, a);
+        else
+            Dilate<float, N>(src.At(kB, kB), src.Step(), dst.Data(), dst.Step(), roi, mask.data(), k, a);
+        for (int y = 0; y < roi.height; ++y)
+            for (int x = 0; x < roi.width; ++x)
+                for (int c = 0; c < N; ++c) {
+                    float v = src(kB + x - a.x, kB + y - a.y, c);
+                    for (int j = 0; j < k.height; ++j)
+                        for (int i = 0; i < k.width; ++i) {
+                            const float s = src(kB + x - a.x + i, kB + y - a.y + j, c);
+                            v = min ? (s < v ? s : v) : (s > v ? s : v);
+                        }
+                    const float got = dst(x, y, c);
+                    ASSERT_EQ(0, std::memcmp(&got, &v, sizeof v))
+                        << (min ? "erode " : "dilate ") << k.width << "x" << k.height << " at " << x << ","
+                        << y << "," << c << ": " << got << " vs " << v;
+                }
+    }
+}
+
+TEST(FilterKernelsFloat, ErodeAndDilateKeepTheCellOrderForNanAndSignedZeros)
+{
+    ExpectMorphologyInCellOrder<1>(KSize{3, 3});
+    ExpectMorphologyInCellOrder<1>(KSize{5, 5});
+    ExpectMorphologyInCellOrder<3>(KSize{5, 5});
+    ExpectMorphologyInCellOrder<4>(KSize{5, 3});
+    ExpectMorphologyInCellOrder<4>(KSize{4, 2});
 }
 
 TEST(FilterKernelsInt, HugeBoxWindowsDoNotOverflowTheirSums)

@@ -60,8 +60,15 @@ TEST(ImageMemory, EmptyOverflowingAndOversizedRequestsGiveNoMemory)
 
 TEST(ImageMemory, LargeFreedBlocksAreReusedForSimilarSizesOnly)
 {
-    // 4 MiB + 32 rows: a size no other test uses.
+    // 4 MiB + 32 rows: a size no other test uses. Blocks that earlier tests left in the cache
+    // and that these requests could take are taken first (the cache keeps at most four), so
+    // that `big` is a fresh block and the only candidate below.
     int step = 0;
+    std::vector<void*> held;
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(AllocateImage(4096, 1000, 1, 1, &step));
+        held.push_back(AllocateImage(4096, 1025, 1, 1, &step));
+    }
     void* big = AllocateImage(4096, 1025, 1, 1, &step);
     ASSERT_NE(big, nullptr);
     FreeImage(big);
@@ -79,6 +86,8 @@ TEST(ImageMemory, LargeFreedBlocksAreReusedForSimilarSizesOnly)
     static_cast<unsigned char*>(larger)[4096u * 1100u - 1] = 1;
     FreeImage(small);
     FreeImage(larger);
+    for (void* block : held)
+        FreeImage(block);
 }
 
 TEST(ImageMemoryThreads, ThreadsShareTheKeptBlocksWithoutOverlap)
