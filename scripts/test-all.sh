@@ -13,7 +13,12 @@ JOBS=$(nproc)
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 export CTEST_OUTPUT_ON_FAILURE=1
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+# The sanitizer's tracking of dynamically loaded libraries' thread-local blocks guesses a block's
+# bounds from a header this C library does not write; when a block lands where the guess applies
+# (the GL driver's and its compiler's blocks, as the heap happens to fall) the leak check at exit
+# scans a wild range and dies. Without that tracking the blocks are still found through the
+# threads' own descriptors.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/scripts/tsan.supp"
@@ -42,10 +47,8 @@ tsan_targets=$(grep -rlE 'TEST(_F|_P)?\([A-Za-z0-9_]*Threads,' tests | cut -d/ -
 configure_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" \
   -DQUEN_SANITIZE=thread -DQUEN_BENCH=OFF -- $tsan_targets
 
-# A second try for a failed test: a rare crash inside the software GL driver under ASan is open
-# (see the open render issue); a test that fails twice still fails the run.
 echo "== sanitizer run (ASan+UBSan)"
-(cd build-asan && ctest -j "$JOBS" --timeout 600 --repeat until-pass:2) || status=1
+(cd build-asan && ctest -j "$JOBS" --timeout 600) || status=1
 echo "== thread sanitizer run (thread-heavy tests)"
 (cd build-tsan && ctest -j "$JOBS" --timeout 600 -R 'Threads\.') || status=1
 echo "== fuzz targets (seeds, then 10 s each)"

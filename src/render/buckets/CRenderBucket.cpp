@@ -246,6 +246,20 @@ void CRenderBucket::Draw(CRenderSupport&)
         glDrawArrays(GL_TRIANGLES, 0, count);
 }
 
+void CRenderBucket::DrawTriangle(uint32_t index)
+{
+    if (index >= NumVertices() / 3)
+        return;
+    const size_t first = 3 * static_cast<size_t>(index);
+    if (!m_indexed) {
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), 3);
+        return;
+    }
+    const void* indices = IsLoaded() ? reinterpret_cast<const void*>(first * sizeof(uint32_t))
+                                     : static_cast<const void*>(m_indices.data() + first);
+    glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, indices);
+}
+
 void CRenderBucket::UnbindArrays(CRenderSupport& support, CShader* shader)
 {
     if (shader != nullptr && shader->UsesVertexAttributes() &&

@@ -81,6 +81,9 @@ public:
     bool BindArrays(CRenderSupport& support, CShader* shader);
     void Draw(CRenderSupport& support);
     void UnbindArrays(CRenderSupport& support, CShader* shader);
+    // Triangle index alone, from the bound arrays (through the indices when
+    // indexed); nothing for an index past the last triangle.
+    void DrawTriangle(uint32_t index);
 
     // One vertex's floats (client memory only; null when loaded or beyond
     // the written vertices). The debug lines read positions and frames here.

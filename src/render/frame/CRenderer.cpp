@@ -459,6 +459,7 @@ void CRenderer::DrawDebugLines(const CRenderBucket& bucket)
 
 void CRenderer::ClearBuckets()
 {
+    m_boundBucket = nullptr;
     for (auto* list : {&m_opaqueBuckets, &m_groupBuckets, &m_transparentBuckets, &m_mirrorBuckets}) {
         for (auto& bucket : *list) {
             CPtr<CVertexBufferObject> vbo = bucket->TakeVBO();
@@ -617,18 +618,29 @@ void CRenderer::DrawBucket(CRenderBucket* bucket, CShader* shader)
 
 bool CRenderer::BindBucket(CRenderBucket* bucket, CShader* shader)
 {
-    return bucket != nullptr && m_renderSupport && bucket->BindArrays(*m_renderSupport, shader);
+    if (bucket == nullptr || !m_renderSupport)
+        return false;
+    m_boundBucket = bucket;
+    return bucket->BindArrays(*m_renderSupport, shader);
 }
 
 void CRenderer::UnbindBucket(CRenderBucket* bucket, CShader* shader)
 {
+    if (bucket == m_boundBucket)
+        m_boundBucket = nullptr;
     if (bucket != nullptr && m_renderSupport)
         bucket->UnbindArrays(*m_renderSupport, shader);
 }
 
 void CRenderer::DrawTriangle(uint32_t index)
 {
-    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(3 * index), 3);
+    // An indexed bucket's arrays hold its welded vertices only: vertices
+    // 3i to 3i + 2 would be the wrong ones, and past the end of the arrays
+    // for the last triangles.
+    if (m_boundBucket != nullptr)
+        m_boundBucket->DrawTriangle(index);
+    else
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(3 * index), 3);
 }
 
 CRenderBucket* CRenderer::MakeQuadBucket(const CPtr<CShader>& shader)

@@ -88,6 +88,9 @@ public:
 
     // --- services for shaders ---
     void DrawBucket(CRenderBucket* bucket, CShader* shader);
+    // Binding also remembers the bucket until it is unbound, so that
+    // DrawTriangle draws its triangle i (through its indices when it has
+    // them); with no bucket bound, vertices 3i to 3i + 2 of the bound arrays.
     bool BindBucket(CRenderBucket* bucket, CShader* shader);
     void UnbindBucket(CRenderBucket* bucket, CShader* shader);
     void DrawTriangle(uint32_t index);
@@ -248,6 +251,7 @@ private:
     int32_t m_lastPeelLayers = 0;
     bool m_multisampleOn = false;
     bool m_offscreenTarget = false;
+    CRenderBucket* m_boundBucket = nullptr;  // between BindBucket and UnbindBucket; not owned
 };
 
 template <class F>

@@ -1,6 +1,7 @@
 #include "render/gl/CGPUProgram.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/reporting/CLogging.h"
 #include "core/text/Strings.h"
@@ -43,6 +44,30 @@ const StatisticsRow kStatistics[] = {
     {"Total attribs = ", GL_PROGRAM_ATTRIBS_ARB, GL_MAX_PROGRAM_ATTRIBS_ARB},
     {"Total native attribs = ", GL_PROGRAM_NATIVE_ATTRIBS_ARB, GL_MAX_PROGRAM_NATIVE_ATTRIBS_ARB},
 };
+
+// Mesa 22's GL state tracker (the software driver the tests and CI draw with) takes the
+// instruction list it parsed from an ARB fragment program for shading-language data and, at every
+// draw that validates textures or samplers, reads a word 288 bytes into it, whatever the list's
+// length (40 bytes an instruction). A short program's list is read past its end: harmless on most
+// heaps, but a list at the end of mapped memory (as a sanitizer's allocator can place it) makes the
+// draw fault. Fragment programs the driver counts fewer instructions in are given dead moves up to
+// this length, which keeps that read well inside the list; any compiler drops them again.
+constexpr GLint kMinFragmentInstructions = 12;
+
+// The text with count dead moves into a temporary of its own just before the closing END, or
+// empty when the text does not close with END.
+std::string WithDeadMoves(const std::string& text, GLint count)
+{
+    const char* const space = " \t\r\n";
+    const size_t end = text.rfind("END");
+    if (end == std::string::npos || text.find_first_not_of(space, end + 3) != std::string::npos ||
+        (end > 0 && std::strchr(space, text[end - 1]) == nullptr && text[end - 1] != ';'))
+        return std::string();
+    std::string padding = "TEMP quenDeadMoves;\n";
+    for (GLint i = 0; i < count; ++i)
+        padding += "MOV quenDeadMoves, 0.0;\n";
+    return text.substr(0, end) + padding + text.substr(end);
+}
 
 }  // namespace
 
@@ -101,10 +126,10 @@ bool CGPUProgram::SetProgram(const std::string& text)
     }
     ClearGLErrors();
     Bind();
-    support->glProgramStringARB(m_target, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
-                                text.data());
-    const GLenum error = glGetError();
+    const GLenum error = Load(*support, text);
     m_valid = error == GL_NO_ERROR;
+    if (m_valid)
+        LengthenShortFragmentProgram(*support, text);
     GLint position = -1;
     glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
     m_errorPosition = position;
@@ -115,6 +140,28 @@ bool CGPUProgram::SetProgram(const std::string& text)
     if (support->InitOptions().logProgramStats)
         LogStatistics(*support);
     return m_valid;
+}
+
+GLenum CGPUProgram::Load(CRenderSupport& support, const std::string& text)
+{
+    support.glProgramStringARB(m_target, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
+                               text.data());
+    return glGetError();
+}
+
+void CGPUProgram::LengthenShortFragmentProgram(CRenderSupport& support, const std::string& text)
+{
+    if (m_target != GL_FRAGMENT_PROGRAM_ARB || support.glGetProgramivARB == nullptr)
+        return;
+    GLint instructions = kMinFragmentInstructions;
+    support.glGetProgramivARB(m_target, GL_PROGRAM_INSTRUCTIONS_ARB, &instructions);
+    if (glGetError() != GL_NO_ERROR || instructions >= kMinFragmentInstructions)
+        return;
+    const std::string longer = WithDeadMoves(text, kMinFragmentInstructions - instructions);
+    // Should the longer text not compile (its temporary over the driver's limit, say), the
+    // program as written is loaded again: it compiled, and it draws the same.
+    if (longer.empty() || Load(support, longer) != GL_NO_ERROR)
+        Load(support, text);
 }
 
 void CGPUProgram::LogStatistics(CRenderSupport& support)

@@ -65,6 +65,11 @@ protected:
     CRenderSupport* Support() const;
 
 private:
+    // glProgramStringARB of text for the bound program; the GL error it leaves.
+    GLenum Load(CRenderSupport& support, const std::string& text);
+    // Reloads a compiled fragment program the driver counts too few instructions in with dead
+    // moves added, so that no driver reads past its instruction list (see the source).
+    void LengthenShortFragmentProgram(CRenderSupport& support, const std::string& text);
     void LogStatistics(CRenderSupport& support);
 
     CGLResourceManager* m_manager;

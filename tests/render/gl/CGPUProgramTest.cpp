@@ -46,6 +46,38 @@ TEST_F(GPUProgramLive, ValidProgramsCompileQuietly)
     EXPECT_TRUE(recorder.assertions.empty());
 }
 
+// Some drivers read a fixed distance into a fragment program's parsed instruction list, past the
+// end of a short one: the driver is given at least twelve instructions, the text stays as written.
+TEST_F(GPUProgramLive, ShortFragmentProgramsReachTheDriverLengthened)
+{
+    auto driverCount = [this](GLenum target) {
+        GLint count = 0;
+        m_support->glGetProgramivARB(target, GL_PROGRAM_INSTRUCTIONS_ARB, &count);
+        return count;
+    };
+    LogRecorder recorder;
+    CGPUFragmentProgram shortProgram(m_manager.get(), Owner(0), 1, &kStamp, kLocalFive);
+    ASSERT_TRUE(shortProgram.IsValid());
+    EXPECT_GE(driverCount(GL_FRAGMENT_PROGRAM_ARB), 12);
+    EXPECT_EQ("!!ARBfp1.0\nMOV result.color, program.local[5];\nEND\n", shortProgram.Source());
+
+    // A text the lengthened form of which does not compile (its temporary taken) loads as written.
+    const std::string taken = "!!ARBfp1.0\nTEMP quenDeadMoves;\nMOV quenDeadMoves, program.local[0];\n"
+                              "MOV result.color, quenDeadMoves;\nEND\n";
+    CGPUFragmentProgram clash(m_manager.get(), Owner(0), 2, &kStamp,
+                              std::wstring(taken.begin(), taken.end()));
+    EXPECT_TRUE(clash.IsValid());
+    EXPECT_EQ(-1, clash.ErrorPosition());
+    EXPECT_LT(driverCount(GL_FRAGMENT_PROGRAM_ARB), 12);
+
+    // Vertex programs are loaded as written.
+    CGPUVertexProgram vertex(m_manager.get(), Owner(0), 3, &kStamp,
+                             L"!!ARBvp1.0\nMOV result.position, vertex.position;\nEND\n");
+    EXPECT_LT(driverCount(GL_VERTEX_PROGRAM_ARB), 12);
+    EXPECT_TRUE(recorder.messages.empty());
+    EXPECT_EQ(GL_NO_ERROR, glGetError());
+}
+
 TEST_F(GPUProgramLive, FailedCompileKeepsPositionAndText)
 {
     LogRecorder recorder;
