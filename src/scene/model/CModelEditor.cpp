@@ -108,9 +108,10 @@ CModelEditor::~CModelEditor()
     // cached under the old ones must never be drawn for the new contents.
     CSurfaceList& surfaces = *m_model.m_surfaces;
     for (std::size_t i = 0; i < surfaces.size(); ++i)
-        if (m_positionsReached || m_modified.count(i) != 0)
+        if (m_positionsReached || m_modified.count(i) != 0 || m_settingsChanged.count(i) != 0)
             surfaces[i].RenewSerial();
     m_modified.clear();
+    m_settingsChanged.clear();
     m_model.Mutex().Unlock();
 }
 
@@ -137,6 +138,12 @@ void CModelEditor::AddVertices(const CVector3* positions, std::size_t n)
 CSurface& CModelEditor::Surface(std::size_t i)
 {
     m_modified.insert(i);
+    return (*m_model.m_surfaces)[i];
+}
+
+CSurface& CModelEditor::SurfaceSettings(std::size_t i)
+{
+    m_settingsChanged.insert(i);
     return (*m_model.m_surfaces)[i];
 }
 

@@ -83,6 +83,31 @@ TEST(CModelEditor, PassesTouchOnlyModifiedSurfaces)
     ExpectNear(model.BoundingSphere().Centre(), CVector3(0.5F, 0.5F, 0));
 }
 
+// A surface reached for its settings only gets a new serial and none of the passes; reached
+// through Surface() it gets both.
+TEST(CModelEditor, SettingsChangesRenewSerialsWithoutPasses)
+{
+    CModel model;
+    const CVector3 pts[3] = {CVector3(0, 0, 0), CVector3(1, 0, 0), CVector3(0, 1, 0)};
+    {
+        CModelEditor edit(model, 0);
+        edit.AddVertices(pts, 3);
+        edit.AddSurface(MakeSurface({{0, 1, 2}}), 0);
+        edit.AddSurface(MakeSurface({{0, 1, 2}}), 0);
+    }
+    const std::uint32_t serials[2] = {model.Surface(0).Serial(), model.Surface(1).Serial()};
+    {
+        CModelEditor edit(model, ME_FLIP_V);
+        edit.SurfaceSettings(0).SetName("renamed");
+        edit.Surface(1);
+    }
+    EXPECT_NE(model.Surface(0).Serial(), serials[0]);
+    EXPECT_NE(model.Surface(1).Serial(), serials[1]);
+    EXPECT_EQ(model.Surface(0).Name(), "renamed");
+    EXPECT_TRUE(model.Surface(0).Triangles()[0].Corner(0).m_texCoords.empty());
+    EXPECT_EQ(model.Surface(1).Triangles()[0].Corner(0).m_texCoords.size(), 1U);
+}
+
 TEST(CModelEditor, SmoothNormals)
 {
     // A hinge: two triangles meeting at a right angle along 0-1, and a
