@@ -79,6 +79,8 @@ private:
     // The passes after the bounds, for one surface (index: its place in the model).
     void FinishSurface(CSurface& surface, std::int32_t index);
     void DropTrianglesOutsideVertexList(CSurface& surface);
+    // Reports (once a pass) that a surface had triangles outside the vertex list.
+    static void ReportCornersOutsideVertexList(bool inside);
     void SmoothNormals(CSurface& surface);
     void PlanarTexCoords(CTriangle& triangle, bool ownField, float diameter);
     void FlipV(CTriangle& triangle);

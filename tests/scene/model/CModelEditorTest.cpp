@@ -53,13 +53,16 @@ TEST(CModelEditor, DropDegenerateExaminesTheSameIndexAgain)
 TEST(CModelEditor, DropsAndReportsCornersOutsideVertexList)
 {
     const std::vector<CVector3> pts = {CVector3(0, 0, 0), CVector3(1, 0, 0), CVector3(0, 1, 0)};
-    AssertionRecorder rec;
-    // No flags at all: such a triangle would still reach the renderer.
-    const CModel model = Build(pts, {MakeSurface({{0, 1, 2}, {0, 1, 3}, {2, 1, 0}})}, 0);
-    ASSERT_EQ(model.Surface(0).NumTriangles(), 2U);
-    EXPECT_EQ(model.Surface(0).Triangles()[1].Corner(0).m_positionIndex, 2U);
-    ASSERT_EQ(rec.assertions.size(), 1U);
-    EXPECT_EQ(rec.assertions[0], "corner position index < NumVertices()");
+    // No flags at all (such a triangle would still reach the renderer), and the degenerate
+    // pass, which drops them on its own walk.
+    for (unsigned flags : {0U, unsigned(ME_DROP_DEGENERATE)}) {
+        AssertionRecorder rec;
+        const CModel model = Build(pts, {MakeSurface({{0, 1, 2}, {0, 1, 3}, {3, 4, 5}, {2, 1, 0}})}, flags);
+        ASSERT_EQ(model.Surface(0).NumTriangles(), 2U) << flags;
+        EXPECT_EQ(model.Surface(0).Triangles()[1].Corner(0).m_positionIndex, 2U);
+        ASSERT_EQ(rec.assertions.size(), 1U) << flags;
+        EXPECT_EQ(rec.assertions[0], "corner position index < NumVertices()");
+    }
 }
 
 TEST(CModelEditor, PassesTouchOnlyModifiedSurfaces)
