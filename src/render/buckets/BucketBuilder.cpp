@@ -1,11 +1,13 @@
 #include "render/buckets/BucketBuilder.h"
 
 #include <cmath>
+#include <unordered_map>
 
 #include "core/tags/CExpression.h"
 #include "core/tags/ExpressionParser.h"
 #include "core/threads/ParallelFor.h"
 #include "render/buckets/CRenderBucket.h"
+#include "render/buckets/CSurfaceSideBlock.h"
 #include "render/frame/RenderCommands.h"
 #include "render/gl/CGLResourceManager.h"
 #include "render/targets/CRenderThreadContext.h"
@@ -156,57 +158,102 @@ void BuildListBuckets(CRenderQueue& queue, CGLResourceManager* resources, std::v
                       bool opaque, bool mirror, const CBucketTags& tags)
 {
     HeapSort(entries, ListEntryLess);
-    // The buckets are made in list order first; then their vertex arrays, which are independent of
-    // each other, are filled (several at once for a large list); then they are posted in order.
-    struct Fill {
-        CRenderBucket* bucket;
-        size_t first, last;  // the entries [first, last) of the bucket, when it is not filled yet
+    // The buckets are made in list order first. A bucket welds each surface side on its own, so
+    // the sides of every bucket still to fill are welded independently (several at once for a
+    // large list) and then copied into their buckets at the places their order gives; last the
+    // buckets are posted in order. The result does not depend on the number of threads.
+    struct Side {
+        size_t bucket;  // index into buckets
+        size_t entry;
+        CSurfaceSideBlock block;
+        uint32_t firstVertex = 0;  // within the bucket's new vertices
+        uint32_t firstCorner = 0;
     };
-    std::vector<Fill> fills;
+    std::vector<CRenderBucket*> buckets;
+    std::vector<Side> sides;
     std::vector<char> reverse(entries.size(), 0);
     size_t triangles = 0;
-    const CShader* currentShader = nullptr;
-    const CMatrix* currentMatrix = nullptr;
-    for (size_t i = 0; i < entries.size();) {
-        const SurfaceEntry& e = entries[i];
-        CPtr<CShader> shader = e.surface->Shader(e.front);
-        currentShader = shader.Get();
-        currentMatrix = e.matrix;
-        CVertexBufferKey key;
-        key.side = e.front;
-        size_t bucketTriangles = 0;
-        size_t end = i;
-        for (; end < entries.size(); ++end) {
-            const SurfaceEntry& r = entries[end];
-            if (r.surface->Shader(r.front).Get() != currentShader || r.matrix != currentMatrix)
-                break;
-            key.serials.push_back(r.surface->Serial());
-            bucketTriangles += r.surface->NumTriangles();
-            reverse[end] = Tagged(tags.reverseBackTextures, r.surface->Tags()) ? 1 : 0;
-        }
-        bool filled = false;
-        CPtr<CVertexBufferObject> vbo = CachedBuffer(resources, key, filled);
-        CRenderBucket* bucket =
-            new CRenderBucket(shader, opaque, e.surface->CoincidentGroup(), mirror, false, *e.matrix,
-                              static_cast<uint32_t>(3 * bucketTriangles), true, vbo, false);
-        fills.push_back(Fill{bucket, filled ? end : i, end});
-        if (!filled)
-            triangles += bucketTriangles;
-        i = end;
-    }
-    const unsigned threads = triangles >= kParallelFillTriangles ? WorkerThreadCount() : 1;
     try {
-        ParallelFor(fills.size(), threads, [&](size_t k) {
-            for (size_t j = fills[k].first; j < fills[k].last; ++j)
-                FillSide(*fills[k].bucket, *entries[j].surface, entries[j].front, reverse[j] != 0);
+        for (size_t i = 0; i < entries.size();) {
+            const SurfaceEntry& e = entries[i];
+            CPtr<CShader> shader = e.surface->Shader(e.front);
+            const CShader* currentShader = shader.Get();
+            const CMatrix* currentMatrix = e.matrix;
+            CVertexBufferKey key;
+            key.side = e.front;
+            size_t bucketTriangles = 0;
+            size_t end = i;
+            for (; end < entries.size(); ++end) {
+                const SurfaceEntry& r = entries[end];
+                if (r.surface->Shader(r.front).Get() != currentShader || r.matrix != currentMatrix)
+                    break;
+                key.serials.push_back(r.surface->Serial());
+                bucketTriangles += r.surface->NumTriangles();
+                reverse[end] = Tagged(tags.reverseBackTextures, r.surface->Tags()) ? 1 : 0;
+            }
+            bool filled = false;
+            CPtr<CVertexBufferObject> vbo = CachedBuffer(resources, key, filled);
+            buckets.push_back(new CRenderBucket(shader, opaque, e.surface->CoincidentGroup(), mirror, false,
+                                                *e.matrix, static_cast<uint32_t>(3 * bucketTriangles), true,
+                                                vbo, false));
+            if (!filled) {
+                for (size_t j = i; j < end; ++j)
+                    sides.push_back(Side{buckets.size() - 1, j, CSurfaceSideBlock()});
+                triangles += bucketTriangles;
+            }
+            i = end;
+        }
+        const unsigned threads = triangles >= kParallelFillTriangles ? WorkerThreadCount() : 1;
+        // The sides of one surface (its front and back usually land in different buckets) are
+        // welded one after the other on one thread, the second from the surface's triangles still
+        // in cache.
+        std::vector<std::vector<size_t>> surfaceSides;
+        std::unordered_map<const CSurface*, size_t> surfaceItem;
+        for (size_t k = 0; k < sides.size(); ++k) {
+            const auto found = surfaceItem.emplace(entries[sides[k].entry].surface, surfaceSides.size());
+            if (found.second)
+                surfaceSides.emplace_back();
+            surfaceSides[found.first->second].push_back(k);
+        }
+        ParallelFor(surfaceSides.size(), threads, [&](size_t item) {
+            for (size_t k : surfaceSides[item]) {
+                const SurfaceEntry& e = entries[sides[k].entry];
+                sides[k].block.Fill(*e.surface, e.front, reverse[sides[k].entry] != 0);
+            }
+        });
+        // Each bucket's room for all its sides at once; every side's place in it.
+        std::vector<float*> vertexBase(buckets.size(), nullptr);
+        std::vector<uint32_t*> indexBase(buckets.size(), nullptr);
+        std::vector<uint32_t> slotBase(buckets.size(), 0);
+        for (size_t k = 0; k < sides.size();) {
+            const size_t b = sides[k].bucket;
+            uint32_t vertices = 0, corners = 0;
+            size_t end = k;
+            for (; end < sides.size() && sides[end].bucket == b; ++end) {
+                sides[end].firstVertex = vertices;
+                sides[end].firstCorner = corners;
+                vertices += sides[end].block.NumVertices();
+                corners += sides[end].block.NumCorners();
+            }
+            if (!buckets[b]->AppendBlock(vertices, corners, vertexBase[b], indexBase[b], slotBase[b]))
+                vertexBase[b] = nullptr;
+            k = end;
+        }
+        ParallelFor(sides.size(), threads, [&](size_t k) {
+            Side& side = sides[k];
+            if (vertexBase[side.bucket] == nullptr)
+                return;
+            side.block.MoveInto(
+                vertexBase[side.bucket] + size_t(side.firstVertex) * CRenderBucket::kFloatsPerVertex,
+                indexBase[side.bucket] + side.firstCorner, slotBase[side.bucket] + side.firstVertex);
         });
     } catch (...) {
-        for (Fill& fill : fills)
-            delete fill.bucket;
+        for (CRenderBucket* bucket : buckets)
+            delete bucket;
         throw;
     }
-    for (Fill& fill : fills)
-        Post(queue, fill.bucket);
+    for (CRenderBucket* bucket : buckets)
+        Post(queue, bucket);
 }
 
 void BuildGroupBuckets(CRenderQueue& queue, CGLResourceManager* resources, const CModel& model,

@@ -80,59 +80,37 @@ void CRenderBucket::AddSide(const CTriangle& triangle, bool back, bool reverseTe
     if (IsLoaded())
         return;
     Reserve(m_elementCount + 3);
-    static const int kFront[3] = {0, 1, 2};
-    static const int kBack[3] = {0, 2, 1};
-    const int* order = back ? kBack : kFront;
-    const CVertexList* positions = triangle.VertexList();
     for (int k = 0; k < 3; ++k) {
-        const CTriangleVertex& corner = triangle.Corner(order[k]);
         float v[kFloatsPerVertex];
-        const CVector2 tc = corner.m_texCoords.empty() ? CVector2() : corner.m_texCoords[0];
-        v[0] = tc[0];
-        v[1] = tc[1];
-        const float sign = back ? -1.0f : 1.0f;
-        for (int i = 0; i < 3; ++i) {
-            v[NORMAL_OFFSET + i] = sign * corner.m_normal[i];
-            v[TANGENT_OFFSET + i] = sign * corner.m_tangent[i];
-            v[BINORMAL_OFFSET + i] = corner.m_binormal[i];
-        }
-        if (back && reverseTextures)
-            v[0] = 1.0f - v[0];
-        CVector3 p;
-        const bool known = positions != nullptr && corner.m_positionIndex < positions->size();
-        if (known)
-            p = (*positions)[corner.m_positionIndex];
-        for (int i = 0; i < 3; ++i)
-            v[POSITION_OFFSET + i] = p[i];
-        AddCorner(corner.m_positionIndex, known, v);
+        uint32_t position = 0;
+        const bool known = SideCornerValues(triangle, k, back, reverseTextures, v, position);
+        AddCorner(position, known, v);
     }
 }
 
 void CRenderBucket::AddCorner(uint32_t positionIndex, bool weldable, const float* values)
 {
-    const bool weld = m_indexed && weldable;
-    if (weld) {
-        const uint32_t found = m_weld.Find(positionIndex);
-        if (found != CWeldTable::kNone) {
-            const float* slot = &m_vertices[static_cast<size_t>(found) * kFloatsPerVertex];
-            // Exact float equality (NaN never welds) of normal and texture coordinate.
-            bool same = true;
-            for (int i : {0, 1, int(NORMAL_OFFSET), NORMAL_OFFSET + 1, NORMAL_OFFSET + 2})
-                same = same && slot[i] == values[i];
-            if (same) {
-                m_indices.push_back(found);
-                ++m_elementCount;
-                return;
-            }
-        }
-    }
-    const uint32_t slot = m_vertexCount++;
-    m_vertices.insert(m_vertices.end(), values, values + kFloatsPerVertex);
-    if (weld)
-        m_weld.Set(positionIndex, slot);
+    const uint32_t slot = WeldCorner(m_weld, m_vertices, positionIndex, m_indexed && weldable, values);
     if (m_indexed)
         m_indices.push_back(slot);
+    m_vertexCount = static_cast<uint32_t>(m_vertices.size() / kFloatsPerVertex);
     ++m_elementCount;
+}
+
+bool CRenderBucket::AppendBlock(uint32_t vertices, uint32_t corners, float*& vertexOut, uint32_t*& indexOut,
+                                uint32_t& firstVertex)
+{
+    if (IsLoaded() || !m_indexed)
+        return false;
+    Reserve(m_elementCount + corners);
+    firstVertex = m_vertexCount;
+    m_vertices.resize(m_vertices.size() + static_cast<size_t>(vertices) * kFloatsPerVertex);
+    m_indices.resize(m_indices.size() + corners);
+    vertexOut = m_vertices.data() + static_cast<size_t>(firstVertex) * kFloatsPerVertex;
+    indexOut = m_indices.data() + m_elementCount;
+    m_vertexCount += vertices;
+    m_elementCount += corners;
+    return true;
 }
 
 void CRenderBucket::BuildVBO(CRenderSupport& support)

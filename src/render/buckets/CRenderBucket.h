@@ -19,12 +19,12 @@
 #include "render/buckets/CWeldTable.h"
 #include "render/gl/CVertexBufferObject.h"
 #include "scene/maths/CMatrix.h"
+#include "scene/model/CTriangle.h"
 #include "scene/shading/CShader.h"
 
 namespace OrvalisSDK {
 
 class CRenderSupport;
-class CTriangle;
 
 class CRenderBucket {
 public:
@@ -71,6 +71,24 @@ public:
     void AddBackTriangle(const CTriangle& triangle, bool reverseTextures);
     void ClearWeldMap() { m_weld.Clear(); }
 
+    // Bulk filling of an indexed bucket by blocks welded elsewhere (CSurfaceSideBlock): room for
+    // `vertices` more vertices and `corners` more indices, which count as added and must all be
+    // written by the caller at *vertexOut and *indexOut; firstVertex is the slot of the first of
+    // them. False, and nothing changes, when the bucket is loaded or not indexed.
+    bool AppendBlock(uint32_t vertices, uint32_t corners, float*& vertexOut, uint32_t*& indexOut,
+                     uint32_t& firstVertex);
+
+    // The kernel every filling path shares. The 14 floats a bucket stores for the k-th corner of
+    // one side of triangle (front: corners 0, 1, 2; back: 0, 2, 1 with normal and tangent negated
+    // and, when reverseTextures, u replaced by 1 - u), and its position index; false when that
+    // position lies outside the model's vertex list (written as the origin, never welded).
+    static bool SideCornerValues(const CTriangle& triangle, int k, bool back, bool reverseTextures,
+                                 float* values, uint32_t& positionIndex);
+    // Adds one corner's values to vertices unless the slot weld holds for its position has exactly
+    // the same normal and texture coordinate (NaN never equal); the slot the corner uses.
+    static uint32_t WeldCorner(CWeldTable& weld, std::vector<float>& vertices, uint32_t positionIndex,
+                               bool weldable, const float* values);
+
     // Render side: uploads the arrays when the support has vertex buffer
     // objects; a failed upload leaves the bucket on client memory.
     void BuildVBO(CRenderSupport& support);
@@ -112,5 +130,56 @@ private:
     bool m_ownsVbo;
     CRenderSupport* m_support = nullptr;
 };
+
+// Inline: they run for every corner of every bucket.
+inline bool CRenderBucket::SideCornerValues(const CTriangle& triangle, int k, bool back, bool reverseTextures,
+                                            float* v, uint32_t& positionIndex)
+{
+    static const int kFront[3] = {0, 1, 2};
+    static const int kBack[3] = {0, 2, 1};
+    const CTriangleVertex& corner = triangle.Corner(back ? kBack[k] : kFront[k]);
+    positionIndex = corner.m_positionIndex;
+    const CVector2 tc = corner.m_texCoords.empty() ? CVector2() : corner.m_texCoords[0];
+    v[0] = tc[0];
+    v[1] = tc[1];
+    const float sign = back ? -1.0f : 1.0f;
+    for (int i = 0; i < 3; ++i) {
+        v[NORMAL_OFFSET + i] = sign * corner.m_normal[i];
+        v[TANGENT_OFFSET + i] = sign * corner.m_tangent[i];
+        v[BINORMAL_OFFSET + i] = corner.m_binormal[i];
+    }
+    if (back && reverseTextures)
+        v[0] = 1.0f - v[0];
+    const CVertexList* positions = triangle.VertexList();
+    CVector3 p;
+    const bool known = positions != nullptr && corner.m_positionIndex < positions->size();
+    if (known)
+        p = (*positions)[corner.m_positionIndex];
+    for (int i = 0; i < 3; ++i)
+        v[POSITION_OFFSET + i] = p[i];
+    return known;
+}
+
+inline uint32_t CRenderBucket::WeldCorner(CWeldTable& weld, std::vector<float>& vertices,
+                                          uint32_t positionIndex, bool weldable, const float* values)
+{
+    if (weldable) {
+        const uint32_t found = weld.Find(positionIndex);
+        if (found != CWeldTable::kNone) {
+            const float* slot = &vertices[static_cast<size_t>(found) * kFloatsPerVertex];
+            // Exact float equality (NaN never welds) of normal and texture coordinate.
+            bool same = true;
+            for (int i : {0, 1, int(NORMAL_OFFSET), NORMAL_OFFSET + 1, NORMAL_OFFSET + 2})
+                same = same && slot[i] == values[i];
+            if (same)
+                return found;
+        }
+    }
+    const uint32_t slot = static_cast<uint32_t>(vertices.size() / kFloatsPerVertex);
+    vertices.insert(vertices.end(), values, values + kFloatsPerVertex);
+    if (weldable)
+        weld.Set(positionIndex, slot);
+    return slot;
+}
 
 }  // namespace OrvalisSDK

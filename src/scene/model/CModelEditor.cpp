@@ -108,9 +108,10 @@ CModelEditor::~CModelEditor()
     // cached under the old ones must never be drawn for the new contents.
     CSurfaceList& surfaces = *m_model.m_surfaces;
     for (std::size_t i = 0; i < surfaces.size(); ++i)
-        if (m_positionsReached || m_modified.count(i) != 0)
+        if (m_positionsReached || m_modified.count(i) != 0 || m_settingsChanged.count(i) != 0)
             surfaces[i].RenewSerial();
     m_modified.clear();
+    m_settingsChanged.clear();
     m_model.Mutex().Unlock();
 }
 
@@ -137,6 +138,12 @@ void CModelEditor::AddVertices(const CVector3* positions, std::size_t n)
 CSurface& CModelEditor::Surface(std::size_t i)
 {
     m_modified.insert(i);
+    return (*m_model.m_surfaces)[i];
+}
+
+CSurface& CModelEditor::SurfaceSettings(std::size_t i)
+{
+    m_settingsChanged.insert(i);
     return (*m_model.m_surfaces)[i];
 }
 
@@ -200,8 +207,11 @@ void CModelEditor::FinishSurface(CSurface& surface, std::int32_t index)
     const CVertexList& vertices = *m_model.m_vertices;
     const CSurfaceList* surfaces = m_model.m_surfaces.Get();
     // Every later reader (these passes, bucket building) indexes positions
-    // without a check, so corners outside the list never stay in a model.
-    DropTrianglesOutsideVertexList(surface);
+    // without a check, so corners outside the list never stay in a model. The
+    // degenerate pass drops them on its walk; without it they go first.
+    const bool dropDegenerate = (m_flags & ME_DROP_DEGENERATE) != 0;
+    if (!dropDegenerate)
+        DropTrianglesOutsideVertexList(surface);
 
     std::vector<CTriangle>& tris = surface.Triangles();
     const bool smooth = (m_flags & ME_SMOOTH_NORMALS) != 0;
@@ -221,10 +231,15 @@ void CModelEditor::FinishSurface(CSurface& surface, std::int32_t index)
     // one walk over the triangles does everything.
     const bool finishInFirstWalk = !smooth;
 
-    if (m_flags & ME_DROP_DEGENERATE) {
+    if (dropDegenerate) {
         // Compacts in place, keeping the order of the survivors.
         std::size_t kept = 0;
+        bool outside = false;
         for (std::size_t k = 0; k < tris.size(); ++k) {
+            if (!tris[k].CornersBelow(vertices.size())) {
+                outside = true;
+                continue;
+            }
             if (!tris[k].Update(vertices, true, true))
                 continue;
             if (kept != k)
@@ -236,6 +251,7 @@ void CModelEditor::FinishSurface(CSurface& surface, std::int32_t index)
                 finishTriangle(t);
         }
         tris.erase(tris.begin() + static_cast<std::ptrdiff_t>(kept), tris.end());
+        ReportCornersOutsideVertexList(!outside);
     } else {
         for (CTriangle& t : tris) {
             if (m_flags & ME_LINK_TRIANGLES)
@@ -258,8 +274,13 @@ void CModelEditor::DropTrianglesOutsideVertexList(CSurface& surface)
     const auto kept = std::remove_if(tris.begin(), tris.end(),
                                      [count](const CTriangle& t) { return !t.CornersBelow(count); });
     const bool inside = kept == tris.end();
-    if (!QUEN_CHECK(inside, "corner position index < NumVertices()"))
-        tris.erase(kept, tris.end());
+    tris.erase(kept, tris.end());
+    ReportCornersOutsideVertexList(inside);
+}
+
+void CModelEditor::ReportCornersOutsideVertexList(bool inside)
+{
+    QUEN_CHECK(inside, "corner position index < NumVertices()");
 }
 
 void CModelEditor::SmoothNormals(CSurface& surface)

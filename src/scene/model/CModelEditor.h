@@ -50,6 +50,9 @@ public:
 
     // Marks surface i modified and returns it (no range check).
     CSurface& Surface(std::size_t i);
+    // Surface i for changes that leave its triangles alone (shaders, names, tags): it gets a new
+    // serial when the editor ends, but no finishing pass runs over it on that account.
+    CSurface& SurfaceSettings(std::size_t i);
     // Appends a copy (its corners moved by indexOffset) and marks it modified.
     void AddSurface(const CSurface& surface, std::uint32_t indexOffset);
     void MarkAllSurfacesModified();
@@ -76,6 +79,8 @@ private:
     // The passes after the bounds, for one surface (index: its place in the model).
     void FinishSurface(CSurface& surface, std::int32_t index);
     void DropTrianglesOutsideVertexList(CSurface& surface);
+    // Reports (once a pass) that a surface had triangles outside the vertex list.
+    static void ReportCornersOutsideVertexList(bool inside);
     void SmoothNormals(CSurface& surface);
     void PlanarTexCoords(CTriangle& triangle, bool ownField, float diameter);
     void FlipV(CTriangle& triangle);
@@ -84,7 +89,8 @@ private:
     CModel m_model;
     unsigned m_flags;
     std::set<std::size_t> m_modified;
-    bool m_positionsReached = false;  // Vertices() was handed out: every surface may have moved
+    std::set<std::size_t> m_settingsChanged;  // new serials only
+    bool m_positionsReached = false;          // Vertices() was handed out: every surface may have moved
 };
 
 }  // namespace OrvalisSDK

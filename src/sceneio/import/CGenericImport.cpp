@@ -149,6 +149,7 @@ void CGenericImport::Reset()
     m_modelTransformNode = CPtr<CSceneNode>();
     m_lastSurfaceTriangles = 0;
     m_openSurface = nullptr;
+    m_triangleOpen = false;
 }
 
 unsigned CGenericImport::ListImportExtensions(std::vector<std::wstring>* list)
@@ -422,7 +423,7 @@ void CGenericImport::EndSceneNode(const C3DTagValueTree* tree)
 
 void CGenericImport::BeginObject()
 {
-    m_openSurface = nullptr;
+    CloseSurfaceLookup();
     m_surfaceIndex = 0;
     m_cornerIndex = 0;
     m_pendingGroups.clear();
@@ -467,12 +468,22 @@ void CGenericImport::CloseSurfaceLookup()
 {
     if (m_openSurface) {
         std::vector<CTriangle>& triangles = m_openSurface->Triangles();
+        if (m_triangleOpen)
+            triangles.pop_back();
         if (triangles.capacity() - triangles.size() > triangles.size() / 8 + 16)
             triangles.shrink_to_fit();
         if (!triangles.empty())
             m_lastSurfaceTriangles = triangles.size();
     }
     m_openSurface = nullptr;
+    m_triangleOpen = false;
+}
+
+CTriangleVertex* CGenericImport::OpenCorner()
+{
+    if (!m_triangleOpen || m_cornerIndex < 0)
+        return nullptr;
+    return &m_openSurface->Triangles().back().Corner(m_cornerIndex);
 }
 
 void CGenericImport::BeginSurface()
@@ -500,8 +511,21 @@ void CGenericImport::Position(std::uint32_t, const float* xyz)
 
 void CGenericImport::BeginTriangle()
 {
+    // A triangle begun and never ended never reaches the model.
+    if (m_triangleOpen) {
+        m_openSurface->Triangles().pop_back();
+        m_triangleOpen = false;
+    }
     m_cornerIndex = -1;
     m_cornerBad = false;
+    if (CSurface* surface = OpenSurface()) {
+        static const CTriangleVertex kBlank;
+        std::vector<CTriangle>& triangles = surface->Triangles();
+        if (triangles.capacity() == 0)
+            triangles.reserve(m_lastSurfaceTriangles);
+        triangles.emplace_back(kBlank, kBlank, kBlank, true);
+        m_triangleOpen = true;
+    }
 }
 
 void CGenericImport::TriangleVertexPositionIndex(std::uint32_t index)
@@ -515,36 +539,37 @@ void CGenericImport::TriangleVertexPositionIndex(std::uint32_t index)
         m_cornerBad = true;
         m_malformed = true;
     }
-    m_corners[m_cornerIndex] = CTriangleVertex(index);
+    if (CTriangleVertex* corner = OpenCorner())
+        corner->m_positionIndex = index;
 }
 
 void CGenericImport::TriangleVertexNormal(const float* xyz)
 {
-    if (m_cornerIndex >= 0 && xyz)
-        m_corners[m_cornerIndex].m_normal = CVector3(xyz[0], xyz[1], xyz[2]);
+    CTriangleVertex* corner = OpenCorner();
+    if (corner && xyz)
+        corner->m_normal = CVector3(xyz[0], xyz[1], xyz[2]);
 }
 
 void CGenericImport::TriangleVertexTexCoord(const float* stpq, unsigned set)
 {
-    if (m_cornerIndex < 0 || !stpq || set > 64)
+    CTriangleVertex* corner = OpenCorner();
+    if (!corner || !stpq || set > 64)
         return;
-    auto& coords = m_corners[m_cornerIndex].m_texCoords;
+    auto& coords = corner->m_texCoords;
     if (coords.size() < set + 1)
         coords.resize(set + 1, CVector2(0.0f, 0.0f));
     coords[set] = CVector2(stpq[0], stpq[1]);
     if (set == 0)
-        m_corners[m_cornerIndex].m_texCoord = coords[0];
+        corner->m_texCoord = coords[0];
 }
 
 void CGenericImport::EndTriangle(const C3DTagValueTree*)
 {
     // A triangle naming a position the object has not delivered never reaches the model.
-    if (m_cornerIndex == 2 && !m_cornerBad && OpenSurface()) {
-        std::vector<CTriangle>& triangles = m_openSurface->Triangles();
-        if (triangles.capacity() == 0)
-            triangles.reserve(m_lastSurfaceTriangles);
-        triangles.emplace_back(m_corners[0], m_corners[1], m_corners[2], true);
-    } else if (m_cornerIndex != 2)
+    if (m_triangleOpen && (m_cornerIndex != 2 || m_cornerBad))
+        m_openSurface->Triangles().pop_back();
+    m_triangleOpen = false;
+    if (m_cornerIndex != 2)
         m_malformed = true;
     m_cornerIndex = -1;
 }
@@ -595,7 +620,7 @@ void CGenericImport::AssignShaders()
     for (const auto& entry : *gather.Models()) {
         CModelEditor editor(entry.first, 0);
         for (size_t i = 0; i < editor.NumSurfaces(); ++i) {
-            CSurface& surface = editor.Surface(i);
+            CSurface& surface = editor.SurfaceSettings(i);
             std::wstring front, back;
             for (const std::wstring& tag : surface.Tags()) {
                 if (tag.compare(0, 4, L"mat=") == 0)

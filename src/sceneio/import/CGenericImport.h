@@ -94,8 +94,11 @@ private:
     // surface (the lookup marks the surface modified in the editor, which is not free).
     CSurface* OpenSurface();
     // Forgets the open surface (before the surface list changes or the surface ends), giving
-    // back what its triangle list reserved beyond its size.
+    // back what its triangle list reserved beyond its size; a triangle begun in it and not ended
+    // is dropped.
     void CloseSurfaceLookup();
+    // The corner of the open triangle that corner events write, or null.
+    CTriangleVertex* OpenCorner();
 
     std::wstring m_filePath, m_folder, m_extension;
     SceneImportData* m_sceneData = nullptr;
@@ -108,7 +111,10 @@ private:
     // Triangles of the last surface that had any: a new surface reserves as many, since the
     // surfaces of one file tend to be alike, so its list is mostly allocated once at its size.
     std::size_t m_lastSurfaceTriangles = 0;
-    CTriangleVertex m_corners[3];
+    // The triangle being received is made at the end of the open surface's list and written
+    // there corner by corner (a triangle is large: building it elsewhere and copying it in costs
+    // as much again); it is taken off when it turns out bad or is never ended.
+    bool m_triangleOpen = false;
     int m_cornerIndex = 0;
     bool m_cornerBad = false;  // the open triangle names a position the object has not delivered
     bool m_malformed = false;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "BucketTestSupport.h"
 #include "render/buckets/CRenderBucket.h"
 #include "render/frame/CRenderThread.h"
@@ -290,6 +292,90 @@ TEST(BucketBuilderThreads, ListBucketsFilledTogetherHoldEveryCorner)
         for (uint32_t i = 0; i < bucket->NumVertices(); ++i)
             ASSERT_LT(indices[i], bucket->NumWrittenVertices());
     }
+}
+
+// Two-sided surfaces of two shaders, some reversing their back textures, with corners that weld
+// and corners that do not (a normal flips every few quads, a texture coordinate every few
+// others): every bucket of the list, filled surface by surface on several threads, holds exactly
+// the vertices and indices of the same surfaces added triangle by triangle.
+TEST(BucketBuilderThreads, ListBucketsMatchTriangleByTriangleFilling)
+{
+    constexpr uint32_t kQuads = 3000;
+    constexpr int kSurfaces = 6;
+    CModel model;
+    const CPtr<CShader> shaders[2] = {Stub(), Stub()};
+    {
+        CModelEditor editor(model, ME_UPDATE_BOUNDS | ME_DROP_DEGENERATE | ME_LINK_TRIANGLES);
+        AddStripVertices(editor, kQuads, 0);
+        for (int k = 0; k < kSurfaces; ++k) {
+            CSurface s = Strip(0, kQuads, shaders[k % 2], shaders[k % 2]);
+            for (size_t t = 0; t < s.NumTriangles(); ++t)
+                for (int c = 0; c < 3; ++c) {
+                    CTriangleVertex& corner = s.Triangles()[t].Corner(c);
+                    if ((t / 2 + k) % 5 == 0)
+                        corner.m_normal = CVector3(0, 0, -1);
+                    if ((t + c) % 7 == 0)
+                        corner.m_texCoords[0] = CVector2(0.25f * float(c), 0.125f * float(k));
+                }
+            s.Tags().AddTag(L"2-sided");
+            if (k % 3 == 0)
+                s.Tags().AddTag(L"reverse-back-textures");
+            editor.AddSurface(s, 0);
+        }
+    }
+    Recording r;
+    BuildRenderBuckets(nullptr, r.context.Queue(), nullptr,
+                       CXformModelList{CXformModel(model, CMatrix::Identity())}, LookingDownZ(), false);
+    const std::vector<const CRenderBucket*> queued = r.Queued();
+    // Drained every 200000 corners; within a drain, back sides first, one bucket per shader.
+    ASSERT_GE(queued.size(), 4u);
+    // The list as the builder makes it: sides in model order, drained (sorted) after each surface
+    // that passes the corner limit.
+    std::vector<SurfaceEntry> order, pending;
+    const CMatrix identity = CMatrix::Identity();
+    uint32_t corners = 0;
+    const auto drain = [&] {
+        HeapSort(pending, ListEntryLess);
+        order.insert(order.end(), pending.begin(), pending.end());
+        pending.clear();
+        corners = 0;
+    };
+    for (int k = 0; k < kSurfaces; ++k) {
+        for (bool front : {true, false})
+            pending.push_back(SurfaceEntry{&model.Surface(size_t(k)), &identity, front});
+        corners += 2 * 3 * 2 * kQuads;
+        if (corners > kBucketFlushCorners)
+            drain();
+    }
+    drain();
+    size_t next = 0;
+    for (const CRenderBucket* bucket : queued) {
+        ASSERT_LT(next, order.size());
+        CRenderBucket expected(bucket->Shader(), true, -1, false, false, CMatrix::Identity(), 6, true,
+                               CPtr<CVertexBufferObject>(), false);
+        const bool front = order[next].front;
+        const CShader* shader = order[next].surface->Shader(front).Get();
+        for (; next < order.size() && order[next].front == front &&
+               order[next].surface->Shader(front).Get() == shader;
+             ++next) {
+            const CSurface& s = *order[next].surface;
+            const bool reverse = s.Tags().Contains(L"reverse-back-textures");
+            expected.ClearWeldMap();
+            for (const CTriangle& t : s.Triangles()) {
+                if (front)
+                    expected.AddTriangle(t);
+                else
+                    expected.AddBackTriangle(t, reverse);
+            }
+        }
+        ASSERT_EQ(bucket->NumVertices(), expected.NumVertices());
+        ASSERT_EQ(bucket->NumWrittenVertices(), expected.NumWrittenVertices());
+        EXPECT_EQ(0, std::memcmp(bucket->ClientIndices(), expected.ClientIndices(),
+                                 sizeof(uint32_t) * expected.NumVertices()));
+        EXPECT_EQ(0, std::memcmp(bucket->ClientVertices(), expected.ClientVertices(),
+                                 size_t(CRenderBucket::kStride) * expected.NumWrittenVertices()));
+    }
+    EXPECT_EQ(next, order.size());
 }
 
 }  // namespace

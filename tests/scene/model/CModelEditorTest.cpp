@@ -53,13 +53,16 @@ TEST(CModelEditor, DropDegenerateExaminesTheSameIndexAgain)
 TEST(CModelEditor, DropsAndReportsCornersOutsideVertexList)
 {
     const std::vector<CVector3> pts = {CVector3(0, 0, 0), CVector3(1, 0, 0), CVector3(0, 1, 0)};
-    AssertionRecorder rec;
-    // No flags at all: such a triangle would still reach the renderer.
-    const CModel model = Build(pts, {MakeSurface({{0, 1, 2}, {0, 1, 3}, {2, 1, 0}})}, 0);
-    ASSERT_EQ(model.Surface(0).NumTriangles(), 2U);
-    EXPECT_EQ(model.Surface(0).Triangles()[1].Corner(0).m_positionIndex, 2U);
-    ASSERT_EQ(rec.assertions.size(), 1U);
-    EXPECT_EQ(rec.assertions[0], "corner position index < NumVertices()");
+    // No flags at all (such a triangle would still reach the renderer), and the degenerate
+    // pass, which drops them on its own walk.
+    for (unsigned flags : {0U, unsigned(ME_DROP_DEGENERATE)}) {
+        AssertionRecorder rec;
+        const CModel model = Build(pts, {MakeSurface({{0, 1, 2}, {0, 1, 3}, {3, 4, 5}, {2, 1, 0}})}, flags);
+        ASSERT_EQ(model.Surface(0).NumTriangles(), 2U) << flags;
+        EXPECT_EQ(model.Surface(0).Triangles()[1].Corner(0).m_positionIndex, 2U);
+        ASSERT_EQ(rec.assertions.size(), 1U) << flags;
+        EXPECT_EQ(rec.assertions[0], "corner position index < NumVertices()");
+    }
 }
 
 TEST(CModelEditor, PassesTouchOnlyModifiedSurfaces)
@@ -81,6 +84,31 @@ TEST(CModelEditor, PassesTouchOnlyModifiedSurfaces)
     EXPECT_EQ(model.Surface(1).Triangles()[0].Corner(0).m_texCoords[0][1], 1.0F);
     // Bounds cover the whole model regardless.
     ExpectNear(model.BoundingSphere().Centre(), CVector3(0.5F, 0.5F, 0));
+}
+
+// A surface reached for its settings only gets a new serial and none of the passes; reached
+// through Surface() it gets both.
+TEST(CModelEditor, SettingsChangesRenewSerialsWithoutPasses)
+{
+    CModel model;
+    const CVector3 pts[3] = {CVector3(0, 0, 0), CVector3(1, 0, 0), CVector3(0, 1, 0)};
+    {
+        CModelEditor edit(model, 0);
+        edit.AddVertices(pts, 3);
+        edit.AddSurface(MakeSurface({{0, 1, 2}}), 0);
+        edit.AddSurface(MakeSurface({{0, 1, 2}}), 0);
+    }
+    const std::uint32_t serials[2] = {model.Surface(0).Serial(), model.Surface(1).Serial()};
+    {
+        CModelEditor edit(model, ME_FLIP_V);
+        edit.SurfaceSettings(0).SetName("renamed");
+        edit.Surface(1);
+    }
+    EXPECT_NE(model.Surface(0).Serial(), serials[0]);
+    EXPECT_NE(model.Surface(1).Serial(), serials[1]);
+    EXPECT_EQ(model.Surface(0).Name(), "renamed");
+    EXPECT_TRUE(model.Surface(0).Triangles()[0].Corner(0).m_texCoords.empty());
+    EXPECT_EQ(model.Surface(1).Triangles()[0].Corner(0).m_texCoords.size(), 1U);
 }
 
 TEST(CModelEditor, SmoothNormals)

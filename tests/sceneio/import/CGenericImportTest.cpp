@@ -179,6 +179,37 @@ const StreamCase kStreams[] = {
          EXPECT_EQ(s.builder.StreamResult(), 3);
          EXPECT_EQ(s.Root().Geometry().Surface(0).NumTriangles(), 0u);
      }},
+    {"triangles begun and never ended, or ended short, never reach the model; the others keep "
+     "their corners",
+     [](Stream& s) {
+         s.builder.BeginObject();
+         const float p[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+         for (std::uint32_t i = 0; i < 4; ++i)
+             s.builder.Position(i, p[i]);
+         s.builder.BeginSurface();
+         s.builder.BeginTriangle();  // begun again before it ends
+         s.builder.TriangleVertexPositionIndex(3);
+         s.Triangle(1, 3, 2);
+         s.builder.BeginTriangle();  // two corners only
+         s.builder.TriangleVertexPositionIndex(0);
+         s.builder.TriangleVertexPositionIndex(1);
+         s.builder.EndTriangle(nullptr);
+         s.builder.BeginTriangle();  // still open when the surface ends
+         s.builder.TriangleVertexPositionIndex(2);
+         s.builder.EndSurface(false, false, nullptr, nullptr, nullptr);
+         s.builder.EndObject(nullptr);
+     },
+     [](Stream& s) {
+         EXPECT_EQ(s.builder.StreamResult(), 3);
+         const CSurface& surface = s.Root().Geometry().Surface(0);
+         ASSERT_EQ(surface.NumTriangles(), 1u);
+         const CTriangle& t = surface.Triangles()[0];
+         EXPECT_EQ(t.Corner(0).m_positionIndex, 1u);
+         EXPECT_EQ(t.Corner(1).m_positionIndex, 3u);
+         EXPECT_EQ(t.Corner(2).m_positionIndex, 2u);
+         EXPECT_EQ(t.Corner(2).m_normal, CVector3(0, 0, 1));
+         EXPECT_EQ(t.Corner(2).m_texCoord, CVector2(0.25f, 0.5f));
+     }},
     {"closing more nodes than were opened keeps the root",
      [](Stream& s) {
          s.builder.EndSceneNode(nullptr);
