@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "imaging/kernels/DecimateU8.h"
+#include "imaging/kernels/FloatRowsAvx2.h"
 #include "imaging/kernels/HalveU8.h"
 #include "imaging/kernels/KernelMath.h"
 #include "imaging/kernels/MirrorU8.h"
@@ -290,6 +292,14 @@ void ResizeNearest(const T* src, int srcStep, const AxisTaps& xt, const AxisTaps
                    KSize dstRoi)
 {
     const int* idx = xt.index.data();
+    // Every second source pixel (the 2:1 shrink) takes the vector loop where there is one.
+    Detail::EverySecondPixelU8 everySecond = nullptr;
+    if constexpr (std::is_same_v<T, std::uint8_t>) {
+        everySecond = Detail::EverySecondPixelU8Kernel<N>();
+        for (int x = 1; everySecond && x < dstRoi.width; ++x)
+            if (idx[x] != idx[0] + 2 * N * x)
+                everySecond = nullptr;
+    }
     for (int y = 0; y < dstRoi.height; ++y) {
         T* __restrict d = RowAt(dst, dstStep, y);
         const int sy = yt.index[static_cast<std::size_t>(y)];
@@ -299,6 +309,12 @@ void ResizeNearest(const T* src, int srcStep, const AxisTaps& xt, const AxisTaps
             continue;
         }
         const T* __restrict s = RowAt(src, srcStep, sy);
+        if constexpr (std::is_same_v<T, std::uint8_t>) {
+            if (everySecond) {
+                everySecond(s + idx[0], d, dstRoi.width);
+                continue;
+            }
+        }
         // Whole pixels move as one block (one machine word for pixels of 4 bytes), the index read
         // once per pixel.
         for (int x = 0; x < dstRoi.width; ++x)
@@ -432,6 +448,16 @@ void ResizeHalving(const T* src, int srcStep, int xBase, const AxisTaps& xt, con
     const int pads = std::is_same_v<T, std::uint8_t> ? 0 : xt.taps - 2;
     if constexpr (std::is_same_v<T, std::uint8_t>) {
         if (const Detail::HalveRowPairU8 row = Detail::HalveRowPairU8Kernel<N>()) {
+            for (int y = 0; y < dstRoi.height; ++y) {
+                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(yt.taps);
+                row(RowAt(src, srcStep, yt.index[i]) + xBase, RowAt(src, srcStep, yt.index[i + 1]) + xBase,
+                    RowAt(dst, dstStep, y), dstRoi.width);
+            }
+            return;
+        }
+    }
+    if constexpr (std::is_same_v<T, float>) {
+        if (const Detail::HalveRowPairF32 row = Detail::HalveRowPairF32Kernel<N>(pads)) {
             for (int y = 0; y < dstRoi.height; ++y) {
                 const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(yt.taps);
                 row(RowAt(src, srcStep, yt.index[i]) + xBase, RowAt(src, srcStep, yt.index[i + 1]) + xBase,
