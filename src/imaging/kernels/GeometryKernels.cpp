@@ -8,6 +8,7 @@
 
 #include "imaging/kernels/DecimateU8.h"
 #include "imaging/kernels/FloatRowsAvx2.h"
+#include "imaging/kernels/FourTapHalfF32.h"
 #include "imaging/kernels/HalveU8.h"
 #include "imaging/kernels/KernelMath.h"
 #include "imaging/kernels/MirrorU8.h"
@@ -322,6 +323,54 @@ void ResizeNearest(const T* src, int srcStep, const AxisTaps& xt, const AxisTaps
     }
 }
 
+// The outputs [*first, *last) of a four-tap axis (indices times N) whose taps are the four
+// consecutive pixels from 2 * x + base on, all with the weights of the middle output: the run
+// a 2:1 shrink's interior takes. False when there is no such run.
+template <int N>
+bool FindFourTapHalfRun(const AxisTaps& a, int dstLen, int* first, int* last)
+{
+    if (a.taps != 4 || dstLen < 1)
+        return false;
+    const int mid = dstLen / 2;
+    const int* im = &a.index[static_cast<std::size_t>(mid) * 4];
+    const float* wm = &a.weight[static_cast<std::size_t>(mid) * 4];
+    const int base = im[0] - 2 * N * mid;
+    const auto regular = [&](int x) {
+        const int* i = &a.index[static_cast<std::size_t>(x) * 4];
+        const float* w = &a.weight[static_cast<std::size_t>(x) * 4];
+        for (int t = 0; t < 4; ++t)
+            if (i[t] != base + (2 * x + t) * N || std::memcmp(&w[t], &wm[t], sizeof(float)) != 0)
+                return false;
+        return true;
+    };
+    if (!regular(mid))
+        return false;
+    int lo = mid, hi = mid + 1;
+    while (lo > 0 && regular(lo - 1))
+        --lo;
+    while (hi < dstLen && regular(hi))
+        ++hi;
+    *first = lo;
+    *last = hi;
+    return true;
+}
+
+// HorizontalRow for four taps, the run [first, last) of a 2:1 shrink by the vector loop.
+template <int N>
+void HorizontalFourTapRow(const float* s, const AxisTaps& xt, Detail::FourTapHalfRowF32 half, int first,
+                          int last, float* row, int dstW)
+{
+    const int* idx = xt.index.data();
+    const float* w = xt.weight.data();
+    if (!half) {
+        HorizontalRow<float, N, 4>(s, idx, w, 4, row, dstW);
+        return;
+    }
+    HorizontalRow<float, N, 4>(s, idx, w, 4, row, first);
+    half(s + idx[first * 4], w + first * 4, row + first * N, last - first);
+    HorizontalRow<float, N, 4>(s, idx + last * 4, w + last * 4, 4, row + last * N, dstW - last);
+}
+
 template <typename T, int N>
 void ResizeSeparable(const T* src, int srcStep, const AxisTaps& xt, const AxisTaps& yt, T* dst, int dstStep,
                      KSize dstRoi)
@@ -336,6 +385,10 @@ void ResizeSeparable(const T* src, int srcStep, const AxisTaps& xt, const AxisTa
     std::vector<int> tag(static_cast<std::size_t>(slots), -1);
     std::vector<float> outRow(static_cast<std::size_t>(n));
     std::vector<const float*> rows(static_cast<std::size_t>(yt.taps));
+    int halfFirst = 0, halfLast = 0;
+    const Detail::FourTapHalfRowF32 half = FindFourTapHalfRun<N>(xt, dstRoi.width, &halfFirst, &halfLast)
+                                               ? Detail::FourTapHalfRowF32Kernel<N>()
+                                               : nullptr;
     for (int y = 0; y < dstRoi.height; ++y) {
         const int* ry = &yt.index[static_cast<std::size_t>(y) * yt.taps];
         const float* wy = &yt.weight[static_cast<std::size_t>(y) * yt.taps];
@@ -357,7 +410,7 @@ void ResizeSeparable(const T* src, int srcStep, const AxisTaps& xt, const AxisTa
                 const float* w = xt.weight.data();
                 switch (xt.taps) {
                 case 2: HorizontalRow<float, N, 2>(s, idx, w, 2, row, dstRoi.width); break;
-                case 4: HorizontalRow<float, N, 4>(s, idx, w, 4, row, dstRoi.width); break;
+                case 4: HorizontalFourTapRow<N>(s, xt, half, halfFirst, halfLast, row, dstRoi.width); break;
                 default: HorizontalRow<float, N, 0>(s, idx, w, xt.taps, row, dstRoi.width); break;
                 }
                 tag[static_cast<std::size_t>(slot)] = r;
