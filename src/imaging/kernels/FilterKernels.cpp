@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/kernels/KernelMath.h"
+#include "imaging/kernels/MorphRectU8.h"
 
 namespace OrvalisSDK {
 namespace Kernels {
@@ -238,6 +239,8 @@ template <int N, bool kMin>
 void MorphRectBytes(const std::uint8_t* src, int srcStep, std::uint8_t* dst, int dstStep, KSize roi, KSize k,
                     KPoint anchor)
 {
+    if (Detail::MorphRectU8<N, kMin>(src, srcStep, dst, dstStep, roi, k, anchor))
+        return;
     const int n = roi.width * N;
     const int cols = (roi.width + k.width - 1) * N;
     std::vector<std::uint8_t> colRow(static_cast<std::size_t>(cols));
