@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imaging/kernels/KernelMath.h"
+#include "imaging/kernels/MorphRectU8.h"
 
 namespace OrvalisSDK {
 namespace Kernels {
@@ -429,6 +430,8 @@ void MorphOp(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const st
     const bool full = cells.size() == static_cast<std::size_t>(k.width) * static_cast<std::size_t>(k.height);
     if constexpr (kIsByte<T>) {
         if (full) {
+            if (Detail::MorphRectU8<N, kMin>(src, srcStep, dst, dstStep, roi, k, anchor))
+                return;
             MorphRect<T, N, kMin> rect(roi, k, anchor);
             for (int y = 0; y < roi.height; ++y)
                 rect.Row(src, srcStep, y, RowAt(dst, dstStep, y));

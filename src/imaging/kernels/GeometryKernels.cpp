@@ -9,6 +9,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "imaging/kernels/DecimateU8.h"
+#include "imaging/kernels/FloatRowsAvx2.h"
+#include "imaging/kernels/FourTapHalfF32.h"
 #include "imaging/kernels/HalveU8.h"
 #include "imaging/kernels/KernelMath.h"
 #include "imaging/kernels/MirrorU8.h"
@@ -348,6 +351,14 @@ void ResizeNearest(const T* src, int srcStep, const AxisTaps& xt, const AxisTaps
                    KSize dstRoi, int yFirst, int yEnd)
 {
     const int* idx = xt.index.data();
+    // Every second source pixel (the 2:1 shrink) takes the vector loop where there is one.
+    Detail::EverySecondPixelU8 everySecond = nullptr;
+    if constexpr (std::is_same_v<T, std::uint8_t>) {
+        everySecond = Detail::EverySecondPixelU8Kernel<N>();
+        for (int x = 1; everySecond && x < dstRoi.width; ++x)
+            if (idx[x] != idx[0] + 2 * N * x)
+                everySecond = nullptr;
+    }
     for (int y = yFirst; y < yEnd; ++y) {
         T* __restrict d = RowAt(dst, dstStep, y);
         const int sy = yt.index[static_cast<std::size_t>(y)];
@@ -357,11 +368,65 @@ void ResizeNearest(const T* src, int srcStep, const AxisTaps& xt, const AxisTaps
             continue;
         }
         const T* __restrict s = RowAt(src, srcStep, sy);
+        if constexpr (std::is_same_v<T, std::uint8_t>) {
+            if (everySecond) {
+                everySecond(s + idx[0], d, dstRoi.width);
+                continue;
+            }
+        }
         // Whole pixels move as one block (one machine word for pixels of 4 bytes), the index read
         // once per pixel.
         for (int x = 0; x < dstRoi.width; ++x)
             std::memcpy(d + static_cast<std::ptrdiff_t>(x) * N, s + idx[x], N * sizeof(T));
     }
+}
+
+// The outputs [*first, *last) of a four-tap axis (indices times N) whose taps are the four
+// consecutive pixels from 2 * x + base on, all with the weights of the middle output: the run
+// a 2:1 shrink's interior takes. False when there is no such run.
+template <int N>
+bool FindFourTapHalfRun(const AxisTaps& a, int dstLen, int* first, int* last)
+{
+    if (a.taps != 4 || dstLen < 1)
+        return false;
+    const int mid = dstLen / 2;
+    const int* im = &a.index[static_cast<std::size_t>(mid) * 4];
+    const float* wm = &a.weight[static_cast<std::size_t>(mid) * 4];
+    const int base = im[0] - 2 * N * mid;
+    const auto regular = [&](int x) {
+        const int* i = &a.index[static_cast<std::size_t>(x) * 4];
+        const float* w = &a.weight[static_cast<std::size_t>(x) * 4];
+        for (int t = 0; t < 4; ++t)
+            if (i[t] != base + (2 * x + t) * N || std::memcmp(&w[t], &wm[t], sizeof(float)) != 0)
+                return false;
+        return true;
+    };
+    if (!regular(mid))
+        return false;
+    int lo = mid, hi = mid + 1;
+    while (lo > 0 && regular(lo - 1))
+        --lo;
+    while (hi < dstLen && regular(hi))
+        ++hi;
+    *first = lo;
+    *last = hi;
+    return true;
+}
+
+// HorizontalRow for four taps, the run [first, last) of a 2:1 shrink by the vector loop.
+template <int N>
+void HorizontalFourTapRow(const float* s, const AxisTaps& xt, Detail::FourTapHalfRowF32 half, int first,
+                          int last, float* row, int dstW)
+{
+    const int* idx = xt.index.data();
+    const float* w = xt.weight.data();
+    if (!half) {
+        HorizontalRow<float, N, 4>(s, idx, w, 4, row, dstW);
+        return;
+    }
+    HorizontalRow<float, N, 4>(s, idx, w, 4, row, first);
+    half(s + idx[first * 4], w + first * 4, row + first * N, last - first);
+    HorizontalRow<float, N, 4>(s, idx + last * 4, w + last * 4, 4, row + last * N, dstW - last);
 }
 
 template <typename T, int N>
@@ -379,6 +444,10 @@ void ResizeSeparable(const T* src, int srcStep, const AxisTaps& xt, const AxisTa
     std::vector<int> tag(static_cast<std::size_t>(slots), -1);
     std::vector<float> outRow(static_cast<std::size_t>(n));
     std::vector<const float*> rows(static_cast<std::size_t>(yt.taps));
+    int halfFirst = 0, halfLast = 0;
+    const Detail::FourTapHalfRowF32 half = FindFourTapHalfRun<N>(xt, dstRoi.width, &halfFirst, &halfLast)
+                                               ? Detail::FourTapHalfRowF32Kernel<N>()
+                                               : nullptr;
     for (int y = yFirst; y < yEnd; ++y) {
         const int* ry = &yt.index[static_cast<std::size_t>(y) * yt.taps];
         const float* wy = &yt.weight[static_cast<std::size_t>(y) * yt.taps];
@@ -396,7 +465,10 @@ void ResizeSeparable(const T* src, int srcStep, const AxisTaps& xt, const AxisTa
                     WidenRow(RowAt(src, srcStep, r), widened.data(), widenCount);
                     s = widened.data();
                 }
-                FilterRowHorizontally<T, N>(s, xt, row, dstRoi.width);
+                if (xt.taps == 4 && half)
+                    HorizontalFourTapRow<N>(s, xt, half, halfFirst, halfLast, row, dstRoi.width);
+                else
+                    FilterRowHorizontally<T, N>(s, xt, row, dstRoi.width);
                 tag[static_cast<std::size_t>(slot)] = r;
             }
             rows[static_cast<std::size_t>(t)] = row;
@@ -485,6 +557,16 @@ void ResizeHalving(const T* src, int srcStep, int xBase, const AxisTaps& xt, con
     const int pads = std::is_same_v<T, std::uint8_t> ? 0 : xt.taps - 2;
     if constexpr (std::is_same_v<T, std::uint8_t>) {
         if (const Detail::HalveRowPairU8 row = Detail::HalveRowPairU8Kernel<N>()) {
+            for (int y = yFirst; y < yEnd; ++y) {
+                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(yt.taps);
+                row(RowAt(src, srcStep, yt.index[i]) + xBase, RowAt(src, srcStep, yt.index[i + 1]) + xBase,
+                    RowAt(dst, dstStep, y), dstRoi.width);
+            }
+            return;
+        }
+    }
+    if constexpr (std::is_same_v<T, float>) {
+        if (const Detail::HalveRowPairF32 row = Detail::HalveRowPairF32Kernel<N>(pads)) {
             for (int y = yFirst; y < yEnd; ++y) {
                 const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(yt.taps);
                 row(RowAt(src, srcStep, yt.index[i]) + xBase, RowAt(src, srcStep, yt.index[i + 1]) + xBase,

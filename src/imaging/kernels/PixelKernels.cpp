@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "imaging/kernels/FloatRowsAvx2.h"
 #include "imaging/kernels/KernelMath.h"
 #include "imaging/kernels/SimdSupport.h"
 
@@ -436,6 +437,11 @@ void ScaleU8ToF32(const std::uint8_t* src, int srcStep, float* dst, int dstStep,
         return;
     const float scale = (upper - lower) / 255.0f;
     const int n = roi.width * N;
+    if (const Detail::WidenScaleRowF32 row = Detail::WidenScaleRowF32Kernel()) {
+        for (int y = 0; y < roi.height; ++y)
+            row(RowAt(src, srcStep, y), RowAt(dst, dstStep, y), n, lower, scale);
+        return;
+    }
     for (int y = 0; y < roi.height; ++y) {
         const std::uint8_t* __restrict s = RowAt(src, srcStep, y);
         float* __restrict d = RowAt(dst, dstStep, y);
@@ -464,6 +470,13 @@ void ColourToGrey(const T* src, int srcStep, T* dst, int dstStep, KSize roi, con
     static_assert(N >= 3, "colour to grey needs three colour channels");
     if (!src || !dst || !coefficients || !HasArea(roi))
         return;
+    if constexpr (std::is_same_v<T, float>) {
+        if (const Detail::GreyRowF32 row = Detail::GreyRowF32Kernel<N>()) {
+            for (int y = 0; y < roi.height; ++y)
+                row(RowAt(src, srcStep, y), RowAt(dst, dstStep, y), roi.width, coefficients);
+            return;
+        }
+    }
     const float c0 = coefficients[0], c1 = coefficients[1], c2 = coefficients[2];
     for (int y = 0; y < roi.height; ++y) {
         const T* __restrict s = RowAt(src, srcStep, y);
