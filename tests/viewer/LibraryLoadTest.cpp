@@ -5,37 +5,22 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <dlfcn.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <functional>
 
-namespace {
-
-int CountThreads()
-{
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                ++n;
-        closedir(d);
-    }
-    return n;
-}
-
-}  // namespace
+#include "support/ProcessThreads.h"
 
 TEST(LibraryLoad, LoadAndUnloadStartsNoThread)
 {
-    const int before = CountThreads();
+    const int before = TestSupport::CountProcessThreads();
     void* lib = dlopen(QUEN_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
-    EXPECT_EQ(CountThreads(), before);
+    EXPECT_EQ(TestSupport::CountProcessThreads(), before);
     EXPECT_EQ(dlclose(lib), 0);
-    EXPECT_EQ(CountThreads(), before);
+    EXPECT_EQ(TestSupport::CountProcessThreads(), before);
 }
 
 TEST(LibraryLoad, ExitAfterCanvasJoinsDataManagerThread)
@@ -57,7 +42,7 @@ TEST(LibraryLoad, UnloadAndExitAfterAParallelLoopJoinTheWorkers)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            const int before = CountThreads();
+            const int before = TestSupport::CountProcessThreads();
             void* lib = dlopen(QUEN_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
             if (lib == nullptr)
                 std::exit(1);
@@ -76,7 +61,7 @@ TEST(LibraryLoad, UnloadAndExitAfterAParallelLoopJoinTheWorkers)
             // (the loader may pin it) joins them in its exit-time destructors.
             if (void* stays = dlopen(QUEN_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD))
                 dlclose(stays);
-            else if (CountThreads() != before)
+            else if (TestSupport::CountProcessThreads() != before)
                 std::exit(4);
             std::exit(0);
         },

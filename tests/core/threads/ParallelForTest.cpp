@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,22 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "support/ProcessThreads.h"
+
 using namespace OrvalisSDK;
 
 namespace {
-
-int CountThreads()
-{
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                ++n;
-        closedir(d);
-    }
-    return n;
-}
-
 // The pool's workers, started if they were not.
 std::size_t StartedWorkers()
 {
@@ -168,7 +155,7 @@ TEST(ParallelForThreads, ManyCallersAtOnceShareThePool)
     const std::size_t workers = StartedWorkers();
     constexpr int kCallers = 12;
     constexpr std::size_t kItems = 300;
-    const int threadsBefore = CountThreads() + kCallers;
+    const int threadsBefore = TestSupport::CountProcessThreads() + kCallers;
     std::atomic<int> mostThreads{0};
     std::vector<std::vector<std::atomic<int>>> runs(kCallers);
     for (auto& r : runs)
@@ -180,7 +167,7 @@ TEST(ParallelForThreads, ManyCallersAtOnceShareThePool)
                 ParallelFor(kItems, 8, [&](std::size_t i) {
                     ++runs[c][i];
                     if (i % 50 == 0) {
-                        int seen = CountThreads();
+                        int seen = TestSupport::CountProcessThreads();
                         for (int most = mostThreads.load(); seen > most;)
                             if (mostThreads.compare_exchange_weak(most, seen))
                                 break;
@@ -228,13 +215,14 @@ TEST(ParallelForThreads, CleanupJoinsTheWorkersAndTheNextLoopStartsThem)
     const std::size_t workers = StartedWorkers();
     if (workers == 0)
         GTEST_SKIP() << "no worker threads";
-    const int withWorkers = CountThreads();
+    const int withWorkers = TestSupport::CountProcessThreads();
     pool->Cleanup();
     EXPECT_EQ(pool->WorkerCount(), 0u);
     // A joined thread may stay listed for a moment after the join returned.
-    for (int tries = 0; CountThreads() > withWorkers - static_cast<int>(workers) && tries < 500; ++tries)
+    for (int tries = 0;
+         TestSupport::CountProcessThreads() > withWorkers - static_cast<int>(workers) && tries < 500; ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(CountThreads(), withWorkers - static_cast<int>(workers));
+    EXPECT_EQ(TestSupport::CountProcessThreads(), withWorkers - static_cast<int>(workers));
     pool->Cleanup();  // twice is harmless
 
     std::atomic<int> runs{0};
