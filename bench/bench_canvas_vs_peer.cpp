@@ -192,7 +192,10 @@ CellMaker InPlace(std::function<void(CCanvas&)> ours, std::function<void(const c
     };
 }
 
-// An operation whose canvas result is a new canvas (resampling).
+// An operation whose canvas result is a new canvas (resampling). The canvas call must create its
+// result (the destination must be empty on entry), so the peer also writes into a new matrix on
+// every call rather than reusing the previous output's memory; both sides release the previous
+// result in the timed call.
 CellMaker IntoNew(std::function<CCanvas*(CCanvas&)> ours, std::function<void(const cv::Mat&, cv::Mat&)> peer)
 {
     return [ours, peer](const cv::Mat& pattern) {
@@ -205,7 +208,10 @@ CellMaker IntoNew(std::function<CCanvas*(CCanvas&)> ours, std::function<void(con
             result->reset();
             result->reset(ours(*canvas));
         };
-        c.peer = [src, dst, peer] { peer(*src, *dst); };
+        c.peer = [src, dst, peer] {
+            dst->release();
+            peer(*src, *dst);
+        };
         c.ourOutput = [result] { return *result ? View(**result) : cv::Mat(); };
         c.peerOutput = [dst] { return *dst; };
         return c;

@@ -714,6 +714,42 @@ void MirrorInPlace(T* dst, int step, KSize roi, int axis)
     }
 }
 
+#if defined(__SSE2__)
+// Turns a block of bh rows of bw four-byte pixels (in, rows inStep bytes apart) into bw rows of
+// bh pixels (out, bh pixels a row) as the plain loop of Rotate90 does, four by four pixels
+// through register transposes. Both sides must be multiples of 4. The block is read four rows
+// at a time along the rows, so it can be read straight from the image without the set
+// conflicts of a column walk.
+void TurnFourByteBlock(const unsigned char* in, std::size_t inStep, int bw, int bh, std::uint32_t* out,
+                       bool clockwise)
+{
+    for (int r0 = 0; r0 < bh; r0 += 4) {
+        const unsigned char* p = in + static_cast<std::size_t>(r0) * inStep;
+        for (int c0 = 0; c0 < bw; c0 += 4) {
+            const unsigned char* q = p + static_cast<std::size_t>(c0) * 4;
+            const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + inStep));
+            const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 2 * inStep));
+            const __m128i a3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 3 * inStep));
+            const __m128i t0 = _mm_unpacklo_epi32(a0, a1), t1 = _mm_unpacklo_epi32(a2, a3);
+            const __m128i t2 = _mm_unpackhi_epi32(a0, a1), t3 = _mm_unpackhi_epi32(a2, a3);
+            // cols[j]: column c0 + j of the four rows, top to bottom.
+            __m128i cols[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1),
+                               _mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)};
+            for (int j = 0; j < 4; ++j) {
+                // Clockwise: old (c, r) goes to out row c at bh - 1 - r (bottom row first);
+                // anticlockwise: to out row bw - 1 - c at r.
+                const int c = c0 + j;
+                std::uint32_t* o = clockwise ? out + static_cast<std::size_t>(c) * bh + (bh - 4 - r0)
+                                             : out + static_cast<std::size_t>(bw - 1 - c) * bh + r0;
+                const __m128i v = clockwise ? _mm_shuffle_epi32(cols[j], 0x1B) : cols[j];
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+            }
+        }
+    }
+}
+#endif
+
 template <typename T, int N>
 void Rotate90(const T* src, int srcStep, KSize srcSize, T* dst, int dstStep, bool clockwise)
 {
@@ -732,12 +768,24 @@ void Rotate90(const T* src, int srcStep, KSize srcSize, T* dst, int dstStep, boo
         for (int sx0 = 0; sx0 < W; sx0 += kBlock) {
             const int bw = std::min(kBlock, W - sx0);
             const std::size_t rowBytes = static_cast<std::size_t>(bw) * N * sizeof(T);
-            for (int r = 0; r < bh; ++r)
+            bool turned = false;  // the block was turned by the four-byte transposes
+#if defined(__SSE2__)
+            if constexpr (sizeof(T) * N == 4) {
+                if (bw % 4 == 0 && bh % 4 == 0) {
+                    TurnFourByteBlock(
+                        reinterpret_cast<const unsigned char*>(RowAt(src, srcStep, sy0) + sx0 * N),
+                        static_cast<std::size_t>(srcStep), bw, bh,
+                        reinterpret_cast<std::uint32_t*>(out.data()), clockwise);
+                    turned = true;
+                }
+            }
+#endif
+            for (int r = 0; r < bh && !turned; ++r)
                 std::memcpy(&in[static_cast<std::size_t>(r) * bw * N],
                             RowAt(src, srcStep, sy0 + r) + static_cast<std::ptrdiff_t>(sx0) * N, rowBytes);
             // The block turns into bw rows of bh pixels. Clockwise: old (sx, sy) goes to
             // new (H - 1 - sy, sx); anticlockwise: to new (sy, W - 1 - sx).
-            for (int c = 0; c < bw; ++c) {
+            for (int c = 0; c < bw && !turned; ++c) {
                 T* o = &out[static_cast<std::size_t>(clockwise ? c : bw - 1 - c) * bh * N];
                 for (int r = 0; r < bh; ++r) {
                     const T* p = &in[(static_cast<std::size_t>(r) * bw + c) * N];
