@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "imaging/kernels/KernelMath.h"
-#include "imaging/kernels/SimdSupport.h"
+#include "imaging/kernels/vector/SimdSupport.h"
 
 namespace OrvalisSDK {
 namespace Kernels {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "imaging/kernels/KernelMath.h"
-#include "imaging/kernels/MorphRectU8.h"
+#include "imaging/kernels/vector/MorphRectU8.h"
 
 namespace OrvalisSDK {
 namespace Kernels {

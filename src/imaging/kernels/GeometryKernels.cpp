@@ -9,14 +9,14 @@
 #include <type_traits>
 #include <vector>
 
-#include "imaging/kernels/DecimateU8.h"
-#include "imaging/kernels/FloatRowsAvx2.h"
-#include "imaging/kernels/FourTapHalfF32.h"
-#include "imaging/kernels/HalveU8.h"
 #include "imaging/kernels/KernelMath.h"
-#include "imaging/kernels/MirrorU8.h"
-#include "imaging/kernels/ResizeTwoTapU8.h"
 #include "imaging/kernels/RowBands.h"
+#include "imaging/kernels/vector/DecimateU8.h"
+#include "imaging/kernels/vector/FloatRowsAvx2.h"
+#include "imaging/kernels/vector/FourTapHalfF32.h"
+#include "imaging/kernels/vector/HalveU8.h"
+#include "imaging/kernels/vector/MirrorU8.h"
+#include "imaging/kernels/vector/ResizeTwoTapU8.h"
 
 namespace OrvalisSDK {
 namespace Kernels {

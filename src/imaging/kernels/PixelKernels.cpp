@@ -4,9 +4,9 @@
 #include <cstring>
 #include <type_traits>
 
-#include "imaging/kernels/FloatRowsAvx2.h"
 #include "imaging/kernels/KernelMath.h"
-#include "imaging/kernels/SimdSupport.h"
+#include "imaging/kernels/vector/FloatRowsAvx2.h"
+#include "imaging/kernels/vector/SimdSupport.h"
 
 namespace OrvalisSDK {
 namespace Kernels {

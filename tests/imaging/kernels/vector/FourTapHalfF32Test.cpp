@@ -11,7 +11,7 @@
 #include <cstring>
 #include <random>
 
-#include "KernelTestImage.h"
+#include "../KernelTestImage.h"
 #include "imaging/kernels/GeometryKernels.h"
 #include "imaging/kernels/KernelMath.h"
 

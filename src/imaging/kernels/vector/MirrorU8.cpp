@@ -1,8 +1,8 @@
-#include "imaging/kernels/MirrorU8.h"
+#include "imaging/kernels/vector/MirrorU8.h"
 
 #include <cstring>
 
-#include "imaging/kernels/SimdSupport.h"
+#include "imaging/kernels/vector/SimdSupport.h"
 
 namespace OrvalisSDK {
 namespace Kernels {

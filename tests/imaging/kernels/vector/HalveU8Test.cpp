@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "KernelTestImage.h"
+#include "../KernelTestImage.h"
 #include "imaging/kernels/GeometryKernels.h"
 
 namespace OrvalisSDK {

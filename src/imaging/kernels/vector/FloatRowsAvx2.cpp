@@ -1,6 +1,6 @@
-#include "imaging/kernels/FloatRowsAvx2.h"
+#include "imaging/kernels/vector/FloatRowsAvx2.h"
 
-#include "imaging/kernels/SimdSupport.h"
+#include "imaging/kernels/vector/SimdSupport.h"
 
 namespace OrvalisSDK {
 namespace Kernels {

@@ -1,6 +1,6 @@
-#include "imaging/kernels/HalveU8.h"
+#include "imaging/kernels/vector/HalveU8.h"
 
-#include "imaging/kernels/SimdSupport.h"
+#include "imaging/kernels/vector/SimdSupport.h"
 
 namespace OrvalisSDK {
 namespace Kernels {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "KernelTestImage.h"
+#include "../KernelTestImage.h"
 #include "imaging/kernels/GeometryKernels.h"
 
 namespace OrvalisSDK {

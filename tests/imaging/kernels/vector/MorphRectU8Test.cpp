@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "KernelTestImage.h"
+#include "../KernelTestImage.h"
 #include "imaging/kernels/FilterKernels.h"
 
 namespace OrvalisSDK {

@@ -1,6 +1,6 @@
-#include "imaging/kernels/FourTapHalfF32.h"
+#include "imaging/kernels/vector/FourTapHalfF32.h"
 
-#include "imaging/kernels/SimdSupport.h"
+#include "imaging/kernels/vector/SimdSupport.h"
 
 namespace OrvalisSDK {
 namespace Kernels {

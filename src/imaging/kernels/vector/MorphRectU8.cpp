@@ -1,9 +1,9 @@
-#include "imaging/kernels/MorphRectU8.h"
+#include "imaging/kernels/vector/MorphRectU8.h"
 
 #include <cstddef>
 #include <vector>
 
-#include "imaging/kernels/SimdSupport.h"
+#include "imaging/kernels/vector/SimdSupport.h"
 
 namespace OrvalisSDK {
 namespace Kernels {

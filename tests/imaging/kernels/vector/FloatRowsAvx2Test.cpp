@@ -11,7 +11,7 @@
 #include <limits>
 #include <random>
 
-#include "KernelTestImage.h"
+#include "../KernelTestImage.h"
 #include "imaging/kernels/GeometryKernels.h"
 #include "imaging/kernels/PixelKernels.h"
 

@@ -1,11 +1,11 @@
-#include "imaging/kernels/ResizeTwoTapU8.h"
+#include "imaging/kernels/vector/ResizeTwoTapU8.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <vector>
 
 #include "imaging/kernels/KernelMath.h"
-#include "imaging/kernels/SimdSupport.h"
+#include "imaging/kernels/vector/SimdSupport.h"
 
 namespace OrvalisSDK {
 namespace Kernels {
