@@ -22,7 +22,11 @@ thread_local const CWorkerPool* t_workerOf = nullptr;
 // only once every taken item is finished, so the reference to it never outlives the call.
 class CWorkerPool::CLoop {
 public:
-    CLoop(std::size_t count, const std::function<void(std::size_t)>& work) : m_count(count), m_work(work) {}
+    CLoop(std::size_t count, const std::function<void(std::size_t)>& work) : m_count(count), m_work(&work) {}
+    // A loop of one item that owns its work (posted work outlives the call that posted it).
+    explicit CLoop(std::function<void()> work)
+        : m_count(1), m_owned([work = std::move(work)](std::size_t) { work(); }), m_work(&m_owned)
+    {}
 
     // Runs items until none is left to take.
     void TakeItems()
@@ -40,8 +44,16 @@ public:
         }
     }
 
-    // Waits until every item is finished, then rethrows the first failure. Once only.
-    void Wait()
+    // Finishes every item nobody has taken without running it.
+    void DropUntaken()
+    {
+        const std::size_t firstUntaken = m_next.exchange(m_count, std::memory_order_relaxed);
+        if (firstUntaken < m_count)
+            Finish(m_count - firstUntaken);
+    }
+
+    // Waits until every item is finished, then rethrows the first failure if asked. Once only.
+    void Wait(bool rethrow = true)
     {
         std::exception_ptr error;
         {
@@ -51,7 +63,7 @@ public:
             // on that worker while the caller still reads it.
             error = std::move(m_error);
         }
-        if (error)
+        if (error && rethrow)
             std::rethrow_exception(error);
     }
 
@@ -61,7 +73,7 @@ private:
     void RunItem(std::size_t i)
     {
         try {
-            m_work(i);
+            (*m_work)(i);
         } catch (...) {
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -71,9 +83,7 @@ private:
             m_failed.store(true, std::memory_order_relaxed);
             // Items nobody has taken will not run: they are finished here, at once. Items
             // taken but not started see the failure and are skipped.
-            const std::size_t firstUntaken = m_next.exchange(m_count, std::memory_order_relaxed);
-            if (firstUntaken < m_count)
-                Finish(m_count - firstUntaken);
+            DropUntaken();
         }
     }
 
@@ -86,7 +96,8 @@ private:
     }
 
     const std::size_t m_count;
-    const std::function<void(std::size_t)>& m_work;
+    const std::function<void(std::size_t)> m_owned;  // posted work only
+    const std::function<void(std::size_t)>* m_work;
     std::atomic<std::size_t> m_next{0};
     std::atomic<std::size_t> m_finished{0};  // run, skipped after a failure, or never taken
     std::atomic<bool> m_failed{false};
@@ -118,35 +129,93 @@ void CWorkerPool::Run(std::size_t count, unsigned threads, const std::function<v
     if (count == 0)
         return;
     const auto loop = std::make_shared<CLoop>(count, work);
-    const std::size_t wanted = std::min<std::size_t>(threads > 1 ? threads - 1 : 0, count - 1);
-    bool posted = false;
-    if (wanted > 0) {
-        std::size_t helpers = 0;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_workers.empty())
-                StartWorkers();
-            helpers = std::min(wanted, m_workers.size());
-            if (helpers > 0) {
-                loop->helpersWanted = helpers;
-                m_waiting.push_back(loop);
-                posted = true;
-            }
-        }
-        if (helpers == 1)
-            m_wake.notify_one();
-        else if (helpers > 1)
-            m_wake.notify_all();
-    }
+    const bool posted = Offer(loop, std::min<std::size_t>(threads > 1 ? threads - 1 : 0, count - 1));
     loop->TakeItems();
-    if (posted) {
-        // Every item is taken: workers that have not come yet need not come.
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const auto it = std::find(m_waiting.begin(), m_waiting.end(), loop);
-        if (it != m_waiting.end())
-            m_waiting.erase(it);
-    }
+    if (posted)
+        Retract(loop);
     loop->Wait();
+}
+
+CWorkerPool::CPosted CWorkerPool::Post(std::function<void()> work)
+{
+    CPosted posted;
+    posted.m_loop = std::make_shared<CLoop>(std::move(work));
+    if (Offer(posted.m_loop, 1))
+        posted.m_pool = this;
+    return posted;
+}
+
+bool CWorkerPool::Offer(const std::shared_ptr<CLoop>& loop, std::size_t wanted)
+{
+    if (wanted == 0)
+        return false;
+    std::size_t helpers = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_workers.empty())
+            StartWorkers();
+        helpers = std::min(wanted, m_workers.size());
+        if (helpers > 0) {
+            loop->helpersWanted = helpers;
+            m_waiting.push_back(loop);
+        }
+    }
+    if (helpers == 1)
+        m_wake.notify_one();
+    else if (helpers > 1)
+        m_wake.notify_all();
+    return helpers > 0;
+}
+
+void CWorkerPool::Retract(const std::shared_ptr<CLoop>& loop)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = std::find(m_waiting.begin(), m_waiting.end(), loop);
+    if (it != m_waiting.end())
+        m_waiting.erase(it);
+}
+
+CWorkerPool::CPosted& CWorkerPool::CPosted::operator=(CPosted&& other) noexcept
+{
+    if (this != &other) {
+        Withdraw();
+        m_pool = other.m_pool;
+        m_loop = std::move(other.m_loop);
+        other.m_pool = nullptr;
+    }
+    return *this;
+}
+
+CWorkerPool::CPosted::~CPosted()
+{
+    Withdraw();
+}
+
+void CWorkerPool::CPosted::Wait()
+{
+    if (m_loop)
+        m_loop->TakeItems();
+    Finish(true);
+}
+
+void CWorkerPool::CPosted::Withdraw()
+{
+    if (m_loop)
+        m_loop->DropUntaken();
+    Finish(false);
+}
+
+void CWorkerPool::CPosted::Finish(bool rethrow)
+{
+    if (!m_loop)
+        return;
+    // Emptied first, so a handle whose work threw is empty when the failure reaches the caller.
+    const std::shared_ptr<CLoop> loop = std::move(m_loop);
+    m_loop.reset();
+    if (m_pool)
+        m_pool->Retract(loop);
+    m_pool = nullptr;
+    loop->Wait(rethrow);
 }
 
 std::size_t CWorkerPool::WorkerCount()

@@ -28,12 +28,44 @@ namespace OrvalisSDK {
 // Locks: the pool's mutex (the loops waiting for workers, and the workers) and each loop's
 // completion mutex are leaves: no other lock is taken and nothing is called while either is held.
 class CWorkerPool : public CSingleton<CWorkerPool> {
+    class CLoop;
+
 public:
+    // One piece of work handed over by Post (move-only; an empty one is done). Destroying it
+    // withdraws the work, so whatever the work uses may go once the handle has gone.
+    class CPosted {
+    public:
+        CPosted() = default;
+        CPosted(CPosted&& other) noexcept = default;
+        CPosted& operator=(CPosted&& other) noexcept;
+        ~CPosted();
+
+        // Runs the work on this thread if no worker has taken it yet, else waits until it is
+        // done; what it threw is rethrown here. The handle is empty afterwards.
+        void Wait();
+        // Drops the work if no worker has taken it yet, else waits until it is done; what it
+        // threw is dropped. The handle is empty afterwards.
+        void Withdraw();
+
+    private:
+        friend class CWorkerPool;
+        void Finish(bool rethrow);
+
+        CWorkerPool* m_pool = nullptr;  // set while the work may be waiting for a worker
+        std::shared_ptr<CLoop> m_loop;
+    };
+
     // Runs work(i) for every i in [0, count) on the calling thread and up to threads - 1 of the
     // pool's workers; items are handed out one at a time. Returns when every item taken is
     // done. The first exception thrown by an item is rethrown here after that; items not yet
     // started when it was thrown do not run.
     void Run(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work);
+
+    // Hands work to the first worker that comes free and returns at once, so the caller can go
+    // on (with more work, or with the results of earlier work) while it runs. Work is taken
+    // oldest first; no worker may ever come, so whoever needs it done calls Wait, which runs it
+    // on the spot if it is still waiting.
+    CPosted Post(std::function<void()> work);
 
     // The workers running now: 0 before the first loop that asked for help, after Cleanup, or
     // where no thread could be started.
@@ -49,7 +81,10 @@ protected:
     ~CWorkerPool() override;
 
 private:
-    class CLoop;
+    // Queues loop for up to `wanted` workers; false where none serves it (it is not queued).
+    bool Offer(const std::shared_ptr<CLoop>& loop, std::size_t wanted);
+    // Takes loop off the queue: its items are all taken, workers that have not come need not.
+    void Retract(const std::shared_ptr<CLoop>& loop);
 
     // Both with m_mutex held.
     void StartWorkers();

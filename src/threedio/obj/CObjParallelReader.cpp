@@ -1,5 +1,7 @@
 #include "threedio/obj/CObjParallelReader.h"
 
+#include "core/threads/CWorkerPool.h"
+#include "core/threads/ParallelFor.h"
 #include "threedio/io/C3DDataSource.h"
 #include "threedio/io/LineReading.h"
 #include "threedio/obj/CObjLineParser.h"
@@ -7,12 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace OrvalisSDK {
@@ -27,7 +26,9 @@ struct CChunk {
     std::size_t capacity = 0;
     std::size_t size = 0;
     CObjStatementList statements;
-    bool parsed = false;
+    // The parse of this chunk on the worker pool; last, so it is withdrawn or waited for before
+    // the bytes and statements it uses go.
+    CWorkerPool::CPosted parse;
 
     void Hold(std::size_t wanted)
     {
@@ -52,7 +53,7 @@ CObjParallelReader::CObjParallelReader(C3DDataSource* source, unsigned threads)
     : m_source(source), m_threads(threads)
 {
     if (m_threads == 0)
-        m_threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+        m_threads = WorkerThreadCount();
 }
 
 std::size_t CObjParallelReader::SafeCut(const char* data, std::size_t size)
@@ -112,35 +113,8 @@ void CObjParallelReader::ParseChunk(const char* data, std::size_t size, CObjStat
 
 void CObjParallelReader::Run(const std::function<bool(const CObjStatementList&)>& play)
 {
-    std::mutex mutex;
-    std::condition_variable workReady;
-    std::condition_variable chunkParsed;
-    std::deque<CChunk*> pending;
-    bool stopping = false;
-
-    std::vector<std::thread> workers;
-    for (unsigned i = 0; i < m_threads; ++i)
-        workers.emplace_back([&] {
-            for (;;) {
-                CChunk* chunk = nullptr;
-                {
-                    std::unique_lock<std::mutex> lock(mutex);
-                    workReady.wait(lock, [&] { return stopping || !pending.empty(); });
-                    if (pending.empty())
-                        return;
-                    chunk = pending.front();
-                    pending.pop_front();
-                }
-                chunk->statements.Clear();
-                ParseChunk(chunk->bytes.get(), chunk->size, chunk->statements);
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    chunk->parsed = true;
-                }
-                chunkParsed.notify_all();
-            }
-        });
-
+    // Null only while the library unloads: the chunks are then parsed here, one by one.
+    CWorkerPool* pool = CWorkerPool::Instance();
     std::deque<std::unique_ptr<CChunk>> inFlight;
     std::vector<std::unique_ptr<CChunk>> spare;
     std::vector<char> carry;  // bytes after the last cut, to begin the next chunk
@@ -187,38 +161,33 @@ void CObjParallelReader::Run(const std::function<bool(const CObjStatementList&)>
                 chunk = std::move(spare.back());
                 spare.pop_back();
             }
-            chunk->parsed = false;
             if (!fill(*chunk))
                 break;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                pending.push_back(chunk.get());
-            }
-            workReady.notify_one();
+            CChunk* parsed = chunk.get();
+            auto parse = [parsed] {
+                parsed->statements.Clear();
+                ParseChunk(parsed->bytes.get(), parsed->size, parsed->statements);
+            };
+            if (pool)
+                parsed->parse = pool->Post(parse);
+            else
+                parse();
             inFlight.push_back(std::move(chunk));
         }
         if (inFlight.empty())
             break;
         CChunk* front = inFlight.front().get();
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            chunkParsed.wait(lock, [&] { return front->parsed; });
-        }
+        // Parsed here if no worker has taken it: the caller never waits for a worker to come.
+        front->parse.Wait();
         keepGoing = play(front->statements);
         spare.push_back(std::move(inFlight.front()));
         inFlight.pop_front();
     }
 
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        stopping = true;
-        pending.clear();
-    }
-    workReady.notify_all();
-    // A worker may still be parsing a chunk taken before the stop; the chunks live until
-    // every worker has returned.
-    for (std::thread& worker : workers)
-        worker.join();
+    // Chunks read ahead of a stop are not wanted: those no worker has taken are dropped, the
+    // others finished before their memory goes.
+    for (std::unique_ptr<CChunk>& chunk : inFlight)
+        chunk->parse.Withdraw();
 }
 
 }  // namespace OrvalisSDK

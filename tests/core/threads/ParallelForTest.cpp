@@ -260,3 +260,84 @@ TEST(ParallelForThreads, ExitJoinsTheWorkers)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+TEST(CWorkerPoolThreads, PostedWorkRunsOnceOnAWorkerWhileTheCallerGoesOn)
+{
+    CWorkerPool* pool = CWorkerPool::Instance();
+    if (StartedWorkers() == 0)
+        GTEST_SKIP() << "no worker threads";
+    // The caller does not wait for the work until it has run: a worker came for it.
+    Gate ran;
+    std::thread::id ranOn;
+    CWorkerPool::CPosted posted = pool->Post([&] {
+        ranOn = std::this_thread::get_id();
+        ran.Open();
+    });
+    ran.Wait();
+    posted.Wait();
+    EXPECT_NE(ranOn, std::thread::id());
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    posted.Wait();  // empty now: nothing to do
+
+    // Many at once, waited for in another order than posted, each runs exactly once.
+    std::vector<std::atomic<int>> runs(200);
+    std::vector<CWorkerPool::CPosted> all;
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        all.push_back(pool->Post([&runs, i] { ++runs[i]; }));
+    for (std::size_t i = all.size(); i-- > 0;)
+        all[i].Wait();
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        ASSERT_EQ(runs[i].load(), 1) << "work " << i;
+}
+
+TEST(CWorkerPoolThreads, WaitRunsUntakenWorkHereAndWithdrawDropsIt)
+{
+    CWorkerPool* pool = CWorkerPool::Instance();
+    const std::size_t workers = StartedWorkers();
+    if (workers == 0)
+        GTEST_SKIP() << "no worker threads";
+    std::atomic<int> dropped{0};
+    {
+        BusyWorkers busy(workers);
+        // No worker comes free: waiting must not wait for one.
+        std::thread::id ranOn;
+        CWorkerPool::CPosted posted = pool->Post([&] { ranOn = std::this_thread::get_id(); });
+        posted.Wait();
+        EXPECT_EQ(ranOn, std::this_thread::get_id());
+
+        CWorkerPool::CPosted failing = pool->Post([] { throw std::runtime_error("posted"); });
+        EXPECT_THROW(failing.Wait(), std::runtime_error);
+        failing.Wait();  // the failure is reported once
+
+        CWorkerPool::CPosted withdrawn = pool->Post([&] { ++dropped; });
+        withdrawn.Withdraw();
+        CWorkerPool::CPosted reassigned = pool->Post([&] { ++dropped; });
+        reassigned = pool->Post([] {});  // the work it held is withdrawn
+        CWorkerPool::CPosted destroyed = pool->Post([&] { ++dropped; });
+    }
+    // The workers are free again and would have taken anything still queued.
+    std::atomic<int> after{0};
+    ParallelFor(100, 8, [&](std::size_t) { ++after; });
+    EXPECT_EQ(after.load(), 100);
+    EXPECT_EQ(dropped.load(), 0);
+
+    // Work a worker has taken is not dropped: withdrawing waits for it, and its failure is not
+    // reported.
+    Gate started;
+    Gate release;
+    std::atomic<bool> finished{false};
+    CWorkerPool::CPosted taken = pool->Post([&] {
+        started.Open();
+        release.Wait();
+        finished = true;
+        throw std::runtime_error("unwanted");
+    });
+    started.Wait();
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        release.Open();
+    });
+    taken.Withdraw();
+    EXPECT_TRUE(finished.load());
+    opener.join();
+}
