@@ -516,13 +516,7 @@ QUEN_KERNEL_CLONES void HalveRow(const T* __restrict r0, const T* __restrict r1,
                     unsigned(r0[e]) + unsigned(r0[e + N]) + unsigned(r1[e]) + unsigned(r1[e + N]);
                 d[x * N + c] = static_cast<std::uint8_t>((sum + 2u) >> 2);
             } else {
-                float h0 = (0.0f + 0.5f * r0[e]) + 0.5f * r0[e + N];
-                float h1 = (0.0f + 0.5f * r1[e]) + 0.5f * r1[e + N];
-                for (int k = 0; k < kPads; ++k) {
-                    h0 += 0.0f * r0[e + N];
-                    h1 += 0.0f * r1[e + N];
-                }
-                d[x * N + c] = 0.5f * h0 + 0.5f * h1;
+                d[x * N + c] = Detail::HalveFloatElement<kPads>(r0, r1, e, N);
             }
         }
 }

@@ -42,6 +42,21 @@ inline std::uint8_t SatU8(int v)
 }
 
 // Converts an accumulated float to the element type: bytes rounded and saturated, floats as is.
+// One float element of a 2:1 shrink: the separable path's operations in its order, kPads
+// zero-weight taps on the pair's second pixel included (they turn an infinite pixel into NaN).
+// e is the element's index in the source rows, n the channel count.
+template <int kPads>
+inline float HalveFloatElement(const float* r0, const float* r1, int e, int n)
+{
+    float h0 = (0.0f + 0.5f * r0[e]) + 0.5f * r0[e + n];
+    float h1 = (0.0f + 0.5f * r1[e]) + 0.5f * r1[e + n];
+    for (int k = 0; k < kPads; ++k) {
+        h0 += 0.0f * r0[e + n];
+        h1 += 0.0f * r1[e + n];
+    }
+    return 0.5f * h0 + 0.5f * h1;
+}
+
 template <typename T>
 inline T FromAccum(float v)
 {

@@ -1,5 +1,6 @@
 #include "imaging/kernels/vector/FloatRowsAvx2.h"
 
+#include "imaging/kernels/KernelMath.h"
 #include "imaging/kernels/vector/SimdSupport.h"
 
 namespace OrvalisSDK {
@@ -26,16 +27,8 @@ template <int N, int kPads>
 void HalvePlain(const float* r0, const float* r1, float* d, int from, int dstW)
 {
     for (int x = from; x < dstW; ++x)
-        for (int c = 0; c < N; ++c) {
-            const int e = 2 * x * N + c;
-            float h0 = (0.0f + 0.5f * r0[e]) + 0.5f * r0[e + N];
-            float h1 = (0.0f + 0.5f * r1[e]) + 0.5f * r1[e + N];
-            for (int k = 0; k < kPads; ++k) {
-                h0 += 0.0f * r0[e + N];
-                h1 += 0.0f * r1[e + N];
-            }
-            d[x * N + c] = 0.5f * h0 + 0.5f * h1;
-        }
+        for (int c = 0; c < N; ++c)
+            d[x * N + c] = HalveFloatElement<kPads>(r0, r1, 2 * x * N + c, N);
 }
 
 #if QUEN_SIMD_X86
