@@ -174,6 +174,11 @@ private:
     void MakeCurrent(const CPtr<CSceneController>& controller);
     // Finishes the frame just drawn, offers it and presents it (engine thread, state lock).
     void HandOverFrame();
+    // Takes the backdrop out of the background overlays (none shown afterwards).
+    void RemoveBackdrop();
+    // Shows overlay as the backdrop, last of the background overlays, placed by sizer when there
+    // is one; a null overlay (it could not be made) leaves none.
+    void ShowBackdrop(const CRenderOverlay& overlay, const CPtr<CRenderOverlaySizer>& sizer);
     // The end of a load: queues the paint and resize that were put off meanwhile.
     void FinishLoad();
     CProgressReporter* EnvironmentReporter() const;

@@ -190,46 +190,44 @@ void ViewEngineImpl::SetColouredBackdrop(bool on, const Colour& colour)
 {
     if (!m_renderEngine)
         return;
-    COverlayArrayProxy overlays = m_renderEngine->BackgroundOverlays();
-    if (m_backdropOn)
-        overlays.Remove(m_backdropOverlay);
-    m_backdropOn = on;
-    if (!on)
-        return;
-    m_backdropOverlay =
-        CreateColourOverlay(colour, kBackdropOrigin, kBackdropOrigin, kBackdropExtent, kBackdropExtent, 1.0F);
-    if (!m_backdropOverlay) {
-        m_backdropOn = false;
-        return;
-    }
-    m_backdropOverlay.SetPosition(0.0F, 0.0F);
-    overlays.InsertAt(m_backdropOverlay, overlays.Size());
+    RemoveBackdrop();
+    if (on)
+        ShowBackdrop(CreateColourOverlay(colour, kBackdropOrigin, kBackdropOrigin, kBackdropExtent,
+                                         kBackdropExtent, 1.0F),
+                     CPtr<CRenderOverlaySizer>());
 }
 
 void ViewEngineImpl::SetImageBackdrop(bool on, const CPtr<CCanvas>& image)
 {
     if (!m_renderEngine)
         return;
-    COverlayArrayProxy overlays = m_renderEngine->BackgroundOverlays();
+    RemoveBackdrop();
+    if (!on || !image || image->Width() == 0 || image->Height() == 0)
+        return;
+    ShowBackdrop(
+        CreateCanvasOverlay(image, kBackdropOrigin, kBackdropOrigin, kBackdropExtent, kBackdropExtent, 1.0F),
+        CPtr<CRenderOverlaySizer>(new CAspectOverlaySizer(static_cast<float>(image->Width()) /
+                                                          static_cast<float>(image->Height()))));
+}
+
+void ViewEngineImpl::RemoveBackdrop()
+{
     if (m_backdropOn)
-        overlays.Remove(m_backdropOverlay);
-    if (!image || image->Width() == 0 || image->Height() == 0) {
-        m_backdropOn = false;
+        m_renderEngine->BackgroundOverlays().Remove(m_backdropOverlay);
+    m_backdropOn = false;
+}
+
+void ViewEngineImpl::ShowBackdrop(const CRenderOverlay& overlay, const CPtr<CRenderOverlaySizer>& sizer)
+{
+    m_backdropOverlay = overlay;
+    if (!m_backdropOverlay)
         return;
-    }
-    m_backdropOn = on;
-    if (!on)
-        return;
-    m_backdropOverlay =
-        CreateCanvasOverlay(image, kBackdropOrigin, kBackdropOrigin, kBackdropExtent, kBackdropExtent, 1.0F);
-    if (!m_backdropOverlay) {
-        m_backdropOn = false;
-        return;
-    }
     m_backdropOverlay.SetPosition(0.0F, 0.0F);
-    m_backdropOverlay.SetSizer(CPtr<CRenderOverlaySizer>(
-        new CAspectOverlaySizer(static_cast<float>(image->Width()) / static_cast<float>(image->Height()))));
+    if (sizer)
+        m_backdropOverlay.SetSizer(sizer);
+    COverlayArrayProxy overlays = m_renderEngine->BackgroundOverlays();
     overlays.InsertAt(m_backdropOverlay, overlays.Size());
+    m_backdropOn = true;
 }
 
 }  // namespace OrvalisSDK
