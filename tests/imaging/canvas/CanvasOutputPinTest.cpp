@@ -157,7 +157,8 @@ std::map<std::string, Op> Operations()
         };
     }
     ops["to other type"] = [](std::unique_ptr<CCanvas>& c) {
-        // The 8-bit canvas has no conversion from 2-channel floats (its pixels stay unwritten).
+        // Not pinned: the hashes were taken when 2-channel floats did not convert to bytes (the
+        // conversion has its own test in the storage tests).
         if (c->ElemSize() == 4 && c->Channels() == 2)
             return;
         std::unique_ptr<CCanvas> out;
