@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <new>
 #include <system_error>
 
 #include "core/threads/ParallelFor.h"
+#include "platform/ProcessFork.h"
 
 namespace OrvalisSDK {
 
@@ -13,6 +15,9 @@ namespace {
 
 // The pool whose worker runs on this thread, if any: a worker must not join itself.
 thread_local const CWorkerPool* t_workerOf = nullptr;
+
+// The pool the fork handlers look after (there is one per process; set once, before any worker).
+CWorkerPool* s_forkPool = nullptr;
 
 }  // namespace
 
@@ -241,6 +246,7 @@ void CWorkerPool::StartWorkers()
 {
     if (m_closed)
         return;
+    RegisterForkHandlers(this);
     const unsigned size = WorkerThreadCount() - 1;
     m_workers.reserve(size);
     try {
@@ -249,6 +255,33 @@ void CWorkerPool::StartWorkers()
     } catch (const std::system_error&) {
         // No more threads to be had: the ones started serve, or every caller works alone.
     }
+}
+
+void CWorkerPool::RegisterForkHandlers(CWorkerPool* pool)
+{
+    static std::once_flag once;
+    std::call_once(once, [pool] {
+        s_forkPool = pool;
+        // Held across the fork, so the child's copy of the pool is never caught half-changed.
+        Platform::OnFork([] { s_forkPool->m_mutex.lock(); }, [] { s_forkPool->m_mutex.unlock(); },
+                         [] { s_forkPool->ForgetThreadsAfterFork(); });
+    });
+}
+
+void CWorkerPool::ForgetThreadsAfterFork()
+{
+    // The copied mutex is held by the forking thread (this one) and the wake-up's copied state
+    // counts waiters that do not exist here: both start afresh. The workers' handles and the
+    // waiting loops are left unfreed on purpose: a joinable handle cannot be destroyed, and a
+    // loop's own lock may have been held by a thread that is not here.
+    new (&m_mutex) std::mutex;
+    new (&m_wake) std::condition_variable;
+    new std::vector<std::thread>(std::move(m_workers));
+    new std::deque<std::shared_ptr<CLoop>>(std::move(m_waiting));
+    m_workers.clear();
+    m_waiting.clear();
+    ++m_generation;
+    t_workerOf = nullptr;
 }
 
 std::vector<std::thread> CWorkerPool::TakeWorkers()

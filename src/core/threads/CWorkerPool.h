@@ -25,6 +25,10 @@ namespace OrvalisSDK {
 // may be run from any number of threads at once; the threads doing work are then the callers
 // and the pool's own, never more.
 //
+// A child process made by fork has none of the workers: the pool forgets them there (without
+// joining) and starts its own with the child's first loop. A loop running while the process
+// forks must not be waited for in the child.
+//
 // Locks: the pool's mutex (the loops waiting for workers, and the workers) and each loop's
 // completion mutex are leaves: no other lock is taken and nothing is called while either is held.
 class CWorkerPool : public CSingleton<CWorkerPool> {
@@ -91,6 +95,9 @@ private:
     std::vector<std::thread> TakeWorkers();
 
     void WorkerMain(std::uint64_t generation);
+    // The child's side of a fork: the workers, and any thread waiting on the pool, are gone.
+    void ForgetThreadsAfterFork();
+    static void RegisterForkHandlers(CWorkerPool* pool);
     void Join(std::vector<std::thread>& workers);
 
     std::mutex m_mutex;

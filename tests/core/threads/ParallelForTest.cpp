@@ -15,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "support/ProcessThreads.h"
 
 using namespace OrvalisSDK;
@@ -340,4 +343,42 @@ TEST(CWorkerPoolThreads, WaitRunsUntakenWorkHereAndWithdrawDropsIt)
     taken.Withdraw();
     EXPECT_TRUE(finished.load());
     opener.join();
+}
+
+// Not a Threads suite: a thread sanitizer refuses to start threads in a child forked from a
+// process that has them, which is the very case here.
+TEST(ParallelForFork, ChildOfAProcessWithWorkersRunsLoopsOnWorkersOfItsOwn)
+{
+    std::atomic<int> warmUp{0};
+    ParallelFor(64, 8, [&](std::size_t) { ++warmUp; });
+    ASSERT_EQ(warmUp.load(), 64);
+    // Give the workers time to go back to waiting on the pool: the state a fork copies.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(30);  // a child stuck on the copied pool ends instead of hanging the test
+        std::atomic<int> runs{0};
+        ParallelFor(1000, 8, [&](std::size_t) { ++runs; });
+        // Two items that each wait for the other: done only if a worker really takes one.
+        std::atomic<int> arrived{0};
+        std::atomic<bool> met{true};
+        if (WorkerThreadCount() >= 2)
+            ParallelFor(2, 2, [&](std::size_t) {
+                ++arrived;
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (arrived.load() < 2)
+                    if (std::chrono::steady_clock::now() > giveUp) {
+                        met = false;
+                        break;
+                    }
+            });
+        _exit(runs.load() == 1000 && met.load() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "child ended by signal "
+                                   << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
 }
