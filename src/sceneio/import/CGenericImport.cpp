@@ -147,7 +147,7 @@ void CGenericImport::Reset()
     m_cornerIndex = 0;
     m_modelTransform = CMatrix::Identity();
     m_modelTransformNode = CPtr<CSceneNode>();
-    m_lastSurfaceTriangles = 0;
+    m_staged.Clear();
     m_openSurface = nullptr;
     m_triangleOpen = false;
 }
@@ -427,6 +427,8 @@ void CGenericImport::BeginObject()
     m_surfaceIndex = 0;
     m_cornerIndex = 0;
     m_pendingGroups.clear();
+    m_staged.Clear();
+    m_triangleOpen = false;
     m_model = CModel();
     m_editor.reset(new CModelEditor(m_model, ME_UPDATE_BOUNDS | ME_TANGENT_FRAMES | ME_DROP_DEGENERATE |
                                                  ME_LINK_TRIANGLES));
@@ -440,6 +442,7 @@ void CGenericImport::EndObject(const C3DTagValueTree* tree)
     m_editor->SetName(WideToUtf8(TreeText(name)));
     m_editor->SetExtras(ExtrasText(tree));
     CloseSurfaceLookup();
+    m_staged.Collect(*m_editor);
     m_editor->SetFlag(ME_FLIP_V, true);
     m_editor->MarkAllSurfacesModified();
     CreatePendingGroups();
@@ -467,23 +470,19 @@ CSurface* CGenericImport::OpenSurface()
 void CGenericImport::CloseSurfaceLookup()
 {
     if (m_openSurface) {
-        std::vector<CTriangle>& triangles = m_openSurface->Triangles();
         if (m_triangleOpen)
-            triangles.pop_back();
-        if (triangles.capacity() - triangles.size() > triangles.size() / 8 + 16)
-            triangles.shrink_to_fit();
-        if (!triangles.empty())
-            m_lastSurfaceTriangles = triangles.size();
+            m_staged.DropTriangle();
+        m_staged.HandOver(m_surfaceIndex);
     }
     m_openSurface = nullptr;
     m_triangleOpen = false;
 }
 
-CTriangleVertex* CGenericImport::OpenCorner()
+CStagedTriangles::CCorner* CGenericImport::OpenCorner()
 {
     if (!m_triangleOpen || m_cornerIndex < 0)
         return nullptr;
-    return &m_openSurface->Triangles().back().Corner(m_cornerIndex);
+    return &m_staged.Corner(m_cornerIndex);
 }
 
 void CGenericImport::BeginSurface()
@@ -513,17 +512,13 @@ void CGenericImport::BeginTriangle()
 {
     // A triangle begun and never ended never reaches the model.
     if (m_triangleOpen) {
-        m_openSurface->Triangles().pop_back();
+        m_staged.DropTriangle();
         m_triangleOpen = false;
     }
     m_cornerIndex = -1;
     m_cornerBad = false;
-    if (CSurface* surface = OpenSurface()) {
-        static const CTriangleVertex kBlank;
-        std::vector<CTriangle>& triangles = surface->Triangles();
-        if (triangles.capacity() == 0)
-            triangles.reserve(m_lastSurfaceTriangles);
-        triangles.emplace_back(kBlank, kBlank, kBlank, true);
+    if (OpenSurface()) {
+        m_staged.BeginTriangle();
         m_triangleOpen = true;
     }
 }
@@ -539,35 +534,29 @@ void CGenericImport::TriangleVertexPositionIndex(std::uint32_t index)
         m_cornerBad = true;
         m_malformed = true;
     }
-    if (CTriangleVertex* corner = OpenCorner())
-        corner->m_positionIndex = index;
+    if (CStagedTriangles::CCorner* corner = OpenCorner())
+        corner->position = index;
 }
 
 void CGenericImport::TriangleVertexNormal(const float* xyz)
 {
-    CTriangleVertex* corner = OpenCorner();
+    CStagedTriangles::CCorner* corner = OpenCorner();
     if (corner && xyz)
-        corner->m_normal = CVector3(xyz[0], xyz[1], xyz[2]);
+        corner->normal = CVector3(xyz[0], xyz[1], xyz[2]);
 }
 
 void CGenericImport::TriangleVertexTexCoord(const float* stpq, unsigned set)
 {
-    CTriangleVertex* corner = OpenCorner();
-    if (!corner || !stpq || set > 64)
+    if (!OpenCorner() || !stpq || set > 64)
         return;
-    auto& coords = corner->m_texCoords;
-    if (coords.size() < set + 1)
-        coords.resize(set + 1, CVector2(0.0f, 0.0f));
-    coords[set] = CVector2(stpq[0], stpq[1]);
-    if (set == 0)
-        corner->m_texCoord = coords[0];
+    m_staged.SetTexCoord(m_cornerIndex, set, CVector2(stpq[0], stpq[1]));
 }
 
 void CGenericImport::EndTriangle(const C3DTagValueTree*)
 {
     // A triangle naming a position the object has not delivered never reaches the model.
     if (m_triangleOpen && (m_cornerIndex != 2 || m_cornerBad))
-        m_openSurface->Triangles().pop_back();
+        m_staged.DropTriangle();
     m_triangleOpen = false;
     if (m_cornerIndex != 2)
         m_malformed = true;

@@ -14,6 +14,7 @@
 #include "scene/model/CModelEditor.h"
 #include "scene/shading/CShader.h"
 #include "sceneio/import/CSceneImporter.h"
+#include "sceneio/import/CStagedTriangles.h"
 #include "sceneio/materials/VEImagePoolCanvas.h"
 #include "threedio/events/C3DDataDispatcher.h"
 
@@ -49,6 +50,8 @@ public:
 
     unsigned GetDispatchMode() override { return DISPATCH_POSITION_INDEX; }
     int GetHierarchyMode() override { return HIERARCHY_INSTANCES; }
+    // Surfaces are built one at a time as they come, whichever thread delivers them.
+    bool TakesSurfacesAsTheyEnd() override { return true; }
     void BeginImport() override;
     void EndImport(const C3DTagValueTree* tree) override;
     void BeginSceneNode(const char* name, const float* matrix) override;
@@ -98,7 +101,7 @@ private:
     // is dropped.
     void CloseSurfaceLookup();
     // The corner of the open triangle that corner events write, or null.
-    CTriangleVertex* OpenCorner();
+    CStagedTriangles::CCorner* OpenCorner();
 
     std::wstring m_filePath, m_folder, m_extension;
     SceneImportData* m_sceneData = nullptr;
@@ -108,12 +111,11 @@ private:
     std::unique_ptr<CModelEditor> m_editor;
     std::uint32_t m_surfaceIndex = 0;
     CSurface* m_openSurface = nullptr;  // into the model's surface list: reset when the list changes
-    // Triangles of the last surface that had any: a new surface reserves as many, since the
-    // surfaces of one file tend to be alike, so its list is mostly allocated once at its size.
-    std::size_t m_lastSurfaceTriangles = 0;
-    // The triangle being received is made at the end of the open surface's list and written
-    // there corner by corner (a triangle is large: building it elsewhere and copying it in costs
-    // as much again); it is taken off when it turns out bad or is never ended.
+    // The object's triangles, collected compactly and made into each surface's list on workers
+    // while the next surfaces arrive; the lists reach the model when the object ends. The
+    // triangle being received is the last collected; it is taken off when it turns out bad or
+    // is never ended.
+    CStagedTriangles m_staged;
     bool m_triangleOpen = false;
     int m_cornerIndex = 0;
     bool m_cornerBad = false;  // the open triangle names a position the object has not delivered

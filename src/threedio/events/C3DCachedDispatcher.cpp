@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <exception>
 
 namespace OrvalisSDK {
 
@@ -87,9 +88,20 @@ C3DCachedDispatcher::C3DCachedDispatcher(C3DDataDispatcher* target, unsigned sou
     : m_target(target), m_sourceMode(sourceMode), m_ownsTarget(ownsTarget)
 {}
 
+C3DCachedDispatcher::CHandOver::~CHandOver()
+{
+    for (C3DTagValueTree* tree : trees)
+        if (tree)
+            tree->ReleaseTree(tree);
+}
+
 C3DCachedDispatcher::~C3DCachedDispatcher()
 {
-    ResetCache();
+    try {
+        ResetCache();
+    } catch (...) {
+        // A replay that failed has nobody left to tell.
+    }
     if (m_ownsTarget)
         delete m_target;
 }
@@ -100,41 +112,49 @@ int C3DCachedDispatcher::GetHierarchyMode()
 }
 void C3DCachedDispatcher::BeginImport()
 {
+    Settle();
     m_target->BeginImport();
 }
 
 void C3DCachedDispatcher::EndImport(const C3DTagValueTree* tree)
 {
+    Settle();
     m_target->EndImport(tree);
     ResetCache();
 }
 
 std::int64_t C3DCachedDispatcher::Reserved(std::int64_t code, void* data)
 {
+    Settle();
     return m_target->Reserved(code, data);
 }
 
 void C3DCachedDispatcher::BeginSceneNode(const char* name, const float* matrix)
 {
+    Settle();
     m_target->BeginSceneNode(name, matrix);
 }
 void C3DCachedDispatcher::Camera(const C3DCamera* camera, const C3DTagValueTree* tree)
 {
+    Settle();
     m_target->Camera(camera, tree);
 }
 void C3DCachedDispatcher::InstanceNode(const char* name, const C3DTagValueTree* tree)
 {
+    Settle();
     m_target->InstanceNode(name, tree);
 }
 
 void C3DCachedDispatcher::ExternalReference(const char* path, const char* fragment, const char* name,
                                             const C3DTagValueTree* tree)
 {
+    Settle();
     m_target->ExternalReference(path, fragment, name, tree);
 }
 
 void C3DCachedDispatcher::EndSceneNode(const C3DTagValueTree* tree)
 {
+    Settle();
     m_target->EndSceneNode(tree);
 }
 
@@ -143,11 +163,15 @@ void C3DCachedDispatcher::BeginObject()
     ResetCache();
     m_surfaces.reserve(1024);
     m_target->BeginObject();
+    // Only lists that arrive indexed can be handed over entry by entry: a welded list is
+    // complete only when its object ends.
+    m_streaming = m_sourceMode == DISPATCH_ALL_INDEXED && m_target->TakesSurfacesAsTheyEnd();
 }
 
 void C3DCachedDispatcher::EndObject(const C3DTagValueTree* tree)
 {
     m_objectTree = KeepTree(tree);
+    Settle();
     FlushObject();
     ResetCache();
 }
@@ -188,6 +212,8 @@ void C3DCachedDispatcher::EndSurface(bool twoSided, bool reverseBackTextures, co
     m_surface->ended = true;
     m_surface = nullptr;
     m_triangleOpen = false;
+    if (m_streaming)
+        StreamEndedSurface();
 }
 
 void C3DCachedDispatcher::BeginTriangle()
@@ -227,6 +253,8 @@ void C3DCachedDispatcher::Position(std::uint32_t index, const float* xyz)
 {
     if (!SourceHas(DISPATCH_POSITION_INDEX))
         return;
+    if (m_streaming)
+        return PushListEntry(0, index, xyz, 3);
     if (m_target->GetDispatchMode() & DISPATCH_POSITION_INDEX) {
         m_target->Position(index, xyz);
         return;
@@ -239,6 +267,8 @@ void C3DCachedDispatcher::Normal(std::uint32_t index, const float* xyz)
 {
     if (!SourceHas(DISPATCH_NORMAL_INDEX))
         return;
+    if (m_streaming)
+        return PushListEntry(1, index, xyz, 3);
     if (m_target->GetDispatchMode() & DISPATCH_NORMAL_INDEX) {
         m_target->Normal(index, xyz);
         return;
@@ -251,6 +281,8 @@ void C3DCachedDispatcher::TexCoord(std::uint32_t index, const float* stpq)
 {
     if (!SourceHas(DISPATCH_TEXCOORD_INDEX))
         return;
+    if (m_streaming)
+        return PushListEntry(2, index, stpq, 4);
     if (m_target->GetDispatchMode() & DISPATCH_TEXCOORD_INDEX) {
         m_target->TexCoord(index, stpq);
         return;
@@ -262,8 +294,10 @@ void C3DCachedDispatcher::TexCoord(std::uint32_t index, const float* stpq)
 void C3DCachedDispatcher::TriangleVertexPositionIndex(std::uint32_t index)
 {
     CTriangle* triangle = OpenTriangle();
-    if (triangle && SourceHas(DISPATCH_POSITION_INDEX) && m_positionCorner < 3)
+    if (triangle && SourceHas(DISPATCH_POSITION_INDEX) && m_positionCorner < 3) {
         triangle->position[m_positionCorner++] = index;
+        NoteIndex(0, index);
+    }
 }
 
 void C3DCachedDispatcher::TriangleVertexPosition(const float* xyz)
@@ -276,8 +310,10 @@ void C3DCachedDispatcher::TriangleVertexPosition(const float* xyz)
 void C3DCachedDispatcher::TriangleVertexNormalIndex(std::uint32_t index)
 {
     CTriangle* triangle = OpenTriangle();
-    if (triangle && SourceHas(DISPATCH_NORMAL_INDEX) && m_normalCorner < 3)
+    if (triangle && SourceHas(DISPATCH_NORMAL_INDEX) && m_normalCorner < 3) {
         triangle->normal[m_normalCorner++] = index;
+        NoteIndex(1, index);
+    }
 }
 
 void C3DCachedDispatcher::TriangleVertexNormal(const float* xyz)
@@ -295,6 +331,7 @@ void C3DCachedDispatcher::TriangleVertexTexCoordIndex(std::uint32_t index, unsig
         m_texCoordCorners[set] >= 3)
         return;
     m_surface->texCoordIndices[TexCoordSlot(set)] = index;
+    NoteIndex(2, index);
 }
 
 void C3DCachedDispatcher::TriangleVertexTexCoord(const float* stpq, unsigned set)
@@ -315,6 +352,7 @@ std::size_t C3DCachedDispatcher::TexCoordSlot(unsigned set)
 
 void C3DCachedDispatcher::DefineMaterial(const C3DCommonMaterial* material, const C3DTagValueTree* tree)
 {
+    Settle();
     m_target->DefineMaterial(material, tree);
 }
 
@@ -323,10 +361,21 @@ std::uint32_t C3DCachedDispatcher::KeepTree(const C3DTagValueTree* tree)
     if (!tree)
         return kAbsent;
     // Importers send the same small tree with every triangle: keep one copy for a run of them.
+    if (m_streaming) {
+        // The kept list belongs to the replaying worker: new trees travel with the next
+        // hand-over and are numbered as they will stand there.
+        if (m_lastTree && TreesEqual(m_lastTree, tree, true))
+            return m_treeCount - 1;
+        m_pending.trees.push_back(tree->CloneDeep(true));
+        m_lastTree = m_pending.trees.back();
+        return m_treeCount++;
+    }
     if (!m_trees.empty() && TreesEqual(m_trees.back(), tree, true))
         return static_cast<std::uint32_t>(m_trees.size() - 1);
     m_trees.push_back(tree->CloneDeep(true));
-    return static_cast<std::uint32_t>(m_trees.size() - 1);
+    m_lastTree = m_trees.back();
+    m_treeCount = static_cast<std::uint32_t>(m_trees.size());
+    return m_treeCount - 1;
 }
 
 const C3DTagValueTree* C3DCachedDispatcher::TreeAt(std::uint32_t index) const
@@ -344,6 +393,26 @@ void C3DCachedDispatcher::ReleaseTrees()
 
 void C3DCachedDispatcher::ResetCache()
 {
+    // The worker stops touching the cache before it goes; what it threw reaches the caller.
+    std::exception_ptr failure;
+    try {
+        m_replay.Wait();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_handOverMutex);
+        m_handOvers.clear();
+        m_replaying = false;
+    }
+    m_pending = CHandOver();
+    m_streaming = false;
+    for (unsigned list = 0; list < 3; ++list)
+        m_received[list] = m_named[list] = 0;
+    m_lastTree = nullptr;
+    m_treeCount = 0;
+    if (failure)
+        std::rethrow_exception(failure);
     m_positions.Clear();
     m_normals.Clear();
     m_texCoords.Clear();
@@ -371,44 +440,168 @@ void C3DCachedDispatcher::FlushObject()
         for (std::size_t i = 0; i < m_texCoords.entries.size(); ++i)
             m_target->TexCoord(std::uint32_t(i), m_texCoords.entries[i].data());
 
-    static const float kZero[3] = {0, 0, 0};
-    for (const std::unique_ptr<CSurface>& surface : m_surfaces) {
-        m_target->BeginSurface();
-        const auto declared = static_cast<unsigned>(surface->setNames.size());
-        const unsigned sets = surface->numSets;
-        for (unsigned set = 0; set < declared; ++set)
-            m_target->TexCoordSetName(set, surface->setNames[set].c_str(), declared);
-        for (std::size_t t = 0; t < surface->triangles.size(); ++t) {
-            const CTriangle& triangle = surface->triangles[t];
-            m_target->BeginTriangle();
-            for (unsigned corner = 0; corner < 3; ++corner) {
-                const std::uint32_t p = triangle.position[corner];
-                if (positionIndex)
-                    m_target->TriangleVertexPositionIndex(p);
-                else
-                    m_target->TriangleVertexPosition(
-                        p < m_positions.entries.size() ? m_positions.entries[p].data() : kZero);
-                const std::uint32_t n = triangle.normal[corner];
-                if (normalIndex)
-                    m_target->TriangleVertexNormalIndex(n);
-                else if (n < m_normals.entries.size())
-                    m_target->TriangleVertexNormal(m_normals.entries[n].data());
-                for (unsigned set = 0; set < sets; ++set) {
-                    const std::uint32_t c = surface->texCoordIndices[(t * sets + set) * 3 + corner];
-                    if (texCoordIndex)
-                        m_target->TriangleVertexTexCoordIndex(c, set);
-                    else if (c < m_texCoords.entries.size())
-                        m_target->TriangleVertexTexCoord(m_texCoords.entries[c].data(), set);
-                }
-            }
-            m_target->EndTriangle(TreeAt(triangle.tree));
-        }
-        m_target->EndSurface(surface->twoSided, surface->reverseBackTextures,
-                             surface->frontMaterial.empty() ? nullptr : surface->frontMaterial.c_str(),
-                             surface->backMaterial.empty() ? nullptr : surface->backMaterial.c_str(),
-                             TreeAt(surface->tree));
-    }
+    for (const std::unique_ptr<CSurface>& surface : m_surfaces)
+        ReplaySurface(*surface);
     m_target->EndObject(TreeAt(m_objectTree));
+}
+
+void C3DCachedDispatcher::ReplaySurface(const CSurface& surface)
+{
+    const unsigned targetMode = m_target->GetDispatchMode();
+    const bool positionIndex = targetMode & DISPATCH_POSITION_INDEX;
+    const bool normalIndex = targetMode & DISPATCH_NORMAL_INDEX;
+    const bool texCoordIndex = targetMode & DISPATCH_TEXCOORD_INDEX;
+    static const float kZero[3] = {0, 0, 0};
+    m_target->BeginSurface();
+    const auto declared = static_cast<unsigned>(surface.setNames.size());
+    const unsigned sets = surface.numSets;
+    for (unsigned set = 0; set < declared; ++set)
+        m_target->TexCoordSetName(set, surface.setNames[set].c_str(), declared);
+    for (std::size_t t = 0; t < surface.triangles.size(); ++t) {
+        const CTriangle& triangle = surface.triangles[t];
+        m_target->BeginTriangle();
+        for (unsigned corner = 0; corner < 3; ++corner) {
+            const std::uint32_t p = triangle.position[corner];
+            if (positionIndex)
+                m_target->TriangleVertexPositionIndex(p);
+            else
+                m_target->TriangleVertexPosition(
+                    p < m_positions.entries.size() ? m_positions.entries[p].data() : kZero);
+            const std::uint32_t n = triangle.normal[corner];
+            if (normalIndex)
+                m_target->TriangleVertexNormalIndex(n);
+            else if (n < m_normals.entries.size())
+                m_target->TriangleVertexNormal(m_normals.entries[n].data());
+            for (unsigned set = 0; set < sets; ++set) {
+                const std::uint32_t c = surface.texCoordIndices[(t * sets + set) * 3 + corner];
+                if (texCoordIndex)
+                    m_target->TriangleVertexTexCoordIndex(c, set);
+                else if (c < m_texCoords.entries.size())
+                    m_target->TriangleVertexTexCoord(m_texCoords.entries[c].data(), set);
+            }
+        }
+        m_target->EndTriangle(TreeAt(triangle.tree));
+    }
+    m_target->EndSurface(surface.twoSided, surface.reverseBackTextures,
+                         surface.frontMaterial.empty() ? nullptr : surface.frontMaterial.c_str(),
+                         surface.backMaterial.empty() ? nullptr : surface.backMaterial.c_str(),
+                         TreeAt(surface.tree));
+}
+
+void C3DCachedDispatcher::NoteIndex(unsigned list, std::uint32_t index)
+{
+    if (m_streaming && index != kAbsent && index >= m_named[list])
+        m_named[list] = std::uint64_t(index) + 1;
+}
+
+void C3DCachedDispatcher::PushListEntry(unsigned list, std::uint32_t index, const float* value, unsigned size)
+{
+    CListEntry entry{index, {0, 0, 0, 0}};
+    std::memcpy(entry.value.data(), value, sizeof(float) * size);
+    m_pending.lists[list].push_back(entry);
+    ++m_received[list];
+}
+
+void C3DCachedDispatcher::StreamEndedSurface()
+{
+    bool ready = m_surfaces.size() == 1;
+    for (unsigned list = 0; list < 3; ++list)
+        ready = ready && m_named[list] <= m_received[list];
+    if (!ready) {
+        StopStreaming();
+        return;
+    }
+    m_pending.surface = std::move(m_surfaces.back());
+    m_surfaces.pop_back();
+    for (std::uint64_t& named : m_named)
+        named = 0;
+    HandOver(std::move(m_pending));
+    m_pending = CHandOver();
+}
+
+void C3DCachedDispatcher::HandOver(CHandOver&& handOver)
+{
+    bool start = false;
+    {
+        std::lock_guard<std::mutex> lock(m_handOverMutex);
+        m_handOvers.push_back(std::move(handOver));
+        start = !m_replaying;
+        m_replaying = true;
+    }
+    if (start) {
+        // The worker that ran the last batch has finished or is about to: collect it (and what
+        // it threw) before handing the next run to the pool.
+        m_replay.Wait();
+        m_replay = CWorkerPool::Instance()->Post([this] { RunHandOvers(); });
+    }
+}
+
+void C3DCachedDispatcher::RunHandOvers()
+{
+    for (;;) {
+        CHandOver handOver;
+        {
+            std::lock_guard<std::mutex> lock(m_handOverMutex);
+            if (m_handOvers.empty()) {
+                m_replaying = false;
+                return;
+            }
+            handOver = std::move(m_handOvers.front());
+            m_handOvers.pop_front();
+        }
+        try {
+            Absorb(handOver);
+        } catch (...) {
+            // Nothing more is replayed: the failure reaches the importer's thread at its next
+            // wait, and the object is dropped there.
+            std::lock_guard<std::mutex> lock(m_handOverMutex);
+            m_handOvers.clear();
+            m_replaying = false;
+            throw;
+        }
+    }
+}
+
+void C3DCachedDispatcher::Absorb(CHandOver& handOver)
+{
+    const unsigned targetMode = m_target->GetDispatchMode();
+    for (const CListEntry& entry : handOver.lists[0]) {
+        if (targetMode & DISPATCH_POSITION_INDEX)
+            m_target->Position(entry.index, entry.value.data());
+        else
+            m_positions.entries.push_back({entry.value[0], entry.value[1], entry.value[2]});
+    }
+    for (const CListEntry& entry : handOver.lists[1]) {
+        if (targetMode & DISPATCH_NORMAL_INDEX)
+            m_target->Normal(entry.index, entry.value.data());
+        else
+            m_normals.entries.push_back({entry.value[0], entry.value[1], entry.value[2]});
+    }
+    for (const CListEntry& entry : handOver.lists[2]) {
+        if (targetMode & DISPATCH_TEXCOORD_INDEX)
+            m_target->TexCoord(entry.index, entry.value.data());
+        else
+            m_texCoords.entries.push_back(entry.value);
+    }
+    m_trees.insert(m_trees.end(), handOver.trees.begin(), handOver.trees.end());
+    handOver.trees.clear();
+    if (handOver.surface)
+        ReplaySurface(*handOver.surface);
+}
+
+void C3DCachedDispatcher::Settle()
+{
+    if (!m_streaming)
+        return;
+    m_replay.Wait();
+    Absorb(m_pending);
+    m_pending = CHandOver();
+}
+
+void C3DCachedDispatcher::StopStreaming()
+{
+    Settle();
+    m_streaming = false;
 }
 
 }  // namespace OrvalisSDK

@@ -4,9 +4,13 @@
 #include "threedio/events/CChunkedList.h"
 
 #include <array>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include "core/threads/CWorkerPool.h"
 
 namespace OrvalisSDK {
 
@@ -16,6 +20,14 @@ class C3DTagValueTree;
 // object at a time (vertex lists, surfaces, triangles), welds vectors that arrive by value
 // into indexed lists, and replays the object in the receiver's form when it ends. An object
 // left open at EndImport (an importer stopped on an error) is discarded.
+//
+// Where every list arrives indexed and the receiver takes surfaces as they end, each ended
+// surface is replayed at once on a worker of the pool while the importer reads on: the worker
+// owns the replay's lists and the kept trees; the importer's thread hands it each surface
+// together with the list entries and trees that came before it. Any other event waits until
+// the worker has caught up. A surface that names an entry not yet received, or that ends
+// while an earlier one is still open, stops this for the rest of its object, which is then
+// replayed at its end as above.
 class C3DCachedDispatcher : public C3DDataDispatcher {
 public:
     static constexpr unsigned kBucketCount = 2097152 / 96;
@@ -58,7 +70,7 @@ public:
     using C3DDataDispatcher::TriangleVertexTexCoordIndex;
     void DefineMaterial(const C3DCommonMaterial* material, const C3DTagValueTree* tree) override;
 
-    // Empties the lists, weld tables and cached surfaces.
+    // Empties the lists, weld tables and cached surfaces (waiting for a replay in progress).
     void ResetCache();
     // Replays the cached object to the target.
     void FlushObject();
@@ -89,6 +101,22 @@ private:
         std::uint32_t tree = kAbsentIndex;
         bool ended = false;
     };
+    // What the importer's thread hands over to the replaying worker: the list entries and kept
+    // trees received since the last hand-over, then (unless it only brings those up to date)
+    // one ended surface.
+    struct CListEntry {
+        std::uint32_t index;
+        std::array<float, 4> value;
+    };
+    struct CHandOver {
+        CHandOver() = default;
+        CHandOver(CHandOver&&) = default;
+        CHandOver& operator=(CHandOver&&) = default;
+        ~CHandOver();                      // releases trees never absorbed
+        std::vector<CListEntry> lists[3];  // positions, normals, texture coordinates
+        std::vector<C3DTagValueTree*> trees;
+        std::unique_ptr<CSurface> surface;
+    };
     template <std::size_t N>
     struct CWeldList {
         CChunkedList<std::array<float, N>, 16384> entries;
@@ -105,6 +133,24 @@ private:
     std::uint32_t KeepTree(const C3DTagValueTree* tree);
     const C3DTagValueTree* TreeAt(std::uint32_t index) const;
     void ReleaseTrees();
+    // Replays one cached surface with the lists as they stand.
+    void ReplaySurface(const CSurface& surface);
+
+    // Streaming (importer's thread): whether this object streams, the entries received so far
+    // per list, and the surface's highest entry named, plus one, per list.
+    void NoteIndex(unsigned list, std::uint32_t index);
+    void PushListEntry(unsigned list, std::uint32_t index, const float* value, unsigned size);
+    // Hands over the ended current surface, or stops streaming where it cannot go yet.
+    void StreamEndedSurface();
+    // Waits until the worker has replayed everything handed over, then brings the lists and
+    // trees up to date on this thread: afterwards the cache is as if nothing had streamed.
+    void Settle();
+    // Stops streaming for the rest of the object (settling first).
+    void StopStreaming();
+    void HandOver(CHandOver&& handOver);
+    // Worker side: replays hand-overs until none is left.
+    void RunHandOvers();
+    void Absorb(CHandOver& handOver);
 
     C3DDataDispatcher* m_target;
     unsigned m_sourceMode;
@@ -120,6 +166,17 @@ private:
     unsigned m_positionCorner = 0;
     unsigned m_normalCorner = 0;
     std::vector<unsigned> m_texCoordCorners;
+
+    bool m_streaming = false;
+    CHandOver m_pending;
+    std::size_t m_received[3] = {0, 0, 0};
+    std::uint64_t m_named[3] = {0, 0, 0};
+    const C3DTagValueTree* m_lastTree = nullptr;  // the tree kept last (owned by a hand-over or m_trees)
+    std::uint32_t m_treeCount = 0;
+    std::mutex m_handOverMutex;  // guards the two below
+    std::deque<CHandOver> m_handOvers;
+    bool m_replaying = false;       // a worker runs the hand-overs (or is about to)
+    CWorkerPool::CPosted m_replay;  // that worker's work
 };
 
 }  // namespace OrvalisSDK

@@ -93,6 +93,12 @@ public:
     {
         (void)material, (void)tree;
     }
+    // True when the receiver takes each surface as soon as it has ended, not only when its object
+    // ends. A forwarder that caches objects may then hand surfaces over while the importer still
+    // reads, on another thread (never two calls at once, always in the stream's order), with
+    // list entries (Position, Normal, TexCoord) arriving between surfaces, each before the first
+    // triangle that uses it. Surfaces handed over stay delivered if the import then fails.
+    virtual bool TakesSurfacesAsTheyEnd() { return false; }
 };
 
 }  // namespace OrvalisSDK

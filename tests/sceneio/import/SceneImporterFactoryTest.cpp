@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "SceneioTestSupport.h"
+#include "scene/graph/CSceneNode.h"
+#include "sceneio/import/CGenericImport.h"
 #include "sceneio/import/CSceneImporterFactory.h"
 #include "sceneio/import/MatrixText.h"
 #include "sceneio/import/ModelLoading.h"
@@ -85,3 +90,78 @@ TEST(ModelLoading, FailedFilesAreSkippedAndReported)
 }
 
 }  // namespace
+
+namespace {
+
+// The model node of a one-object scene.
+const CModel* FindModel(const CSceneNode& node)
+{
+    if (node.HasGeometry())
+        return &node.Geometry();
+    for (unsigned i = 0; i < node.NumChildren(); ++i)
+        if (const CModel* model = FindModel(*node.Child(i)))
+            return model;
+    return nullptr;
+}
+
+}  // namespace
+
+// The scene builder takes each surface as it ends, from another thread, and makes its triangles
+// on workers: a file of many surfaces still arrives whole, every corner in its place.
+TEST(ModelLoadingThreads, ManySurfacesOfAFileArriveWholeAndInOrder)
+{
+    char folder[] = "/tmp/quen-test-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/quads.obj";
+    const int surfaces = 400;
+    {
+        std::ofstream out(path);
+        for (int s = 0; s < surfaces; ++s) {
+            out << "g quad_" << s << "\n";
+            for (int c = 0; c < 4; ++c)
+                out << "v " << s + (c & 1) << " " << (c >> 1) << " " << s % 7 << "\n"
+                    << "vt " << 0.25 * (c & 1) << " " << 0.5 * (c >> 1) << "\n";
+            out << "vn 0 0 " << (s % 2 ? -1 : 1) << "\n";
+            const int v = 4 * s + 1, n = s + 1;
+            out << "f " << v << "/" << v << "/" << n << " " << v + 1 << "/" << v + 1 << "/" << n << " "
+                << v + 3 << "/" << v + 3 << "/" << n << " " << v + 2 << "/" << v + 2 << "/" << n << "\n";
+        }
+    }
+    Resolver resolver;
+    CPtr<VEImagePoolCanvas> poolCanvas(new VEImagePoolCanvas(resolver.images));
+    CSceneImporterFactory factory;
+    factory.Register(L"obj", [&] {
+        return CPtr<CSceneImporter>(
+            new CGenericImport(resolver.images.Get(), poolCanvas, CPtr<CProgressReporter>()));
+    });
+    CPtr<CSceneNode> scene;
+    bool ok = false;
+    float width = 0, height = 0;
+    ViewSetupData view;
+    TranspSettingsData transparency;
+    ImportModels(scene, ok, width, height, view, transparency, factory, &resolver.maker, {path});
+    std::remove(path.c_str());
+    rmdir(folder);
+    ASSERT_TRUE(ok);
+    const CModel* model = FindModel(*scene);
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->NumSurfaces(), std::size_t(surfaces));
+    ASSERT_EQ(model->NumVertices(), std::size_t(4 * surfaces));
+    for (int s = 0; s < surfaces; ++s) {
+        const CSurface& surface = model->Surface(std::size_t(s));
+        EXPECT_EQ(surface.Name(), "quad_" + std::to_string(s));
+        ASSERT_EQ(surface.NumTriangles(), 2u) << s;
+        for (const CTriangle& triangle : surface.Triangles())
+            for (int k = 0; k < 3; ++k) {
+                const CTriangleVertex& corner = triangle.Corner(k);
+                const std::uint32_t c = corner.m_positionIndex - 4u * std::uint32_t(s);
+                ASSERT_LT(c, 4u) << "surface " << s;
+                const CVector3& p = model->Vertices()[corner.m_positionIndex];
+                EXPECT_EQ(p[0], float(s + int(c & 1)));
+                EXPECT_EQ(p[2], float(s % 7));
+                EXPECT_EQ(corner.m_normal[2], s % 2 ? -1.0f : 1.0f);
+                ASSERT_EQ(corner.m_texCoords.size(), 1u);
+                EXPECT_EQ(corner.m_texCoords[0][0], 0.25f * float(c & 1));
+            }
+    }
+}

@@ -248,3 +248,139 @@ TEST(DataDispatcher, SetZeroReachesTheOneArgumentForms)
 }
 
 }  // namespace
+
+namespace {
+
+// A receiver that takes surfaces as they end (so the cache hands them over from a worker).
+class StreamingRecorder : public RecordingDispatcher {
+public:
+    using RecordingDispatcher::RecordingDispatcher;
+    bool TakesSurfacesAsTheyEnd() override { return true; }
+};
+
+// One object of `surfaces` surfaces; surface s uses positions 0..s+2, which arrive just before
+// it, and normal `s` (normals arrive before the surface, or just after it when lateNormal is s).
+void PlayObject(C3DDataDispatcher& cache, C3DImportFactory& factory, int surfaces, int lateNormal = -1)
+{
+    std::vector<C3DTagValueTree*> trees;
+    auto tree = [&](const std::string& name) {
+        C3DTagValueTree* t = factory.CreateTagValueTree();
+        t->AddNewChild()->GetValue()->Set("name", name.c_str());
+        trees.push_back(t);
+        return t;
+    };
+    cache.BeginImport();
+    cache.BeginObject();
+    cache.Position(0, kA);
+    cache.Position(1, kB);
+    for (int s = 0; s < surfaces; ++s) {
+        const float p[3] = {float(s), 2, 0};
+        cache.Position(std::uint32_t(s + 2), p);
+        const float n[3] = {0, 0, float(s)};
+        if (s != lateNormal)
+            cache.Normal(std::uint32_t(s), n);
+        const float uv[4] = {float(s) / 8, 0.5f, 0, 0};
+        cache.TexCoord(std::uint32_t(s), uv);
+        cache.BeginSurface();
+        cache.TexCoordSetName(0, "texcoord", 1);
+        for (int t = 0; t < 2; ++t) {
+            cache.BeginTriangle();
+            const std::uint32_t corners[3] = {0, 1, std::uint32_t(s + 2)};
+            for (std::uint32_t corner : corners) {
+                cache.TriangleVertexPositionIndex(corner);
+                cache.TriangleVertexNormalIndex(std::uint32_t(s));
+                cache.TriangleVertexTexCoordIndex(std::uint32_t(s), 0);
+            }
+            cache.EndTriangle(tree(t ? "odd" : "even"));
+        }
+        cache.EndSurface(s % 2 == 0, false, "mat", nullptr, tree("s" + std::to_string(s)));
+        if (s == lateNormal)
+            cache.Normal(std::uint32_t(s), n);
+    }
+    cache.EndObject(tree("o"));
+    cache.DefineMaterial(nullptr, nullptr);
+    cache.EndImport(nullptr);
+    for (C3DTagValueTree* t : trees)
+        factory.DestroyTagValueTree(t);
+}
+
+// The trace without the list entries, whose place among the surfaces may differ.
+std::string WithoutLists(const std::string& trace)
+{
+    std::string out;
+    std::size_t start = 0;
+    while (start < trace.size()) {
+        std::size_t end = trace.find(' ', start);
+        if (end == std::string::npos)
+            end = trace.size();
+        const std::string word = trace.substr(start, end - start);
+        if (word[0] != 'P' && word[0] != 'N' && word[0] != 'T')
+            out += (out.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(CacheTest, StreamedSurfacesArriveWithTheEntriesBeforeThemAndOtherwiseAsCached)
+{
+    RecordingDispatcher cached(C3DDataDispatcher::DISPATCH_POSITION_INDEX);
+    StreamingRecorder streamed(C3DDataDispatcher::DISPATCH_POSITION_INDEX);
+    {
+        C3DCachedDispatcher a(&cached, 7, false), b(&streamed, 7, false);
+        PlayObject(a, *factory, 2);
+        PlayObject(b, *factory, 2);
+    }
+    const std::string surface0 =
+        "BS TS0=texcoord/1 BT p0 W(0,0,0) U(0,0.5)/0 p1 W(0,0,0) U(0,0.5)/0 p2 W(0,0,0) "
+        "U(0,0.5)/0 ET BT p0 W(0,0,0) U(0,0.5)/0 p1 W(0,0,0) U(0,0.5)/0 p2 W(0,0,0) "
+        "U(0,0.5)/0 ET ES(mat,-,2)";
+    const auto startsWith = [](const std::string& text, const std::string& start) {
+        return text.compare(0, start.size(), start) == 0;
+    };
+    EXPECT_TRUE(startsWith(cached.trace, "BI BO P0(0,0,0) P1(1,0,0) P2(0,2,0) P3(1,2,0) BS")) << cached.trace;
+    EXPECT_TRUE(
+        startsWith(streamed.trace, "BI BO P0(0,0,0) P1(1,0,0) P2(0,2,0) " + surface0 + " P3(1,2,0) BS"))
+        << streamed.trace;
+    EXPECT_EQ(WithoutLists(streamed.trace), WithoutLists(cached.trace));
+    ASSERT_EQ(streamed.surfaceTrees.size(), 2u);
+    EXPECT_EQ(TreeText(streamed.surfaceTrees[1], "name"), "s1");
+    ASSERT_EQ(streamed.objectTrees.size(), 1u);
+    EXPECT_EQ(TreeText(streamed.objectTrees[0], "name"), "o");
+}
+
+TEST_F(CacheTest, ASurfaceNamingAnEntryNotYetReceivedWaitsForTheObjectsEnd)
+{
+    RecordingDispatcher cached(C3DDataDispatcher::DISPATCH_POSITION_INDEX);
+    StreamingRecorder streamed(C3DDataDispatcher::DISPATCH_POSITION_INDEX);
+    {
+        C3DCachedDispatcher a(&cached, 7, false), b(&streamed, 7, false);
+        PlayObject(a, *factory, 4, 1);
+        PlayObject(b, *factory, 4, 1);
+    }
+    EXPECT_EQ(WithoutLists(streamed.trace), WithoutLists(cached.trace));
+    // Surface 1's normal came after it ended: it is replayed with its value, not dropped.
+    EXPECT_NE(streamed.trace.find("W(0,0,1)"), std::string::npos);
+    // Surface 0 went ahead; the rest waited for the object's end, after every position.
+    EXPECT_LT(streamed.trace.find("ES(mat,-,2)"), streamed.trace.find("P3("));
+    EXPECT_GT(streamed.trace.find("BS", streamed.trace.find("ES(mat,-,2)")), streamed.trace.find("P5("));
+}
+
+// Many surfaces handed over while more arrive: what the receiver gets, on whichever thread,
+// equals the cached replay.
+TEST(CachedDispatcherThreads, ManyStreamedSurfacesEqualTheCachedReplay)
+{
+    std::unique_ptr<C3DImportFactory> factory = MakeFactory();
+    for (int round = 0; round < 3; ++round) {
+        RecordingDispatcher cached(0);
+        StreamingRecorder streamed(0);
+        {
+            C3DCachedDispatcher a(&cached, 7, false), b(&streamed, 7, false);
+            PlayObject(a, *factory, 300, round == 2 ? 250 : -1);
+            PlayObject(b, *factory, 300, round == 2 ? 250 : -1);
+        }
+        EXPECT_EQ(streamed.trace, cached.trace);
+        EXPECT_EQ(streamed.surfaceTrees.size(), 300u);
+    }
+}

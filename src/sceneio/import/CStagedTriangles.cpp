@@ -1,0 +1,115 @@
+#include "sceneio/import/CStagedTriangles.h"
+
+#include "scene/model/CModelEditor.h"
+
+#include <exception>
+#include <iterator>
+
+namespace OrvalisSDK {
+
+CStagedTriangles::~CStagedTriangles()
+{
+    Clear();
+}
+
+void CStagedTriangles::BeginTriangle()
+{
+    m_triangles.emplace_back();
+}
+
+void CStagedTriangles::DropTriangle()
+{
+    if (m_triangles.empty())
+        return;
+    const auto last = static_cast<std::uint32_t>(m_triangles.size() - 1);
+    while (!m_extras.empty() && m_extras.back().triangle == last)
+        m_extras.pop_back();
+    m_triangles.pop_back();
+}
+
+void CStagedTriangles::SetTexCoord(int k, unsigned set, const CVector2& value)
+{
+    CCorner& corner = Corner(k);
+    if (corner.texCoords < set + 1)
+        corner.texCoords = set + 1;
+    if (set == 0)
+        corner.texCoord = value;
+    else
+        m_extras.push_back({static_cast<std::uint32_t>(m_triangles.size() - 1), static_cast<std::uint16_t>(k),
+                            static_cast<std::uint16_t>(set), value});
+}
+
+void CStagedTriangles::HandOver(std::size_t surface)
+{
+    if (m_triangles.empty())
+        return;
+    const std::size_t expectedTriangles = m_triangles.size();
+    m_builds.emplace_back();
+    CBuild& build = m_builds.back();
+    build.surface = surface;
+    build.triangles.swap(m_triangles);
+    build.extras.swap(m_extras);
+    m_triangles.reserve(expectedTriangles);
+    build.work = CWorkerPool::Instance()->Post([&build] { Make(build); });
+}
+
+void CStagedTriangles::Make(CBuild& build)
+{
+    std::vector<CTriangle>& made = build.made;
+    made.reserve(build.triangles.size());
+    CTriangleVertex corners[3];
+    for (const std::array<CCorner, 3>& staged : build.triangles) {
+        for (int k = 0; k < 3; ++k) {
+            const CCorner& from = staged[k];
+            CTriangleVertex& to = corners[k];
+            to.m_positionIndex = from.position;
+            to.m_normal = from.normal;
+            to.m_texCoord = from.texCoord;
+            to.m_texCoords.clear();
+            if (from.texCoords > 0) {
+                to.m_texCoords.resize(from.texCoords, CVector2(0.0f, 0.0f));
+                to.m_texCoords[0] = from.texCoord;
+            }
+        }
+        made.emplace_back(corners[0], corners[1], corners[2], true);
+    }
+    for (const CExtraTexCoord& extra : build.extras)
+        made[extra.triangle].Corner(extra.corner).m_texCoords[extra.set] = extra.value;
+    std::vector<std::array<CCorner, 3>>().swap(build.triangles);
+    std::vector<CExtraTexCoord>().swap(build.extras);
+}
+
+void CStagedTriangles::Collect(CModelEditor& editor)
+{
+    std::exception_ptr failure;
+    for (CBuild& build : m_builds) {
+        try {
+            build.work.Wait();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+            continue;
+        }
+        if (failure || build.surface >= editor.NumSurfaces())
+            continue;
+        std::vector<CTriangle>& triangles = editor.Surface(build.surface).Triangles();
+        if (triangles.empty())
+            triangles.swap(build.made);
+        else
+            triangles.insert(triangles.end(), std::make_move_iterator(build.made.begin()),
+                             std::make_move_iterator(build.made.end()));
+    }
+    m_builds.clear();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void CStagedTriangles::Clear()
+{
+    // Each handle waits for its worker, or withdraws work no worker took, as it goes.
+    m_builds.clear();
+    m_triangles.clear();
+    m_extras.clear();
+}
+
+}  // namespace OrvalisSDK

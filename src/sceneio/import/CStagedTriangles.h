@@ -1,0 +1,74 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "core/threads/CWorkerPool.h"
+#include "scene/maths/CVector.h"
+#include "scene/model/CTriangle.h"
+
+namespace OrvalisSDK {
+
+class CModelEditor;
+
+// Collects the triangles of an object's surfaces as their corner events arrive, in a compact
+// form (a quarter of a finished triangle's size), and makes each surface's finished triangle
+// list on a worker of the pool once the receiver has done with the surface, while the next
+// surfaces arrive. Owns the collected corners and the lists being made until Collect hands
+// them to their surfaces; destroying it waits for the lists still being made and drops them.
+class CStagedTriangles {
+public:
+    struct CCorner {
+        std::uint32_t position = 0;
+        CVector3 normal;
+        CVector2 texCoord;            // set 0
+        std::uint32_t texCoords = 0;  // texture-coordinate sets the corner has (0 = none)
+    };
+
+    CStagedTriangles() = default;
+    CStagedTriangles(const CStagedTriangles&) = delete;
+    CStagedTriangles& operator=(const CStagedTriangles&) = delete;
+    ~CStagedTriangles();
+
+    // Starts a triangle at the end of the surface being collected (all corners zero).
+    void BeginTriangle();
+    // Takes the last triangle off again (with its extra texture coordinates).
+    void DropTriangle();
+    CCorner& Corner(int k) { return m_triangles.back()[k]; }
+    // Sets a texture coordinate of the last triangle's corner k; sets above 0 are kept aside.
+    void SetTexCoord(int k, unsigned set, const CVector2& value);
+    // The triangles collected since the last hand-over are those of surface `surface`: their
+    // list is made on a worker. Nothing happens when there are none. Room for as many is kept
+    // for the next surface, since the surfaces of one file tend to be alike.
+    void HandOver(std::size_t surface);
+    // Waits for every list and appends each to its surface, in the order they were handed over;
+    // what a worker threw is rethrown here.
+    void Collect(CModelEditor& editor);
+    // Drops everything collected or being made.
+    void Clear();
+
+private:
+    struct CExtraTexCoord {
+        std::uint32_t triangle;
+        std::uint16_t corner;
+        std::uint16_t set;
+        CVector2 value;
+    };
+    struct CBuild {
+        std::size_t surface = 0;
+        std::vector<std::array<CCorner, 3>> triangles;
+        std::vector<CExtraTexCoord> extras;
+        std::vector<CTriangle> made;
+        CWorkerPool::CPosted work;
+    };
+    static void Make(CBuild& build);
+
+    std::vector<std::array<CCorner, 3>> m_triangles;
+    std::vector<CExtraTexCoord> m_extras;
+    std::deque<CBuild> m_builds;  // a deque: a worker holds on to its element while more are added
+};
+
+}  // namespace OrvalisSDK
