@@ -36,8 +36,21 @@ void CAABB::Add(const CAABB& other)
 CAABB CAABB::FromPoints(const CVector3* points, std::size_t count)
 {
     CAABB box;
-    for (std::size_t k = 0; k < count; ++k)
-        box.Add(points[k]);
+    if (count == 0)
+        return box;
+    // The same comparisons as Add, without its branches, so a model's millions of points go at
+    // memory speed: a point is below the minimum or above the maximum, never both, and a NaN
+    // compares false and changes nothing (one that came first stays, as with Add).
+    float low[3] = {points[0][0], points[0][1], points[0][2]};
+    float high[3] = {low[0], low[1], low[2]};
+    for (std::size_t k = 1; k < count; ++k)
+        for (int axis = 0; axis < 3; ++axis) {
+            const float v = points[k][axis];
+            low[axis] = v < low[axis] ? v : low[axis];
+            high[axis] = v > high[axis] ? v : high[axis];
+        }
+    box.Add(CVector3(low[0], low[1], low[2]));
+    box.Add(CVector3(high[0], high[1], high[2]));
     return box;
 }
 

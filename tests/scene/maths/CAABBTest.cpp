@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+#include <vector>
+
 using namespace OrvalisSDK;
 using namespace OrvalisSDK::SceneTest;
 
@@ -29,4 +33,27 @@ TEST(CAABB, FromPointsAndTransform)
     CAABB invalid;
     invalid.Transform(CMatrix::Translation(CVector3(1, 1, 1)));
     EXPECT_FALSE(invalid.IsValid());
+}
+
+// FromPoints measures as adding the points one by one would, NaNs and signed zeros included.
+TEST(CAABB, FromPointsEqualsAddingEachPoint)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::vector<CVector3>> cases = {
+        {CVector3(1, 2, 3), CVector3(-4, 5, 0), CVector3(2, -7, 9), CVector3(0, 0, -1)},
+        {CVector3(nan, 1, 1), CVector3(2, nan, 3), CVector3(-5, 4, -2)},
+        {CVector3(1, 1, 1), CVector3(nan, nan, nan), CVector3(3, -3, 0)},
+        {CVector3(0, -0.0f, 0), CVector3(-0.0f, 0, -0.0f)},
+    };
+    for (const auto& points : cases) {
+        CAABB added;
+        for (const CVector3& p : points)
+            added.Add(p);
+        const CAABB measured = CAABB::FromPoints(points.data(), points.size());
+        for (int axis = 0; axis < 3; ++axis) {
+            // Bitwise: NaN stays NaN and -0 stays -0 exactly where adding keeps them.
+            EXPECT_EQ(std::memcmp(&measured.Min()[axis], &added.Min()[axis], sizeof(float)), 0) << axis;
+            EXPECT_EQ(std::memcmp(&measured.Max()[axis], &added.Max()[axis], sizeof(float)), 0) << axis;
+        }
+    }
 }
