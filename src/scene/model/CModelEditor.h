@@ -85,6 +85,9 @@ private:
     void PlanarTexCoords(CTriangle& triangle, bool ownField, float diameter);
     void FlipV(CTriangle& triangle);
     void TangentFrame(CTriangle& triangle);
+    // Tangent and binormal onto each corner's normal plane, made unit length, into the corners.
+    static void ProjectOntoCornerPlanes(CTriangle& triangle, const CVector3& tangent,
+                                        const CVector3& binormal);
 
     CModel m_model;
     unsigned m_flags;
