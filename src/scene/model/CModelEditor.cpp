@@ -2,6 +2,7 @@
 
 #include "core/reporting/CLogging.h"
 #include "core/threads/ParallelFor.h"
+#include "scene/model/ModelThreads.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -27,9 +28,6 @@ constexpr float kDirectionEpsilon = 1e-4F;
 constexpr float kMinTexArea = 7e-8F;
 // Ordering tolerance of a group's surfaces, as a share of the model radius.
 constexpr float kOrderShare = 0.001F;
-// Below this many triangles a model is finished on the calling thread alone:
-// starting threads would cost more than they save.
-constexpr std::size_t kParallelTriangles = 100000;
 
 bool AnyAbove(const CVector3& v, float limit)
 {
@@ -202,8 +200,7 @@ void CModelEditor::Finish()
             modified.push_back(i);
             triangles += surfaces[i].NumTriangles();
         }
-    const unsigned threads = triangles >= kParallelTriangles ? WorkerThreadCount() : 1;
-    ParallelFor(modified.size(), threads, [&](std::size_t k) {
+    ParallelFor(modified.size(), ThreadsForTriangles(triangles), [&](std::size_t k) {
         FinishSurface(surfaces[modified[k]], static_cast<std::int32_t>(modified[k]));
     });
 
@@ -225,6 +222,9 @@ void CModelEditor::FinishSurface(CSurface& surface, std::int32_t index)
     std::vector<CTriangle>& tris = surface.Triangles();
     const bool smooth = (m_flags & ME_SMOOTH_NORMALS) != 0;
     const float diameter = 2.0F * m_model.BoundingSphere().Radius();
+    // Whether every surviving corner keeps its coordinates inline: seen here while each
+    // triangle is in cache, it spares freeing the surface a walk over all of them.
+    bool texCoordsInline = true;
     // The passes after smoothing, for one triangle, in their order.
     const auto finishTriangle = [&](CTriangle& t) {
         if (m_flags & ME_PLANAR_TEXCOORDS)
@@ -235,6 +235,8 @@ void CModelEditor::FinishSurface(CSurface& surface, std::int32_t index)
             FlipV(t);
         if (m_flags & ME_TANGENT_FRAMES)
             TangentFrame(t);
+        texCoordsInline = texCoordsInline && !t.Corner(0).m_texCoords.OnHeap() &&
+                          !t.Corner(1).m_texCoords.OnHeap() && !t.Corner(2).m_texCoords.OnHeap();
     };
     // Smoothing needs every face normal of the surface first; without it
     // one walk over the triangles does everything.
@@ -274,6 +276,7 @@ void CModelEditor::FinishSurface(CSurface& surface, std::int32_t index)
         for (CTriangle& t : tris)
             finishTriangle(t);
     }
+    surface.NoteTexCoordsInline(texCoordsInline);
 }
 
 void CModelEditor::DropTrianglesOutsideVertexList(CSurface& surface)
