@@ -186,13 +186,21 @@ void CModelEditor::Finish()
     CVertexList& vertices = *m_model.m_vertices;
     CSurfaceList& surfaces = *m_model.m_surfaces;
 
-    if (m_flags & ME_UPDATE_BOUNDS)
+    // The planar mappings read the sphere, so it comes first when they run; otherwise no
+    // pass reads it and it is made beside the surfaces, as the first item of their loop.
+    const bool bounds = (m_flags & ME_UPDATE_BOUNDS) != 0;
+    const bool mappingsReadSphere = (m_flags & (ME_PLANAR_TEXCOORDS | ME_PLANAR_VERTEX_TEXCOORD)) != 0;
+    const auto makeSphere = [&] {
         *m_model.m_boundingSphere = CSphere::FromPoints(vertices.data(), vertices.size());
+    };
+    if (bounds && mappingsReadSphere)
+        makeSphere();
+    const bool sphereInLoop = bounds && !mappingsReadSphere;
+    const float diameter = mappingsReadSphere ? 2.0F * m_model.BoundingSphere().Radius() : 0.0F;
 
-    // Each pass reads and writes one surface only (the planar mappings read
-    // the sphere made above), so a surface goes through all of them before
-    // the next one, while its triangles are still in cache, and surfaces of
-    // a large model are finished on several threads at once.
+    // Each pass reads and writes one surface only, so a surface goes through all of them
+    // before the next one, while its triangles are still in cache, and surfaces of a large
+    // model are finished on several threads at once.
     std::vector<std::size_t> modified;
     std::size_t triangles = 0;
     for (std::size_t i : m_modified)
@@ -200,15 +208,20 @@ void CModelEditor::Finish()
             modified.push_back(i);
             triangles += surfaces[i].NumTriangles();
         }
-    ParallelFor(modified.size(), ThreadsForTriangles(triangles), [&](std::size_t k) {
-        FinishSurface(surfaces[modified[k]], static_cast<std::int32_t>(modified[k]));
+    const std::size_t first = sphereInLoop ? 1 : 0;
+    ParallelFor(first + modified.size(), ThreadsForTriangles(triangles), [&](std::size_t k) {
+        if (k < first)
+            makeSphere();
+        else
+            FinishSurface(surfaces[modified[k - first]], static_cast<std::int32_t>(modified[k - first]),
+                          diameter);
     });
 
     if (m_flags & ME_AUTO_COINCIDENT_GROUPS)
         BuildCoincidentGroups();
 }
 
-void CModelEditor::FinishSurface(CSurface& surface, std::int32_t index)
+void CModelEditor::FinishSurface(CSurface& surface, std::int32_t index, float diameter)
 {
     const CVertexList& vertices = *m_model.m_vertices;
     const CSurfaceList* surfaces = m_model.m_surfaces.Get();
@@ -221,7 +234,6 @@ void CModelEditor::FinishSurface(CSurface& surface, std::int32_t index)
 
     std::vector<CTriangle>& tris = surface.Triangles();
     const bool smooth = (m_flags & ME_SMOOTH_NORMALS) != 0;
-    const float diameter = 2.0F * m_model.BoundingSphere().Radius();
     // Whether every surviving corner keeps its coordinates inline: seen here while each
     // triangle is in cache, it spares freeing the surface a walk over all of them.
     bool texCoordsInline = true;

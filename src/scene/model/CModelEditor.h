@@ -76,8 +76,9 @@ public:
 
 private:
     void Finish();
-    // The passes after the bounds, for one surface (index: its place in the model).
-    void FinishSurface(CSurface& surface, std::int32_t index);
+    // The passes after the bounds, for one surface (index: its place in the model; diameter:
+    // the bounding sphere's, read by the planar mappings only).
+    void FinishSurface(CSurface& surface, std::int32_t index, float diameter);
     void DropTrianglesOutsideVertexList(CSurface& surface);
     // Reports (once a pass) that a surface had triangles outside the vertex list.
     static void ReportCornersOutsideVertexList(bool inside);
