@@ -10,10 +10,10 @@ namespace OrvalisSDK {
 
 namespace {
 
-// A model's surface list. The triangles are most of a large model's memory, and dropping
-// them reads every corner (a corner may own heap coordinates), so a large list drops its
-// surfaces' triangles on several threads; the rest of each surface (shaders, names, tags)
-// goes on the releasing thread as before.
+// A model's surface list. The triangles are most of a large model's memory; handing it back
+// (and, where corners may own heap coordinates, reading every corner first) is spread over
+// several threads for a large list. The rest of each surface (shaders, names, tags) goes on
+// the releasing thread as before.
 class ParallelFreedSurfaceList final : public CSurfaceList {
 public:
     ~ParallelFreedSurfaceList()
@@ -22,10 +22,16 @@ public:
         for (const CSurface& s : *this)
             triangles += s.NumTriangles();
         const unsigned threads = ThreadsForTriangles(triangles);
-        if (threads > 1)
+        if (threads <= 1)
+            return;
+        try {
             ParallelFor(size(), threads, [this](std::size_t i) { (*this)[i].ReleaseTriangles(); });
+        } catch (...) {
+            // Nothing to post the loop with: the surfaces below free whatever is left.
+        }
     }
 };
+
 const CCoincidentGroup& EmptyGroup()
 {
     static const CCoincidentGroup empty;

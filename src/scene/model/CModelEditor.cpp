@@ -41,7 +41,10 @@ struct SurfacePlaneOffset {
     {
         double largest = -FLT_MAX;
         double smallest = FLT_MAX;
-        for (const CTriangle& t : s.Triangles())
+        // Read through const access: writable access would make the surface forget that
+        // its corners keep their coordinates inline.
+        const CSurface& read = s;
+        for (const CTriangle& t : read.Triangles())
             for (int k = 0; k < 3; ++k) {
                 const double d = plane.Distance(t.Position(k));
                 if (d > largest)
@@ -53,8 +56,8 @@ struct SurfacePlaneOffset {
     }
     bool Faces() const
     {
-        return !surface->Triangles().empty() &&
-               Dot(surface->Triangles().front().Normal(), plane.Normal()) > 0.0F;
+        const CSurface& read = *surface;
+        return !read.Triangles().empty() && Dot(read.Triangles().front().Normal(), plane.Normal()) > 0.0F;
     }
 
     CSurface* surface;

@@ -359,8 +359,9 @@ TEST(CModelEditorThreads, LargeModelFinishesLikeASmallOne)
             }
         return s;
     };
-    const unsigned flags =
-        ME_DROP_DEGENERATE | ME_LINK_TRIANGLES | ME_SMOOTH_NORMALS | ME_FLIP_V | ME_TANGENT_FRAMES;
+    // The bounds are made beside the surfaces, on whichever thread takes them first.
+    const unsigned flags = ME_UPDATE_BOUNDS | ME_DROP_DEGENERATE | ME_LINK_TRIANGLES | ME_SMOOTH_NORMALS |
+                           ME_FLIP_V | ME_TANGENT_FRAMES;
     std::vector<CSurface> surfaces;
     for (int k = 0; k < kSurfaces; ++k)
         surfaces.push_back(makeSurface(k));
@@ -368,6 +369,9 @@ TEST(CModelEditorThreads, LargeModelFinishesLikeASmallOne)
     ASSERT_EQ(large.NumSurfaces(), std::size_t(kSurfaces));
     for (int k = 0; k < kSurfaces; k += 5) {
         const CModel alone = Build(grid, {makeSurface(k)}, flags);
+        ASSERT_TRUE(large.BoundingSphere().IsValid());
+        EXPECT_EQ(large.BoundingSphere().Centre(), alone.BoundingSphere().Centre());
+        EXPECT_EQ(large.BoundingSphere().Radius(), alone.BoundingSphere().Radius());
         const auto& got = large.Surface(std::size_t(k)).Triangles();
         const auto& want = alone.Surface(0).Triangles();
         ASSERT_EQ(got.size(), want.size()) << k;
