@@ -69,11 +69,10 @@ public:
 
     // True when it is known that no corner keeps its texture coordinates in a heap block:
     // the triangles are then dropped without a walk over them. Noted by the model editor's
-    // finish, which looks at every corner anyway; cleared by any writable access to the
-    // triangles. A reference from Triangles() must not be written through once the surface
+    // finish, which looks at every corner anyway, and kept by copies and by AddTriangle of a
+    // triangle with at most two sets; cleared by any writable access to the triangles. A reference from Triangles() must not be written through once the surface
     // has been finished again.
     bool TexCoordsInline() const { return m_texCoordsInline; }
-    void NoteTexCoordsInline(bool inlineOnly) { m_texCoordsInline = inlineOnly; }
     // Drops every triangle and their storage.
     void ReleaseTriangles();
     // Keeps the order of the rest; an index out of range is reported and
@@ -105,6 +104,10 @@ public:
     CVector3 FirstCornerPosition() const;
 
 private:
+    friend class CModelEditor;
+    // Only the editor's finish, right after looking at every corner, may say so.
+    void NoteTexCoordsInline(bool inlineOnly) { m_texCoordsInline = inlineOnly; }
+
     std::vector<CTriangle> m_triangles;
     CPtr<CShader> m_frontShader;
     CPtr<CShader> m_backShader;
