@@ -1,12 +1,37 @@
 #include "scene/model/CModel.h"
 
 #include "core/reporting/CLogging.h"
+#include "core/threads/ParallelFor.h"
+#include "scene/model/ModelThreads.h"
 
 #include <functional>
 
 namespace OrvalisSDK {
 
 namespace {
+
+// A model's surface list. The triangles are most of a large model's memory; handing it back
+// (and, where corners may own heap coordinates, reading every corner first) is spread over
+// several threads for a large list. The rest of each surface (shaders, names, tags) goes on
+// the releasing thread as before.
+class ParallelFreedSurfaceList final : public CSurfaceList {
+public:
+    ~ParallelFreedSurfaceList()
+    {
+        std::size_t triangles = 0;
+        for (const CSurface& s : *this)
+            triangles += s.NumTriangles();
+        const unsigned threads = ThreadsForTriangles(triangles);
+        if (threads <= 1)
+            return;
+        try {
+            ParallelFor(size(), threads, [this](std::size_t i) { (*this)[i].ReleaseTriangles(); });
+        } catch (...) {
+            // Nothing to post the loop with: the surfaces below free whatever is left.
+        }
+    }
+};
+
 const CCoincidentGroup& EmptyGroup()
 {
     static const CCoincidentGroup empty;
@@ -16,7 +41,7 @@ const CCoincidentGroup& EmptyGroup()
 
 CModel::CModel()
     : m_vertices(new CVertexList),
-      m_surfaces(new CSurfaceList),
+      m_surfaces(new ParallelFreedSurfaceList),
       m_boundingSphere(new CSphere(0.0F)),
       m_coincidentGroups(new std::vector<CCoincidentGroup>),
       m_lock(new CReadWriteMutex),

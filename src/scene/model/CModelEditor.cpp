@@ -2,11 +2,21 @@
 
 #include "core/reporting/CLogging.h"
 #include "core/threads/ParallelFor.h"
+#include "scene/model/ModelThreads.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <vector>
+
+// The tangent frames' projections run on SSE2 lanes where the processor has them (every
+// x86-64 one); elsewhere the plain form below does the same arithmetic.
+#if defined(__SSE2__)
+#define QUEN_MODEL_SSE2 1
+#include <emmintrin.h>
+#else
+#define QUEN_MODEL_SSE2 0
+#endif
 
 namespace OrvalisSDK {
 
@@ -18,9 +28,6 @@ constexpr float kDirectionEpsilon = 1e-4F;
 constexpr float kMinTexArea = 7e-8F;
 // Ordering tolerance of a group's surfaces, as a share of the model radius.
 constexpr float kOrderShare = 0.001F;
-// Below this many triangles a model is finished on the calling thread alone:
-// starting threads would cost more than they save.
-constexpr std::size_t kParallelTriangles = 100000;
 
 bool AnyAbove(const CVector3& v, float limit)
 {
@@ -34,7 +41,10 @@ struct SurfacePlaneOffset {
     {
         double largest = -FLT_MAX;
         double smallest = FLT_MAX;
-        for (const CTriangle& t : s.Triangles())
+        // Read through const access: writable access would make the surface forget that
+        // its corners keep their coordinates inline.
+        const CSurface& read = s;
+        for (const CTriangle& t : read.Triangles())
             for (int k = 0; k < 3; ++k) {
                 const double d = plane.Distance(t.Position(k));
                 if (d > largest)
@@ -46,8 +56,8 @@ struct SurfacePlaneOffset {
     }
     bool Faces() const
     {
-        return !surface->Triangles().empty() &&
-               Dot(surface->Triangles().front().Normal(), plane.Normal()) > 0.0F;
+        const CSurface& read = *surface;
+        return !read.Triangles().empty() && Dot(read.Triangles().front().Normal(), plane.Normal()) > 0.0F;
     }
 
     CSurface* surface;
@@ -179,13 +189,21 @@ void CModelEditor::Finish()
     CVertexList& vertices = *m_model.m_vertices;
     CSurfaceList& surfaces = *m_model.m_surfaces;
 
-    if (m_flags & ME_UPDATE_BOUNDS)
+    // The planar mappings read the sphere, so it comes first when they run; otherwise no
+    // pass reads it and it is made beside the surfaces, as the first item of their loop.
+    const bool bounds = (m_flags & ME_UPDATE_BOUNDS) != 0;
+    const bool mappingsReadSphere = (m_flags & (ME_PLANAR_TEXCOORDS | ME_PLANAR_VERTEX_TEXCOORD)) != 0;
+    const auto makeSphere = [&] {
         *m_model.m_boundingSphere = CSphere::FromPoints(vertices.data(), vertices.size());
+    };
+    if (bounds && mappingsReadSphere)
+        makeSphere();
+    const bool sphereInLoop = bounds && !mappingsReadSphere;
+    const float diameter = mappingsReadSphere ? 2.0F * m_model.BoundingSphere().Radius() : 0.0F;
 
-    // Each pass reads and writes one surface only (the planar mappings read
-    // the sphere made above), so a surface goes through all of them before
-    // the next one, while its triangles are still in cache, and surfaces of
-    // a large model are finished on several threads at once.
+    // Each pass reads and writes one surface only, so a surface goes through all of them
+    // before the next one, while its triangles are still in cache, and surfaces of a large
+    // model are finished on several threads at once.
     std::vector<std::size_t> modified;
     std::size_t triangles = 0;
     for (std::size_t i : m_modified)
@@ -193,16 +211,20 @@ void CModelEditor::Finish()
             modified.push_back(i);
             triangles += surfaces[i].NumTriangles();
         }
-    const unsigned threads = triangles >= kParallelTriangles ? WorkerThreadCount() : 1;
-    ParallelFor(modified.size(), threads, [&](std::size_t k) {
-        FinishSurface(surfaces[modified[k]], static_cast<std::int32_t>(modified[k]));
+    const std::size_t first = sphereInLoop ? 1 : 0;
+    ParallelFor(first + modified.size(), ThreadsForTriangles(triangles), [&](std::size_t k) {
+        if (k < first)
+            makeSphere();
+        else
+            FinishSurface(surfaces[modified[k - first]], static_cast<std::int32_t>(modified[k - first]),
+                          diameter);
     });
 
     if (m_flags & ME_AUTO_COINCIDENT_GROUPS)
         BuildCoincidentGroups();
 }
 
-void CModelEditor::FinishSurface(CSurface& surface, std::int32_t index)
+void CModelEditor::FinishSurface(CSurface& surface, std::int32_t index, float diameter)
 {
     const CVertexList& vertices = *m_model.m_vertices;
     const CSurfaceList* surfaces = m_model.m_surfaces.Get();
@@ -215,7 +237,9 @@ void CModelEditor::FinishSurface(CSurface& surface, std::int32_t index)
 
     std::vector<CTriangle>& tris = surface.Triangles();
     const bool smooth = (m_flags & ME_SMOOTH_NORMALS) != 0;
-    const float diameter = 2.0F * m_model.BoundingSphere().Radius();
+    // Whether every surviving corner keeps its coordinates inline: seen here while each
+    // triangle is in cache, it spares freeing the surface a walk over all of them.
+    bool texCoordsInline = true;
     // The passes after smoothing, for one triangle, in their order.
     const auto finishTriangle = [&](CTriangle& t) {
         if (m_flags & ME_PLANAR_TEXCOORDS)
@@ -226,6 +250,8 @@ void CModelEditor::FinishSurface(CSurface& surface, std::int32_t index)
             FlipV(t);
         if (m_flags & ME_TANGENT_FRAMES)
             TangentFrame(t);
+        texCoordsInline = texCoordsInline && !t.Corner(0).m_texCoords.OnHeap() &&
+                          !t.Corner(1).m_texCoords.OnHeap() && !t.Corner(2).m_texCoords.OnHeap();
     };
     // Smoothing needs every face normal of the surface first; without it
     // one walk over the triangles does everything.
@@ -265,6 +291,7 @@ void CModelEditor::FinishSurface(CSurface& surface, std::int32_t index)
         for (CTriangle& t : tris)
             finishTriangle(t);
     }
+    surface.NoteTexCoordsInline(texCoordsInline);
 }
 
 void CModelEditor::DropTrianglesOutsideVertexList(CSurface& surface)
@@ -440,7 +467,75 @@ void CModelEditor::TangentFrame(CTriangle& t)
         tangent = (e1 * d2[1] - e2 * d1[1]) / h;
         binormal = (e2 * d1[0] - e1 * d2[0]) / h;
     }
+    ProjectOntoCornerPlanes(t, tangent, binormal);
+}
 
+#if QUEN_MODEL_SSE2
+namespace {
+// Dot() lane by lane; it starts from 0 and adds, and 0 + (-0) is +0, so that addition stays.
+inline __m128 Dot3(__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz)
+{
+    return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(ax, bx)), _mm_mul_ps(ay, by)),
+                      _mm_mul_ps(az, bz));
+}
+inline __m128 Select(__m128 mask, __m128 a, __m128 b)
+{
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+}  // namespace
+
+// Six projections a triangle, each a chain of a division, a square root and a division: the
+// three corners go through side by side, one lane each (lane 3 idle), tangent and binormal
+// interleaved so that their chains overlap. Each lane does the scalar form's operations in
+// its order, so it rounds exactly as the scalar form does.
+void CModelEditor::ProjectOntoCornerPlanes(CTriangle& t, const CVector3& tangent, const CVector3& binormal)
+{
+    const CVector3& n0 = t.Corner(0).m_normal;
+    const CVector3& n1 = t.Corner(1).m_normal;
+    const CVector3& n2 = t.Corner(2).m_normal;
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 nx = _mm_setr_ps(n0[0], n1[0], n2[0], 0.0F);
+    const __m128 ny = _mm_setr_ps(n0[1], n1[1], n2[1], 0.0F);
+    const __m128 nz = _mm_setr_ps(n0[2], n1[2], n2[2], 0.0F);
+    const __m128 nn = Dot3(nx, ny, nz, nx, ny, nz);
+    const __m128 hasPlane = _mm_cmpgt_ps(nn, zero);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 epsilon = _mm_set1_ps(kDirectionEpsilon);
+    const __m128 one = _mm_set1_ps(1.0F);
+
+    const CVector3* directions[2] = {&tangent, &binormal};
+    __m128 rx[2], ry[2], rz[2];
+    for (int d = 0; d < 2; ++d) {
+        const CVector3& v = *directions[d];
+        const __m128 vx = _mm_set1_ps(v[0]);
+        const __m128 vy = _mm_set1_ps(v[1]);
+        const __m128 vz = _mm_set1_ps(v[2]);
+        const __m128 q = _mm_div_ps(Dot3(nx, ny, nz, vx, vy, vz), nn);
+        rx[d] = Select(hasPlane, _mm_sub_ps(vx, _mm_mul_ps(nx, q)), vx);
+        ry[d] = Select(hasPlane, _mm_sub_ps(vy, _mm_mul_ps(ny, q)), vy);
+        rz[d] = Select(hasPlane, _mm_sub_ps(vz, _mm_mul_ps(nz, q)), vz);
+    }
+    alignas(16) float out[2][3][4];
+    for (int d = 0; d < 2; ++d) {
+        const __m128 above = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(_mm_and_ps(rx[d], absMask), epsilon),
+                                                 _mm_cmpgt_ps(_mm_and_ps(ry[d], absMask), epsilon)),
+                                       _mm_cmpgt_ps(_mm_and_ps(rz[d], absMask), epsilon));
+        const __m128 length = _mm_sqrt_ps(Dot3(rx[d], ry[d], rz[d], rx[d], ry[d], rz[d]));
+        const __m128 scale = _mm_and_ps(above, _mm_cmpgt_ps(length, zero));
+        const __m128 inverse = _mm_div_ps(one, length);
+        _mm_store_ps(out[d][0], Select(scale, _mm_mul_ps(rx[d], inverse), rx[d]));
+        _mm_store_ps(out[d][1], Select(scale, _mm_mul_ps(ry[d], inverse), ry[d]));
+        _mm_store_ps(out[d][2], Select(scale, _mm_mul_ps(rz[d], inverse), rz[d]));
+    }
+    for (int k = 0; k < 3; ++k) {
+        CTriangleVertex& c = t.Corner(k);
+        c.m_tangent = CVector3(out[0][0][k], out[0][1][k], out[0][2][k]);
+        c.m_binormal = CVector3(out[1][0][k], out[1][1][k], out[1][2][k]);
+    }
+}
+#else
+void CModelEditor::ProjectOntoCornerPlanes(CTriangle& t, const CVector3& tangent, const CVector3& binormal)
+{
     for (int k = 0; k < 3; ++k) {
         CTriangleVertex& c = t.Corner(k);
         const CVector3& n = c.m_normal;
@@ -457,6 +552,7 @@ void CModelEditor::TangentFrame(CTriangle& t)
         c.m_binormal = project(binormal);
     }
 }
+#endif
 
 void CModelEditor::BuildCoincidentGroups()
 {

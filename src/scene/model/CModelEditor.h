@@ -76,8 +76,9 @@ public:
 
 private:
     void Finish();
-    // The passes after the bounds, for one surface (index: its place in the model).
-    void FinishSurface(CSurface& surface, std::int32_t index);
+    // The passes after the bounds, for one surface (index: its place in the model; diameter:
+    // the bounding sphere's, read by the planar mappings only).
+    void FinishSurface(CSurface& surface, std::int32_t index, float diameter);
     void DropTrianglesOutsideVertexList(CSurface& surface);
     // Reports (once a pass) that a surface had triangles outside the vertex list.
     static void ReportCornersOutsideVertexList(bool inside);
@@ -85,6 +86,9 @@ private:
     void PlanarTexCoords(CTriangle& triangle, bool ownField, float diameter);
     void FlipV(CTriangle& triangle);
     void TangentFrame(CTriangle& triangle);
+    // Tangent and binormal onto each corner's normal plane, made unit length, into the corners.
+    static void ProjectOntoCornerPlanes(CTriangle& triangle, const CVector3& tangent,
+                                        const CVector3& binormal);
 
     CModel m_model;
     unsigned m_flags;

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <memory>
+#include <new>
 #include <utility>
 
 namespace OrvalisSDK {
@@ -61,12 +63,15 @@ CSurface::CSurface(const CSurface& other)
       m_coincidentGroup(other.m_coincidentGroup),
       m_coincidentPriority(other.m_coincidentPriority),
       m_area(other.m_area),
+      m_texCoordsInline(other.m_texCoordsInline),
       m_serial(NextSerial())
 {}
 
 CSurface& CSurface::operator=(const CSurface& other)
 {
     if (this != &other) {
+        // Corners assigned over in place would keep heap blocks the source's have not.
+        ReleaseTriangles();
         m_triangles = other.m_triangles;
         m_frontShader = other.m_frontShader;
         m_backShader = other.m_backShader;
@@ -77,6 +82,7 @@ CSurface& CSurface::operator=(const CSurface& other)
         m_coincidentGroup = other.m_coincidentGroup;
         m_coincidentPriority = other.m_coincidentPriority;
         m_area = other.m_area;
+        m_texCoordsInline = other.m_texCoordsInline;
     }
     m_serial = NextSerial();
     return *this;
@@ -93,12 +99,14 @@ CSurface::CSurface(CSurface&& other) noexcept
       m_coincidentGroup(other.m_coincidentGroup),
       m_coincidentPriority(other.m_coincidentPriority),
       m_area(other.m_area),
+      m_texCoordsInline(other.m_texCoordsInline),
       m_serial(NextSerial())
 {}
 
 CSurface& CSurface::operator=(CSurface&& other) noexcept
 {
     if (this != &other) {
+        ReleaseTriangles();
         m_triangles = std::move(other.m_triangles);
         m_frontShader = other.m_frontShader;
         m_backShader = other.m_backShader;
@@ -109,12 +117,41 @@ CSurface& CSurface::operator=(CSurface&& other) noexcept
         m_coincidentGroup = other.m_coincidentGroup;
         m_coincidentPriority = other.m_coincidentPriority;
         m_area = other.m_area;
+        m_texCoordsInline = other.m_texCoordsInline;
     }
     m_serial = NextSerial();
     return *this;
 }
 
-CSurface::~CSurface() = default;
+CSurface::~CSurface()
+{
+    ReleaseTriangles();
+}
+
+void CSurface::ReleaseTriangles()
+{
+    if (!m_texCoordsInline || m_triangles.capacity() == 0) {
+        std::vector<CTriangle>().swap(m_triangles);
+        return;
+    }
+    // No corner owns memory, so the triangles' destructors would only read every corner (most
+    // of a large model's bytes) to find nothing to free. Their storage is handed back without
+    // them and the list starts again empty; the standard allows ending objects' lives this way
+    // when nothing depends on their destructors.
+    CTriangle* const storage = m_triangles.data();
+    const std::size_t capacity = m_triangles.capacity();
+    new (&m_triangles) std::vector<CTriangle>();
+    std::allocator<CTriangle>().deallocate(storage, capacity);
+}
+
+void CSurface::AddTriangle(const CTriangle& triangle)
+{
+    if (m_texCoordsInline)
+        for (int k = 0; k < 3; ++k)
+            if (triangle.Corner(k).m_texCoords.size() > CTexCoordList::kInline)
+                m_texCoordsInline = false;
+    m_triangles.push_back(triangle);
+}
 
 void CSurface::RenewSerial()
 {

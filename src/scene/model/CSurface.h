@@ -56,10 +56,25 @@ public:
     CTagSet& Tags() { return m_tags; }
     const CTagSet& Tags() const { return m_tags; }
 
-    std::vector<CTriangle>& Triangles() { return m_triangles; }
+    // Writable triangles: corners may gain heap coordinates, so the surface forgets that
+    // they had none (TexCoordsInline).
+    std::vector<CTriangle>& Triangles()
+    {
+        m_texCoordsInline = false;
+        return m_triangles;
+    }
     const std::vector<CTriangle>& Triangles() const { return m_triangles; }
     std::size_t NumTriangles() const { return m_triangles.size(); }
-    void AddTriangle(const CTriangle& triangle) { m_triangles.push_back(triangle); }
+    void AddTriangle(const CTriangle& triangle);
+
+    // True when it is known that no corner keeps its texture coordinates in a heap block:
+    // the triangles are then dropped without a walk over them. Noted by the model editor's
+    // finish, which looks at every corner anyway, and kept by copies and by AddTriangle of a
+    // triangle with at most two sets; cleared by any writable access to the triangles. A reference from Triangles() must not be written through once the surface
+    // has been finished again.
+    bool TexCoordsInline() const { return m_texCoordsInline; }
+    // Drops every triangle and their storage.
+    void ReleaseTriangles();
     // Keeps the order of the rest; an index out of range is reported and
     // changes nothing.
     void RemoveTriangle(std::size_t index);
@@ -89,6 +104,10 @@ public:
     CVector3 FirstCornerPosition() const;
 
 private:
+    friend class CModelEditor;
+    // Only the editor's finish, right after looking at every corner, may say so.
+    void NoteTexCoordsInline(bool inlineOnly) { m_texCoordsInline = inlineOnly; }
+
     std::vector<CTriangle> m_triangles;
     CPtr<CShader> m_frontShader;
     CPtr<CShader> m_backShader;
@@ -99,6 +118,7 @@ private:
     std::int32_t m_coincidentGroup = -1;
     float m_coincidentPriority = 0.0F;
     float m_area = 0.0F;
+    bool m_texCoordsInline = false;
     std::uint32_t m_serial;
 };
 

@@ -48,6 +48,9 @@ public:
     const CVector2* data() const { return OnHeap() ? m_store.heap : m_store.local; }
     CVector2& operator[](std::size_t i) { return data()[i]; }
     const CVector2& operator[](std::size_t i) const { return data()[i]; }
+    // True when the entries live in a heap block of the list's own (more than kInline were
+    // ever reserved); false while they live inside the list.
+    bool OnHeap() const { return m_capacity > kInline; }
     CVector2* begin() { return data(); }
     CVector2* end() { return data() + m_size; }
     const CVector2* begin() const { return data(); }
@@ -88,7 +91,6 @@ public:
 private:
     static_assert(std::is_trivially_copyable<CVector2>::value, "coordinates are copied as plain values");
 
-    bool OnHeap() const { return m_capacity > kInline; }
     void Reserve(std::size_t n)
     {
         if (n <= m_capacity)

@@ -28,12 +28,19 @@ DVec CrossD(const DVec& a, const DVec& b)
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-// Half the length of (p0 - p1) x (p1 - p2): products in double, the length in float.
-float AreaOf(const CVector3& p0, const CVector3& p1, const CVector3& p2)
+// (p0 - p1) x (p1 - p2) with the products in double, rounded to float. It equals
+// (p1 - p0) x (p2 - p1) bit for bit (both factors negated), so the area and the face
+// normal come from one product.
+CVector3 CrossOf(const CVector3& p0, const CVector3& p1, const CVector3& p2)
 {
     const DVec c = CrossD(Sub(ToD(p0), ToD(p1)), Sub(ToD(p1), ToD(p2)));
-    const CVector3 cf(static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.z));
-    return 0.5F * cf.Length();
+    return CVector3(static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.z));
+}
+
+// Half the length of (p0 - p1) x (p1 - p2).
+float AreaOf(const CVector3& p0, const CVector3& p1, const CVector3& p2)
+{
+    return 0.5F * CrossOf(p0, p1, p2).Length();
 }
 }  // namespace
 
@@ -78,14 +85,14 @@ bool CTriangle::Update(const CVertexList& vertices, bool wantCentroid, bool want
     const CVector3& p0 = vertices[m_corners[0].m_positionIndex];
     const CVector3& p1 = vertices[m_corners[1].m_positionIndex];
     const CVector3& p2 = vertices[m_corners[2].m_positionIndex];
-    if (!(AreaOf(p0, p1, p2) > kMinArea))
+    const CVector3 cross = CrossOf(p0, p1, p2);
+    const float length = cross.Length();
+    if (!(0.5F * length > kMinArea))
         return false;
 
-    if (wantNormal) {
-        const DVec c = CrossD(Sub(ToD(p1), ToD(p0)), Sub(ToD(p2), ToD(p1)));
-        m_normal = CVector3(static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.z));
-        m_normal.Normalise();
-    }
+    // What Normalise() does, without taking the length a second time (it is above 0 here).
+    if (wantNormal)
+        m_normal = cross * (1.0F / length);
     if (wantCentroid)
         m_centroid = (p0 + p1 + p2) * 0.33333334F;
     return true;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace OrvalisSDK;
 using namespace OrvalisSDK::SceneTest;
@@ -246,6 +247,91 @@ TEST(CModelEditor, TangentsProjectOntoCornerNormal)
     ExpectNear(c.m_binormal, CVector3(0, 1, 0));
 }
 
+namespace {
+
+// The finishing arithmetic written plainly, one vector operation at a time: the editor's
+// finish must give these bits exactly, whatever form its loops take.
+CVector3 PlainFaceNormal(const CVector3& p0, const CVector3& p1, const CVector3& p2)
+{
+    const double ax = double(p1[0]) - p0[0], ay = double(p1[1]) - p0[1], az = double(p1[2]) - p0[2];
+    const double bx = double(p2[0]) - p1[0], by = double(p2[1]) - p1[1], bz = double(p2[2]) - p1[2];
+    CVector3 n(float(ay * bz - az * by), float(az * bx - ax * bz), float(ax * by - ay * bx));
+    n.Normalise();
+    return n;
+}
+
+CVector3 PlainProjection(const CVector3& v, const CVector3& n)
+{
+    const float nn = Dot(n, n);
+    CVector3 r = nn > 0.0F ? v - n * (Dot(n, v) / nn) : v;
+    if (std::fabs(r[0]) > 1e-4F || std::fabs(r[1]) > 1e-4F || std::fabs(r[2]) > 1e-4F)
+        r.Normalise();
+    return r;
+}
+
+bool SameBits(const CVector3& a, const CVector3& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+}  // namespace
+
+// Random triangles with awkward corner normals (none, NaN, negative zero, not unit, along the
+// tangent) and mappings (collapsed, tiny): face normals, tangents and binormals equal the plain
+// arithmetic bit for bit.
+TEST(CModelEditor, FinishMatchesPlainArithmeticBitForBit)
+{
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](float scale) {
+        seed = seed * 1103515245U + 12345U;
+        return (float((seed >> 8) & 0xFFFF) / 65535.0F - 0.5F) * scale;
+    };
+    const float nan = std::nanf("");
+    const CVector3 awkward[] = {CVector3(0, 0, 0),      CVector3(nan, 0, 1),    CVector3(-0.0F, -0.0F, 1),
+                                CVector3(0, 0, 250.0F), CVector3(1e-20F, 0, 0), CVector3(1, 0, 0)};
+    std::vector<CVector3> positions;
+    CSurface surface;
+    for (std::uint32_t t = 0; t < 600; ++t) {
+        CTriangleVertex corners[3];
+        for (int k = 0; k < 3; ++k) {
+            positions.emplace_back(next(10.0F), next(10.0F), next(1.0F));
+            CVector3 normal(next(2.0F), next(2.0F), next(2.0F));
+            if ((t + k) % 4 == 0)
+                normal = awkward[(t / 4 + k) % 6];
+            const float texScale = t % 5 == 0 ? 1e-5F : 4.0F;
+            corners[k] = CTriangleVertex::CTriangleVertexWithTexCoord(
+                3 * t + k, normal, CVector2(next(texScale), t % 7 == 0 ? 0.5F : next(texScale)));
+        }
+        surface.AddTriangle(CTriangle(corners[0], corners[1], corners[2]));
+    }
+    const CModel model = Build(positions, {surface}, ME_DROP_DEGENERATE | ME_TANGENT_FRAMES);
+    const auto& done = model.Surface(0).Triangles();
+    ASSERT_GT(done.size(), 590U);
+
+    std::size_t fallbacks = 0;
+    for (const CTriangle& t : done) {
+        const CVector3 p0 = t.Position(0), p1 = t.Position(1), p2 = t.Position(2);
+        ASSERT_TRUE(SameBits(t.Normal(), PlainFaceNormal(p0, p1, p2)));
+        const CVector3 e1 = p1 - p0, e2 = p2 - p0;
+        const CVector2 t0 = t.Corner(0).m_texCoords[0];
+        const CVector2 d1 = t.Corner(1).m_texCoords[0] - t0, d2 = t.Corner(2).m_texCoords[0] - t0;
+        const float h = d1[0] * d2[1] - d1[1] * d2[0];
+        CVector3 tangent = e1, binormal = e2;
+        if (!(std::fabs(h) < 7e-8F)) {
+            tangent = (e1 * d2[1] - e2 * d1[1]) / h;
+            binormal = (e2 * d1[0] - e1 * d2[0]) / h;
+        } else {
+            ++fallbacks;
+        }
+        for (int k = 0; k < 3; ++k) {
+            const CTriangleVertex& c = t.Corner(k);
+            ASSERT_TRUE(SameBits(c.m_tangent, PlainProjection(tangent, c.m_normal))) << k;
+            ASSERT_TRUE(SameBits(c.m_binormal, PlainProjection(binormal, c.m_normal))) << k;
+        }
+    }
+    EXPECT_GT(fallbacks, 0U);
+}
+
 // A model large enough to be finished on several threads gives every surface exactly what the
 // same surface gets when finished alone on the calling thread.
 TEST(CModelEditorThreads, LargeModelFinishesLikeASmallOne)
@@ -273,8 +359,9 @@ TEST(CModelEditorThreads, LargeModelFinishesLikeASmallOne)
             }
         return s;
     };
-    const unsigned flags =
-        ME_DROP_DEGENERATE | ME_LINK_TRIANGLES | ME_SMOOTH_NORMALS | ME_FLIP_V | ME_TANGENT_FRAMES;
+    // The bounds are made beside the surfaces, on whichever thread takes them first.
+    const unsigned flags = ME_UPDATE_BOUNDS | ME_DROP_DEGENERATE | ME_LINK_TRIANGLES | ME_SMOOTH_NORMALS |
+                           ME_FLIP_V | ME_TANGENT_FRAMES;
     std::vector<CSurface> surfaces;
     for (int k = 0; k < kSurfaces; ++k)
         surfaces.push_back(makeSurface(k));
@@ -282,6 +369,9 @@ TEST(CModelEditorThreads, LargeModelFinishesLikeASmallOne)
     ASSERT_EQ(large.NumSurfaces(), std::size_t(kSurfaces));
     for (int k = 0; k < kSurfaces; k += 5) {
         const CModel alone = Build(grid, {makeSurface(k)}, flags);
+        ASSERT_TRUE(large.BoundingSphere().IsValid());
+        EXPECT_EQ(large.BoundingSphere().Centre(), alone.BoundingSphere().Centre());
+        EXPECT_EQ(large.BoundingSphere().Radius(), alone.BoundingSphere().Radius());
         const auto& got = large.Surface(std::size_t(k)).Triangles();
         const auto& want = alone.Surface(0).Triangles();
         ASSERT_EQ(got.size(), want.size()) << k;

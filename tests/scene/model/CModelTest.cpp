@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 using namespace OrvalisSDK;
 using namespace OrvalisSDK::SceneTest;
@@ -130,4 +132,40 @@ TEST(ModelThreads, EditorOnOneCopyBlocksReaderOfAnother)
     }
     reader.join();
     EXPECT_TRUE(readerIn.load());
+}
+
+// A model large enough to be freed on several threads, half its surfaces with corners that own
+// heap blocks: every block goes (the sanitizer builds check for leaks and races).
+TEST(ModelThreads, LargeModelFreedOnThreads)
+{
+    constexpr std::uint32_t kSide = 60;
+    std::vector<CVector3> grid;
+    for (std::uint32_t y = 0; y < kSide; ++y)
+        for (std::uint32_t x = 0; x < kSide; ++x)
+            grid.emplace_back(float(x), float(y), 0.0F);
+    auto model = std::make_unique<CModel>();
+    const CModel second = *model;  // the last copy to go frees the parts
+    {
+        CModelEditor edit(*model, ME_DROP_DEGENERATE | ME_TANGENT_FRAMES);
+        edit.AddVertices(grid.data(), grid.size());
+        for (int s = 0; s < 16; ++s) {
+            CSurface surface;
+            for (std::uint32_t y = 0; y + 1 < kSide; ++y)
+                for (std::uint32_t x = 0; x + 1 < kSide; ++x) {
+                    const std::uint32_t a = y * kSide + x, b = a + 1, c = a + kSide, d = c + 1;
+                    CTriangleVertex corners[4] = {CTriangleVertex(a), CTriangleVertex(b), CTriangleVertex(c),
+                                                  CTriangleVertex(d)};
+                    for (CTriangleVertex& v : corners)
+                        v.m_texCoords.assign(s % 2 ? 3 : 1, CVector2(float(x), float(y)));
+                    surface.AddTriangle(CTriangle(corners[0], corners[1], corners[3]));
+                    surface.AddTriangle(CTriangle(corners[0], corners[3], corners[2]));
+                }
+            edit.AddSurface(surface, 0);
+        }
+    }
+    ASSERT_GE(second.NumSurfaces() * second.Surface(0).NumTriangles(), std::size_t(100000));
+    EXPECT_TRUE(second.Surface(0).TexCoordsInline());
+    EXPECT_FALSE(second.Surface(1).TexCoordsInline());
+    model.reset();
+    EXPECT_EQ(second.Surface(1).NumTriangles(), std::size_t(2 * 59 * 59));
 }

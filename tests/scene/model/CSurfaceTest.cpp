@@ -117,3 +117,75 @@ TEST(CSurface, SharedEdgesMatchedByPositionIndexUndirected)
     CSurface empty;
     empty.MarkSharedEdges();
 }
+
+namespace {
+
+// A one-triangle surface whose corners carry `sets` coordinate sets.
+CSurface SurfaceWithSets(std::size_t sets)
+{
+    CTriangleVertex corners[3] = {CTriangleVertex(0), CTriangleVertex(1), CTriangleVertex(2)};
+    for (CTriangleVertex& c : corners)
+        c.m_texCoords.assign(sets, CVector2(0.25F, 0.5F));
+    CSurface s;
+    s.AddTriangle(CTriangle(corners[0], corners[1], corners[2]));
+    return s;
+}
+
+// What the inline note promises: when it is set, no corner holds a heap block (else freeing
+// the surface would leak it).
+bool NoteHolds(const CSurface& s)
+{
+    if (!s.TexCoordsInline())
+        return true;
+    for (const CTriangle& t : s.Triangles())
+        for (int k = 0; k < 3; ++k)
+            if (t.Corner(k).m_texCoords.OnHeap())
+                return false;
+    return true;
+}
+
+}  // namespace
+
+// The editor's finish notes whether corners keep their coordinates inline; writable access,
+// a triangle with more sets, and assignments over corners that own heap blocks never leave a
+// note that would skip freeing a block (the leak checker of the sanitizer build sees any).
+TEST(CSurface, InlineCoordinatesNoteNeverOutlivesTheTruth)
+{
+    const CVector3 square[3] = {CVector3(0, 0, 0), CVector3(1, 0, 0), CVector3(0, 1, 0)};
+    CModel model;
+    {
+        CModelEditor edit(model, ME_DROP_DEGENERATE | ME_TANGENT_FRAMES | ME_FLIP_V);
+        edit.AddVertices(square, 3);
+        edit.AddSurface(SurfaceWithSets(1), 0);
+        edit.AddSurface(SurfaceWithSets(3), 0);
+        edit.AddSurface(SurfaceWithSets(0), 0);  // the passes give it set 0, inline
+    }
+    EXPECT_TRUE(model.Surface(0).TexCoordsInline());
+    EXPECT_FALSE(model.Surface(1).TexCoordsInline());
+    EXPECT_TRUE(model.Surface(2).TexCoordsInline());
+
+    CSurface copy(model.Surface(0));
+    EXPECT_TRUE(copy.TexCoordsInline() && NoteHolds(copy));
+    copy.Triangles()[0].Corner(0).m_texCoords.resize(5);
+    EXPECT_FALSE(copy.TexCoordsInline());
+
+    CSurface added(model.Surface(0));
+    added.AddTriangle(SurfaceWithSets(2).Triangles()[0]);
+    EXPECT_TRUE(added.TexCoordsInline() && NoteHolds(added));
+    added.AddTriangle(SurfaceWithSets(4).Triangles()[0]);
+    EXPECT_FALSE(added.TexCoordsInline());
+
+    // Corners that own blocks though they now hold one set, assigned over by inline ones.
+    CSurface shrunk = SurfaceWithSets(3);
+    for (CTriangle& t : shrunk.Triangles())
+        for (int k = 0; k < 3; ++k)
+            t.Corner(k).m_texCoords.resize(1);
+    shrunk = model.Surface(0);
+    EXPECT_TRUE(NoteHolds(shrunk));
+    CSurface moved = SurfaceWithSets(3);
+    moved = CSurface(model.Surface(0));
+    EXPECT_TRUE(moved.TexCoordsInline() && NoteHolds(moved));
+    EXPECT_EQ(moved.Triangles()[0].Corner(2).m_texCoords[0], CVector2(0.25F, 0.5F));
+    moved.ReleaseTriangles();
+    EXPECT_EQ(moved.NumTriangles(), 0U);
+}
