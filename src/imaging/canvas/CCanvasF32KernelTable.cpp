@@ -98,6 +98,8 @@ constexpr CanvasDirectKernelsF32 MakeDirect()
         &K::Mean3InPlace<float, N>,
         &K::ModulateFractalNoise<float, N>,
         &K::ScaleU8ToF32<N>,
+        &K::ErodeRectInPlace<float, N>,
+        &K::DilateRectInPlace<float, N>,
     };
 }
 

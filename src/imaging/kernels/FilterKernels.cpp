@@ -8,7 +8,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "imaging/kernels/BorderBands.h"
 #include "imaging/kernels/KernelMath.h"
+#include "imaging/kernels/vector/MorphRectRows.h"
 #include "imaging/kernels/vector/MorphRectU8.h"
 
 namespace OrvalisSDK {
@@ -630,7 +632,36 @@ void BoxFilterImpl(const T* src, int srcStep, T* dst, int dstStep, KSize roi, KS
     }
 }
 
+template <typename T, int N, bool kMin>
+bool MorphRectInPlace(T* image, int step, KSize imageSize, KRect roi, KSize k, KPoint anchor)
+{
+    if (!Detail::MorphRectRowsAvailable() || !image || !HasArea(k) || anchor.x < 0 || anchor.y < 0 ||
+        anchor.x >= k.width || anchor.y >= k.height)
+        return false;
+    const KBorder border{anchor.x, anchor.y, k.width - 1 - anchor.x, k.height - 1 - anchor.y};
+    T* first = image;
+    if (roi.x >= 0 && roi.y >= 0)
+        first = RowAt(image, step, roi.y) + static_cast<std::ptrdiff_t>(roi.x) * N;
+    FilterRowsInPlace(image, step, imageSize, N, roi, border, first, step,
+                      [&](const KRowSource<T>& rows, int y0, int y1, T* dst) {
+                          Detail::MorphRectRows<T, N, kMin>(rows, y0, y1, dst, step, roi.width, k, anchor);
+                      });
+    return true;
+}
+
 }  // namespace
+
+template <typename T, int N>
+bool ErodeRectInPlace(T* image, int step, KSize imageSize, KRect roi, KSize k, KPoint anchor)
+{
+    return MorphRectInPlace<T, N, true>(image, step, imageSize, roi, k, anchor);
+}
+
+template <typename T, int N>
+bool DilateRectInPlace(T* image, int step, KSize imageSize, KRect roi, KSize k, KPoint anchor)
+{
+    return MorphRectInPlace<T, N, false>(image, step, imageSize, roi, k, anchor);
+}
 
 template <typename T, int N>
 void BoxFilter(const T* src, int srcStep, T* dst, int dstStep, KSize roi, KSize mask, KPoint anchor)
@@ -727,11 +758,13 @@ void Dilate(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const std
     MorphOp<T, N, false>(src, srcStep, dst, dstStep, roi, mask, ksize, anchor);
 }
 
-#define QUEN_FILTER_TN(T, N)                                                                      \
-    template void BoxFilter<T, N>(const T*, int, T*, int, KSize, KSize, KPoint);                  \
-    template void GaussFilter<T, N>(const T*, int, T*, int, KSize, int);                          \
-    template void Erode<T, N>(const T*, int, T*, int, KSize, const std::uint8_t*, KSize, KPoint); \
-    template void Dilate<T, N>(const T*, int, T*, int, KSize, const std::uint8_t*, KSize, KPoint);
+#define QUEN_FILTER_TN(T, N)                                                                       \
+    template void BoxFilter<T, N>(const T*, int, T*, int, KSize, KSize, KPoint);                   \
+    template void GaussFilter<T, N>(const T*, int, T*, int, KSize, int);                           \
+    template void Erode<T, N>(const T*, int, T*, int, KSize, const std::uint8_t*, KSize, KPoint);  \
+    template void Dilate<T, N>(const T*, int, T*, int, KSize, const std::uint8_t*, KSize, KPoint); \
+    template bool ErodeRectInPlace<T, N>(T*, int, KSize, KRect, KSize, KPoint);                    \
+    template bool DilateRectInPlace<T, N>(T*, int, KSize, KRect, KSize, KPoint);
 
 #define QUEN_FILTER_N(N)                                                                                 \
     QUEN_FILTER_TN(std::uint8_t, N)                                                                      \
