@@ -22,7 +22,8 @@ void CCanvasF32::GaussianFilter(int mask)
 {
     CDataProxyLocker lock(this);
     Trace("Gaussian filter", float(mask));
-    GaussianOn(*this, KernelRow(), mask);
+    const auto* direct = DirectKernels();
+    GaussianOn(*this, KernelRow(), mask, direct ? direct->gaussInPlace : nullptr);
 }
 
 void CCanvasF32::BoxFilter(uint32_t width, uint32_t height)

@@ -100,6 +100,7 @@ constexpr CanvasDirectKernelsF32 MakeDirect()
         &K::ScaleU8ToF32<N>,
         &K::ErodeRectInPlace<float, N>,
         &K::DilateRectInPlace<float, N>,
+        &K::GaussFilterInPlace<float, N>,
     };
 }
 

@@ -123,6 +123,9 @@ struct CanvasDirectKernelsF32 {
                              Kernels::KPoint anchor);
     bool (*dilateRectInPlace)(float* image, int step, KSize imageSize, Kernels::KRect roi, KSize mask,
                               Kernels::KPoint anchor);
+    // The fixed Gaussian (mask code 33 or 55) of the ROI in place, the same way; false where it
+    // cannot run (then the row's gaussFilter over a bordered copy).
+    bool (*gaussInPlace)(float* image, int step, KSize imageSize, Kernels::KRect roi, int maskCode);
 };
 
 // One channel of an NS-channel float image into one channel of an ND-channel one.

@@ -5,6 +5,9 @@
 // here once over the canvas class and its element type; each canvas keeps its own locking,
 // tracing and the checks in which the two classes differ.
 
+#include <cstddef>
+#include <type_traits>
+
 #include "core/archive/CTgxBinaryArchive.h"
 #include "core/reporting/CLogging.h"
 #include "imaging/canvas/CCanvas.h"
@@ -322,14 +325,25 @@ void RunBorderedMask(Canvas& canvas, uint32_t width, uint32_t height, Filter&& f
                 });
 }
 
-// The Gaussian of mask code 33 or 55 over the ROI (the caller holds the lock).
-template <typename Canvas>
-void GaussianOn(Canvas& canvas, const typename CanvasTraits<Canvas>::Row* row, int mask)
+// The Gaussian of mask code 33 or 55 over the ROI (the caller holds the lock). inPlace (a
+// direct entry, may be null or nullptr_t) filters the image's own rows; where it declines, the
+// row's kernel filters bordered copies.
+template <typename Canvas, typename InPlace = std::nullptr_t>
+void GaussianOn(Canvas& canvas, const typename CanvasTraits<Canvas>::Row* row, int mask,
+                InPlace inPlace = nullptr)
 {
     using T = typename CanvasTraits<Canvas>::Elem;
     if (!row || !row->gaussFilter)
         return;
     const uint32_t border = mask == Kernels::kGauss3x3 ? 2 : 4;
+    if constexpr (!std::is_same_v<InPlace, std::nullptr_t>) {
+        if (!HasRoiPixels(canvas) || !BorderedFits(canvas, border, border))
+            return;
+        if (inPlace &&
+            inPlace(ImageOrigin(canvas), StepOf(canvas),
+                    Kernels::KSize{int(canvas.Width()), int(canvas.Height())}, RoiRect(canvas), mask))
+            return;
+    }
     RunBordered(canvas, border, border, border / 2, border / 2,
                 [&](const T* src, int srcStep, T* dst, int dstStep, Kernels::KSize roi) {
                     row->gaussFilter(src, srcStep, dst, dstStep, roi, mask);

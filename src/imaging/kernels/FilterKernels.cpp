@@ -10,6 +10,7 @@
 
 #include "imaging/kernels/BorderBands.h"
 #include "imaging/kernels/KernelMath.h"
+#include "imaging/kernels/vector/MirroredRowsF32.h"
 #include "imaging/kernels/vector/MorphRectRows.h"
 #include "imaging/kernels/vector/MorphRectU8.h"
 
@@ -483,6 +484,21 @@ constexpr std::int32_t kGauss3[9] = {1, 2, 1, 2, 4, 2, 1, 2, 1};
 constexpr std::int32_t kGauss5[25] = {2,  7,  12, 7,  2,  7,  31, 52, 31, 7,  12, 52, 127,
                                       52, 12, 7,  31, 52, 31, 7,  2,  7,  12, 7,  2};
 
+// The float weights of a fixed Gaussian (each integer weight over the kernel's sum) into w;
+// returns the kernel's side, 0 for an unknown mask code.
+int GaussWeights(int maskCode, float* w)
+{
+    const std::int32_t* kernel =
+        maskCode == kGauss3x3 ? kGauss3 : (maskCode == kGauss5x5 ? kGauss5 : nullptr);
+    if (!kernel)
+        return 0;
+    const int size = maskCode == kGauss3x3 ? 3 : 5;
+    const int sum = size == 3 ? 16 : 571;
+    for (int i = 0; i < size * size; ++i)
+        w[i] = static_cast<float>(kernel[i]) / static_cast<float>(sum);
+    return size;
+}
+
 // The 3 x 3 Gaussian of bytes is separable: (1 2 1) down the columns, then (1 2 1) along the
 // row, in 16-bit sums (at most 16 * 255), rounded as round(sum / 16) halves up. cols holds
 // n + 2 * N column sums.
@@ -686,28 +702,39 @@ void GaussFilter(const T* src, int srcStep, T* dst, int dstStep, KSize roi, int 
 {
     if (!src || !dst || !HasArea(roi))
         return;
-    const std::int32_t* kernel = nullptr;
-    int size = 0, sum = 0;
-    if (maskCode == kGauss3x3) {
-        kernel = kGauss3;
-        size = 3;
-        sum = 16;
-    } else if (maskCode == kGauss5x5) {
-        kernel = kGauss5;
-        size = 5;
-        sum = 571;
-    } else {
+    float w[25];
+    const int size = GaussWeights(maskCode, w);
+    if (size == 0)
         return;
-    }
     const KSize k{size, size};
     const KPoint o{size / 2, size / 2};
-    if constexpr (kIsByte<T>) {
+    if constexpr (kIsByte<T>)
         GaussBytes<N>(src, srcStep, dst, dstStep, roi, size);
+    else
+        CorrelateFloat<N>(src, srcStep, dst, dstStep, roi, w, k, o);
+}
+
+template <typename T, int N>
+bool GaussFilterInPlace(T* image, int step, KSize imageSize, KRect roi, int maskCode)
+{
+    if constexpr (kIsByte<T>) {
+        (void)image, (void)step, (void)imageSize, (void)roi, (void)maskCode;
+        return false;
     } else {
         float w[25];
-        for (int i = 0; i < size * size; ++i)
-            w[i] = static_cast<float>(kernel[i]) / static_cast<float>(sum);
-        CorrelateFloat<N>(src, srcStep, dst, dstStep, roi, w, k, o);
+        const int size = GaussWeights(maskCode, w);
+        if (size == 0 || !image || !Detail::MirroredRowsF32Available())
+            return false;
+        const int a = size / 2;
+        T* first = image;
+        if (roi.x >= 0 && roi.y >= 0)
+            first = RowAt(image, step, roi.y) + static_cast<std::ptrdiff_t>(roi.x) * N;
+        // The kernel's rows mirror about the middle one: its first size / 2 + 1 rows are all.
+        FilterRowsInPlace(image, step, imageSize, N, roi, KBorder{a, a, a, a}, first, step,
+                          [&](const KRowSource<T>& rows, int y0, int y1, T* dst) {
+                              Detail::MirroredRowsF32<N>(rows, y0, y1, dst, step, roi.width, size, w);
+                          });
+        return true;
     }
 }
 
@@ -764,7 +791,8 @@ void Dilate(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const std
     template void Erode<T, N>(const T*, int, T*, int, KSize, const std::uint8_t*, KSize, KPoint);  \
     template void Dilate<T, N>(const T*, int, T*, int, KSize, const std::uint8_t*, KSize, KPoint); \
     template bool ErodeRectInPlace<T, N>(T*, int, KSize, KRect, KSize, KPoint);                    \
-    template bool DilateRectInPlace<T, N>(T*, int, KSize, KRect, KSize, KPoint);
+    template bool DilateRectInPlace<T, N>(T*, int, KSize, KRect, KSize, KPoint);                   \
+    template bool GaussFilterInPlace<T, N>(T*, int, KSize, KRect, int);
 
 #define QUEN_FILTER_N(N)                                                                                 \
     QUEN_FILTER_TN(std::uint8_t, N)                                                                      \

@@ -58,5 +58,12 @@ bool ErodeRectInPlace(T* image, int step, KSize imageSize, KRect roi, KSize k, K
 template <typename T, int N>
 bool DilateRectInPlace(T* image, int step, KSize imageSize, KRect roi, KSize k, KPoint anchor);
 
+// GaussFilter of the region roi of an image in place, reading the image's own rows (the pixels
+// beyond its edges repeating the edge pixels) without a bordered copy; the same values as
+// GaussFilter over a bordered copy. Floats only: returns false, changing nothing, for bytes, an
+// unknown mask code or where the processor lacks the vector instructions.
+template <typename T, int N>
+bool GaussFilterInPlace(T* image, int step, KSize imageSize, KRect roi, int maskCode);
+
 }  // namespace Kernels
 }  // namespace OrvalisSDK

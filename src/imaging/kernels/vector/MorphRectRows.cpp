@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "imaging/kernels/vector/RowWindows.h"
 #include "imaging/kernels/vector/SimdSupport.h"
 
 namespace OrvalisSDK {
@@ -204,27 +205,22 @@ void FoldDownPairAny(const T* const* rows, int kh, T* a, T* b, int n)
     }
 }
 
-// The fold along one source row for every output column of the region: the columns whose
-// window lies on the row's own pixels read the row in place; the few at either end whose window
-// reaches past [first, end) read a small copy with the edge pixel repeated.
+// The fold along one source row for every output column of the region (RowWindows).
 template <typename T, int N, bool kMin>
 class AlongRow {
 public:
-    AlongRow(int width, int kw, int ax, int first, int end)
-        : m_width(width), m_kw(kw), m_ax(ax), m_first(first), m_end(end)
-    {
-        m_xa = std::clamp(first + ax, 0, width);
-        m_xb = std::clamp(end - (kw - 1) + ax, m_xa, width);
-        m_edge.resize(static_cast<std::size_t>(std::max(m_xa, width - m_xb) + kw - 1) * N);
-    }
+    AlongRow(int width, int kw, int ax, int first, int end) : m_windows(width, kw, ax, first, end), m_kw(kw)
+    {}
 
     // The walk along the row into out (width * N values); returns whether the values read hold
     // a NaN.
     bool Fold(const T* row, T* out)
     {
         bool hasNan = false;
-        Segments(row, out, [&](const T* s, T* d, int n) {
-            hasNan = FoldAlongAny<T, N, kMin>(s, d, n, m_kw) || hasNan;
+        m_windows.ForEachRun(row, [&](const T* s, int x0, int count) {
+            hasNan =
+                FoldAlongAny<T, N, kMin>(s, out + static_cast<std::ptrdiff_t>(x0) * N, count * N, m_kw) ||
+                hasNan;
         });
         return hasNan;
     }
@@ -232,45 +228,18 @@ public:
     // The walk with every NaN passed over (a NaN results only where all values are NaN).
     void FoldSkippingNan(const T* row, T* out)
     {
-        Segments(row, out, [&](const T* s, T* d, int n) {
+        m_windows.ForEachRun(row, [&](const T* s, int x0, int count) {
+            T* d = out + static_cast<std::ptrdiff_t>(x0) * N;
             if constexpr (kIsFloat<T>)
-                FoldAlongPlain<T, N, kMin, true>(s, d, 0, n, m_kw);
+                FoldAlongPlain<T, N, kMin, true>(s, d, 0, count * N, m_kw);
             else
-                FoldAlongPlain<T, N, kMin, false>(s, d, 0, n, m_kw);
+                FoldAlongPlain<T, N, kMin, false>(s, d, 0, count * N, m_kw);
         });
     }
 
 private:
-    template <typename Fold>
-    void Segments(const T* row, T* out, Fold&& fold)
-    {
-        if (m_xa > 0) {
-            EdgeCopy(row, -m_ax, m_xa - m_ax + m_kw - 1);
-            fold(m_edge.data(), out, m_xa * N);
-        }
-        if (m_xb > m_xa)
-            fold(row + static_cast<std::ptrdiff_t>(m_xa - m_ax) * N,
-                 out + static_cast<std::ptrdiff_t>(m_xa) * N, (m_xb - m_xa) * N);
-        if (m_xb < m_width) {
-            EdgeCopy(row, m_xb - m_ax, m_width - m_ax + m_kw - 1);
-            fold(m_edge.data(), out + static_cast<std::ptrdiff_t>(m_xb) * N, (m_width - m_xb) * N);
-        }
-    }
-
-    // Pixels [q0, q1) of the row into m_edge, those outside [first, end) repeating the edge pixel.
-    void EdgeCopy(const T* row, int q0, int q1)
-    {
-        for (int q = q0; q < q1; ++q) {
-            const int c = std::clamp(q, m_first, m_end - 1);
-            std::memcpy(m_edge.data() + static_cast<std::size_t>(q - q0) * N,
-                        row + static_cast<std::ptrdiff_t>(c) * N, N * sizeof(T));
-        }
-    }
-
-    int m_width, m_kw, m_ax, m_first, m_end;
-    int m_xa = 0;  // output columns [m_xa, m_xb) read the row in place
-    int m_xb = 0;
-    std::vector<T> m_edge;
+    RowWindows<T, N> m_windows;
+    int m_kw;
 };
 #endif
 
