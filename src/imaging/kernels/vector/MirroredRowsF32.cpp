@@ -13,54 +13,59 @@ namespace Detail {
 namespace {
 
 #if QUEN_SIMD_X86
-// out[d][e] = 0 + w[d * K] * s[e] + w[d * K + 1] * s[e + N] + ... in that order, for every
-// distinct kernel row d and n values; the K values an output reads are loaded once for all rows.
+// out[r][e] = w[r * K] * s[e] + w[r * K + 1] * s[e + N] + ... in that order, for every distinct
+// kernel row r and n values; the K values an output reads are loaded once for all rows. The
+// one-pass correlation starts every kernel row's sum at 0, which only turns a sum of -0 products
+// into +0 and changes no other value (adding a zero of either sign to anything else gives it
+// back, NaN payloads included): AddRowSums takes + 0 once at the output's end instead, which
+// gives the same bits.
 template <int N, int K>
 QUEN_TARGET_AVX2 void RowSums(const float* s, const float* w, float* const* out, int n)
 {
     constexpr int kRows = (K + 1) / 2;
     __m256 wv[kRows][K];
-    for (int d = 0; d < kRows; ++d)
+    for (int r = 0; r < kRows; ++r)
         for (int i = 0; i < K; ++i)
-            wv[d][i] = _mm256_set1_ps(w[d * K + i]);
-    const __m256 zero = _mm256_setzero_ps();
+            wv[r][i] = _mm256_set1_ps(w[r * K + i]);
     int e = 0;
     for (; e + 8 <= n; e += 8) {
         __m256 x[K];
         for (int i = 0; i < K; ++i)
             x[i] = _mm256_loadu_ps(s + e + i * N);
-        for (int d = 0; d < kRows; ++d) {
-            __m256 sum = _mm256_add_ps(zero, _mm256_mul_ps(wv[d][0], x[0]));
+        for (int r = 0; r < kRows; ++r) {
+            __m256 sum = _mm256_mul_ps(wv[r][0], x[0]);
             for (int i = 1; i < K; ++i)
-                sum = _mm256_add_ps(sum, _mm256_mul_ps(wv[d][i], x[i]));
-            _mm256_storeu_ps(out[d] + e, sum);
+                sum = _mm256_add_ps(sum, _mm256_mul_ps(wv[r][i], x[i]));
+            _mm256_storeu_ps(out[r] + e, sum);
         }
     }
     for (; e < n; ++e)
-        for (int d = 0; d < kRows; ++d) {
-            float sum = 0.0f;
-            for (int i = 0; i < K; ++i)
-                sum += w[d * K + i] * s[e + i * N];
-            out[d][e] = sum;
+        for (int r = 0; r < kRows; ++r) {
+            float sum = w[r * K] * s[e];
+            for (int i = 1; i < K; ++i)
+                sum += w[r * K + i] * s[e + i * N];
+            out[r][e] = sum;
         }
 }
 
-// d[e] = rows[0][e] + rows[1][e] + ... + rows[K - 1][e], added in that order, for n values.
+// d[e] = rows[0][e] + rows[1][e] + ... + rows[K - 1][e] + 0, added in that order, for n values.
+// Without the + 0 a window of -0 products would give -0 where the one-pass correlation gives +0.
 template <int K>
-QUEN_TARGET_AVX2 void AddRows(const float* const* rows, float* d, int n)
+QUEN_TARGET_AVX2 void AddRowSums(const float* const* rows, float* d, int n)
 {
+    const __m256 zero = _mm256_setzero_ps();
     int e = 0;
     for (; e + 8 <= n; e += 8) {
         __m256 v = _mm256_loadu_ps(rows[0] + e);
         for (int j = 1; j < K; ++j)
             v = _mm256_add_ps(v, _mm256_loadu_ps(rows[j] + e));
-        _mm256_storeu_ps(d + e, v);
+        _mm256_storeu_ps(d + e, _mm256_add_ps(v, zero));
     }
     for (; e < n; ++e) {
         float v = rows[0][e];
         for (int j = 1; j < K; ++j)
             v += rows[j][e];
-        d[e] = v;
+        d[e] = v + 0.0f;
     }
 }
 
@@ -70,29 +75,34 @@ void Run(const KRowSource<float>& src, int y0, int y1, float* dst, int dstStep, 
     constexpr int kRows = (K + 1) / 2;
     constexpr int kAnchor = K / 2;
     const std::size_t n = static_cast<std::size_t>(width) * N;
-    // The row sums of the K source rows of one output row's window, each slot reused by the row
-    // K further down.
-    const std::unique_ptr<float[]> ring(new float[static_cast<std::size_t>(K) * kRows * n]);
+    // The sums of kernel row r (and K - 1 - r) over a source row are made when the row enters the
+    // window and last read K - 1 - r output rows later: a ring of K - r rows for each, in cache.
+    std::size_t ringBase[kRows], ringRows = 0;
+    for (int r = 0; r < kRows; ++r) {
+        ringBase[r] = ringRows;
+        ringRows += static_cast<std::size_t>(K - r);
+    }
+    const std::unique_ptr<float[]> ring(new float[ringRows * n]);
     const int firstRow = y0 - kAnchor;
-    auto sums = [&](int r, int d) {
-        const std::size_t slot = static_cast<std::size_t>((r - firstRow) % K);
-        return ring.get() + (slot * kRows + static_cast<std::size_t>(d)) * n;
+    auto sums = [&](int row, int r) {
+        const std::size_t slot = static_cast<std::size_t>((row - firstRow) % (K - r));
+        return ring.get() + (ringBase[r] + slot) * n;
     };
     RowWindows<float, N> windows(width, K, kAnchor, src.first, src.end);
     int next = firstRow;  // the next source row to sum
     for (int y = y0; y < y1; ++y) {
-        for (; next <= y + kAnchor; ++next) {
-            float* out[kRows];
+        for (; next <= y + kAnchor; ++next)
             windows.ForEachRun(src.Row(next), [&](const float* s, int x0, int count) {
-                for (int d = 0; d < kRows; ++d)
-                    out[d] = sums(next, d) + static_cast<std::ptrdiff_t>(x0) * N;
+                float* out[kRows];
+                for (int r = 0; r < kRows; ++r)
+                    out[r] = sums(next, r) + static_cast<std::ptrdiff_t>(x0) * N;
                 RowSums<N, K>(s, w, out, count * N);
             });
-        }
+        // Window row j is read with kernel row j, which equals kernel row K - 1 - j.
         const float* rows[K];
         for (int j = 0; j < K; ++j)
             rows[j] = sums(y - kAnchor + j, j < K - 1 - j ? j : K - 1 - j);
-        AddRows<K>(rows, RowAt(dst, dstStep, y - y0), static_cast<int>(n));
+        AddRowSums<K>(rows, RowAt(dst, dstStep, y - y0), static_cast<int>(n));
     }
 }
 #endif
