@@ -12,7 +12,6 @@
 #include "imaging/kernels/KernelMath.h"
 #include "imaging/kernels/vector/MirroredRowsF32.h"
 #include "imaging/kernels/vector/MorphRectRows.h"
-#include "imaging/kernels/vector/MorphRectU8.h"
 
 namespace OrvalisSDK {
 namespace Kernels {
@@ -431,10 +430,18 @@ void MorphOp(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const st
     if (cells.empty())
         return;
     const bool full = cells.size() == static_cast<std::size_t>(k.width) * static_cast<std::size_t>(k.height);
+    if (full) {
+        // The vector folds, reading the source rows in place: every column the windows reach is
+        // there.
+        KRowSource<T> rows;
+        rows.first = -anchor.x;
+        rows.end = roi.width + k.width - 1 - anchor.x;
+        rows.Row = [src, srcStep](int r) { return RowAt(src, srcStep, r); };
+        if (Detail::MorphRectRows<T, N, kMin>(rows, 0, roi.height, dst, dstStep, roi.width, k, anchor))
+            return;
+    }
     if constexpr (kIsByte<T>) {
         if (full) {
-            if (Detail::MorphRectU8<N, kMin>(src, srcStep, dst, dstStep, roi, k, anchor))
-                return;
             MorphRect<T, N, kMin> rect(roi, k, anchor);
             for (int y = 0; y < roi.height; ++y)
                 rect.Row(src, srcStep, y, RowAt(dst, dstStep, y));
@@ -443,8 +450,8 @@ void MorphOp(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const st
     }
     // Other masks and floats take the cells in their row-major order (for floats the order
     // decides between -0 and +0 and whether a NaN is kept), in as few passes per row as the
-    // vectoriser allows. Float rows whose window holds neither NaN nor -0 take the two passes
-    // of a full rectangle, which give the same bits there.
+    // vectoriser allows. Without the vector folds, float rows whose window holds neither NaN nor
+    // -0 take the two passes of a full rectangle, which give the same bits there.
     const int n = roi.width * N;
     std::vector<const T*> streams(cells.size());
     auto cellOrder = [&](int y) {

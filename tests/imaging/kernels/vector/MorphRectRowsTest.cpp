@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -168,6 +169,57 @@ TEST(MorphRectRows, ByteOutputsAreTheWindowsMinimumOrMaximum)
 {
     ExpectAllCases<u8, 1>();
     ExpectAllCases<u8, 4>();
+}
+
+// The bordered entry (Erode / Dilate over a full mask) for bytes: every output is the minimum or
+// maximum of its window inside a larger image whose pixels the windows read, for every row length,
+// odd and even region heights and windows with even sides.
+template <int N, bool kMin>
+void ExpectWindowFolds(KSize k)
+{
+    const KPoint anchor{k.width / 2, k.height / 2};
+    const std::vector<std::uint8_t> mask(static_cast<std::size_t>(k.width) * k.height, 1);
+    for (int w = 1; w <= 40; ++w) {
+        const int h = 3 + w % 2;
+        const int imgW = w + k.width, imgH = h + k.height;
+        Image<std::uint8_t> src(imgW, imgH, N);
+        src.Random(static_cast<unsigned>(w * 13 + N + k.width * 100 + k.height));
+        Image<std::uint8_t> dst(w + 1, h, N);
+        const std::uint8_t* origin = src.At(anchor.x, anchor.y);
+        if (kMin)
+            Erode<std::uint8_t, N>(origin, src.Step(), dst.Data(), dst.Step(), KSize{w, h}, mask.data(), k,
+                                   anchor);
+        else
+            Dilate<std::uint8_t, N>(origin, src.Step(), dst.Data(), dst.Step(), KSize{w, h}, mask.data(), k,
+                                    anchor);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x <= w; ++x)
+                for (int c = 0; c < N; ++c) {
+                    std::uint8_t want = KernelTest::Sentinel<std::uint8_t>();
+                    if (x < w) {
+                        want = kMin ? 255 : 0;
+                        for (int j = 0; j < k.height; ++j)
+                            for (int i = 0; i < k.width; ++i) {
+                                const std::uint8_t v = src(x + i, y + j, c);
+                                want = kMin ? std::min(want, v) : std::max(want, v);
+                            }
+                    }
+                    ASSERT_EQ(dst(x, y, c), want)
+                        << (kMin ? "erode " : "dilate ") << k.width << "x" << k.height << ", " << N
+                        << " channels, width " << w << " at " << x << "," << y << "," << c;
+                }
+        EXPECT_TRUE(dst.PaddingIntact());
+    }
+}
+
+TEST(MorphRectRows, BorderedByteWindowsFoldEveryOutput)
+{
+    for (KSize k : {KSize{5, 5}, KSize{3, 4}, KSize{1, 6}, KSize{4, 7}, KSize{3, 3}}) {
+        ExpectWindowFolds<1, true>(k);
+        ExpectWindowFolds<3, false>(k);
+        ExpectWindowFolds<4, true>(k);
+        ExpectWindowFolds<4, false>(k);
+    }
 }
 
 // The rows around the cuts between threads' chunks are read from copies made before any chunk
