@@ -1,10 +1,12 @@
 // The float Gaussians in place, read from the image's own rows through a ring of row sums, must
-// give the bits of the one-pass correlation over a bordered copy: for every row length (vector
-// steps and tails), regions touching the image's edges or not, and values that expose a change
-// in the order of operations (NaN, infinities, -0, and magnitudes whose sums round).
+// give the bits of the one-pass correlation over a bordered copy (NaN payloads aside): for every
+// row length (vector steps and tails), regions touching the image's edges or not, and values
+// that expose a change in the order of operations (NaN, infinities, -0, and magnitudes whose
+// sums round).
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -51,6 +53,22 @@ bool SameBytes(const Image<float>& a, const Image<float>& b)
            std::memcmp(a.Data(), b.Data(), static_cast<std::size_t>(a.Step()) * a.Height()) == 0;
 }
 
+// The same bits everywhere, except that a NaN matches any NaN: where two NaNs meet in a sum, the
+// one kept is the compiler's choice (it may swap the operands of an addition), in the plain
+// loops as in the vector ones.
+bool SameValues(const Image<float>& a, const Image<float>& b)
+{
+    if (a.Width() != b.Width() || a.Height() != b.Height() || a.Channels() != b.Channels())
+        return false;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int e = 0; e < a.Width() * a.Channels(); ++e) {
+            const float u = *(a.At(0, y) + e), v = *(b.At(0, y) + e);
+            if (std::memcmp(&u, &v, sizeof u) != 0 && !(std::isnan(u) && std::isnan(v)))
+                return false;
+        }
+    return true;
+}
+
 template <int N>
 void ExpectBorderedCopyBits(int w, int h, KRect roi, int maskCode, unsigned seed)
 {
@@ -70,7 +88,7 @@ void ExpectBorderedCopyBits(int w, int h, KRect roi, int maskCode, unsigned seed
         EXPECT_TRUE(SameBytes(image, original));
         return;
     }
-    EXPECT_TRUE(SameBytes(image, expected))
+    EXPECT_TRUE(SameValues(image, expected))
         << N << " channels, " << w << "x" << h << ", region " << roi.x << "," << roi.y << " " << roi.width
         << "x" << roi.height << ", mask " << maskCode;
     EXPECT_TRUE(image.PaddingIntact());
