@@ -22,7 +22,8 @@ void CCanvasF32::GaussianFilter(int mask)
 {
     CDataProxyLocker lock(this);
     Trace("Gaussian filter", float(mask));
-    GaussianOn(*this, KernelRow(), mask);
+    const auto* direct = DirectKernels();
+    GaussianOn(*this, KernelRow(), mask, direct ? direct->gaussInPlace : nullptr);
 }
 
 void CCanvasF32::BoxFilter(uint32_t width, uint32_t height)
@@ -71,7 +72,9 @@ void CCanvasF32::Dilate(uint32_t width, uint32_t height)
     CDataProxyLocker lock(this);
     Trace("Dilate", float(width), float(height));
     const CanvasKernelRowF32* row = KernelRow();
-    MorphologyOn(*this, row ? row->dilate : nullptr, width, height);
+    const auto* direct = DirectKernels();
+    MorphologyOn(*this, row ? row->dilate : nullptr, direct ? direct->dilateRectInPlace : nullptr, width,
+                 height);
 }
 
 void CCanvasF32::Erode(uint32_t width, uint32_t height)
@@ -79,7 +82,9 @@ void CCanvasF32::Erode(uint32_t width, uint32_t height)
     CDataProxyLocker lock(this);
     Trace("Erode", float(width), float(height));
     const CanvasKernelRowF32* row = KernelRow();
-    MorphologyOn(*this, row ? row->erode : nullptr, width, height);
+    const auto* direct = DirectKernels();
+    MorphologyOn(*this, row ? row->erode : nullptr, direct ? direct->erodeRectInPlace : nullptr, width,
+                 height);
 }
 
 // ---- resampling ----

@@ -98,6 +98,9 @@ constexpr CanvasDirectKernelsF32 MakeDirect()
         &K::Mean3InPlace<float, N>,
         &K::ModulateFractalNoise<float, N>,
         &K::ScaleU8ToF32<N>,
+        &K::ErodeRectInPlace<float, N>,
+        &K::DilateRectInPlace<float, N>,
+        &K::GaussFilterInPlace<float, N>,
     };
 }
 

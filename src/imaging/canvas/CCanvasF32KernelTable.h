@@ -116,6 +116,16 @@ struct CanvasDirectKernelsF32 {
     // Byte to float as table entry 20, for every channel count (copies from 8-bit canvases).
     void (*scaleU8ToF32)(const u8* src, int srcStep, float* dst, int dstStep, KSize roi, float lower,
                          float upper);
+    // Erosion and dilation over a full mask of the ROI in place (image at its first pixel, roi
+    // inside it), reading the image's own edge pixels; false where they cannot run (then the
+    // row's erode and dilate over a bordered copy).
+    bool (*erodeRectInPlace)(float* image, int step, KSize imageSize, Kernels::KRect roi, KSize mask,
+                             Kernels::KPoint anchor);
+    bool (*dilateRectInPlace)(float* image, int step, KSize imageSize, Kernels::KRect roi, KSize mask,
+                              Kernels::KPoint anchor);
+    // The fixed Gaussian (mask code 33 or 55) of the ROI in place, the same way; false where it
+    // cannot run (then the row's gaussFilter over a bordered copy).
+    bool (*gaussInPlace)(float* image, int step, KSize imageSize, Kernels::KRect roi, int maskCode);
 };
 
 // One channel of an NS-channel float image into one channel of an ND-channel one.

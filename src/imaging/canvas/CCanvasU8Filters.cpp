@@ -66,7 +66,9 @@ void CCanvasU8::Dilate(uint32_t width, uint32_t height)
     CDataProxyLocker lock(this);
     Trace("Dilate", float(width), float(height));
     const CanvasKernelRowU8* row = KernelRow();
-    MorphologyOn(*this, row ? row->dilate : nullptr, width, height);
+    const auto* direct = DirectKernels();
+    MorphologyOn(*this, row ? row->dilate : nullptr, direct ? direct->dilateRectInPlace : nullptr, width,
+                 height);
 }
 
 void CCanvasU8::Erode(uint32_t width, uint32_t height)
@@ -74,7 +76,9 @@ void CCanvasU8::Erode(uint32_t width, uint32_t height)
     CDataProxyLocker lock(this);
     Trace("Erode", float(width), float(height));
     const CanvasKernelRowU8* row = KernelRow();
-    MorphologyOn(*this, row ? row->erode : nullptr, width, height);
+    const auto* direct = DirectKernels();
+    MorphologyOn(*this, row ? row->erode : nullptr, direct ? direct->erodeRectInPlace : nullptr, width,
+                 height);
 }
 
 // ---- resampling ----

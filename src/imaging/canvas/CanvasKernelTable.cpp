@@ -99,11 +99,12 @@ template <int N>
 constexpr CanvasDirectKernelsU8 MakeDirect()
 {
     return CanvasDirectKernelsU8{
-        &K::SetColour<u8, N>,       &K::SetColourMasked<u8, N>,       &K::AddConstInPlace<u8, N>,
-        &K::SubConstInPlace<u8, N>, &K::MulConstScaleInPlace<N>,      CompareConstEntry<N>(),
-        &K::HistogramEven<N>,       &K::ThresholdInPlace<u8, N>,      &K::MinMax<u8, N>,
-        InterleaveEntry<N>(),       &K::ApplyLutInPlace<N>,           &K::Mean2InPlace<u8, N>,
-        &K::Mean3InPlace<u8, N>,    &K::ScaleByFactorsInPlace<u8, N>, &K::ModulateFractalNoise<u8, N>,
+        &K::SetColour<u8, N>,        &K::SetColourMasked<u8, N>,       &K::AddConstInPlace<u8, N>,
+        &K::SubConstInPlace<u8, N>,  &K::MulConstScaleInPlace<N>,      CompareConstEntry<N>(),
+        &K::HistogramEven<N>,        &K::ThresholdInPlace<u8, N>,      &K::MinMax<u8, N>,
+        InterleaveEntry<N>(),        &K::ApplyLutInPlace<N>,           &K::Mean2InPlace<u8, N>,
+        &K::Mean3InPlace<u8, N>,     &K::ScaleByFactorsInPlace<u8, N>, &K::ModulateFractalNoise<u8, N>,
+        &K::ErodeRectInPlace<u8, N>, &K::DilateRectInPlace<u8, N>,
     };
 }
 

@@ -146,6 +146,13 @@ struct CanvasDirectKernelsU8 {
     // startMm in steps of xStepMm / yStepMm (sums of steps in float). Saturates, never wraps.
     void (*modulateFractalNoise)(u8* dst, int step, KSize roi, float xStepMm, float yStepMm, float startMm,
                                  const Kernels::SFractalNoise& params);
+    // Erosion and dilation over a full mask of the ROI in place (image at its first pixel, roi
+    // inside it), reading the image's own edge pixels; false where they cannot run (then the
+    // row's erode and dilate over a bordered copy). Null for 2 channels.
+    bool (*erodeRectInPlace)(u8* image, int step, KSize imageSize, Kernels::KRect roi, KSize mask,
+                             Kernels::KPoint anchor);
+    bool (*dilateRectInPlace)(u8* image, int step, KSize imageSize, Kernels::KRect roi, KSize mask,
+                              Kernels::KPoint anchor);
 };
 
 class CanvasKernelTable {

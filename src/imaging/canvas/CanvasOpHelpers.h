@@ -5,6 +5,9 @@
 // here once over the canvas class and its element type; each canvas keeps its own locking,
 // tracing and the checks in which the two classes differ.
 
+#include <cstddef>
+#include <type_traits>
+
 #include "core/archive/CTgxBinaryArchive.h"
 #include "core/reporting/CLogging.h"
 #include "imaging/canvas/CCanvas.h"
@@ -276,6 +279,22 @@ bool BorderedFits(const Canvas& canvas, uint32_t bw, uint32_t bh)
     return FitsCanvasLimits(w, h) && w * h * canvas.Channels() * sizeof(T) <= Kernels::kMaxImageBytes;
 }
 
+// The image's first pixel, from the ROI's.
+template <typename Canvas>
+typename CanvasTraits<Canvas>::Elem* ImageOrigin(Canvas& canvas)
+{
+    using T = typename CanvasTraits<Canvas>::Elem;
+    return reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(PixelAt<T>(canvas, 0, 0)) -
+                                size_t(canvas.ROIY()) * canvas.Step() -
+                                size_t(canvas.ROIX()) * canvas.Channels() * sizeof(T));
+}
+
+template <typename Canvas>
+Kernels::KRect RoiRect(const Canvas& canvas)
+{
+    return Kernels::KRect{canvas.ROIX(), canvas.ROIY(), int(canvas.ROIWidth()), int(canvas.ROIHeight())};
+}
+
 template <typename Canvas, typename Filter>
 void RunBordered(Canvas& canvas, uint32_t bw, uint32_t bh, uint32_t left, uint32_t top, Filter&& filter)
 {
@@ -283,11 +302,8 @@ void RunBordered(Canvas& canvas, uint32_t bw, uint32_t bh, uint32_t left, uint32
     if (!HasRoiPixels(canvas) || !BorderedFits(canvas, bw, bh))
         return;
     const Kernels::KBorder border{int(left), int(top), int(bw - left), int(bh - top)};
-    const Kernels::KRect roi{canvas.ROIX(), canvas.ROIY(), int(canvas.ROIWidth()), int(canvas.ROIHeight())};
-    // The image's first pixel, from the ROI's.
-    const T* image = reinterpret_cast<const T*>(reinterpret_cast<const uint8_t*>(PixelAt<T>(canvas, 0, 0)) -
-                                                size_t(canvas.ROIY()) * canvas.Step() -
-                                                size_t(canvas.ROIX()) * canvas.Channels() * sizeof(T));
+    const Kernels::KRect roi = RoiRect(canvas);
+    const T* image = ImageOrigin(canvas);
     Kernels::FilterInBands(image, StepOf(canvas), Kernels::KSize{int(canvas.Width()), int(canvas.Height())},
                            int(canvas.Channels()), roi, border, PixelAt<T>(canvas, 0, 0), StepOf(canvas),
                            [&](const T* src, int srcStep, T* dst, Kernels::KSize band) {
@@ -309,14 +325,25 @@ void RunBorderedMask(Canvas& canvas, uint32_t width, uint32_t height, Filter&& f
                 });
 }
 
-// The Gaussian of mask code 33 or 55 over the ROI (the caller holds the lock).
-template <typename Canvas>
-void GaussianOn(Canvas& canvas, const typename CanvasTraits<Canvas>::Row* row, int mask)
+// The Gaussian of mask code 33 or 55 over the ROI (the caller holds the lock). inPlace (a
+// direct entry, may be null or nullptr_t) filters the image's own rows; where it declines, the
+// row's kernel filters bordered copies.
+template <typename Canvas, typename InPlace = std::nullptr_t>
+void GaussianOn(Canvas& canvas, const typename CanvasTraits<Canvas>::Row* row, int mask,
+                InPlace inPlace = nullptr)
 {
     using T = typename CanvasTraits<Canvas>::Elem;
     if (!row || !row->gaussFilter)
         return;
     const uint32_t border = mask == Kernels::kGauss3x3 ? 2 : 4;
+    if constexpr (!std::is_same_v<InPlace, std::nullptr_t>) {
+        if (!HasRoiPixels(canvas) || !BorderedFits(canvas, border, border))
+            return;
+        if (inPlace &&
+            inPlace(ImageOrigin(canvas), StepOf(canvas),
+                    Kernels::KSize{int(canvas.Width()), int(canvas.Height())}, RoiRect(canvas), mask))
+            return;
+    }
     RunBordered(canvas, border, border, border / 2, border / 2,
                 [&](const T* src, int srcStep, T* dst, int dstStep, Kernels::KSize roi) {
                     row->gaussFilter(src, srcStep, dst, dstStep, roi, mask);
@@ -343,15 +370,21 @@ void BoxFilterOn(Canvas& canvas, const typename CanvasTraits<Canvas>::Row* row, 
 }
 
 // Dilation or erosion (kernel: the row's dilate or erode entry, null when missing) over a
-// full width x height mask (the caller holds the lock).
-template <typename Canvas, typename Morphology>
-void MorphologyOn(Canvas& canvas, Morphology kernel, uint32_t width, uint32_t height)
+// full width x height mask (the caller holds the lock). inPlace (may be null) is the direct
+// entry that filters the image's own rows; where it declines, the kernel filters bordered copies.
+template <typename Canvas, typename Morphology, typename InPlace>
+void MorphologyOn(Canvas& canvas, Morphology kernel, InPlace inPlace, uint32_t width, uint32_t height)
 {
     using T = typename CanvasTraits<Canvas>::Elem;
     if (!kernel || uint64_t(width) * height == 0 || !FitsCanvasLimits(width, height))
         return;
     // Every cell counts (the mask is smaller than the bordered image, which must fit).
     if (!HasRoiPixels(canvas) || !BorderedFits(canvas, width, height))
+        return;
+    const Kernels::KSize maskSize{static_cast<int>(width), static_cast<int>(height)};
+    if (inPlace && inPlace(ImageOrigin(canvas), StepOf(canvas),
+                           Kernels::KSize{int(canvas.Width()), int(canvas.Height())}, RoiRect(canvas),
+                           maskSize, Kernels::KPoint{maskSize.width / 2, maskSize.height / 2}))
         return;
     const std::vector<uint8_t> mask(size_t(width) * height, 255);
     RunBorderedMask(

@@ -8,8 +8,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "imaging/kernels/BorderBands.h"
 #include "imaging/kernels/KernelMath.h"
-#include "imaging/kernels/vector/MorphRectU8.h"
+#include "imaging/kernels/vector/MirroredRowsF32.h"
+#include "imaging/kernels/vector/MorphRectRows.h"
 
 namespace OrvalisSDK {
 namespace Kernels {
@@ -428,10 +430,18 @@ void MorphOp(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const st
     if (cells.empty())
         return;
     const bool full = cells.size() == static_cast<std::size_t>(k.width) * static_cast<std::size_t>(k.height);
+    if (full) {
+        // The vector folds, reading the source rows in place: every column the windows reach is
+        // there.
+        KRowSource<T> rows;
+        rows.first = -anchor.x;
+        rows.end = roi.width + k.width - 1 - anchor.x;
+        rows.Row = [src, srcStep](int r) { return RowAt(src, srcStep, r); };
+        if (Detail::MorphRectRows<T, N, kMin>(rows, 0, roi.height, dst, dstStep, roi.width, k, anchor))
+            return;
+    }
     if constexpr (kIsByte<T>) {
         if (full) {
-            if (Detail::MorphRectU8<N, kMin>(src, srcStep, dst, dstStep, roi, k, anchor))
-                return;
             MorphRect<T, N, kMin> rect(roi, k, anchor);
             for (int y = 0; y < roi.height; ++y)
                 rect.Row(src, srcStep, y, RowAt(dst, dstStep, y));
@@ -440,8 +450,8 @@ void MorphOp(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const st
     }
     // Other masks and floats take the cells in their row-major order (for floats the order
     // decides between -0 and +0 and whether a NaN is kept), in as few passes per row as the
-    // vectoriser allows. Float rows whose window holds neither NaN nor -0 take the two passes
-    // of a full rectangle, which give the same bits there.
+    // vectoriser allows. Without the vector folds, float rows whose window holds neither NaN nor
+    // -0 take the two passes of a full rectangle, which give the same bits there.
     const int n = roi.width * N;
     std::vector<const T*> streams(cells.size());
     auto cellOrder = [&](int y) {
@@ -480,6 +490,21 @@ void MorphOp(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const st
 constexpr std::int32_t kGauss3[9] = {1, 2, 1, 2, 4, 2, 1, 2, 1};
 constexpr std::int32_t kGauss5[25] = {2,  7,  12, 7,  2,  7,  31, 52, 31, 7,  12, 52, 127,
                                       52, 12, 7,  31, 52, 31, 7,  2,  7,  12, 7,  2};
+
+// The float weights of a fixed Gaussian (each integer weight over the kernel's sum) into w;
+// returns the kernel's side, 0 for an unknown mask code.
+int GaussWeights(int maskCode, float* w)
+{
+    const std::int32_t* kernel =
+        maskCode == kGauss3x3 ? kGauss3 : (maskCode == kGauss5x5 ? kGauss5 : nullptr);
+    if (!kernel)
+        return 0;
+    const int size = maskCode == kGauss3x3 ? 3 : 5;
+    const int sum = size == 3 ? 16 : 571;
+    for (int i = 0; i < size * size; ++i)
+        w[i] = static_cast<float>(kernel[i]) / static_cast<float>(sum);
+    return size;
+}
 
 // The 3 x 3 Gaussian of bytes is separable: (1 2 1) down the columns, then (1 2 1) along the
 // row, in 16-bit sums (at most 16 * 255), rounded as round(sum / 16) halves up. cols holds
@@ -630,7 +655,36 @@ void BoxFilterImpl(const T* src, int srcStep, T* dst, int dstStep, KSize roi, KS
     }
 }
 
+template <typename T, int N, bool kMin>
+bool MorphRectInPlace(T* image, int step, KSize imageSize, KRect roi, KSize k, KPoint anchor)
+{
+    if (!Detail::MorphRectRowsAvailable() || !image || !HasArea(k) || anchor.x < 0 || anchor.y < 0 ||
+        anchor.x >= k.width || anchor.y >= k.height)
+        return false;
+    const KBorder border{anchor.x, anchor.y, k.width - 1 - anchor.x, k.height - 1 - anchor.y};
+    T* first = image;
+    if (roi.x >= 0 && roi.y >= 0)
+        first = RowAt(image, step, roi.y) + static_cast<std::ptrdiff_t>(roi.x) * N;
+    FilterRowsInPlace(image, step, imageSize, N, roi, border, first, step,
+                      [&](const KRowSource<T>& rows, int y0, int y1, T* dst) {
+                          Detail::MorphRectRows<T, N, kMin>(rows, y0, y1, dst, step, roi.width, k, anchor);
+                      });
+    return true;
+}
+
 }  // namespace
+
+template <typename T, int N>
+bool ErodeRectInPlace(T* image, int step, KSize imageSize, KRect roi, KSize k, KPoint anchor)
+{
+    return MorphRectInPlace<T, N, true>(image, step, imageSize, roi, k, anchor);
+}
+
+template <typename T, int N>
+bool DilateRectInPlace(T* image, int step, KSize imageSize, KRect roi, KSize k, KPoint anchor)
+{
+    return MorphRectInPlace<T, N, false>(image, step, imageSize, roi, k, anchor);
+}
 
 template <typename T, int N>
 void BoxFilter(const T* src, int srcStep, T* dst, int dstStep, KSize roi, KSize mask, KPoint anchor)
@@ -655,28 +709,39 @@ void GaussFilter(const T* src, int srcStep, T* dst, int dstStep, KSize roi, int 
 {
     if (!src || !dst || !HasArea(roi))
         return;
-    const std::int32_t* kernel = nullptr;
-    int size = 0, sum = 0;
-    if (maskCode == kGauss3x3) {
-        kernel = kGauss3;
-        size = 3;
-        sum = 16;
-    } else if (maskCode == kGauss5x5) {
-        kernel = kGauss5;
-        size = 5;
-        sum = 571;
-    } else {
+    float w[25];
+    const int size = GaussWeights(maskCode, w);
+    if (size == 0)
         return;
-    }
     const KSize k{size, size};
     const KPoint o{size / 2, size / 2};
-    if constexpr (kIsByte<T>) {
+    if constexpr (kIsByte<T>)
         GaussBytes<N>(src, srcStep, dst, dstStep, roi, size);
+    else
+        CorrelateFloat<N>(src, srcStep, dst, dstStep, roi, w, k, o);
+}
+
+template <typename T, int N>
+bool GaussFilterInPlace(T* image, int step, KSize imageSize, KRect roi, int maskCode)
+{
+    if constexpr (kIsByte<T>) {
+        (void)image, (void)step, (void)imageSize, (void)roi, (void)maskCode;
+        return false;
     } else {
         float w[25];
-        for (int i = 0; i < size * size; ++i)
-            w[i] = static_cast<float>(kernel[i]) / static_cast<float>(sum);
-        CorrelateFloat<N>(src, srcStep, dst, dstStep, roi, w, k, o);
+        const int size = GaussWeights(maskCode, w);
+        if (size == 0 || !image || !Detail::MirroredRowsF32Available())
+            return false;
+        const int a = size / 2;
+        T* first = image;
+        if (roi.x >= 0 && roi.y >= 0)
+            first = RowAt(image, step, roi.y) + static_cast<std::ptrdiff_t>(roi.x) * N;
+        // The kernel's rows mirror about the middle one: its first size / 2 + 1 rows are all.
+        FilterRowsInPlace(image, step, imageSize, N, roi, KBorder{a, a, a, a}, first, step,
+                          [&](const KRowSource<T>& rows, int y0, int y1, T* dst) {
+                              Detail::MirroredRowsF32<N>(rows, y0, y1, dst, step, roi.width, size, w);
+                          });
+        return true;
     }
 }
 
@@ -727,11 +792,14 @@ void Dilate(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const std
     MorphOp<T, N, false>(src, srcStep, dst, dstStep, roi, mask, ksize, anchor);
 }
 
-#define QUEN_FILTER_TN(T, N)                                                                      \
-    template void BoxFilter<T, N>(const T*, int, T*, int, KSize, KSize, KPoint);                  \
-    template void GaussFilter<T, N>(const T*, int, T*, int, KSize, int);                          \
-    template void Erode<T, N>(const T*, int, T*, int, KSize, const std::uint8_t*, KSize, KPoint); \
-    template void Dilate<T, N>(const T*, int, T*, int, KSize, const std::uint8_t*, KSize, KPoint);
+#define QUEN_FILTER_TN(T, N)                                                                       \
+    template void BoxFilter<T, N>(const T*, int, T*, int, KSize, KSize, KPoint);                   \
+    template void GaussFilter<T, N>(const T*, int, T*, int, KSize, int);                           \
+    template void Erode<T, N>(const T*, int, T*, int, KSize, const std::uint8_t*, KSize, KPoint);  \
+    template void Dilate<T, N>(const T*, int, T*, int, KSize, const std::uint8_t*, KSize, KPoint); \
+    template bool ErodeRectInPlace<T, N>(T*, int, KSize, KRect, KSize, KPoint);                    \
+    template bool DilateRectInPlace<T, N>(T*, int, KSize, KRect, KSize, KPoint);                   \
+    template bool GaussFilterInPlace<T, N>(T*, int, KSize, KRect, int);
 
 #define QUEN_FILTER_N(N)                                                                                 \
     QUEN_FILTER_TN(std::uint8_t, N)                                                                      \

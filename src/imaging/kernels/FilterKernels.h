@@ -47,5 +47,23 @@ template <typename T, int N>
 void Dilate(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const std::uint8_t* mask, KSize ksize,
             KPoint anchor);
 
+// Erode / Dilate over a full k rectangle anchored at anchor, of the region roi of an image
+// (imageSize at image, N elements per pixel), in place: the image's own rows are read, the
+// pixels beyond its edges repeating the edge pixels, without a bordered copy. The same values as
+// Erode / Dilate over a bordered copy with an all-non-zero mask. Returns false, changing
+// nothing, where the processor lacks the vector instructions or the anchor lies outside the
+// mask: the caller then filters a bordered copy.
+template <typename T, int N>
+bool ErodeRectInPlace(T* image, int step, KSize imageSize, KRect roi, KSize k, KPoint anchor);
+template <typename T, int N>
+bool DilateRectInPlace(T* image, int step, KSize imageSize, KRect roi, KSize k, KPoint anchor);
+
+// GaussFilter of the region roi of an image in place, reading the image's own rows (the pixels
+// beyond its edges repeating the edge pixels) without a bordered copy; the same values as
+// GaussFilter over a bordered copy. Floats only: returns false, changing nothing, for bytes, an
+// unknown mask code or where the processor lacks the vector instructions.
+template <typename T, int N>
+bool GaussFilterInPlace(T* image, int step, KSize imageSize, KRect roi, int maskCode);
+
 }  // namespace Kernels
 }  // namespace OrvalisSDK
