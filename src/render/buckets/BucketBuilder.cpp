@@ -101,6 +101,9 @@ void BuildRenderBuckets(CRenderThreadContext* renderContext, CRenderQueue& queue
     spheres.reserve(models.size());
     uint32_t corners = 0;
     int32_t nextGroupId = 0;
+    // Where the list builds weld, kept from one drained list to the next so its pages are touched
+    // once a call.
+    CRenderBucket::VertexArray staging;
 
     for (size_t m = 0; m < models.size(); ++m) {
         const CModel& model = models[m].Model();
@@ -135,7 +138,7 @@ void BuildRenderBuckets(CRenderThreadContext* renderContext, CRenderQueue& queue
                     route(false, backT);
             }
             if (corners > kBucketFlushCorners) {
-                BuildListBuckets(queue, resources, opaque, true, false, tags);
+                BuildListBuckets(queue, resources, opaque, true, false, tags, staging);
                 if (renderContext != nullptr)
                     renderContext->Flush(0);
                 opaque.clear();
@@ -146,33 +149,38 @@ void BuildRenderBuckets(CRenderThreadContext* renderContext, CRenderQueue& queue
             BuildGroupBuckets(queue, resources, model, g, *world, nextGroupId++,
                               Tagged(tags.planar, model.CoincidentGroup(g).Tags()), peeling, tags);
     }
-    BuildListBuckets(queue, resources, opaque, true, false, tags);
-    BuildListBuckets(queue, resources, mirrors, true, true, tags);
+    BuildListBuckets(queue, resources, opaque, true, false, tags, staging);
+    BuildListBuckets(queue, resources, mirrors, true, true, tags, staging);
     if (peeling)
-        BuildListBuckets(queue, resources, transparent, false, false, tags);
+        BuildListBuckets(queue, resources, transparent, false, false, tags, staging);
     else
         BuildSortedTransparentBuckets(queue, resources, sorted, spheres, view, tags);
 }
 
 void BuildListBuckets(CRenderQueue& queue, CGLResourceManager* resources, std::vector<SurfaceEntry>& entries,
-                      bool opaque, bool mirror, const CBucketTags& tags)
+                      bool opaque, bool mirror, const CBucketTags& tags, CRenderBucket::VertexArray& staging)
 {
     HeapSort(entries, ListEntryLess);
-    // The buckets are made in list order first. A bucket welds each surface side on its own, so
-    // the sides of every bucket still to fill are welded independently (several at once for a
-    // large list) and then copied into their buckets at the places their order gives; last the
-    // buckets are posted in order. The result does not depend on the number of threads.
+    // The buckets are made in list order first, each with room for the indices of all its
+    // corners, so every side's place among them is known. A bucket welds each surface side on
+    // its own, so the sides are then welded independently (several at once for a large list),
+    // each writing its indices in place; once every side's vertex count is known, the vertices
+    // are written straight into their buckets (again several sides at once) and the buckets are
+    // posted in order. The result does not depend on the number of threads.
     struct Side {
         size_t bucket;  // index into buckets
         size_t entry;
         CSurfaceSideBlock block;
         uint32_t firstVertex = 0;  // within the bucket's new vertices
-        uint32_t firstCorner = 0;
+        uint32_t firstCorner = 0;  // within the bucket's new indices
+        size_t staged = 0;         // the side's staging room: one vertex for each corner before it
     };
     std::vector<CRenderBucket*> buckets;
     std::vector<Side> sides;
     std::vector<char> reverse(entries.size(), 0);
+    std::vector<uint32_t*> indexBase;
     size_t triangles = 0;
+    size_t stagingCorners = 0;
     try {
         for (size_t i = 0; i < entries.size();) {
             const SurfaceEntry& e = entries[i];
@@ -193,15 +201,32 @@ void BuildListBuckets(CRenderQueue& queue, CGLResourceManager* resources, std::v
             }
             bool filled = false;
             CPtr<CVertexBufferObject> vbo = CachedBuffer(resources, key, filled);
+            const uint32_t corners = static_cast<uint32_t>(3 * bucketTriangles);
             buckets.push_back(new CRenderBucket(shader, opaque, e.surface->CoincidentGroup(), mirror, false,
-                                                *e.matrix, static_cast<uint32_t>(3 * bucketTriangles), true,
-                                                vbo, false));
-            if (!filled) {
-                for (size_t j = i; j < end; ++j)
-                    sides.push_back(Side{buckets.size() - 1, j, CSurfaceSideBlock()});
+                                                *e.matrix, corners, true, vbo, false));
+            float* noVertices = nullptr;
+            uint32_t* indices = nullptr;
+            uint32_t firstSlot = 0;
+            if (!filled && buckets.back()->AppendBlock(0, corners, noVertices, indices, firstSlot)) {
+                uint32_t firstCorner = 0;
+                for (size_t j = i; j < end; ++j) {
+                    sides.push_back(
+                        Side{buckets.size() - 1, j, CSurfaceSideBlock(), 0, firstCorner, stagingCorners});
+                    const uint32_t sideCorners =
+                        3 * static_cast<uint32_t>(entries[j].surface->NumTriangles());
+                    firstCorner += sideCorners;
+                    stagingCorners += sideCorners;
+                }
                 triangles += bucketTriangles;
             }
+            indexBase.push_back(indices);
             i = end;
+        }
+        // Grown by dropping the old room, never copying it: untouched room costs nothing.
+        const size_t stagingFloats = stagingCorners * CRenderBucket::kFloatsPerVertex;
+        if (staging.size() < stagingFloats) {
+            CRenderBucket::VertexArray().swap(staging);
+            staging.resize(stagingFloats);
         }
         const unsigned threads = triangles >= kParallelFillTriangles ? WorkerThreadCount() : 1;
         // The sides of one surface (its front and back usually land in different buckets) are
@@ -216,33 +241,45 @@ void BuildListBuckets(CRenderQueue& queue, CGLResourceManager* resources, std::v
             surfaceSides[found.first->second].push_back(k);
         }
         ParallelFor(surfaceSides.size(), threads, [&](size_t item) {
-            for (size_t k : surfaceSides[item]) {
-                const SurfaceEntry& e = entries[sides[k].entry];
-                sides[k].block.Fill(*e.surface, e.front, reverse[sides[k].entry] != 0);
+            // The front first (the list holds back sides first), so a back side can be derived
+            // from it.
+            std::vector<size_t>& itemSides = surfaceSides[item];
+            std::stable_partition(itemSides.begin(), itemSides.end(),
+                                  [&](size_t k) { return entries[sides[k].entry].front; });
+            const Side* weldedFront = nullptr;
+            for (size_t k : itemSides) {
+                Side& side = sides[k];
+                const SurfaceEntry& e = entries[side.entry];
+                uint32_t* indices = indexBase[side.bucket] + side.firstCorner;
+                float* sideStaging = staging.data() + side.staged * CRenderBucket::kFloatsPerVertex;
+                const bool derived =
+                    !e.front && weldedFront != nullptr && reverse[side.entry] == 0 &&
+                    side.block.DeriveBack(*e.surface, weldedFront->block,
+                                          indexBase[weldedFront->bucket] + weldedFront->firstCorner, indices,
+                                          sideStaging);
+                if (!derived)
+                    side.block.Weld(*e.surface, e.front, reverse[side.entry] != 0, indices, sideStaging);
+                if (e.front)
+                    weldedFront = &side;
             }
         });
-        // Each bucket's room for all its sides at once; every side's place in it.
+        // Each bucket's room for the vertices of all its sides at once; every side's place in it.
         std::vector<float*> vertexBase(buckets.size(), nullptr);
-        std::vector<uint32_t*> indexBase(buckets.size(), nullptr);
         std::vector<uint32_t> slotBase(buckets.size(), 0);
         for (size_t k = 0; k < sides.size();) {
             const size_t b = sides[k].bucket;
-            uint32_t vertices = 0, corners = 0;
+            uint32_t vertices = 0;
             size_t end = k;
             for (; end < sides.size() && sides[end].bucket == b; ++end) {
                 sides[end].firstVertex = vertices;
-                sides[end].firstCorner = corners;
                 vertices += sides[end].block.NumVertices();
-                corners += sides[end].block.NumCorners();
             }
-            if (!buckets[b]->AppendBlock(vertices, corners, vertexBase[b], indexBase[b], slotBase[b]))
-                vertexBase[b] = nullptr;
+            uint32_t* noIndices = nullptr;
+            buckets[b]->AppendBlock(vertices, 0, vertexBase[b], noIndices, slotBase[b]);
             k = end;
         }
         ParallelFor(sides.size(), threads, [&](size_t k) {
             Side& side = sides[k];
-            if (vertexBase[side.bucket] == nullptr)
-                return;
             side.block.MoveInto(
                 vertexBase[side.bucket] + size_t(side.firstVertex) * CRenderBucket::kFloatsPerVertex,
                 indexBase[side.bucket] + side.firstCorner, slotBase[side.bucket] + side.firstVertex);

@@ -15,6 +15,7 @@
 
 #include "core/memory/CPtr.h"
 #include "render/buckets/CGatherForRenderVisitor.h"
+#include "render/buckets/CRenderBucket.h"
 #include "scene/maths/CMatrix.h"
 #include "scene/maths/CSphere.h"
 
@@ -72,8 +73,9 @@ void BuildRenderBuckets(CRenderThreadContext* renderContext, CRenderQueue& queue
                         CGLResourceManager* resources, const CXformModelList& models, const CViewDesc& view,
                         bool peeling);
 
+// staging: room the list's sides are welded in, grown as needed and reusable by the next list.
 void BuildListBuckets(CRenderQueue& queue, CGLResourceManager* resources, std::vector<SurfaceEntry>& entries,
-                      bool opaque, bool mirror, const CBucketTags& tags);
+                      bool opaque, bool mirror, const CBucketTags& tags, CRenderBucket::VertexArray& staging);
 void BuildGroupBuckets(CRenderQueue& queue, CGLResourceManager* resources, const CModel& model,
                        size_t groupIndex, const CMatrix& worldMatrix, int32_t groupId, bool deferredDepth,
                        bool peeling, const CBucketTags& tags);
