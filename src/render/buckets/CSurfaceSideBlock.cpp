@@ -19,7 +19,7 @@ CWeldTable& ThreadWeldTable()
 
 // The weld loop of one side kind, so the corner order, the signs and the u flip are constants.
 template <bool kBack, bool kFlipU>
-std::uint32_t WeldSide(const std::vector<CTriangle>& triangles, std::uint32_t* indices, float* staging)
+std::uint32_t WeldSide(const std::vector<CTriangle>& triangles, std::uint32_t* indices, float* vertices)
 {
     CWeldTable& weld = ThreadWeldTable();
     weld.Clear();
@@ -55,9 +55,9 @@ std::uint32_t WeldSide(const std::vector<CTriangle>& triangles, std::uint32_t* i
                 c.m_positionIndex < known ? weld.Weld(c.m_positionIndex, key, next, added) : next;
             if (added) {
                 std::uint32_t position = 0;
-                CRenderBucket::SideCornerValues(triangle, k, kBack, kFlipU,
-                                                staging + std::size_t(next) * CRenderBucket::kFloatsPerVertex,
-                                                position);
+                CRenderBucket::SideCornerValues(
+                    triangle, k, kBack, kFlipU,
+                    vertices + std::size_t(next) * CRenderBucket::kFloatsPerVertex, position);
                 ++next;
             }
             *indices++ = slot;
@@ -69,34 +69,39 @@ std::uint32_t WeldSide(const std::vector<CTriangle>& triangles, std::uint32_t* i
 }  // namespace
 
 void CSurfaceSideBlock::Weld(const CSurface& surface, bool front, bool reverseTextures,
-                             std::uint32_t* indices, float* staging)
+                             std::uint32_t* indices, float* vertices)
 {
     const std::vector<CTriangle>& triangles = surface.Triangles();
-    m_staging = staging;
+    m_vertices = vertices;
+    m_indices = indices;
     m_cornerCount = static_cast<std::uint32_t>(3 * triangles.size());
     if (front)
-        m_vertexCount = WeldSide<false, false>(triangles, indices, staging);
+        m_vertexCount = WeldSide<false, false>(triangles, indices, vertices);
     else if (!reverseTextures)
-        m_vertexCount = WeldSide<true, false>(triangles, indices, staging);
+        m_vertexCount = WeldSide<true, false>(triangles, indices, vertices);
     else
-        m_vertexCount = WeldSide<true, true>(triangles, indices, staging);
+        m_vertexCount = WeldSide<true, true>(triangles, indices, vertices);
 }
 
 bool CSurfaceSideBlock::DeriveBack(const CSurface& surface, const CSurfaceSideBlock& front,
-                                   const std::uint32_t* frontIndices, std::uint32_t* indices, float* staging)
+                                   std::uint32_t* indices, float* vertices)
 {
     const std::vector<CTriangle>& triangles = surface.Triangles();
+    if (front.m_cornerCount != 3 * triangles.size())
+        return false;
     for (const CTriangle& triangle : triangles)
         if (triangle.Corner(1).m_positionIndex == triangle.Corner(2).m_positionIndex)
             return false;
-    m_staging = staging;
-    m_cornerCount = static_cast<std::uint32_t>(3 * triangles.size());
+    m_vertices = vertices;
+    m_indices = indices;
+    m_cornerCount = front.m_cornerCount;
     // The back slot of each front slot, once the back meets it; one array a thread, reused.
     thread_local UninitialisedVector<std::uint32_t> backSlot;
     if (backSlot.size() < front.m_vertexCount)
         backSlot.resize(front.m_vertexCount);
     constexpr int kFloats = CRenderBucket::kFloatsPerVertex;
     constexpr int kBackOrder[3] = {0, 2, 1};
+    const std::uint32_t* frontIndices = front.m_indices;
     std::uint32_t frontNext = 0, next = 0;
     for (std::size_t t = 0; t < triangles.size(); ++t, frontIndices += 3) {
         // A front corner made a vertex exactly when its slot is the next one.
@@ -108,8 +113,8 @@ bool CSurfaceSideBlock::DeriveBack(const CSurface& surface, const CSurfaceSideBl
         for (const int k : kBackOrder) {
             const std::uint32_t frontSlot = frontIndices[k];
             if (made[k]) {
-                const float* in = front.m_staging + std::size_t(frontSlot) * kFloats;
-                float* out = staging + std::size_t(next) * kFloats;
+                const float* in = front.m_vertices + std::size_t(frontSlot) * kFloats;
+                float* out = vertices + std::size_t(next) * kFloats;
                 // As CRenderBucket::SideCornerValues makes the back: normal and tangent times -1.
                 for (int i = 0; i < kFloats; ++i)
                     out[i] = i >= CRenderBucket::NORMAL_OFFSET && i < CRenderBucket::BINORMAL_OFFSET
@@ -126,9 +131,10 @@ bool CSurfaceSideBlock::DeriveBack(const CSurface& surface, const CSurfaceSideBl
 
 void CSurfaceSideBlock::MoveInto(float* vertices, std::uint32_t* indices, std::uint32_t firstVertex) const
 {
-    std::copy(m_staging, m_staging + std::size_t(m_vertexCount) * CRenderBucket::kFloatsPerVertex, vertices);
+    std::copy(m_vertices, m_vertices + std::size_t(m_vertexCount) * CRenderBucket::kFloatsPerVertex,
+              vertices);
     for (std::uint32_t i = 0; i < m_cornerCount; ++i)
-        indices[i] += firstVertex;
+        indices[i] = m_indices[i] + firstVertex;
 }
 
 }  // namespace OrvalisSDK
