@@ -19,8 +19,10 @@ CWeldTable& ThreadWeldTable()
 
 // The weld loop of one side kind, so the corner order, the signs and the u flip are constants.
 template <bool kBack, bool kFlipU>
-std::uint32_t WeldSide(const std::vector<CTriangle>& triangles, std::uint32_t* indices, float* vertices)
+std::uint32_t WeldSide(const std::vector<CTriangle>& triangles, std::uint32_t* indices, float* vertices,
+                       bool& cornersShareAPosition)
 {
+    bool shared = false;
     CWeldTable& weld = ThreadWeldTable();
     weld.Clear();
     constexpr int kOrder[3] = {0, kBack ? 2 : 1, kBack ? 1 : 2};
@@ -38,6 +40,7 @@ std::uint32_t WeldSide(const std::vector<CTriangle>& triangles, std::uint32_t* i
         }
         const CVertexList* positions = triangle.VertexList();
         const std::size_t known = positions != nullptr ? positions->size() : 0;
+        shared |= triangle.Corner(1).m_positionIndex == triangle.Corner(2).m_positionIndex;
         for (int k = 0; k < 3; ++k) {
             const CTriangleVertex& c = triangle.Corner(kOrder[k]);
             // The weld key as the side's vertex holds it (see CRenderBucket::SideCornerValues);
@@ -63,6 +66,7 @@ std::uint32_t WeldSide(const std::vector<CTriangle>& triangles, std::uint32_t* i
             *indices++ = slot;
         }
     }
+    cornersShareAPosition = shared;
     return next;
 }
 
@@ -76,25 +80,23 @@ void CSurfaceSideBlock::Weld(const CSurface& surface, bool front, bool reverseTe
     m_indices = indices;
     m_cornerCount = static_cast<std::uint32_t>(3 * triangles.size());
     if (front)
-        m_vertexCount = WeldSide<false, false>(triangles, indices, vertices);
+        m_vertexCount = WeldSide<false, false>(triangles, indices, vertices, m_cornersShareAPosition);
     else if (!reverseTextures)
-        m_vertexCount = WeldSide<true, false>(triangles, indices, vertices);
+        m_vertexCount = WeldSide<true, false>(triangles, indices, vertices, m_cornersShareAPosition);
     else
-        m_vertexCount = WeldSide<true, true>(triangles, indices, vertices);
+        m_vertexCount = WeldSide<true, true>(triangles, indices, vertices, m_cornersShareAPosition);
 }
 
 bool CSurfaceSideBlock::DeriveBack(const CSurface& surface, const CSurfaceSideBlock& front,
                                    std::uint32_t* indices, float* vertices)
 {
     const std::vector<CTriangle>& triangles = surface.Triangles();
-    if (front.m_cornerCount != 3 * triangles.size())
+    if (front.m_cornerCount != 3 * triangles.size() || front.m_cornersShareAPosition)
         return false;
-    for (const CTriangle& triangle : triangles)
-        if (triangle.Corner(1).m_positionIndex == triangle.Corner(2).m_positionIndex)
-            return false;
     m_vertices = vertices;
     m_indices = indices;
     m_cornerCount = front.m_cornerCount;
+    m_cornersShareAPosition = false;
     // The back slot of each front slot, once the back meets it; one array a thread, reused.
     thread_local UninitialisedVector<std::uint32_t> backSlot;
     if (backSlot.size() < front.m_vertexCount)

@@ -25,7 +25,7 @@ public:
     // position meets its corners in the same order on both sides), so the back's slots are the
     // front's renumbered in back corner order and its vertices the front's with normal and
     // tangent negated. Written as Weld writes them. False, and nothing usable written, when that
-    // does not hold: a triangle with two corners at one position (which the sides meet in
+    // does not hold: a triangle with corners 1 and 2 at one position (which the sides meet in
     // opposite orders). A back side with reversed textures must be welded (1 - u may make
     // different values equal).
     bool DeriveBack(const CSurface& surface, const CSurfaceSideBlock& front, std::uint32_t* indices,
@@ -43,6 +43,8 @@ private:
     const std::uint32_t* m_indices = nullptr;
     std::uint32_t m_vertexCount = 0;
     std::uint32_t m_cornerCount = 0;
+    // Some triangle has corners 1 and 2 at one position index (Weld finds it on its way).
+    bool m_cornersShareAPosition = false;
 };
 
 }  // namespace OrvalisSDK
