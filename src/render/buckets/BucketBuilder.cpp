@@ -89,6 +89,19 @@ bool TriangleEntryLess(const TriangleEntry& a, const TriangleEntry& b)
     return a.key > b.key;
 }
 
+void CSideStaging::Reserve(size_t corners)
+{
+    // Grown by dropping the old room, never copying it: untouched room costs nothing.
+    if (indices.size() < corners) {
+        CRenderBucket::IndexArray().swap(indices);
+        indices.resize(corners);
+    }
+    if (vertices.size() < corners * CRenderBucket::kFloatsPerVertex) {
+        CRenderBucket::VertexArray().swap(vertices);
+        vertices.resize(corners * CRenderBucket::kFloatsPerVertex);
+    }
+}
+
 void BuildRenderBuckets(CRenderThreadContext* renderContext, CRenderQueue& queue,
                         CGLResourceManager* resources, const CXformModelList& models, const CViewDesc& view,
                         bool peeling)
@@ -101,6 +114,7 @@ void BuildRenderBuckets(CRenderThreadContext* renderContext, CRenderQueue& queue
     spheres.reserve(models.size());
     uint32_t corners = 0;
     int32_t nextGroupId = 0;
+    CSideStaging staging;
 
     for (size_t m = 0; m < models.size(); ++m) {
         const CModel& model = models[m].Model();
@@ -135,7 +149,7 @@ void BuildRenderBuckets(CRenderThreadContext* renderContext, CRenderQueue& queue
                     route(false, backT);
             }
             if (corners > kBucketFlushCorners) {
-                BuildListBuckets(queue, resources, opaque, true, false, tags);
+                BuildListBuckets(queue, resources, opaque, true, false, tags, staging);
                 if (renderContext != nullptr)
                     renderContext->Flush(0);
                 opaque.clear();
@@ -146,33 +160,36 @@ void BuildRenderBuckets(CRenderThreadContext* renderContext, CRenderQueue& queue
             BuildGroupBuckets(queue, resources, model, g, *world, nextGroupId++,
                               Tagged(tags.planar, model.CoincidentGroup(g).Tags()), peeling, tags);
     }
-    BuildListBuckets(queue, resources, opaque, true, false, tags);
-    BuildListBuckets(queue, resources, mirrors, true, true, tags);
+    BuildListBuckets(queue, resources, opaque, true, false, tags, staging);
+    BuildListBuckets(queue, resources, mirrors, true, true, tags, staging);
     if (peeling)
-        BuildListBuckets(queue, resources, transparent, false, false, tags);
+        BuildListBuckets(queue, resources, transparent, false, false, tags, staging);
     else
         BuildSortedTransparentBuckets(queue, resources, sorted, spheres, view, tags);
 }
 
 void BuildListBuckets(CRenderQueue& queue, CGLResourceManager* resources, std::vector<SurfaceEntry>& entries,
-                      bool opaque, bool mirror, const CBucketTags& tags)
+                      bool opaque, bool mirror, const CBucketTags& tags, CSideStaging& staging)
 {
     HeapSort(entries, ListEntryLess);
     // The buckets are made in list order first. A bucket welds each surface side on its own, so
     // the sides of every bucket still to fill are welded independently (several at once for a
-    // large list) and then copied into their buckets at the places their order gives; last the
-    // buckets are posted in order. The result does not depend on the number of threads.
+    // large list) into staging room, then each bucket gets room for all its sides and is filled
+    // from it at the places their order gives; last the buckets are posted in order. The result
+    // does not depend on the number of threads.
     struct Side {
         size_t bucket;  // index into buckets
         size_t entry;
+        size_t staged;  // the side's staging room: one vertex and one index for each corner before it
         CSurfaceSideBlock block;
         uint32_t firstVertex = 0;  // within the bucket's new vertices
-        uint32_t firstCorner = 0;
+        uint32_t firstCorner = 0;  // within the bucket's new indices
     };
     std::vector<CRenderBucket*> buckets;
     std::vector<Side> sides;
     std::vector<char> reverse(entries.size(), 0);
     size_t triangles = 0;
+    size_t stagingCorners = 0;
     try {
         for (size_t i = 0; i < entries.size();) {
             const SurfaceEntry& e = entries[i];
@@ -197,16 +214,20 @@ void BuildListBuckets(CRenderQueue& queue, CGLResourceManager* resources, std::v
                                                 *e.matrix, static_cast<uint32_t>(3 * bucketTriangles), true,
                                                 vbo, false));
             if (!filled) {
-                for (size_t j = i; j < end; ++j)
-                    sides.push_back(Side{buckets.size() - 1, j, CSurfaceSideBlock()});
+                for (size_t j = i; j < end; ++j) {
+                    sides.push_back(Side{buckets.size() - 1, j, stagingCorners, CSurfaceSideBlock()});
+                    stagingCorners += 3 * entries[j].surface->NumTriangles();
+                }
                 triangles += bucketTriangles;
             }
             i = end;
         }
+        staging.Reserve(stagingCorners);
         const unsigned threads = triangles >= kParallelFillTriangles ? WorkerThreadCount() : 1;
         // The sides of one surface (its front and back usually land in different buckets) are
-        // welded one after the other on one thread, the second from the surface's triangles still
-        // in cache.
+        // welded one after the other on one thread: the back, unless its textures are reversed,
+        // is renumbered from the front's weld; else welded from the surface's triangles still in
+        // cache.
         std::vector<std::vector<size_t>> surfaceSides;
         std::unordered_map<const CSurface*, size_t> surfaceItem;
         for (size_t k = 0; k < sides.size(); ++k) {
@@ -216,15 +237,29 @@ void BuildListBuckets(CRenderQueue& queue, CGLResourceManager* resources, std::v
             surfaceSides[found.first->second].push_back(k);
         }
         ParallelFor(surfaceSides.size(), threads, [&](size_t item) {
-            for (size_t k : surfaceSides[item]) {
-                const SurfaceEntry& e = entries[sides[k].entry];
-                sides[k].block.Fill(*e.surface, e.front, reverse[sides[k].entry] != 0);
+            // The front first (the list holds back sides first).
+            std::vector<size_t>& itemSides = surfaceSides[item];
+            std::stable_partition(itemSides.begin(), itemSides.end(),
+                                  [&](size_t k) { return entries[sides[k].entry].front; });
+            const CSurfaceSideBlock* front = nullptr;
+            for (size_t k : itemSides) {
+                Side& side = sides[k];
+                const SurfaceEntry& e = entries[side.entry];
+                uint32_t* indices = staging.indices.data() + side.staged;
+                float* vertices = staging.vertices.data() + side.staged * CRenderBucket::kFloatsPerVertex;
+                const bool derived = !e.front && front != nullptr && reverse[side.entry] == 0 &&
+                                     side.block.DeriveBack(*e.surface, *front, indices, vertices);
+                if (!derived)
+                    side.block.Weld(*e.surface, e.front, reverse[side.entry] != 0, indices, vertices);
+                if (e.front)
+                    front = &side.block;
             }
         });
         // Each bucket's room for all its sides at once; every side's place in it.
         std::vector<float*> vertexBase(buckets.size(), nullptr);
         std::vector<uint32_t*> indexBase(buckets.size(), nullptr);
         std::vector<uint32_t> slotBase(buckets.size(), 0);
+        std::vector<std::pair<size_t, size_t>> bucketSides;  // (first, end) in sides
         for (size_t k = 0; k < sides.size();) {
             const size_t b = sides[k].bucket;
             uint32_t vertices = 0, corners = 0;
@@ -235,17 +270,19 @@ void BuildListBuckets(CRenderQueue& queue, CGLResourceManager* resources, std::v
                 vertices += sides[end].block.NumVertices();
                 corners += sides[end].block.NumCorners();
             }
-            if (!buckets[b]->AppendBlock(vertices, corners, vertexBase[b], indexBase[b], slotBase[b]))
-                vertexBase[b] = nullptr;
+            if (buckets[b]->AppendBlock(vertices, corners, vertexBase[b], indexBase[b], slotBase[b]))
+                bucketSides.emplace_back(k, end);
             k = end;
         }
-        ParallelFor(sides.size(), threads, [&](size_t k) {
-            Side& side = sides[k];
-            if (vertexBase[side.bucket] == nullptr)
-                return;
-            side.block.MoveInto(
-                vertexBase[side.bucket] + size_t(side.firstVertex) * CRenderBucket::kFloatsPerVertex,
-                indexBase[side.bucket] + side.firstCorner, slotBase[side.bucket] + side.firstVertex);
+        // One thread a bucket: its arrays are first touched here, and threads touching new pages
+        // of one region queue for the same page-table lock.
+        ParallelFor(bucketSides.size(), threads, [&](size_t item) {
+            for (size_t k = bucketSides[item].first; k < bucketSides[item].second; ++k) {
+                const Side& side = sides[k];
+                side.block.MoveInto(
+                    vertexBase[side.bucket] + size_t(side.firstVertex) * CRenderBucket::kFloatsPerVertex,
+                    indexBase[side.bucket] + side.firstCorner, slotBase[side.bucket] + side.firstVertex);
+            }
         });
     } catch (...) {
         for (CRenderBucket* bucket : buckets)

@@ -15,6 +15,7 @@
 
 #include "core/memory/CPtr.h"
 #include "render/buckets/CGatherForRenderVisitor.h"
+#include "render/buckets/CRenderBucket.h"
 #include "scene/maths/CMatrix.h"
 #include "scene/maths/CSphere.h"
 
@@ -72,8 +73,18 @@ void BuildRenderBuckets(CRenderThreadContext* renderContext, CRenderQueue& queue
                         CGLResourceManager* resources, const CXformModelList& models, const CViewDesc& view,
                         bool peeling);
 
+// Room the sides of a list are welded in before they are copied into their buckets: one vertex
+// and one index for each corner. Kept from one list to the next of a build, so its pages are
+// touched once a build.
+struct CSideStaging {
+    CRenderBucket::VertexArray vertices;
+    CRenderBucket::IndexArray indices;
+    // Room for at least this many corners (the contents are not kept).
+    void Reserve(size_t corners);
+};
+
 void BuildListBuckets(CRenderQueue& queue, CGLResourceManager* resources, std::vector<SurfaceEntry>& entries,
-                      bool opaque, bool mirror, const CBucketTags& tags);
+                      bool opaque, bool mirror, const CBucketTags& tags, CSideStaging& staging);
 void BuildGroupBuckets(CRenderQueue& queue, CGLResourceManager* resources, const CModel& model,
                        size_t groupIndex, const CMatrix& worldMatrix, int32_t groupId, bool deferredDepth,
                        bool peeling, const CBucketTags& tags);

@@ -140,14 +140,14 @@ void CRenderBucket::BuildVBO(CRenderSupport& support)
         const int32_t strides[CVertexBufferObject::ARRAY_COUNT] = {kStride, kStride, kStride, kStride,
                                                                    kStride};
         m_vbo->SetLayout(m_vertexCount, offsets, strides);
-        std::vector<float>().swap(m_vertices);
+        VertexArray().swap(m_vertices);
         size_t indexBytes = 0;
         if (m_indexed) {
             indexBytes = static_cast<size_t>(m_elementCount) * 4;
             support.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, m_vbo->m_indexBufferID);
             support.glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(indexBytes),
                                     m_indices.data(), usage);
-            std::vector<uint32_t>().swap(m_indices);
+            IndexArray().swap(m_indices);
         }
         m_vbo->m_indexCount = m_elementCount;
         m_vbo->m_memory = static_cast<uint32_t>(vertexBytes + indexBytes);

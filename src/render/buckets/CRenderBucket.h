@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/memory/CDefaultInitAllocator.h"
 #include "core/memory/CPtr.h"
 #include "render/buckets/CWeldTable.h"
 #include "render/gl/CVertexBufferObject.h"
@@ -30,6 +31,9 @@ class CRenderBucket {
 public:
     static constexpr int kFloatsPerVertex = 14;
     static constexpr int kStride = kFloatsPerVertex * 4;
+    // Sized before being written whole, so growing them never fills them with zeros first.
+    using VertexArray = UninitialisedVector<float>;
+    using IndexArray = UninitialisedVector<uint32_t>;
     enum EOffset : int {
         TEXCOORD_OFFSET = 0,
         NORMAL_OFFSET = 2,
@@ -72,9 +76,11 @@ public:
     void ClearWeldMap() { m_weld.Clear(); }
 
     // Bulk filling of an indexed bucket by blocks welded elsewhere (CSurfaceSideBlock): room for
-    // `vertices` more vertices and `corners` more indices, which count as added and must all be
-    // written by the caller at *vertexOut and *indexOut; firstVertex is the slot of the first of
-    // them. False, and nothing changes, when the bucket is loaded or not indexed.
+    // `vertices` more vertices and `corners` more indices, left unwritten, which count as added
+    // and must all be written by the caller at *vertexOut and *indexOut before the bucket is used;
+    // firstVertex is the slot of the first of them. Indices and vertices may be asked for in two
+    // calls (the indices first, while the vertex count is still unknown). False, and nothing
+    // changes, when the bucket is loaded or not indexed.
     bool AppendBlock(uint32_t vertices, uint32_t corners, float*& vertexOut, uint32_t*& indexOut,
                      uint32_t& firstVertex);
 
@@ -86,8 +92,8 @@ public:
                                  float* values, uint32_t& positionIndex);
     // Adds one corner's values to vertices unless the slot weld holds for its position has exactly
     // the same normal and texture coordinate (NaN never equal); the slot the corner uses.
-    static uint32_t WeldCorner(CWeldTable& weld, std::vector<float>& vertices, uint32_t positionIndex,
-                               bool weldable, const float* values);
+    static uint32_t WeldCorner(CWeldTable& weld, VertexArray& vertices, uint32_t positionIndex, bool weldable,
+                               const float* values);
 
     // Render side: uploads the arrays when the support has vertex buffer
     // objects; a failed upload leaves the bucket on client memory.
@@ -120,8 +126,8 @@ private:
     bool m_deferredDepth;
     bool m_indexed;
     CPtr<CShader> m_shader;
-    std::vector<float> m_vertices;
-    std::vector<uint32_t> m_indices;
+    VertexArray m_vertices;
+    IndexArray m_indices;
     uint32_t m_capacity = 0;
     uint32_t m_elementCount = 0;
     uint32_t m_vertexCount = 0;
@@ -160,25 +166,16 @@ inline bool CRenderBucket::SideCornerValues(const CTriangle& triangle, int k, bo
     return known;
 }
 
-inline uint32_t CRenderBucket::WeldCorner(CWeldTable& weld, std::vector<float>& vertices,
-                                          uint32_t positionIndex, bool weldable, const float* values)
+inline uint32_t CRenderBucket::WeldCorner(CWeldTable& weld, VertexArray& vertices, uint32_t positionIndex,
+                                          bool weldable, const float* values)
 {
-    if (weldable) {
-        const uint32_t found = weld.Find(positionIndex);
-        if (found != CWeldTable::kNone) {
-            const float* slot = &vertices[static_cast<size_t>(found) * kFloatsPerVertex];
-            // Exact float equality (NaN never welds) of normal and texture coordinate.
-            bool same = true;
-            for (int i : {0, 1, int(NORMAL_OFFSET), NORMAL_OFFSET + 1, NORMAL_OFFSET + 2})
-                same = same && slot[i] == values[i];
-            if (same)
-                return found;
-        }
-    }
-    const uint32_t slot = static_cast<uint32_t>(vertices.size() / kFloatsPerVertex);
-    vertices.insert(vertices.end(), values, values + kFloatsPerVertex);
-    if (weldable)
-        weld.Set(positionIndex, slot);
+    const uint32_t next = static_cast<uint32_t>(vertices.size() / kFloatsPerVertex);
+    bool added = true;
+    // Texture coordinate and normal lead the vertex: they are the weld key.
+    static_assert(TEXCOORD_OFFSET == 0 && NORMAL_OFFSET == 2 && CWeldTable::kKeyFloats == 5, "key layout");
+    const uint32_t slot = weldable ? weld.Weld(positionIndex, values, next, added) : next;
+    if (added)
+        vertices.insert(vertices.end(), values, values + kFloatsPerVertex);
     return slot;
 }
 

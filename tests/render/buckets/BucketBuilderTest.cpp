@@ -296,8 +296,9 @@ TEST(BucketBuilderThreads, ListBucketsFilledTogetherHoldEveryCorner)
 
 // Two-sided surfaces of two shaders, some reversing their back textures, with corners that weld
 // and corners that do not (a normal flips every few quads, a texture coordinate every few
-// others): every bucket of the list, filled surface by surface on several threads, holds exactly
-// the vertices and indices of the same surfaces added triangle by triangle.
+// others), and on one surface triangles with two corners at one position (whose back side meets
+// them in the other order): every bucket of the list, filled surface by surface on several
+// threads, holds exactly the vertices and indices of the same surfaces added triangle by triangle.
 TEST(BucketBuilderThreads, ListBucketsMatchTriangleByTriangleFilling)
 {
     constexpr uint32_t kQuads = 3000;
@@ -322,6 +323,13 @@ TEST(BucketBuilderThreads, ListBucketsMatchTriangleByTriangleFilling)
                 s.Tags().AddTag(L"reverse-back-textures");
             editor.AddSurface(s, 0);
         }
+    }
+    // Made degenerate only now: the editor drops such triangles. The test owns the model.
+    CSurface& degenerate = const_cast<CSurface&>(model.Surface(4));
+    for (size_t t = 0; t < degenerate.NumTriangles(); t += 9) {
+        CTriangle& triangle = degenerate.Triangles()[t];
+        triangle.Corner(2).m_positionIndex = triangle.Corner(1).m_positionIndex;
+        triangle.Corner(2).m_normal = CVector3(0, 1, 0);
     }
     Recording r;
     BuildRenderBuckets(nullptr, r.context.Queue(), nullptr,
