@@ -37,6 +37,9 @@ namespace {
 
 const char kSource[] = "OrvalisCore/SceneIO/Private/Source/GenericImport";
 
+// A part of a surface large enough that making it on a worker pays for handing it over.
+constexpr std::size_t kTrianglesPerHandOver = 32768;
+
 // Imports share the import layer's process-wide state (temporary folders, the COLLADA
 // library): one runs at a time in the process, whichever engine asks.
 std::mutex& ImportLock()
@@ -557,6 +560,10 @@ void CGenericImport::EndTriangle(const C3DTagValueTree*)
     // A triangle naming a position the object has not delivered never reaches the model.
     if (m_triangleOpen && (m_cornerIndex != 2 || m_cornerBad))
         m_staged.DropTriangle();
+    // A large surface goes to the workers in parts, so its triangles are made while it still
+    // arrives rather than on one worker after it has ended.
+    if (m_triangleOpen && m_staged.Collected() >= kTrianglesPerHandOver)
+        m_staged.HandOver(m_surfaceIndex);
     m_triangleOpen = false;
     if (m_cornerIndex != 2)
         m_malformed = true;

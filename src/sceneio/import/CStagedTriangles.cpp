@@ -88,16 +88,30 @@ void CStagedTriangles::Collect(CModelEditor& editor)
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();
-            continue;
         }
-        if (failure || build.surface >= editor.NumSurfaces())
-            continue;
-        std::vector<CTriangle>& triangles = editor.Surface(build.surface).Triangles();
-        if (triangles.empty())
-            triangles.swap(build.made);
-        else
-            triangles.insert(triangles.end(), std::make_move_iterator(build.made.begin()),
-                             std::make_move_iterator(build.made.end()));
+    }
+    for (std::size_t first = 0; first < m_builds.size() && !failure;) {
+        // The builds of one surface follow each other: its list is sized once for all of them.
+        const std::size_t surface = m_builds[first].surface;
+        std::size_t end = first;
+        std::size_t total = 0;
+        for (; end < m_builds.size() && m_builds[end].surface == surface; ++end)
+            total += m_builds[end].made.size();
+        if (surface < editor.NumSurfaces()) {
+            std::vector<CTriangle>& triangles = editor.Surface(surface).Triangles();
+            if (triangles.empty() && end == first + 1) {
+                triangles.swap(m_builds[first].made);
+            } else {
+                triangles.reserve(triangles.size() + total);
+                for (std::size_t b = first; b < end; ++b) {
+                    std::vector<CTriangle>& made = m_builds[b].made;
+                    triangles.insert(triangles.end(), std::make_move_iterator(made.begin()),
+                                     std::make_move_iterator(made.end()));
+                    std::vector<CTriangle>().swap(made);
+                }
+            }
+        }
+        first = end;
     }
     m_builds.clear();
     if (failure)

@@ -33,6 +33,8 @@ public:
     CStagedTriangles& operator=(const CStagedTriangles&) = delete;
     ~CStagedTriangles();
 
+    // Triangles collected since the last hand-over.
+    std::size_t Collected() const { return m_triangles.size(); }
     // Starts a triangle at the end of the surface being collected (all corners zero).
     void BeginTriangle();
     // Takes the last triangle off again (with its extra texture coordinates).

@@ -107,61 +107,72 @@ const CModel* FindModel(const CSceneNode& node)
 }  // namespace
 
 // The scene builder takes each surface as it ends, from another thread, and makes its triangles
-// on workers: a file of many surfaces still arrives whole, every corner in its place.
-TEST(ModelLoadingThreads, ManySurfacesOfAFileArriveWholeAndInOrder)
+// on workers (a large surface in parts): a file of many surfaces, or of a few large ones, still
+// arrives whole, every corner in its place and every triangle in its order.
+TEST(ModelLoadingThreads, SurfacesOfAFileArriveWholeAndInOrder)
 {
-    char folder[] = "/tmp/quen-test-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/quads.obj";
-    const int surfaces = 400;
-    {
-        std::ofstream out(path);
-        for (int s = 0; s < surfaces; ++s) {
-            out << "g quad_" << s << "\n";
-            for (int c = 0; c < 4; ++c)
-                out << "v " << s + (c & 1) << " " << (c >> 1) << " " << s % 7 << "\n"
-                    << "vt " << 0.25 * (c & 1) << " " << 0.5 * (c >> 1) << "\n";
-            out << "vn 0 0 " << (s % 2 ? -1 : 1) << "\n";
-            const int v = 4 * s + 1, n = s + 1;
-            out << "f " << v << "/" << v << "/" << n << " " << v + 1 << "/" << v + 1 << "/" << n << " "
-                << v + 3 << "/" << v + 3 << "/" << n << " " << v + 2 << "/" << v + 2 << "/" << n << "\n";
-        }
-    }
-    Resolver resolver;
-    CPtr<VEImagePoolCanvas> poolCanvas(new VEImagePoolCanvas(resolver.images));
-    CSceneImporterFactory factory;
-    factory.Register(L"obj", [&] {
-        return CPtr<CSceneImporter>(
-            new CGenericImport(resolver.images.Get(), poolCanvas, CPtr<CProgressReporter>()));
-    });
-    CPtr<CSceneNode> scene;
-    bool ok = false;
-    float width = 0, height = 0;
-    ViewSetupData view;
-    TranspSettingsData transparency;
-    ImportModels(scene, ok, width, height, view, transparency, factory, &resolver.maker, {path});
-    std::remove(path.c_str());
-    rmdir(folder);
-    ASSERT_TRUE(ok);
-    const CModel* model = FindModel(*scene);
-    ASSERT_NE(model, nullptr);
-    ASSERT_EQ(model->NumSurfaces(), std::size_t(surfaces));
-    ASSERT_EQ(model->NumVertices(), std::size_t(4 * surfaces));
-    for (int s = 0; s < surfaces; ++s) {
-        const CSurface& surface = model->Surface(std::size_t(s));
-        EXPECT_EQ(surface.Name(), "quad_" + std::to_string(s));
-        ASSERT_EQ(surface.NumTriangles(), 2u) << s;
-        for (const CTriangle& triangle : surface.Triangles())
-            for (int k = 0; k < 3; ++k) {
-                const CTriangleVertex& corner = triangle.Corner(k);
-                const std::uint32_t c = corner.m_positionIndex - 4u * std::uint32_t(s);
-                ASSERT_LT(c, 4u) << "surface " << s;
-                const CVector3& p = model->Vertices()[corner.m_positionIndex];
-                EXPECT_EQ(p[0], float(s + int(c & 1)));
-                EXPECT_EQ(p[2], float(s % 7));
-                EXPECT_EQ(corner.m_normal[2], s % 2 ? -1.0f : 1.0f);
-                ASSERT_EQ(corner.m_texCoords.size(), 1u);
-                EXPECT_EQ(corner.m_texCoords[0][0], 0.25f * float(c & 1));
+    const struct {
+        int surfaces;
+        int quads;  // per surface, two triangles each
+    } cases[] = {{400, 1}, {2, 20000}};
+    for (const auto& c : cases) {
+        char folder[] = "/tmp/quen-test-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        const std::string path = std::string(folder) + "/quads.obj";
+        {
+            std::ofstream out(path);
+            int quad = 0;
+            for (int s = 0; s < c.surfaces; ++s) {
+                out << "g part_" << s << "\n";
+                out << "vn 0 0 " << (s % 2 ? -1 : 1) << "\n";
+                for (int q = 0; q < c.quads; ++q, ++quad) {
+                    for (int k = 0; k < 4; ++k)
+                        out << "v " << quad + (k & 1) << " " << (k >> 1) << " " << s % 7 << "\n"
+                            << "vt " << 0.25 * (k & 1) << " " << 0.5 * (k >> 1) << "\n";
+                    const int v = 4 * quad + 1, n = s + 1;
+                    out << "f " << v << "/" << v << "/" << n << " " << v + 1 << "/" << v + 1 << "/" << n
+                        << " " << v + 3 << "/" << v + 3 << "/" << n << " " << v + 2 << "/" << v + 2 << "/"
+                        << n << "\n";
+                }
             }
+        }
+        Resolver resolver;
+        CPtr<VEImagePoolCanvas> poolCanvas(new VEImagePoolCanvas(resolver.images));
+        CSceneImporterFactory factory;
+        factory.Register(L"obj", [&] {
+            return CPtr<CSceneImporter>(
+                new CGenericImport(resolver.images.Get(), poolCanvas, CPtr<CProgressReporter>()));
+        });
+        CPtr<CSceneNode> scene;
+        bool ok = false;
+        float width = 0, height = 0;
+        ViewSetupData view;
+        TranspSettingsData transparency;
+        ImportModels(scene, ok, width, height, view, transparency, factory, &resolver.maker, {path});
+        std::remove(path.c_str());
+        rmdir(folder);
+        ASSERT_TRUE(ok);
+        const CModel* model = FindModel(*scene);
+        ASSERT_NE(model, nullptr);
+        ASSERT_EQ(model->NumSurfaces(), std::size_t(c.surfaces));
+        ASSERT_EQ(model->NumVertices(), std::size_t(4 * c.surfaces * c.quads));
+        std::uint32_t quad = 0;
+        for (int s = 0; s < c.surfaces; ++s) {
+            const CSurface& surface = model->Surface(std::size_t(s));
+            EXPECT_EQ(surface.Name(), "part_" + std::to_string(s));
+            ASSERT_EQ(surface.NumTriangles(), std::size_t(2 * c.quads)) << s;
+            for (std::size_t t = 0; t < surface.NumTriangles(); ++t, quad += t % 2 == 0)
+                for (int k = 0; k < 3; ++k) {
+                    const CTriangleVertex& corner = surface.Triangles()[t].Corner(k);
+                    ASSERT_EQ(corner.m_positionIndex / 4, quad) << "surface " << s << " triangle " << t;
+                    const std::uint32_t v = corner.m_positionIndex % 4;
+                    const CVector3& p = model->Vertices()[corner.m_positionIndex];
+                    ASSERT_EQ(p[0], float(quad + (v & 1)));
+                    ASSERT_EQ(p[2], float(s % 7));
+                    ASSERT_EQ(corner.m_normal[2], s % 2 ? -1.0f : 1.0f);
+                    ASSERT_EQ(corner.m_texCoords.size(), 1u);
+                    ASSERT_EQ(corner.m_texCoords[0][0], 0.25f * float(v & 1));
+                }
+        }
     }
 }
