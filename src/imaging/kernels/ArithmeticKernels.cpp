@@ -151,7 +151,7 @@ void AddInPlace(const T* src, int srcStep, T* dst, int dstStep, KSize roi, int s
     if constexpr (kIsByte<T>) {
         if (scaleFactor == 0) {
 #if QUEN_SIMD_X86
-            const auto row = Detail::CpuHasAvx2() ? &AddSatRowAvx2 : &AddSatRowPlain;
+            const auto row = Detail::UseAvx2Rows() ? &AddSatRowAvx2 : &AddSatRowPlain;
 #else
             const auto row = &AddSatRowPlain;
 #endif

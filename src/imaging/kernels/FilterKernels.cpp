@@ -430,7 +430,7 @@ void MorphOp(const T* src, int srcStep, T* dst, int dstStep, KSize roi, const st
     if (cells.empty())
         return;
     const bool full = cells.size() == static_cast<std::size_t>(k.width) * static_cast<std::size_t>(k.height);
-    if (full) {
+    if (full && Detail::MorphRectRowsAvailable()) {
         // The vector folds, reading the source rows in place: every column the windows reach is
         // there.
         KRowSource<T> rows;

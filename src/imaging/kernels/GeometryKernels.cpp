@@ -17,6 +17,7 @@
 #include "imaging/kernels/vector/HalveU8.h"
 #include "imaging/kernels/vector/MirrorU8.h"
 #include "imaging/kernels/vector/ResizeTwoTapU8.h"
+#include "imaging/kernels/vector/SimdSupport.h"
 
 namespace OrvalisSDK {
 namespace Kernels {
@@ -333,9 +334,9 @@ void FilterRowHorizontally(const float* s, const AxisTaps& xt, float* out, int d
 #if defined(__SSE2__)
     if constexpr (std::is_same_v<T, float> && (N == 3 || N == 4)) {
         const int rowElems = (xt.maxIndex + 1) * N;  // elements known to be in the row
-        if (xt.taps == 2)
+        if (xt.taps == 2 && Detail::UseSse2Rows())
             return HorizontalRowLanes<N, 2>(s, idx, w, out, dstW, rowElems);
-        if (xt.taps == 4)
+        if (xt.taps == 4 && Detail::UseSse2Rows())
             return HorizontalRowLanes<N, 4>(s, idx, w, out, dstW, rowElems);
     }
 #endif
@@ -757,6 +758,9 @@ void Rotate90(const T* src, int srcStep, KSize srcSize, T* dst, int dstStep, boo
     std::vector<T> in(static_cast<std::size_t>(kBlock) * kBlock * N);
     std::vector<T> out(static_cast<std::size_t>(kBlock) * kBlock * N);
     const int W = srcSize.width, H = srcSize.height;
+#if defined(__SSE2__)
+    [[maybe_unused]] const bool registerTurns = Detail::UseSse2Rows();
+#endif
     for (int sy0 = 0; sy0 < H; sy0 += kBlock) {
         const int bh = std::min(kBlock, H - sy0);
         for (int sx0 = 0; sx0 < W; sx0 += kBlock) {
@@ -765,7 +769,7 @@ void Rotate90(const T* src, int srcStep, KSize srcSize, T* dst, int dstStep, boo
             bool turned = false;  // the block was turned by the four-byte transposes
 #if defined(__SSE2__)
             if constexpr (sizeof(T) * N == 4) {
-                if (bw % 4 == 0 && bh % 4 == 0) {
+                if (bw % 4 == 0 && bh % 4 == 0 && registerTurns) {
                     TurnFourByteBlock(
                         reinterpret_cast<const unsigned char*>(RowAt(src, srcStep, sy0) + sx0 * N),
                         static_cast<std::size_t>(srcStep), bw, bh,

@@ -51,7 +51,7 @@ void SetColour(const T* value, T* dst, int dstStep, KSize roi)
     // Byte images: the first row's first 96 bytes (whole pixels of 1 to 4 bytes) repeat from
     // vector registers, with no second stream of reads.
     if constexpr (std::is_same_v<T, std::uint8_t>) {
-        if (rowBytes >= 96 && Detail::CpuHasAvx2()) {
+        if (rowBytes >= 96 && Detail::UseAvx2Rows()) {
             for (int y = 1; y < roi.height; ++y)
                 FillPatternRowAvx2(first, RowAt(dst, dstStep, y), rowBytes);
             return;
@@ -280,7 +280,11 @@ using ScaleF32ToU8RowFn = void (*)(const float*, std::uint8_t*, int, float, floa
 ScaleF32ToU8RowFn ScaleF32ToU8RowKernel()
 {
 #if QUEN_SIMD_X86
-    return Detail::CpuHasAvx2() ? &ScaleF32ToU8RowAvx2 : &ScaleF32ToU8RowSse2;
+    if (Detail::UseAvx2Rows())
+        return &ScaleF32ToU8RowAvx2;
+    if (Detail::UseSse2Rows())
+        return &ScaleF32ToU8RowSse2;
+    return &ScaleF32ToU8RowPlain;
 #else
     return &ScaleF32ToU8RowPlain;
 #endif
@@ -397,7 +401,7 @@ auto GreyThousandthsRowKernel(int wr, int wg, int wb)
     if (!narrow)
         return &GreyThousandthsRow<N>;
 #if QUEN_SIMD_X86
-    if (Detail::CpuHasAvx2())
+    if (Detail::UseAvx2Rows())
         return &GreyThousandthsRowAvx2<N>;
 #endif
     return &GreyThousandthsRow16<N>;

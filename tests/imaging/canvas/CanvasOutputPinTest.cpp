@@ -1,7 +1,9 @@
 // Pins the exact output bytes of the canvas's pixel-moving and neighbourhood operations: each
 // case runs one operation on a small pseudo-random canvas (odd sizes, every channel count, with
 // and without a narrowed region) and compares a hash of every resulting byte with the value the
-// plain row-by-row kernels produced. Faster kernels must keep these values.
+// plain row-by-row kernels produced. Faster kernels must keep these values. Every case runs
+// twice: with the vector rows this processor has, and with the plain loops alone (the form a
+// processor without them runs).
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "VectorRowsTestSupport.h"
 #include "imaging/canvas/CCanvasF32.h"
 #include "imaging/canvas/CCanvasU8.h"
 
@@ -175,7 +178,9 @@ std::map<std::string, Op> Operations()
 // Expected hashes: "<u8|f32> <channels> <operation>" -> hash.
 const std::map<std::string, uint64_t>& Expected();
 
-TEST(CanvasOutputPin, OperationsKeepTheirExactOutputBytes)
+class CanvasOutputPin : public KernelTest::VectorRowsTest {};
+
+TEST_P(CanvasOutputPin, OperationsKeepTheirExactOutputBytes)
 {
     const bool print = std::getenv("QUEN_PRINT_PINS") != nullptr;
     const auto ops = Operations();
@@ -205,6 +210,8 @@ TEST(CanvasOutputPin, OperationsKeepTheirExactOutputBytes)
         EXPECT_EQ(checked, int(Expected().size()));
     }
 }
+
+QUEN_VECTOR_ROWS_BOTH_WAYS(CanvasOutputPin);
 
 const std::map<std::string, uint64_t>& Expected()
 {

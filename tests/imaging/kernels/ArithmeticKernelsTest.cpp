@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "KernelTestImage.h"
+#include "VectorRowsTestSupport.h"
 
 namespace OrvalisSDK {
 namespace {
@@ -45,7 +46,9 @@ struct AllPairs {
     }
 };
 
-TEST(ArithmeticKernelsBytes, EveryBytePairMatchesItsDefinition)
+class ArithmeticKernelsBytes : public KernelTest::VectorRowsTest {};
+
+TEST_P(ArithmeticKernelsBytes, EveryBytePairMatchesItsDefinition)
 {
     AllPairs p;
     p.Check([](const u8* s, int ss, u8* d, int ds, KSize r) { AddInPlace<u8, 1>(s, ss, d, ds, r, 0); },
@@ -69,7 +72,7 @@ TEST(ArithmeticKernelsBytes, EveryBytePairMatchesItsDefinition)
             [](int a, int b) { return std::min(255, std::max(0, 2 * (a - b))); }, "sub sf-1");
 }
 
-TEST(ArithmeticKernelsBytes, ScaledMultiplyStaysWithinOneOfTheExactQuotient)
+TEST_P(ArithmeticKernelsBytes, ScaledMultiplyStaysWithinOneOfTheExactQuotient)
 {
     // The approximation of p / 255 is exact at the ends and never more than one off.
     for (int a = 0; a < 256; ++a)
@@ -238,7 +241,7 @@ TYPED_TEST(ArithmeticKernels, WeightedBlendsUseThePixelsWeight)
     }
 }
 
-TEST(ArithmeticKernelsBytes, BlendsKeepTheirEdgeCases)
+TEST_P(ArithmeticKernelsBytes, BlendsKeepTheirEdgeCases)
 {
     struct Case {
         u8 d, s, w, expect;
@@ -270,7 +273,7 @@ TEST(ArithmeticKernelsBytes, BlendsKeepTheirEdgeCases)
     EXPECT_EQ(two[0], 0);
 }
 
-TEST(ArithmeticKernelsBytes, AlphaCompositionFollowsEachTypesFormula)
+TEST_P(ArithmeticKernelsBytes, AlphaCompositionFollowsEachTypesFormula)
 {
     // Every composition type over every value pair and a sweep of alphas against the
     // real-valued formula: rounded to nearest, or its other neighbour right next to a half.
@@ -329,7 +332,7 @@ TEST(ArithmeticKernelsBytes, AlphaCompositionFollowsEachTypesFormula)
     EXPECT_EQ(px[0], static_cast<int>(std::lround(128 / 255.0 * 40 + (127 / 255.0) * 200)));
 }
 
-TEST(ArithmeticKernelsBytes, NotLutAndFactorsMapEveryValue)
+TEST_P(ArithmeticKernelsBytes, NotLutAndFactorsMapEveryValue)
 {
     Image<u8> img(256, 1, 1);
     for (int x = 0; x < 256; ++x)
@@ -347,7 +350,7 @@ TEST(ArithmeticKernelsBytes, NotLutAndFactorsMapEveryValue)
     EXPECT_TRUE(inv.PaddingIntact());
 }
 
-TEST(ArithmeticKernelsBytes, FactorScalingTruncatesAndSaturatesInsteadOfWrapping)
+TEST_P(ArithmeticKernelsBytes, FactorScalingTruncatesAndSaturatesInsteadOfWrapping)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
@@ -377,7 +380,7 @@ TEST(ArithmeticKernelsBytes, FactorScalingTruncatesAndSaturatesInsteadOfWrapping
         }
 }
 
-TEST(ArithmeticKernelsBytes, HistogramEvenCountsBinsBetweenLevels)
+TEST_P(ArithmeticKernelsBytes, HistogramEvenCountsBinsBetweenLevels)
 {
     Image<u8> img(16, 16, 3);
     img.Random(19);
@@ -426,6 +429,8 @@ TEST(ArithmeticKernelsFloat, FloatArithmeticIsPlain)
     Mean3InPlace<float, 1>(a, 0, b, 0, mean, 0, KSize{1, 1});
     EXPECT_FLOAT_EQ(mean[0], 7.0f / 3.0f);
 }
+
+QUEN_VECTOR_ROWS_BOTH_WAYS(ArithmeticKernelsBytes);
 
 }  // namespace
 }  // namespace OrvalisSDK

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "KernelTestImage.h"
+#include "VectorRowsTestSupport.h"
 #include "imaging/kernels/KernelMath.h"
 
 namespace OrvalisSDK {
@@ -199,7 +200,9 @@ TEST(FilterKernelsInt, IntegerKernelIsAConvolutionRoundedAndSaturated)
     EXPECT_EQ(dst(0, 0), 5);
 }
 
-TEST(FilterKernelsFloat, FloatKernelIsTheSameConvolution)
+class FilterKernelsFloat : public KernelTest::VectorRowsTest {};
+
+TEST_P(FilterKernelsFloat, FloatKernelIsTheSameConvolution)
 {
     const Image<float> src = BorderedSource<float>(4, 35);
     const float kernel[6] = {0.5f, -1.0f, 0.25f, 2.0f, 0.0f, 1.0f};
@@ -265,7 +268,7 @@ void ExpectMorphologyInCellOrder(KSize k)
     }
 }
 
-TEST(FilterKernelsFloat, ErodeAndDilateKeepTheCellOrderForNanAndSignedZeros)
+TEST_P(FilterKernelsFloat, ErodeAndDilateKeepTheCellOrderForNanAndSignedZeros)
 {
     ExpectMorphologyInCellOrder<1>(KSize{3, 3});
     ExpectMorphologyInCellOrder<1>(KSize{5, 5});
@@ -322,6 +325,8 @@ TEST(FilterKernelsInt, FloatRoundingDivisionIsExactAtEveryBoundary)
     EXPECT_EQ(r[1], 0);
     EXPECT_EQ(r[2], 0);
 }
+
+QUEN_VECTOR_ROWS_BOTH_WAYS(FilterKernelsFloat);
 
 }  // namespace
 }  // namespace OrvalisSDK

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "KernelTestImage.h"
+#include "VectorRowsTestSupport.h"
 
 namespace OrvalisSDK {
 namespace {
@@ -48,10 +49,9 @@ TYPED_TEST(GeometryKernels, MirrorsEachAxisInsideTheRegion)
     }
 }
 
-TYPED_TEST(GeometryKernels, QuarterTurnsMoveEveryPixel)
+template <typename T, int N>
+void ExpectQuarterTurns()
 {
-    using T = typename TypeParam::Type;
-    constexpr int N = TypeParam::kN;
     // Larger than one tile so that tile edges are crossed.
     const int w = 70, h = 67;
     Image<T> src(w, h, N);
@@ -69,7 +69,21 @@ TYPED_TEST(GeometryKernels, QuarterTurnsMoveEveryPixel)
     EXPECT_TRUE(ccw.PaddingIntact());
 }
 
-TEST(GeometryKernelsRotate, ThreeByTwoExample)
+TYPED_TEST(GeometryKernels, QuarterTurnsMoveEveryPixel)
+{
+    ExpectQuarterTurns<typename TypeParam::Type, TypeParam::kN>();
+}
+
+class GeometryKernelsRotate : public KernelTest::VectorRowsTest {};
+
+// Four-byte pixels turn in blocks of 4 x 4 through vector registers, or in the plain loop.
+TEST_P(GeometryKernelsRotate, FourBytePixelsMoveEveryPixel)
+{
+    ExpectQuarterTurns<u8, 4>();
+    ExpectQuarterTurns<float, 1>();
+}
+
+TEST_P(GeometryKernelsRotate, ThreeByTwoExample)
 {
     const u8 src[6] = {1, 2, 3, 4, 5, 6};
     u8 cw[6], ccw[6];
@@ -238,6 +252,8 @@ TYPED_TEST(GeometryKernels, ShearShiftsRowsAndLeavesTheRestAlone)
         EXPECT_TRUE(dst.PaddingIntact());
     }
 }
+
+QUEN_VECTOR_ROWS_BOTH_WAYS(GeometryKernelsRotate);
 
 }  // namespace
 }  // namespace OrvalisSDK

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "KernelTestImage.h"
+#include "VectorRowsTestSupport.h"
 
 namespace OrvalisSDK {
 namespace {
@@ -188,7 +189,9 @@ void ExpectLongRowsFilled()
     }
 }
 
-TEST(PixelKernelsFill, LongByteRowsRepeatThePixelExactly)
+class PixelKernelsFill : public KernelTest::VectorRowsTest {};
+
+TEST_P(PixelKernelsFill, LongByteRowsRepeatThePixelExactly)
 {
     ExpectLongRowsFilled<1>();
     ExpectLongRowsFilled<2>();
@@ -196,7 +199,9 @@ TEST(PixelKernelsFill, LongByteRowsRepeatThePixelExactly)
     ExpectLongRowsFilled<4>();
 }
 
-TEST(PixelKernelsConvert, FloatToByteClampsRoundsHalvesToEvenAndNeverWraps)
+class PixelKernelsConvert : public KernelTest::VectorRowsTest {};
+
+TEST_P(PixelKernelsConvert, FloatToByteClampsRoundsHalvesToEvenAndNeverWraps)
 {
     struct Case {
         float v;
@@ -242,7 +247,7 @@ std::uint8_t FloatToByteReference(float v, float lower, float scale)
     return std::isnan(t) ? 0 : static_cast<std::uint8_t>(t <= 0.0f ? 0.0f : (t >= 255.0f ? 255.0f : t));
 }
 
-TEST(PixelKernelsConvert, FloatToByteMatchesThePlainArithmeticAtEveryRowLength)
+TEST_P(PixelKernelsConvert, FloatToByteMatchesThePlainArithmeticAtEveryRowLength)
 {
     // Values around every half step of the output (ties, their neighbours one unit in the last
     // place apart), special values, and bit patterns spread over the whole float range.
@@ -317,7 +322,7 @@ void ExpectGreyThousandths(int wr, int wg, int wb)
     }
 }
 
-TEST(PixelKernelsConvert, GreyThousandthsAreExactForEveryWeightSetAndRowLength)
+TEST_P(PixelKernelsConvert, GreyThousandthsAreExactForEveryWeightSetAndRowLength)
 {
     struct Weights {
         int r, g, b;
@@ -332,7 +337,7 @@ TEST(PixelKernelsConvert, GreyThousandthsAreExactForEveryWeightSetAndRowLength)
     }
 }
 
-TEST(PixelKernelsConvert, ByteToFloatAnd16BitToByteCoverTheirRanges)
+TEST_P(PixelKernelsConvert, ByteToFloatAnd16BitToByteCoverTheirRanges)
 {
     const std::uint8_t b[3] = {0, 51, 255};
     float f[3] = {};
@@ -350,7 +355,7 @@ TEST(PixelKernelsConvert, ByteToFloatAnd16BitToByteCoverTheirRanges)
     EXPECT_EQ(o[3], 255);
 }
 
-TEST(PixelKernelsConvert, ColourToGreyWeighsRedGreenBlueAndIgnoresAlpha)
+TEST_P(PixelKernelsConvert, ColourToGreyWeighsRedGreenBlueAndIgnoresAlpha)
 {
     const std::uint8_t px[3 * 4] = {255, 0, 0, 9, 0, 255, 0, 9, 0, 0, 255, 9};
     std::uint8_t grey[3] = {};
@@ -364,6 +369,9 @@ TEST(PixelKernelsConvert, ColourToGreyWeighsRedGreenBlueAndIgnoresAlpha)
     ColourToGrey<float, 3>(fpx, 0, &g, 0, KSize{1, 1}, coefficients);
     EXPECT_FLOAT_EQ(g, 0.5f);
 }
+
+QUEN_VECTOR_ROWS_BOTH_WAYS(PixelKernelsFill);
+QUEN_VECTOR_ROWS_BOTH_WAYS(PixelKernelsConvert);
 
 }  // namespace
 }  // namespace OrvalisSDK

@@ -54,7 +54,7 @@ EverySecondPixelU8 EverySecondPixelU8Kernel()
 {
 #if QUEN_SIMD_X86
     if constexpr (N == 1 || N == 4)
-        if (CpuHasAvx2())
+        if (UseAvx2Rows())
             return &EverySecondAvx2<N>;
 #endif
     return nullptr;

@@ -160,7 +160,7 @@ QUEN_TARGET_AVX2 void HalveAvx2(const float* r0, const float* r1, float* d, int 
 WidenScaleRowF32 WidenScaleRowF32Kernel()
 {
 #if QUEN_SIMD_X86
-    if (CpuHasAvx2())
+    if (UseAvx2Rows())
         return &WidenScaleAvx2;
 #endif
     return nullptr;
@@ -171,7 +171,7 @@ GreyRowF32 GreyRowF32Kernel()
 {
 #if QUEN_SIMD_X86
     if constexpr (N == 3 || N == 4)
-        if (CpuHasAvx2())
+        if (UseAvx2Rows())
             return &GreyAvx2<N>;
 #endif
     return nullptr;
@@ -182,7 +182,7 @@ HalveRowPairF32 HalveRowPairF32Kernel(int pads)
 {
 #if QUEN_SIMD_X86
     if constexpr (N == 1 || N == 4) {
-        if (!CpuHasAvx2())
+        if (!UseAvx2Rows())
             return nullptr;
         switch (pads) {
         case 0: return &HalveAvx2<N, 0>;

@@ -75,7 +75,7 @@ template <int N>
 FourTapHalfRowF32 FourTapHalfRowF32Kernel()
 {
 #if QUEN_SIMD_X86
-    if (!CpuHasAvx2())
+    if (!UseAvx2Rows())
         return nullptr;
     if constexpr (N == 1)
         return &FourTapHalfOneAvx2;

@@ -119,7 +119,7 @@ template <int N>
 HalveRowPairU8 HalveRowPairU8Kernel()
 {
 #if QUEN_SIMD_X86
-    if (!CpuHasAvx2())
+    if (!UseAvx2Rows())
         return nullptr;
     if constexpr (N == 1 || N == 4)
         return &HalveAdjacentAvx2<N>;

@@ -40,7 +40,7 @@ QUEN_TARGET_AVX2 void ReverseFourBytePixelsAvx2(std::uint8_t* row, int width)
 ReverseRowInPlace ReverseFourBytePixelsKernel()
 {
 #if QUEN_SIMD_X86
-    if (CpuHasAvx2())
+    if (UseAvx2Rows())
         return &ReverseFourBytePixelsAvx2;
 #endif
     return nullptr;

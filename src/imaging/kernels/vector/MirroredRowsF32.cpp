@@ -112,7 +112,7 @@ void Run(const KRowSource<float>& src, int y0, int y1, float* dst, int dstStep, 
 bool MirroredRowsF32Available()
 {
 #if QUEN_SIMD_X86
-    return CpuHasAvx2();
+    return UseAvx2Rows();
 #else
     return false;
 #endif

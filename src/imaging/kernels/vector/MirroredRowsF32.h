@@ -18,15 +18,16 @@ namespace OrvalisSDK {
 namespace Kernels {
 namespace Detail {
 
-// Whether MirroredRowsF32 runs on this processor.
+// Whether MirroredRowsF32 runs on this processor and vector rows are allowed.
 bool MirroredRowsF32Available();
 
 // Output rows [y0, y1) of a region `width` pixels wide: pixel (x, y) = the correlation of the
 // k x k kernel (k = 3 or 5) anchored at its centre with the source pixels read through src.
 // rowWeights holds the kernel's first (k + 1) / 2 rows, k weights each. dst addresses row y0's
 // first pixel and may alias the source rows (every source row is read before the output row of
-// its index is written). Returns false, writing nothing, for other sizes or where
-// MirroredRowsF32Available() is false.
+// its index is written). Returns false, writing nothing, for other sizes or where the processor
+// lacks AVX2 (it does not ask whether vector rows are allowed: callers ask
+// MirroredRowsF32Available() once, before the first band).
 template <int N>
 bool MirroredRowsF32(const KRowSource<float>& src, int y0, int y1, float* dst, int dstStep, int width, int k,
                      const float* rowWeights);

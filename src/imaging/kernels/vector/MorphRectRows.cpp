@@ -248,7 +248,7 @@ private:
 bool MorphRectRowsAvailable()
 {
 #if QUEN_SIMD_X86
-    return CpuHasAvx2();
+    return UseAvx2Rows();
 #else
     return false;
 #endif

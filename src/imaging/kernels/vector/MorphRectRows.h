@@ -22,15 +22,16 @@ namespace OrvalisSDK {
 namespace Kernels {
 namespace Detail {
 
-// Whether MorphRectRows runs on this processor.
+// Whether MorphRectRows runs on this processor and vector rows are allowed.
 bool MorphRectRowsAvailable();
 
 // Output rows [y0, y1) of a region `width` pixels wide: pixel (x, y) = the minimum (kMin) or
 // maximum, channel by channel, of the source pixels (x - anchor.x + i, y - anchor.y + j),
 // 0 <= i < k.width, 0 <= j < k.height, read through src. dst addresses row y0's first pixel and
 // may alias the source rows (every source row is read before the output row of its index is
-// written). T is float or std::uint8_t. Returns false, writing nothing, where
-// MorphRectRowsAvailable() is false.
+// written). T is float or std::uint8_t. Returns false, writing nothing, where the processor
+// lacks AVX2 (it does not ask whether vector rows are allowed: callers ask
+// MorphRectRowsAvailable() once, before the first band).
 template <typename T, int N, bool kMin>
 bool MorphRectRows(const KRowSource<T>& src, int y0, int y1, T* dst, int dstStep, int width, KSize k,
                    KPoint anchor);

@@ -148,7 +148,7 @@ bool ResizeTwoTapU8(const std::uint8_t* src, int srcStep, const int* xIndex, con
                     KSize dstRoi)
 {
 #if QUEN_SIMD_X86
-    if (!CpuHasAvx2())
+    if (!UseAvx2Rows())
         return false;
     const HorizontalTable table = MakeHorizontalTable(xIndex, xWeight, xMaxIndex, dstRoi.width, N);
     const int n = table.n;

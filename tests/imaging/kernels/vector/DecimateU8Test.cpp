@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "../KernelTestImage.h"
+#include "VectorRowsTestSupport.h"
 #include "imaging/kernels/GeometryKernels.h"
 
 namespace OrvalisSDK {
@@ -41,13 +42,17 @@ void ExpectEverySecondPixel()
     }
 }
 
-TEST(DecimateU8, NearestHalvingCopiesEverySecondPixel)
+class DecimateU8 : public KernelTest::VectorRowsTest {};
+
+TEST_P(DecimateU8, NearestHalvingCopiesEverySecondPixel)
 {
     ExpectEverySecondPixel<1>();
     ExpectEverySecondPixel<2>();
     ExpectEverySecondPixel<3>();
     ExpectEverySecondPixel<4>();
 }
+
+QUEN_VECTOR_ROWS_BOTH_WAYS(DecimateU8);
 
 }  // namespace
 }  // namespace OrvalisSDK

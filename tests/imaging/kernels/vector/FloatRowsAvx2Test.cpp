@@ -12,6 +12,7 @@
 #include <random>
 
 #include "../KernelTestImage.h"
+#include "VectorRowsTestSupport.h"
 #include "imaging/kernels/GeometryKernels.h"
 #include "imaging/kernels/PixelKernels.h"
 
@@ -61,7 +62,9 @@ void ExpectWidenedBytes()
     }
 }
 
-TEST(FloatRowsAvx2, WidenedBytesMatchThePlainProductAndSum)
+class FloatRowsAvx2 : public KernelTest::VectorRowsTest {};
+
+TEST_P(FloatRowsAvx2, WidenedBytesMatchThePlainProductAndSum)
 {
     ExpectWidenedBytes<1>();
     ExpectWidenedBytes<3>();
@@ -89,7 +92,7 @@ void ExpectGreys()
     }
 }
 
-TEST(FloatRowsAvx2, GreysMatchThePlainWeightedSum)
+TEST_P(FloatRowsAvx2, GreysMatchThePlainWeightedSum)
 {
     ExpectGreys<3>();
     ExpectGreys<4>();
@@ -133,7 +136,7 @@ void ExpectHalves(int interpolation)
     }
 }
 
-TEST(FloatRowsAvx2, HalvesMatchThePlainPairSums)
+TEST_P(FloatRowsAvx2, HalvesMatchThePlainPairSums)
 {
     for (int interpolation : {int(kInterLinear), int(kInterSuper)}) {
         ExpectHalves<1>(interpolation);
@@ -141,6 +144,8 @@ TEST(FloatRowsAvx2, HalvesMatchThePlainPairSums)
         ExpectHalves<4>(interpolation);
     }
 }
+
+QUEN_VECTOR_ROWS_BOTH_WAYS(FloatRowsAvx2);
 
 }  // namespace
 }  // namespace OrvalisSDK

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "../KernelTestImage.h"
+#include "VectorRowsTestSupport.h"
 #include "imaging/kernels/GeometryKernels.h"
 #include "imaging/kernels/KernelMath.h"
 
@@ -69,7 +70,9 @@ void ExpectCubicHalves()
     }
 }
 
-TEST(FourTapHalfF32, CubicHalvesMatchThePlainSeparableSums)
+class FourTapHalfF32 : public KernelTest::VectorRowsTest {};
+
+TEST_P(FourTapHalfF32, CubicHalvesMatchThePlainSeparableSums)
 {
     ExpectCubicHalves<float, 1>();
     ExpectCubicHalves<float, 3>();
@@ -77,6 +80,8 @@ TEST(FourTapHalfF32, CubicHalvesMatchThePlainSeparableSums)
     ExpectCubicHalves<std::uint8_t, 1>();
     ExpectCubicHalves<std::uint8_t, 4>();
 }
+
+QUEN_VECTOR_ROWS_BOTH_WAYS(FourTapHalfF32);
 
 }  // namespace
 }  // namespace OrvalisSDK

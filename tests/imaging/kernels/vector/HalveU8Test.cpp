@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "../KernelTestImage.h"
+#include "VectorRowsTestSupport.h"
 #include "imaging/kernels/GeometryKernels.h"
 
 namespace OrvalisSDK {
@@ -48,7 +49,9 @@ void ExpectRoundedMeansOfFour(int interpolation)
     }
 }
 
-TEST(HalveU8, EveryOutputIsTheRoundedMeanOfItsFourSourceBytes)
+class HalveU8 : public KernelTest::VectorRowsTest {};
+
+TEST_P(HalveU8, EveryOutputIsTheRoundedMeanOfItsFourSourceBytes)
 {
     for (int interpolation : {int(kInterLinear), int(kInterSuper)}) {
         ExpectRoundedMeansOfFour<1>(interpolation);
@@ -56,6 +59,8 @@ TEST(HalveU8, EveryOutputIsTheRoundedMeanOfItsFourSourceBytes)
         ExpectRoundedMeansOfFour<4>(interpolation);
     }
 }
+
+QUEN_VECTOR_ROWS_BOTH_WAYS(HalveU8);
 
 }  // namespace
 }  // namespace OrvalisSDK

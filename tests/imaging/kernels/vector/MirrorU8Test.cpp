@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "../KernelTestImage.h"
+#include "VectorRowsTestSupport.h"
 #include "imaging/kernels/GeometryKernels.h"
 
 namespace OrvalisSDK {
@@ -15,7 +16,9 @@ namespace {
 using namespace Kernels;
 using KernelTest::Image;
 
-TEST(MirrorU8, FourChannelRowsOfEveryLengthReverseInsideTheRegion)
+class MirrorU8 : public KernelTest::VectorRowsTest {};
+
+TEST_P(MirrorU8, FourChannelRowsOfEveryLengthReverseInsideTheRegion)
 {
     for (int width = 1; width <= 70; ++width) {
         const int left = width % 3, height = 3;
@@ -34,6 +37,8 @@ TEST(MirrorU8, FourChannelRowsOfEveryLengthReverseInsideTheRegion)
         EXPECT_TRUE(img.PaddingIntact());
     }
 }
+
+QUEN_VECTOR_ROWS_BOTH_WAYS(MirrorU8);
 
 }  // namespace
 }  // namespace OrvalisSDK

@@ -13,6 +13,7 @@
 #include <random>
 
 #include "../KernelTestImage.h"
+#include "VectorRowsTestSupport.h"
 #include "imaging/kernels/FilterKernels.h"
 #include "imaging/kernels/PixelKernels.h"
 #include "imaging/kernels/vector/MirroredRowsF32.h"
@@ -120,14 +121,16 @@ void ExpectAllCases()
                                       seed++);
 }
 
-TEST(MirroredRowsF32, GaussiansInPlaceGiveTheBitsOfTheBorderedCopy)
+class MirroredRowsF32 : public KernelTest::VectorRowsTest {};
+
+TEST_P(MirroredRowsF32, GaussiansInPlaceGiveTheBitsOfTheBorderedCopy)
 {
     ExpectAllCases<1>();
     ExpectAllCases<3>();
     ExpectAllCases<4>();
 }
 
-TEST(MirroredRowsF32, BytesAndUnknownMasksAreDeclined)
+TEST_P(MirroredRowsF32, BytesAndUnknownMasksAreDeclined)
 {
     Image<float> image(8, 8, 1);
     image.Random(1);
@@ -141,6 +144,8 @@ TEST(MirroredRowsF32, BytesAndUnknownMasksAreDeclined)
         GaussFilterInPlace<std::uint8_t, 1>(bytes.Data(), bytes.Step(), KSize{8, 8}, KRect{0, 0, 8, 8}, 33);
     EXPECT_FALSE(declined);
 }
+
+QUEN_VECTOR_ROWS_BOTH_WAYS(MirroredRowsF32);
 
 }  // namespace
 }  // namespace OrvalisSDK

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "../KernelTestImage.h"
+#include "VectorRowsTestSupport.h"
 #include "imaging/kernels/FilterKernels.h"
+#include "imaging/kernels/PixelKernels.h"
 #include "imaging/kernels/RowBands.h"
 #include "imaging/kernels/vector/MorphRectRows.h"
 
@@ -96,6 +98,25 @@ bool RunInPlace(Image<T>& image, KRect roi, KSize k, KPoint a)
         return DilateRectInPlace<T, N>(image.Data(), image.Step(), size, roi, k, a);
 }
 
+// The region of dst = the erosion or dilation of src (one size) through Erode / Dilate over a
+// full mask, read from a copy of src with its edge pixels repeated around it.
+template <typename T, int N, bool kMin>
+void RunBordered(const Image<T>& src, Image<T>& dst, KRect roi, KSize k, KPoint a)
+{
+    const int w = src.Width(), h = src.Height();
+    const int bw = w + k.width - 1, bh = h + k.height - 1;
+    Image<T> bordered(bw, bh, N);
+    CopyReplicateBorder<T, N>(src.Data(), src.Step(), KSize{w, h}, bordered.Data(), bordered.Step(),
+                              KSize{bw, bh}, a.y, a.x);
+    const std::vector<std::uint8_t> mask(static_cast<std::size_t>(k.width) * k.height, 1);
+    const T* origin = bordered.At(a.x + roi.x, a.y + roi.y);
+    const KSize size{roi.width, roi.height};
+    if constexpr (kMin)
+        Erode<T, N>(origin, bordered.Step(), dst.At(roi.x, roi.y), dst.Step(), size, mask.data(), k, a);
+    else
+        Dilate<T, N>(origin, bordered.Step(), dst.At(roi.x, roi.y), dst.Step(), size, mask.data(), k, a);
+}
+
 template <typename T, int N, bool kMin>
 void ExpectWalks(int w, int h, KRect roi, KSize k, unsigned seed)
 {
@@ -108,8 +129,10 @@ void ExpectWalks(int w, int h, KRect roi, KSize k, unsigned seed)
     const KPoint a{k.width / 2, k.height / 2};
     if (!RunInPlace<T, N, kMin>(image, roi, k, a)) {
         EXPECT_FALSE(Detail::MorphRectRowsAvailable());
-        EXPECT_TRUE(SameBytes(image, original));
-        return;
+        ASSERT_TRUE(SameBytes(image, original));
+        // The route callers take then (the plain folds): the bordered entry over a copy whose
+        // border repeats the edge pixels. Its outputs must be the same walks.
+        RunBordered<T, N, kMin>(original, image, roi, k, a);
     }
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -158,14 +181,16 @@ void ExpectAllCases()
         }
 }
 
-TEST(MorphRectRows, FloatOutputsAreTheRowMajorWalkWithNanSignedZerosAndInfinities)
+class MorphRectRows : public KernelTest::VectorRowsTest {};
+
+TEST_P(MorphRectRows, FloatOutputsAreTheRowMajorWalkWithNanSignedZerosAndInfinities)
 {
     ExpectAllCases<float, 1>();
     ExpectAllCases<float, 3>();
     ExpectAllCases<float, 4>();
 }
 
-TEST(MorphRectRows, ByteOutputsAreTheWindowsMinimumOrMaximum)
+TEST_P(MorphRectRows, ByteOutputsAreTheWindowsMinimumOrMaximum)
 {
     ExpectAllCases<u8, 1>();
     ExpectAllCases<u8, 4>();
@@ -212,7 +237,7 @@ void ExpectWindowFolds(KSize k)
     }
 }
 
-TEST(MorphRectRows, BorderedByteWindowsFoldEveryOutput)
+TEST_P(MorphRectRows, BorderedByteWindowsFoldEveryOutput)
 {
     for (KSize k : {KSize{5, 5}, KSize{3, 4}, KSize{1, 6}, KSize{4, 7}, KSize{3, 3}}) {
         ExpectWindowFolds<1, true>(k);
@@ -240,6 +265,8 @@ TEST(MorphRectRowsThreads, ChunksOnSeveralThreadsGiveTheSameBits)
         GTEST_SKIP() << "no vector instructions";
     EXPECT_TRUE(SameBytes(one, many));
 }
+
+QUEN_VECTOR_ROWS_BOTH_WAYS(MorphRectRows);
 
 }  // namespace
 }  // namespace OrvalisSDK

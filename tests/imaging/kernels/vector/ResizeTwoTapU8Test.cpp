@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "../KernelTestImage.h"
+#include "VectorRowsTestSupport.h"
 #include "imaging/kernels/GeometryKernels.h"
 
 namespace OrvalisSDK {
@@ -78,13 +79,17 @@ void ExpectAllCases()
         ExpectLinearBytesFollowTheFloatArithmetic<N>(c.srcW, c.srcH, c.rect, c.dstW, c.dstH, seed++);
 }
 
-TEST(ResizeTwoTapU8, LinearBytesAreTheFloatResultRoundedForEveryChannelCount)
+class ResizeTwoTapU8 : public KernelTest::VectorRowsTest {};
+
+TEST_P(ResizeTwoTapU8, LinearBytesAreTheFloatResultRoundedForEveryChannelCount)
 {
     ExpectAllCases<1>();
     ExpectAllCases<2>();
     ExpectAllCases<3>();
     ExpectAllCases<4>();
 }
+
+QUEN_VECTOR_ROWS_BOTH_WAYS(ResizeTwoTapU8);
 
 }  // namespace
 }  // namespace OrvalisSDK
