@@ -1,7 +1,7 @@
 // A generated 2-million-triangle carton OBJ from file to a renderable scene (import, scene
 // building and render-bucket building) against the import alone into a receiver asking for
-// the same vertex form, in the same run. Peak memory of each side is measured in a child
-// process of its own.
+// the same vertex form, in the same run: each side three times, then both in alternating
+// rounds. Peak memory of each side is measured in a child process of its own.
 #include "BenchRun.h"
 #include "CartonObjGenerator.h"
 
@@ -21,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace OrvalisSDK;
 using namespace BenchRun;
@@ -108,7 +110,34 @@ void BM_FileToScene(benchmark::State& state)
         state.counters["x_import"] = Seconds()["scene"] / Seconds()["import"];
 }
 
+// The two sides in alternating rounds: a shared machine's speed drifts over a run, and a side
+// measured wholly before the other would carry the drift into the ratio. Reports the median of
+// the rounds' ratios and each side's median time.
+void BM_AlternatingRounds(benchmark::State& state)
+{
+    ScenePath();
+    std::vector<double> alone, scene, ratio;
+    const auto seconds = [](const std::function<std::size_t()>& f) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(f());
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (auto _ : state) {
+        alone.push_back(seconds(ImportAlone));
+        scene.push_back(seconds(FileToScene));
+        ratio.push_back(scene.back() / alone.back());
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    state.counters["import_ms"] = median(alone) * 1000;
+    state.counters["scene_ms"] = median(scene) * 1000;
+    state.counters["x_import"] = median(ratio);
+}
+
 BENCHMARK(BM_ImportAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FileToScene)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AlternatingRounds)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace
