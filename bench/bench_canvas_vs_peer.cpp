@@ -177,6 +177,15 @@ void Add(const std::string& table, const std::string& op, std::vector<int> chann
 }
 
 // An in-place operation on a canvas against an OpenCV call from a source into a destination.
+// The canvas's own 5x5 Gauss kernel through the peer's general 2-D filter: the same work.
+void PeerGauss5x5(const cv::Mat& s, cv::Mat& d)
+{
+    static const float k[25] = {2,  7,  12, 7,  2,  7,  31, 52, 31, 7,  12, 52, 127,
+                                52, 12, 7,  31, 52, 31, 7,  2,  7,  12, 7,  2};
+    cv::Mat kernel(5, 5, CV_32F, const_cast<float*>(k));
+    cv::filter2D(s, d, -1, kernel / 571.0f, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+}
+
 CellMaker InPlace(std::function<void(CCanvas&)> ours, std::function<void(const cv::Mat&, cv::Mat&)> peer)
 {
     return [ours, peer](const cv::Mat& pattern) {
@@ -315,14 +324,7 @@ void RegisterTable(const std::string& t)
                 [](const cv::Mat& s, cv::Mat& d) {
                     cv::GaussianBlur(s, d, cv::Size(5, 5), 0, 0, cv::BORDER_REPLICATE);
                 }));
-    Add(t, "Gauss 5x5 (vs filter2D)", all,
-        InPlace([](CCanvas& c) { c.GaussianFilter(55); },
-                [](const cv::Mat& s, cv::Mat& d) {
-                    static const float k[25] = {2,  7,  12, 7,  2,  7,  31, 52, 31, 7,  12, 52, 127,
-                                                52, 12, 7,  31, 52, 31, 7,  2,  7,  12, 7,  2};
-                    cv::Mat kernel(5, 5, CV_32F, const_cast<float*>(k));
-                    cv::filter2D(s, d, -1, kernel / 571.0f, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
-                }));
+    Add(t, "Gauss 5x5 (vs filter2D)", all, InPlace([](CCanvas& c) { c.GaussianFilter(55); }, PeerGauss5x5));
     Add(t, "box 5x5", all,
         InPlace([](CCanvas& c) { c.BoxFilter(5, 5); },
                 [](const cv::Mat& s, cv::Mat& d) {
@@ -407,14 +409,7 @@ void RegisterThreaded(const std::string& t)
     if (threads <= 1)
         return;
     const std::vector<int> all{1, 3, 4};
-    Add(t, "Gauss 5x5 (vs filter2D)", all,
-        InPlace([](CCanvas& c) { c.GaussianFilter(55); },
-                [](const cv::Mat& s, cv::Mat& d) {
-                    static const float k[25] = {2,  7,  12, 7,  2,  7,  31, 52, 31, 7,  12, 52, 127,
-                                                52, 12, 7,  31, 52, 31, 7,  2,  7,  12, 7,  2};
-                    cv::Mat kernel(5, 5, CV_32F, const_cast<float*>(k));
-                    cv::filter2D(s, d, -1, kernel / 571.0f, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
-                }),
+    Add(t, "Gauss 5x5 (vs filter2D)", all, InPlace([](CCanvas& c) { c.GaussianFilter(55); }, PeerGauss5x5),
         threads);
     Add(t, "erode 5x5", all,
         InPlace([](CCanvas& c) { c.Erode(5, 5); },

@@ -3,6 +3,7 @@
 // and a listener that records assertion reports and traces.
 
 #include "core/reporting/CLogging.h"
+#include "imaging/canvas/CCanvasF32.h"
 #include "imaging/canvas/CCanvasU8.h"
 #include "support/LogRecorder.h"
 
@@ -41,5 +42,17 @@ inline Bytes RoiBytes(const OrvalisSDK::CCanvas& canvas)
 }
 
 using LogRecorder = OrvalisSDK::TestSupport::LogRecorder;
+
+// A copy of the canvas in the other element type (bytes <-> floats), same size and channels.
+inline std::unique_ptr<OrvalisSDK::CCanvas> InOtherType(const OrvalisSDK::CCanvas& canvas)
+{
+    std::unique_ptr<OrvalisSDK::CCanvas> out;
+    if (canvas.ElemSize() == 1)
+        out = std::make_unique<OrvalisSDK::CCanvasF32>(canvas.Width(), canvas.Height(), canvas.Channels());
+    else
+        out = std::make_unique<OrvalisSDK::CCanvasU8>(canvas.Width(), canvas.Height(), canvas.Channels(), 0);
+    out->Copy(canvas);
+    return out;
+}
 
 }  // namespace CanvasTest

@@ -361,21 +361,14 @@ std::uint32_t C3DCachedDispatcher::KeepTree(const C3DTagValueTree* tree)
     if (!tree)
         return kAbsent;
     // Importers send the same small tree with every triangle: keep one copy for a run of them.
-    if (m_streaming) {
-        // The kept list belongs to the replaying worker: new trees travel with the next
-        // hand-over and are numbered as they will stand there.
-        if (m_lastTree && TreesEqual(m_lastTree, tree, true))
-            return m_treeCount - 1;
-        m_pending.trees.push_back(tree->CloneDeep(true));
-        m_lastTree = m_pending.trees.back();
-        return m_treeCount++;
-    }
-    if (!m_trees.empty() && TreesEqual(m_trees.back(), tree, true))
-        return static_cast<std::uint32_t>(m_trees.size() - 1);
-    m_trees.push_back(tree->CloneDeep(true));
-    m_lastTree = m_trees.back();
-    m_treeCount = static_cast<std::uint32_t>(m_trees.size());
-    return m_treeCount - 1;
+    if (m_lastTree && TreesEqual(m_lastTree, tree, true))
+        return m_treeCount - 1;
+    // While streaming, the kept list belongs to the replaying worker: a new tree travels with the
+    // next hand-over, numbered as it will stand there.
+    C3DTagValueTree* copy = tree->CloneDeep(true);
+    (m_streaming ? m_pending.trees : m_trees).push_back(copy);
+    m_lastTree = copy;
+    return m_treeCount++;
 }
 
 const C3DTagValueTree* C3DCachedDispatcher::TreeAt(std::uint32_t index) const

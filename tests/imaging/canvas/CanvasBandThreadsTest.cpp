@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CanvasTestSupport.h"
 #include "core/threads/ParallelFor.h"
 #include "imaging/canvas/CCanvasF32.h"
 #include "imaging/canvas/CCanvasLibrary.h"
@@ -104,16 +105,7 @@ std::vector<Case> Cases()
          [](std::unique_ptr<CCanvas> c) { return Resized(*c, kW * 2 / 3, kH * 2 / 3, CNV_INTERP_CUBIC); }},
         {"resize half super",
          [](std::unique_ptr<CCanvas> c) { return Resized(*c, kW / 2, kH / 2, CNV_INTERP_SUPER); }},
-        {"to other type",
-         [](std::unique_ptr<CCanvas> c) {
-             std::unique_ptr<CCanvas> out;
-             if (c->ElemSize() == 1)
-                 out = std::make_unique<CCanvasF32>(kW, kH, c->Channels());
-             else
-                 out = std::make_unique<CCanvasU8>(kW, kH, c->Channels(), 0);
-             out->Copy(*c);
-             return out;
-         }},
+        {"to other type", [](std::unique_ptr<CCanvas> c) { return CanvasTest::InOtherType(*c); }},
     };
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "CanvasTestSupport.h"
 #include "VectorRowsTestSupport.h"
 #include "imaging/canvas/CCanvasF32.h"
 #include "imaging/canvas/CCanvasU8.h"
@@ -164,13 +165,7 @@ std::map<std::string, Op> Operations()
         // conversion has its own test in the storage tests).
         if (c->ElemSize() == 4 && c->Channels() == 2)
             return;
-        std::unique_ptr<CCanvas> out;
-        if (c->ElemSize() == 1)
-            out = std::make_unique<CCanvasF32>(kW, kH, c->Channels());
-        else
-            out = std::make_unique<CCanvasU8>(kW, kH, c->Channels(), 0);
-        out->Copy(*c);
-        c = std::move(out);
+        c = CanvasTest::InOtherType(*c);
     };
     return ops;
 }

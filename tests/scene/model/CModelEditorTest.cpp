@@ -66,7 +66,10 @@ TEST(CModelEditor, DropsAndReportsCornersOutsideVertexList)
     }
 }
 
-TEST(CModelEditor, PassesTouchOnlyModifiedSurfaces)
+namespace {
+
+// One triangle, in two surfaces of their own, with no pass run.
+CModel TwoOneTriangleSurfaces()
 {
     CModel model;
     const CVector3 pts[3] = {CVector3(0, 0, 0), CVector3(1, 0, 0), CVector3(0, 1, 0)};
@@ -76,6 +79,14 @@ TEST(CModelEditor, PassesTouchOnlyModifiedSurfaces)
         edit.AddSurface(MakeSurface({{0, 1, 2}}), 0);
         edit.AddSurface(MakeSurface({{0, 1, 2}}), 0);
     }
+    return model;
+}
+
+}  // namespace
+
+TEST(CModelEditor, PassesTouchOnlyModifiedSurfaces)
+{
+    CModel model = TwoOneTriangleSurfaces();
     {
         CModelEditor edit(model, ME_FLIP_V | ME_UPDATE_BOUNDS);
         edit.Surface(1);
@@ -91,14 +102,7 @@ TEST(CModelEditor, PassesTouchOnlyModifiedSurfaces)
 // through Surface() it gets both.
 TEST(CModelEditor, SettingsChangesRenewSerialsWithoutPasses)
 {
-    CModel model;
-    const CVector3 pts[3] = {CVector3(0, 0, 0), CVector3(1, 0, 0), CVector3(0, 1, 0)};
-    {
-        CModelEditor edit(model, 0);
-        edit.AddVertices(pts, 3);
-        edit.AddSurface(MakeSurface({{0, 1, 2}}), 0);
-        edit.AddSurface(MakeSurface({{0, 1, 2}}), 0);
-    }
+    CModel model = TwoOneTriangleSurfaces();
     const std::uint32_t serials[2] = {model.Surface(0).Serial(), model.Surface(1).Serial()};
     {
         CModelEditor edit(model, ME_FLIP_V);
