@@ -122,6 +122,7 @@ CModelEditor::~CModelEditor()
             surfaces[i].RenewSerial();
     m_modified.clear();
     m_settingsChanged.clear();
+    m_finished.clear();
     m_model.Mutex().Unlock();
 }
 
@@ -207,7 +208,7 @@ void CModelEditor::Finish()
     std::vector<std::size_t> modified;
     std::size_t triangles = 0;
     for (std::size_t i : m_modified)
-        if (i < surfaces.size()) {
+        if (i < surfaces.size() && m_finished.count(i) == 0) {
             modified.push_back(i);
             triangles += surfaces[i].NumTriangles();
         }
@@ -240,18 +241,15 @@ void CModelEditor::FinishSurface(CSurface& surface, std::int32_t index, float di
     // Whether every surviving corner keeps its coordinates inline: seen here while each
     // triangle is in cache, it spares freeing the surface a walk over all of them.
     bool texCoordsInline = true;
-    // The passes after smoothing, for one triangle, in their order.
+    // The passes after smoothing, for a triangle whose positions were not looked up yet.
     const auto finishTriangle = [&](CTriangle& t) {
-        if (m_flags & ME_PLANAR_TEXCOORDS)
-            PlanarTexCoords(t, false, diameter);
-        if (m_flags & ME_PLANAR_VERTEX_TEXCOORD)
-            PlanarTexCoords(t, true, diameter);
-        if (m_flags & (ME_FLIP_V | ME_NEGATE_V))
-            FlipV(t);
-        if (m_flags & ME_TANGENT_FRAMES)
-            TangentFrame(t);
-        texCoordsInline = texCoordsInline && !t.Corner(0).m_texCoords.OnHeap() &&
-                          !t.Corner(1).m_texCoords.OnHeap() && !t.Corner(2).m_texCoords.OnHeap();
+        CVector3 p[3];
+        const bool readable = t.HasPositions();
+        if (readable)
+            for (int k = 0; k < 3; ++k)
+                p[k] = (*t.VertexList())[t.Corner(k).m_positionIndex];
+        FinishCorners(t, diameter, readable ? p : nullptr);
+        texCoordsInline = texCoordsInline && t.TexCoordsInline();
     };
     // Smoothing needs every face normal of the surface first; without it
     // one walk over the triangles does everything.
@@ -266,15 +264,20 @@ void CModelEditor::FinishSurface(CSurface& surface, std::int32_t index, float di
                 outside = true;
                 continue;
             }
-            if (!tris[k].Update(vertices, true, true))
+            const CVector3 p[3] = {vertices[tris[k].Corner(0).m_positionIndex],
+                                   vertices[tris[k].Corner(1).m_positionIndex],
+                                   vertices[tris[k].Corner(2).m_positionIndex]};
+            if (!tris[k].Update(&vertices, p, true, true))
                 continue;
             if (kept != k)
                 tris[kept] = std::move(tris[k]);
             CTriangle& t = tris[kept++];
             if (m_flags & ME_LINK_TRIANGLES)
                 t.Link(surfaces, index);
-            if (finishInFirstWalk)
-                finishTriangle(t);
+            if (finishInFirstWalk) {
+                FinishCorners(t, diameter, p);
+                texCoordsInline = texCoordsInline && t.TexCoordsInline();
+            }
         }
         tris.erase(tris.begin() + static_cast<std::ptrdiff_t>(kept), tris.end());
         ReportCornersOutsideVertexList(!outside);
@@ -292,6 +295,42 @@ void CModelEditor::FinishSurface(CSurface& surface, std::int32_t index, float di
             finishTriangle(t);
     }
     surface.NoteTexCoordsInline(texCoordsInline);
+}
+
+bool CModelEditor::FinishesTrianglesAlone() const
+{
+    return (m_flags & (ME_SMOOTH_NORMALS | ME_PLANAR_TEXCOORDS | ME_PLANAR_VERTEX_TEXCOORD)) == 0;
+}
+
+bool CModelEditor::FinishTriangle(CTriangle& t, std::int32_t index, const CVector3* p) const
+{
+    // The same passes, in the same order, as a surface's walk in FinishSurface.
+    if ((m_flags & ME_DROP_DEGENERATE) && !t.Update(m_model.m_vertices.Get(), p, true, true))
+        return false;
+    if (m_flags & ME_LINK_TRIANGLES)
+        t.Link(m_model.m_surfaces.Get(), index);
+    FinishCorners(t, 0.0F, t.VertexList() ? p : nullptr);
+    return true;
+}
+
+void CModelEditor::MarkSurfaceFinished(std::size_t i, bool texCoordsInline)
+{
+    m_modified.insert(i);
+    m_finished.insert(i);
+    if (i < NumSurfaces())
+        (*m_model.m_surfaces)[i].NoteTexCoordsInline(texCoordsInline);
+}
+
+void CModelEditor::FinishCorners(CTriangle& t, float diameter, const CVector3* p) const
+{
+    if (m_flags & ME_PLANAR_TEXCOORDS)
+        PlanarTexCoords(t, false, diameter, p);
+    if (m_flags & ME_PLANAR_VERTEX_TEXCOORD)
+        PlanarTexCoords(t, true, diameter, p);
+    if (m_flags & (ME_FLIP_V | ME_NEGATE_V))
+        FlipV(t);
+    if (m_flags & ME_TANGENT_FRAMES)
+        TangentFrame(t, p);
 }
 
 void CModelEditor::DropTrianglesOutsideVertexList(CSurface& surface)
@@ -397,11 +436,11 @@ void CModelEditor::SmoothNormals(CSurface& surface)
             tris[t].Corner(k).m_normal = newNormals[t * 3 + static_cast<std::size_t>(k)];
 }
 
-void CModelEditor::PlanarTexCoords(CTriangle& t, bool ownField, float diameter)
+void CModelEditor::PlanarTexCoords(CTriangle& t, bool ownField, float diameter, const CVector3* p) const
 {
     // The mapping divides by the model's diameter; a model without extent
     // has no mapping (rather than infinite coordinates).
-    if (!(diameter > 0.0F) || !std::isfinite(diameter) || !t.HasPositions())
+    if (!(diameter > 0.0F) || !std::isfinite(diameter) || !p)
         return;
     const CVector3& n = t.Normal();
     const float ax = std::fabs(n[0]);
@@ -417,8 +456,7 @@ void CModelEditor::PlanarTexCoords(CTriangle& t, bool ownField, float diameter)
         vAxis = 2;
     }
     for (int k = 0; k < 3; ++k) {
-        const CVector3 p = t.Position(k);
-        const CVector2 uv(p[uAxis] / diameter, p[vAxis] / diameter);
+        const CVector2 uv(p[k][uAxis] / diameter, p[k][vAxis] / diameter);
         CTriangleVertex& c = t.Corner(k);
         if (ownField) {
             c.m_texCoord = uv;
@@ -430,7 +468,7 @@ void CModelEditor::PlanarTexCoords(CTriangle& t, bool ownField, float diameter)
     }
 }
 
-void CModelEditor::FlipV(CTriangle& t)
+void CModelEditor::FlipV(CTriangle& t) const
 {
     const bool flip = (m_flags & ME_FLIP_V) != 0;
     const bool negate = (m_flags & ME_NEGATE_V) != 0;
@@ -445,18 +483,16 @@ void CModelEditor::FlipV(CTriangle& t)
     }
 }
 
-void CModelEditor::TangentFrame(CTriangle& t)
+void CModelEditor::TangentFrame(CTriangle& t, const CVector3* p) const
 {
-    if (!t.HasPositions())
+    if (!p)
         return;
     for (int k = 0; k < 3; ++k)
         if (t.Corner(k).m_texCoords.empty())
             t.Corner(k).m_texCoords.resize(1);
 
-    const CVertexList& positions = *t.VertexList();
-    const CVector3& p0 = positions[t.Corner(0).m_positionIndex];
-    const CVector3 e1 = positions[t.Corner(1).m_positionIndex] - p0;
-    const CVector3 e2 = positions[t.Corner(2).m_positionIndex] - p0;
+    const CVector3 e1 = p[1] - p[0];
+    const CVector3 e2 = p[2] - p[0];
     const CVector2& t0 = t.Corner(0).m_texCoords[0];
     const CVector2 d1 = t.Corner(1).m_texCoords[0] - t0;
     const CVector2 d2 = t.Corner(2).m_texCoords[0] - t0;

@@ -57,6 +57,19 @@ public:
     void AddSurface(const CSurface& surface, std::uint32_t indexOffset);
     void MarkAllSurfacesModified();
 
+    // Whether FinishTriangle can finish triangles one by one: no selected pass reads more than
+    // the triangle (smoothing reads its whole surface, the planar mappings the model's bounds).
+    bool FinishesTrianglesAlone() const;
+    // The finishing passes for one triangle of surface `index` that is not in the model yet, its
+    // corners at p[0], p[1], p[2] (looked up by the caller: the model's list may be growing on
+    // another thread meanwhile; the triangle still refers to that list). False when the passes
+    // drop it. Reads nothing of the editor but its flags and the addresses of the model's lists,
+    // so triangles may be finished on several threads at once while the editor is not changed.
+    bool FinishTriangle(CTriangle& triangle, std::int32_t index, const CVector3* p) const;
+    // Surface i's triangles all went through FinishTriangle: the end leaves them alone (and
+    // renews its serial as for any modified surface).
+    void MarkSurfaceFinished(std::size_t i, bool texCoordsInline);
+
     // Appends a group over the given surfaces, leaving the surfaces' group
     // ids alone. An index that names no surface is reported and left out.
     // The reference is valid until the next group is added.
@@ -83,9 +96,12 @@ private:
     // Reports (once a pass) that a surface had triangles outside the vertex list.
     static void ReportCornersOutsideVertexList(bool inside);
     void SmoothNormals(CSurface& surface);
-    void PlanarTexCoords(CTriangle& triangle, bool ownField, float diameter);
-    void FlipV(CTriangle& triangle);
-    void TangentFrame(CTriangle& triangle);
+    // The passes after smoothing, for one triangle with its corners at p (null when they cannot
+    // be read).
+    void FinishCorners(CTriangle& triangle, float diameter, const CVector3* p) const;
+    void PlanarTexCoords(CTriangle& triangle, bool ownField, float diameter, const CVector3* p) const;
+    void FlipV(CTriangle& triangle) const;
+    void TangentFrame(CTriangle& triangle, const CVector3* p) const;
     // Tangent and binormal onto each corner's normal plane, made unit length, into the corners.
     static void ProjectOntoCornerPlanes(CTriangle& triangle, const CVector3& tangent,
                                         const CVector3& binormal);
@@ -94,6 +110,7 @@ private:
     unsigned m_flags;
     std::set<std::size_t> m_modified;
     std::set<std::size_t> m_settingsChanged;  // new serials only
+    std::set<std::size_t> m_finished;         // modified, but finished triangle by triangle
     bool m_positionsReached = false;          // Vertices() was handed out: every surface may have moved
 };
 

@@ -82,10 +82,15 @@ bool CTriangle::Update(const CVertexList& vertices, bool wantCentroid, bool want
     // Runs for every triangle of every import: the positions are looked up once.
     if (!CornersBelow(vertices.size()))
         return false;
-    const CVector3& p0 = vertices[m_corners[0].m_positionIndex];
-    const CVector3& p1 = vertices[m_corners[1].m_positionIndex];
-    const CVector3& p2 = vertices[m_corners[2].m_positionIndex];
-    const CVector3 cross = CrossOf(p0, p1, p2);
+    const CVector3 p[3] = {vertices[m_corners[0].m_positionIndex], vertices[m_corners[1].m_positionIndex],
+                           vertices[m_corners[2].m_positionIndex]};
+    return Update(&vertices, p, wantCentroid, wantNormal);
+}
+
+bool CTriangle::Update(const CVertexList* vertices, const CVector3* p, bool wantCentroid, bool wantNormal)
+{
+    m_vertices = vertices;
+    const CVector3 cross = CrossOf(p[0], p[1], p[2]);
     const float length = cross.Length();
     if (!(0.5F * length > kMinArea))
         return false;
@@ -94,8 +99,14 @@ bool CTriangle::Update(const CVertexList& vertices, bool wantCentroid, bool want
     if (wantNormal)
         m_normal = cross * (1.0F / length);
     if (wantCentroid)
-        m_centroid = (p0 + p1 + p2) * 0.33333334F;
+        m_centroid = (p[0] + p[1] + p[2]) * 0.33333334F;
     return true;
+}
+
+bool CTriangle::TexCoordsInline() const
+{
+    return !m_corners[0].m_texCoords.OnHeap() && !m_corners[1].m_texCoords.OnHeap() &&
+           !m_corners[2].m_texCoords.OnHeap();
 }
 
 void CTriangle::Link(const CSurfaceList* surfaces, std::int32_t surfaceIndex)

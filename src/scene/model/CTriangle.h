@@ -30,6 +30,9 @@ public:
     // Stores the vertex list; false when the area is not above 1e-9 (or a
     // corner lies outside the list), leaving normal and centroid as they were.
     bool Update(const CVertexList& vertices, bool wantCentroid, bool wantNormal);
+    // The same with the corners' positions looked up by the caller (p: corner 0, 1, 2), for
+    // a triangle finished while its model's list still grows elsewhere.
+    bool Update(const CVertexList* vertices, const CVector3* p, bool wantCentroid, bool wantNormal);
 
     // Half the cross product's length, from the current positions; 0 when
     // the positions cannot be read.
@@ -47,6 +50,8 @@ public:
     CVector3 Position(int k) const;
     // True when every corner's position index is below count.
     bool CornersBelow(std::size_t count) const;
+    // True when no corner keeps its texture coordinates on the heap.
+    bool TexCoordsInline() const;
 
     // The owning surface list and this triangle's surface index (link pass).
     void Link(const CSurfaceList* surfaces, std::int32_t surfaceIndex);

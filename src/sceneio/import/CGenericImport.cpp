@@ -433,8 +433,9 @@ void CGenericImport::BeginObject()
     m_staged.Clear();
     m_triangleOpen = false;
     m_model = CModel();
+    // Every flag is set here: workers finish triangles with them while the object arrives.
     m_editor.reset(new CModelEditor(m_model, ME_UPDATE_BOUNDS | ME_TANGENT_FRAMES | ME_DROP_DEGENERATE |
-                                                 ME_LINK_TRIANGLES));
+                                                 ME_LINK_TRIANGLES | ME_FLIP_V));
 }
 
 void CGenericImport::EndObject(const C3DTagValueTree* tree)
@@ -446,7 +447,6 @@ void CGenericImport::EndObject(const C3DTagValueTree* tree)
     m_editor->SetExtras(ExtrasText(tree));
     CloseSurfaceLookup();
     m_staged.Collect(*m_editor);
-    m_editor->SetFlag(ME_FLIP_V, true);
     m_editor->MarkAllSurfacesModified();
     CreatePendingGroups();
     m_editor.reset();
@@ -475,7 +475,7 @@ void CGenericImport::CloseSurfaceLookup()
     if (m_openSurface) {
         if (m_triangleOpen)
             m_staged.DropTriangle();
-        m_staged.HandOver(m_surfaceIndex);
+        m_staged.HandOver(m_surfaceIndex, *m_editor);
     }
     m_openSurface = nullptr;
     m_triangleOpen = false;
@@ -507,8 +507,7 @@ void CGenericImport::Position(std::uint32_t, const float* xyz)
 {
     if (!m_editor || !xyz)
         return;
-    const CVector3 v(xyz[0], xyz[1], xyz[2]);
-    m_editor->AddVertices(&v, 1);
+    m_staged.AddPosition(CVector3(xyz[0], xyz[1], xyz[2]));
 }
 
 void CGenericImport::BeginTriangle()
@@ -533,7 +532,7 @@ void CGenericImport::TriangleVertexPositionIndex(std::uint32_t index)
         return;
     }
     ++m_cornerIndex;
-    if (!m_editor || index >= m_editor->NumVertices()) {
+    if (!m_editor || index >= m_staged.Positions()) {
         m_cornerBad = true;
         m_malformed = true;
     }
@@ -563,7 +562,7 @@ void CGenericImport::EndTriangle(const C3DTagValueTree*)
     // A large surface goes to the workers in parts, so its triangles are made while it still
     // arrives rather than on one worker after it has ended.
     if (m_triangleOpen && m_staged.Collected() >= kTrianglesPerHandOver)
-        m_staged.HandOver(m_surfaceIndex);
+        m_staged.HandOver(m_surfaceIndex, *m_editor);
     m_triangleOpen = false;
     if (m_cornerIndex != 2)
         m_malformed = true;

@@ -39,7 +39,7 @@ void CStagedTriangles::SetTexCoord(int k, unsigned set, const CVector2& value)
                             static_cast<std::uint16_t>(set), value});
 }
 
-void CStagedTriangles::HandOver(std::size_t surface)
+void CStagedTriangles::HandOver(std::size_t surface, const CModelEditor& editor)
 {
     if (m_triangles.empty())
         return;
@@ -49,6 +49,9 @@ void CStagedTriangles::HandOver(std::size_t surface)
     build.surface = surface;
     build.triangles.swap(m_triangles);
     build.extras.swap(m_extras);
+    build.positions = &m_positions;
+    build.positionCount = m_positions.Size();
+    build.finisher = editor.FinishesTrianglesAlone() ? &editor : nullptr;
     m_triangles.reserve(expectedTriangles);
     build.work = CWorkerPool::Instance()->Post([&build] { Make(build); });
 }
@@ -57,11 +60,16 @@ void CStagedTriangles::Make(CBuild& build)
 {
     std::vector<CTriangle>& made = build.made;
     made.reserve(build.triangles.size());
+    const auto index = static_cast<std::int32_t>(build.surface);
     CTriangleVertex corners[3];
-    for (const std::array<CCorner, 3>& staged : build.triangles) {
+    std::size_t extra = 0;
+    for (std::size_t t = 0; t < build.triangles.size(); ++t) {
+        const std::array<CCorner, 3>& staged = build.triangles[t];
+        bool inside = true;
         for (int k = 0; k < 3; ++k) {
             const CCorner& from = staged[k];
             CTriangleVertex& to = corners[k];
+            inside = inside && from.position < build.positionCount;
             to.m_positionIndex = from.position;
             to.m_normal = from.normal;
             to.m_texCoord = from.texCoord;
@@ -71,10 +79,26 @@ void CStagedTriangles::Make(CBuild& build)
                 to.m_texCoords[0] = from.texCoord;
             }
         }
+        // The extra coordinates are listed in triangle order.
+        for (; extra < build.extras.size() && build.extras[extra].triangle == t; ++extra) {
+            const CExtraTexCoord& coordinate = build.extras[extra];
+            corners[coordinate.corner].m_texCoords[coordinate.set] = coordinate.value;
+        }
+        if (!inside)
+            continue;
         made.emplace_back(corners[0], corners[1], corners[2], true);
+        if (!build.finisher)
+            continue;
+        CTriangle& triangle = made.back();
+        const CStagedPositions& positions = *build.positions;
+        const CVector3 p[3] = {positions[staged[0].position], positions[staged[1].position],
+                               positions[staged[2].position]};
+        if (!build.finisher->FinishTriangle(triangle, index, p)) {
+            made.pop_back();
+            continue;
+        }
+        build.texCoordsInline = build.texCoordsInline && triangle.TexCoordsInline();
     }
-    for (const CExtraTexCoord& extra : build.extras)
-        made[extra.triangle].Corner(extra.corner).m_texCoords[extra.set] = extra.value;
     std::vector<std::array<CCorner, 3>>().swap(build.triangles);
     std::vector<CExtraTexCoord>().swap(build.extras);
 }
@@ -90,15 +114,24 @@ void CStagedTriangles::Collect(CModelEditor& editor)
                 failure = std::current_exception();
         }
     }
+    // No worker reads the positions now.
+    m_positions.MoveInto(editor);
     for (std::size_t first = 0; first < m_builds.size() && !failure;) {
         // The builds of one surface follow each other: its list is sized once for all of them.
         const std::size_t surface = m_builds[first].surface;
         std::size_t end = first;
         std::size_t total = 0;
-        for (; end < m_builds.size() && m_builds[end].surface == surface; ++end)
+        bool finished = true;
+        bool texCoordsInline = true;
+        for (; end < m_builds.size() && m_builds[end].surface == surface; ++end) {
             total += m_builds[end].made.size();
+            finished = finished && m_builds[end].finisher;
+            texCoordsInline = texCoordsInline && m_builds[end].texCoordsInline;
+        }
         if (surface < editor.NumSurfaces()) {
             std::vector<CTriangle>& triangles = editor.Surface(surface).Triangles();
+            // Triangles it had before were not finished with these.
+            finished = finished && triangles.empty();
             if (triangles.empty() && end == first + 1) {
                 triangles.swap(m_builds[first].made);
             } else {
@@ -110,6 +143,8 @@ void CStagedTriangles::Collect(CModelEditor& editor)
                     std::vector<CTriangle>().swap(made);
                 }
             }
+            if (finished)
+                editor.MarkSurfaceFinished(surface, texCoordsInline);
         }
         first = end;
     }
@@ -120,10 +155,12 @@ void CStagedTriangles::Collect(CModelEditor& editor)
 
 void CStagedTriangles::Clear()
 {
-    // Each handle waits for its worker, or withdraws work no worker took, as it goes.
+    // Each handle waits for its worker, or withdraws work no worker took, as it goes; the
+    // positions they read go after them.
     m_builds.clear();
     m_triangles.clear();
     m_extras.clear();
+    m_positions.Clear();
 }
 
 }  // namespace OrvalisSDK

@@ -9,16 +9,19 @@
 #include "core/threads/CWorkerPool.h"
 #include "scene/maths/CVector.h"
 #include "scene/model/CTriangle.h"
+#include "sceneio/import/CStagedPositions.h"
 
 namespace OrvalisSDK {
 
 class CModelEditor;
 
-// Collects the triangles of an object's surfaces as their corner events arrive, in a compact
-// form (a quarter of a finished triangle's size), and makes each surface's finished triangle
-// list on a worker of the pool once the receiver has done with the surface, while the next
-// surfaces arrive. Owns the collected corners and the lists being made until Collect hands
-// them to their surfaces; destroying it waits for the lists still being made and drops them.
+// Collects the positions and the triangles of an object's surfaces as their events arrive, the
+// triangles in a compact form (a quarter of a finished triangle's size), and makes each
+// surface's triangle list on a worker of the pool once the receiver has done with the surface,
+// while the next surfaces arrive; where the editor's passes allow, the worker also finishes
+// each triangle as it makes it, while the triangle is still in cache. Owns the positions, the
+// collected corners and the lists being made until Collect hands them to the model; destroying
+// it waits for the lists still being made and drops them.
 class CStagedTriangles {
 public:
     struct CCorner {
@@ -33,6 +36,9 @@ public:
     CStagedTriangles& operator=(const CStagedTriangles&) = delete;
     ~CStagedTriangles();
 
+    // The object's positions so far.
+    std::size_t Positions() const { return m_positions.Size(); }
+    void AddPosition(const CVector3& position) { m_positions.Add(position); }
     // Triangles collected since the last hand-over.
     std::size_t Collected() const { return m_triangles.size(); }
     // Starts a triangle at the end of the surface being collected (all corners zero).
@@ -43,11 +49,14 @@ public:
     // Sets a texture coordinate of the last triangle's corner k; sets above 0 are kept aside.
     void SetTexCoord(int k, unsigned set, const CVector2& value);
     // The triangles collected since the last hand-over are those of surface `surface`: their
-    // list is made on a worker. Nothing happens when there are none. Room for as many is kept
-    // for the next surface, since the surfaces of one file tend to be alike.
-    void HandOver(std::size_t surface);
-    // Waits for every list and appends each to its surface, in the order they were handed over;
-    // what a worker threw is rethrown here.
+    // list is made on a worker, and finished there with the editor's passes where it
+    // FinishesTrianglesAlone (it must not change until Collect). A triangle naming a position not
+    // added yet is dropped. Nothing happens when there are none. Room for as many is kept for
+    // the next surface, since the surfaces of one file tend to be alike.
+    void HandOver(std::size_t surface, const CModelEditor& editor);
+    // Appends the positions to the editor's model, waits for every list and appends each to its
+    // surface, in the order they were handed over, telling the editor which surfaces are
+    // finished; what a worker threw is rethrown here.
     void Collect(CModelEditor& editor);
     // Drops everything collected or being made.
     void Clear();
@@ -63,11 +72,16 @@ private:
         std::size_t surface = 0;
         std::vector<std::array<CCorner, 3>> triangles;
         std::vector<CExtraTexCoord> extras;
+        const CStagedPositions* positions = nullptr;
+        std::size_t positionCount = 0;           // positions added when the build was handed over
+        const CModelEditor* finisher = nullptr;  // finishes the made triangles, or null
         std::vector<CTriangle> made;
+        bool texCoordsInline = true;  // of the made triangles, when finished
         CWorkerPool::CPosted work;
     };
     static void Make(CBuild& build);
 
+    CStagedPositions m_positions;
     std::vector<std::array<CCorner, 3>> m_triangles;
     std::vector<CExtraTexCoord> m_extras;
     std::deque<CBuild> m_builds;  // a deque: a worker holds on to its element while more are added

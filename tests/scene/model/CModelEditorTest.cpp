@@ -336,6 +336,84 @@ TEST(CModelEditor, FinishMatchesPlainArithmeticBitForBit)
     EXPECT_GT(fallbacks, 0U);
 }
 
+// Triangles finished one by one as they arrive (positions looked up by the caller) come out as
+// the end of the edit finishes them, and the end leaves a surface so marked alone (v flipped
+// once); passes that read more than the triangle cannot run that way.
+TEST(CModelEditor, TrianglesFinishedOneByOneMatchTheEndOfTheEdit)
+{
+    std::uint32_t seed = 777;
+    const auto next = [&seed](float scale) {
+        seed = seed * 1103515245U + 12345U;
+        return (float((seed >> 8) & 0xFFFF) / 65535.0F - 0.5F) * scale;
+    };
+    std::vector<CVector3> positions;
+    for (int k = 0; k < 40; ++k)
+        positions.emplace_back(next(10.0F), next(10.0F), next(1.0F));
+    CSurface surface;
+    for (std::uint32_t t = 0; t < 300; ++t) {
+        CTriangleVertex corners[3];
+        for (int k = 0; k < 3; ++k) {
+            // Every tenth triangle repeats a corner: degenerate, dropped.
+            const std::uint32_t p = t % 10 == 0 && k == 2 ? (t * 7) % 40 : (t * 7 + std::uint32_t(k) * 13) % 40;
+            corners[k] = CTriangleVertex::CTriangleVertexWithTexCoord(p, CVector3(next(2), next(2), 1),
+                                                                      CVector2(next(4), next(4)));
+            if (t % 3 == 0)
+                corners[k].m_texCoords.assign(5, CVector2(next(1), next(1)));
+        }
+        surface.AddTriangle(CTriangle(corners[0], corners[1], corners[2]));
+    }
+    const unsigned flags = ME_UPDATE_BOUNDS | ME_DROP_DEGENERATE | ME_LINK_TRIANGLES | ME_FLIP_V | ME_TANGENT_FRAMES;
+    const CModel atEnd = Build(positions, {CSurface(), surface}, flags);
+
+    CModel oneByOne;
+    {
+        CModelEditor edit(oneByOne, flags);
+        ASSERT_TRUE(edit.FinishesTrianglesAlone());
+        edit.AddVertices(positions.data(), positions.size());
+        edit.AddSurface(CSurface(), 0);
+        edit.AddSurface(CSurface(), 0);
+        std::vector<CTriangle> kept;
+        bool texCoordsInline = true;
+        for (CTriangle t : static_cast<const CSurface&>(surface).Triangles()) {
+            const CVector3 p[3] = {positions[t.Corner(0).m_positionIndex], positions[t.Corner(1).m_positionIndex],
+                                   positions[t.Corner(2).m_positionIndex]};
+            if (!edit.FinishTriangle(t, 1, p))
+                continue;
+            texCoordsInline = texCoordsInline && t.TexCoordsInline();
+            kept.push_back(t);
+        }
+        edit.Surface(1).Triangles() = kept;
+        edit.MarkSurfaceFinished(1, texCoordsInline);
+    }
+    const auto& want = atEnd.Surface(1).Triangles();
+    const auto& got = oneByOne.Surface(1).Triangles();
+    ASSERT_EQ(got.size(), want.size());
+    ASSERT_LT(got.size(), 300U);
+    EXPECT_EQ(oneByOne.BoundingSphere().Radius(), atEnd.BoundingSphere().Radius());
+    for (std::size_t t = 0; t < got.size(); ++t) {
+        ASSERT_NE(got[t].VertexList(), nullptr);
+        EXPECT_EQ(got[t].VertexList()->data(), oneByOne.Vertices());
+        EXPECT_EQ(&got[t].Surface(), &oneByOne.Surface(1));
+        ASSERT_TRUE(SameBits(got[t].Normal(), want[t].Normal())) << t;
+        ASSERT_TRUE(SameBits(got[t].Centroid(), want[t].Centroid())) << t;
+        for (int c = 0; c < 3; ++c) {
+            const CTriangleVertex& g = got[t].Corner(c);
+            const CTriangleVertex& w = want[t].Corner(c);
+            ASSERT_EQ(g.m_positionIndex, w.m_positionIndex);
+            ASSERT_TRUE(SameBits(g.m_tangent, w.m_tangent)) << t << " " << c;
+            ASSERT_TRUE(SameBits(g.m_binormal, w.m_binormal)) << t << " " << c;
+            ASSERT_EQ(g.m_texCoords, w.m_texCoords) << t << " " << c;
+        }
+    }
+
+    for (const unsigned wholeSurface : {unsigned(ME_SMOOTH_NORMALS), unsigned(ME_PLANAR_TEXCOORDS),
+                                        unsigned(ME_PLANAR_VERTEX_TEXCOORD)}) {
+        CModel model;
+        CModelEditor edit(model, flags | wholeSurface);
+        EXPECT_FALSE(edit.FinishesTrianglesAlone()) << wholeSurface;
+    }
+}
+
 // A model large enough to be finished on several threads gives every surface exactly what the
 // same surface gets when finished alone on the calling thread.
 TEST(CModelEditorThreads, LargeModelFinishesLikeASmallOne)

@@ -161,7 +161,11 @@ TEST(ModelLoadingThreads, SurfacesOfAFileArriveWholeAndInOrder)
             const CSurface& surface = model->Surface(std::size_t(s));
             EXPECT_EQ(surface.Name(), "part_" + std::to_string(s));
             ASSERT_EQ(surface.NumTriangles(), std::size_t(2 * c.quads)) << s;
-            for (std::size_t t = 0; t < surface.NumTriangles(); ++t, quad += t % 2 == 0)
+            for (std::size_t t = 0; t < surface.NumTriangles(); ++t, quad += t % 2 == 0) {
+                // Finished: face normal, owning surface, v flipped, tangent along u.
+                const CTriangle& triangle = surface.Triangles()[t];
+                ASSERT_EQ(triangle.Normal(), CVector3(0, 0, 1)) << s << " " << t;
+                ASSERT_EQ(&triangle.Surface(), &surface);
                 for (int k = 0; k < 3; ++k) {
                     const CTriangleVertex& corner = surface.Triangles()[t].Corner(k);
                     ASSERT_EQ(corner.m_positionIndex / 4, quad) << "surface " << s << " triangle " << t;
@@ -172,7 +176,10 @@ TEST(ModelLoadingThreads, SurfacesOfAFileArriveWholeAndInOrder)
                     ASSERT_EQ(corner.m_normal[2], s % 2 ? -1.0f : 1.0f);
                     ASSERT_EQ(corner.m_texCoords.size(), 1u);
                     ASSERT_EQ(corner.m_texCoords[0][0], 0.25f * float(v & 1));
+                    ASSERT_EQ(corner.m_texCoords[0][1], 1.0f - 0.5f * float(v >> 1));
+                    ASSERT_GT(corner.m_tangent[0], 0.99f);
                 }
+            }
         }
     }
 }
