@@ -20,6 +20,14 @@ bool CStagedPositions::Add(const CVector3& position)
     return true;
 }
 
+CStagedPositions::CView CStagedPositions::View() const
+{
+    CView view;
+    view.m_chunks = m_chunks.get();
+    view.m_size = m_size;
+    return view;
+}
+
 void CStagedPositions::MoveInto(CModelEditor& editor)
 {
     for (std::size_t first = 0; first < m_size; first += kChunkMask + 1)

@@ -19,10 +19,27 @@ public:
     // Entries are numbered by 32-bit corner indices: no more than this many are kept.
     static constexpr std::uint64_t kMaxEntries = std::uint64_t(1) << 32;
 
+    // The entries added so far, for a reader on another thread: it reads nothing of this object
+    // itself, whose count changes with every entry added.
+    class CView {
+    public:
+        CView() = default;
+        std::size_t Size() const { return m_size; }
+        const CVector3& operator[](std::size_t index) const
+        {
+            return m_chunks[index >> kChunkBits][index & kChunkMask];
+        }
+
+    private:
+        friend class CStagedPositions;
+        const std::unique_ptr<CVector3[]>* m_chunks = nullptr;
+        std::size_t m_size = 0;
+    };
+
     std::size_t Size() const { return m_size; }
+    CView View() const;
     // False (nothing kept) once kMaxEntries are held.
     bool Add(const CVector3& position);
-    const CVector3& operator[](std::size_t index) const { return m_chunks[index >> kChunkBits][index & kChunkMask]; }
     // Appends every entry to the editor's model and empties the list.
     void MoveInto(CModelEditor& editor);
     void Clear();

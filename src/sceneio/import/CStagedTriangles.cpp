@@ -49,8 +49,7 @@ void CStagedTriangles::HandOver(std::size_t surface, const CModelEditor& editor)
     build.surface = surface;
     build.triangles.swap(m_triangles);
     build.extras.swap(m_extras);
-    build.positions = &m_positions;
-    build.positionCount = m_positions.Size();
+    build.positions = m_positions.View();
     build.finisher = editor.FinishesTrianglesAlone() ? &editor : nullptr;
     m_triangles.reserve(expectedTriangles);
     build.work = CWorkerPool::Instance()->Post([&build] { Make(build); });
@@ -58,9 +57,14 @@ void CStagedTriangles::HandOver(std::size_t surface, const CModelEditor& editor)
 
 void CStagedTriangles::Make(CBuild& build)
 {
-    std::vector<CTriangle>& made = build.made;
+    // Builds lie side by side: what is written for every triangle stays in locals until the end,
+    // off the cache lines of the builds other workers are making.
+    std::vector<CTriangle> made;
     made.reserve(build.triangles.size());
+    const CStagedPositions::CView positions = build.positions;
+    const CModelEditor* finisher = build.finisher;
     const auto index = static_cast<std::int32_t>(build.surface);
+    bool texCoordsInline = true;
     CTriangleVertex corners[3];
     std::size_t extra = 0;
     for (std::size_t t = 0; t < build.triangles.size(); ++t) {
@@ -69,7 +73,7 @@ void CStagedTriangles::Make(CBuild& build)
         for (int k = 0; k < 3; ++k) {
             const CCorner& from = staged[k];
             CTriangleVertex& to = corners[k];
-            inside = inside && from.position < build.positionCount;
+            inside = inside && from.position < positions.Size();
             to.m_positionIndex = from.position;
             to.m_normal = from.normal;
             to.m_texCoord = from.texCoord;
@@ -87,18 +91,19 @@ void CStagedTriangles::Make(CBuild& build)
         if (!inside)
             continue;
         made.emplace_back(corners[0], corners[1], corners[2], true);
-        if (!build.finisher)
+        if (!finisher)
             continue;
         CTriangle& triangle = made.back();
-        const CStagedPositions& positions = *build.positions;
         const CVector3 p[3] = {positions[staged[0].position], positions[staged[1].position],
                                positions[staged[2].position]};
-        if (!build.finisher->FinishTriangle(triangle, index, p)) {
+        if (!finisher->FinishTriangle(triangle, index, p)) {
             made.pop_back();
             continue;
         }
-        build.texCoordsInline = build.texCoordsInline && triangle.TexCoordsInline();
+        texCoordsInline = texCoordsInline && triangle.TexCoordsInline();
     }
+    build.made.swap(made);
+    build.texCoordsInline = texCoordsInline;
     std::vector<std::array<CCorner, 3>>().swap(build.triangles);
     std::vector<CExtraTexCoord>().swap(build.extras);
 }

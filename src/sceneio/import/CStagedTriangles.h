@@ -72,8 +72,7 @@ private:
         std::size_t surface = 0;
         std::vector<std::array<CCorner, 3>> triangles;
         std::vector<CExtraTexCoord> extras;
-        const CStagedPositions* positions = nullptr;
-        std::size_t positionCount = 0;           // positions added when the build was handed over
+        CStagedPositions::CView positions;       // those added when the build was handed over
         const CModelEditor* finisher = nullptr;  // finishes the made triangles, or null
         std::vector<CTriangle> made;
         bool texCoordsInline = true;  // of the made triangles, when finished

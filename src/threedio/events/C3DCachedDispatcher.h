@@ -125,6 +125,8 @@ private:
         void Clear();
     };
 
+    static constexpr std::size_t kCacheLine = 64;
+
     bool SourceHas(unsigned bit) const { return (m_sourceMode & bit) != 0; }
     CTriangle* OpenTriangle();
     // Where the open triangle's next corner of a set goes.
@@ -152,28 +154,33 @@ private:
     void RunHandOvers();
     void Absorb(CHandOver& handOver);
 
+    // While streaming, the replaying worker reads the first group and owns the second, and the
+    // importer's thread writes the third with every event: each group starts a cache line of its
+    // own, so neither thread's writes evict what the other reads.
     C3DDataDispatcher* m_target;
     unsigned m_sourceMode;
     bool m_ownsTarget;
-    CWeldList<3> m_positions;
+
+    alignas(kCacheLine) CWeldList<3> m_positions;
     CWeldList<3> m_normals;
     CWeldList<4> m_texCoords;
-    std::vector<std::unique_ptr<CSurface>> m_surfaces;
     std::vector<C3DTagValueTree*> m_trees;
+
+    alignas(kCacheLine) std::vector<std::unique_ptr<CSurface>> m_surfaces;
     std::uint32_t m_objectTree = kAbsentIndex;
     CSurface* m_surface = nullptr;
     bool m_triangleOpen = false;
     unsigned m_positionCorner = 0;
     unsigned m_normalCorner = 0;
     std::vector<unsigned> m_texCoordCorners;
-
     bool m_streaming = false;
     CHandOver m_pending;
     std::size_t m_received[3] = {0, 0, 0};
     std::uint64_t m_named[3] = {0, 0, 0};
     const C3DTagValueTree* m_lastTree = nullptr;  // the tree kept last (owned by a hand-over or m_trees)
     std::uint32_t m_treeCount = 0;
-    std::mutex m_handOverMutex;  // guards the two below
+
+    alignas(kCacheLine) std::mutex m_handOverMutex;  // guards the two below
     std::deque<CHandOver> m_handOvers;
     bool m_replaying = false;       // a worker runs the hand-overs (or is about to)
     CWorkerPool::CPosted m_replay;  // that worker's work
