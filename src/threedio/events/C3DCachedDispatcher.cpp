@@ -28,6 +28,10 @@ unsigned BucketOf(float key)
 }
 
 constexpr std::uint32_t kAbsent = C3DDataDispatcher::kAbsentIndex;
+// Replayed surfaces kept for reuse, and the most chunks a kept one may hold per list: a
+// surface far larger than the rest is not worth its room.
+constexpr std::size_t kSpareSurfaces = 8;
+constexpr std::size_t kSpareChunks = 4;
 
 }  // namespace
 
@@ -176,11 +180,34 @@ void C3DCachedDispatcher::EndObject(const C3DTagValueTree* tree)
     ResetCache();
 }
 
+void C3DCachedDispatcher::CSurface::Reuse()
+{
+    setNames.clear();
+    triangles.reuse();
+    texCoordIndices.reuse();
+    numSets = 0;
+    setsFixed = false;
+    twoSided = false;
+    reverseBackTextures = false;
+    frontMaterial.clear();
+    backMaterial.clear();
+    tree = kAbsent;
+    ended = false;
+}
+
 void C3DCachedDispatcher::BeginSurface()
 {
     if (m_surfaces.size() == m_surfaces.capacity())
         m_surfaces.reserve(m_surfaces.capacity() + 1024);
-    m_surfaces.emplace_back(new CSurface);
+    std::unique_ptr<CSurface> surface;
+    if (m_streaming) {
+        std::lock_guard<std::mutex> lock(m_handOverMutex);
+        if (!m_spareSurfaces.empty()) {
+            surface = std::move(m_spareSurfaces.back());
+            m_spareSurfaces.pop_back();
+        }
+    }
+    m_surfaces.push_back(surface ? std::move(surface) : std::unique_ptr<CSurface>(new CSurface));
     m_surface = m_surfaces.back().get();
     m_triangleOpen = false;
 }
@@ -397,6 +424,7 @@ void C3DCachedDispatcher::ResetCache()
         std::lock_guard<std::mutex> lock(m_handOverMutex);
         m_handOvers.clear();
         m_replaying = false;
+        m_spareSurfaces.clear();
     }
     m_pending = CHandOver();
     m_streaming = false;
@@ -508,8 +536,14 @@ void C3DCachedDispatcher::StreamEndedSurface()
     m_surfaces.pop_back();
     for (std::uint64_t& named : m_named)
         named = 0;
+    std::size_t sizes[3];
+    for (unsigned list = 0; list < 3; ++list)
+        sizes[list] = m_pending.lists[list].size();
     HandOver(std::move(m_pending));
+    // The surfaces of one file tend to be alike: room for as many entries as the last one had.
     m_pending = CHandOver();
+    for (unsigned list = 0; list < 3; ++list)
+        m_pending.lists[list].reserve(sizes[list]);
 }
 
 void C3DCachedDispatcher::HandOver(CHandOver&& handOver)
@@ -578,8 +612,16 @@ void C3DCachedDispatcher::Absorb(CHandOver& handOver)
     }
     m_trees.insert(m_trees.end(), handOver.trees.begin(), handOver.trees.end());
     handOver.trees.clear();
-    if (handOver.surface)
-        ReplaySurface(*handOver.surface);
+    if (!handOver.surface)
+        return;
+    ReplaySurface(*handOver.surface);
+    CSurface& surface = *handOver.surface;
+    if (surface.triangles.chunks() > kSpareChunks || surface.texCoordIndices.chunks() > kSpareChunks)
+        return;
+    surface.Reuse();
+    std::lock_guard<std::mutex> lock(m_handOverMutex);
+    if (m_spareSurfaces.size() < kSpareSurfaces)
+        m_spareSurfaces.push_back(std::move(handOver.surface));
 }
 
 void C3DCachedDispatcher::Settle()

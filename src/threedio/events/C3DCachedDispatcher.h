@@ -100,6 +100,8 @@ private:
         std::string backMaterial;
         std::uint32_t tree = kAbsentIndex;
         bool ended = false;
+        // Empties the surface for the next one, keeping its lists' room.
+        void Reuse();
     };
     // What the importer's thread hands over to the replaying worker: the list entries and kept
     // trees received since the last hand-over, then (unless it only brings those up to date)
@@ -180,8 +182,11 @@ private:
     const C3DTagValueTree* m_lastTree = nullptr;  // the tree kept last (owned by a hand-over or m_trees)
     std::uint32_t m_treeCount = 0;
 
-    alignas(kCacheLine) std::mutex m_handOverMutex;  // guards the two below
+    alignas(kCacheLine) std::mutex m_handOverMutex;  // guards the three below
     std::deque<CHandOver> m_handOvers;
+    // Surfaces the worker has replayed, for the importer's thread to fill again: their room was
+    // touched lately, so it is neither allocated nor faulted in again.
+    std::vector<std::unique_ptr<CSurface>> m_spareSurfaces;
     bool m_replaying = false;       // a worker runs the hand-overs (or is about to)
     CWorkerPool::CPosted m_replay;  // that worker's work
 };

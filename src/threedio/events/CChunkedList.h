@@ -24,6 +24,9 @@ public:
         return slot;
     }
     T& back() { return (*this)[m_size - 1]; }
+    std::size_t chunks() const { return m_chunks.size(); }
+    // Empties the list, keeping its chunks for the entries that come next.
+    void reuse() { m_size = 0; }
     void clear()
     {
         m_chunks.clear();

@@ -282,8 +282,12 @@ void PlayObject(C3DDataDispatcher& cache, C3DImportFactory& factory, int surface
         const float uv[4] = {float(s) / 8, 0.5f, 0, 0};
         cache.TexCoord(std::uint32_t(s), uv);
         cache.BeginSurface();
-        cache.TexCoordSetName(0, "texcoord", 1);
-        for (int t = 0; t < 2; ++t) {
+        // Past the first four, surfaces differ in what they declare and hold, so that one filled
+        // again after another shows anything left over.
+        const int vary = s < 4 ? 0 : s;
+        if (vary % 3 != 2)
+            cache.TexCoordSetName(0, "texcoord", 1);
+        for (int t = 0; t < 2 + vary % 3; ++t) {
             cache.BeginTriangle();
             const std::uint32_t corners[3] = {0, 1, std::uint32_t(s + 2)};
             for (std::uint32_t corner : corners) {
@@ -293,7 +297,8 @@ void PlayObject(C3DDataDispatcher& cache, C3DImportFactory& factory, int surface
             }
             cache.EndTriangle(tree(t ? "odd" : "even"));
         }
-        cache.EndSurface(s % 2 == 0, false, "mat", nullptr, tree("s" + std::to_string(s)));
+        cache.EndSurface(s % 2 == 0, vary % 5 == 1, "mat", vary % 3 == 1 ? "back" : nullptr,
+                         tree("s" + std::to_string(s)));
         if (s == lateNormal)
             cache.Normal(std::uint32_t(s), n);
     }
