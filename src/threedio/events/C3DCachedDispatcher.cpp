@@ -30,8 +30,10 @@ unsigned BucketOf(float key)
 constexpr std::uint32_t kAbsent = C3DDataDispatcher::kAbsentIndex;
 // Replayed surfaces kept for reuse, and the most chunks a kept one may hold per list: a
 // surface far larger than the rest is not worth its room.
-constexpr std::size_t kSpareSurfaces = 8;
+constexpr std::size_t kSpareSurfaces = 32;
 constexpr std::size_t kSpareChunks = 4;
+// Ended surfaces wait until together they hold this many triangles before the worker gets them.
+constexpr std::size_t kHandOverTriangles = 8192;
 
 }  // namespace
 
@@ -427,6 +429,8 @@ void C3DCachedDispatcher::ResetCache()
         m_spareSurfaces.clear();
     }
     m_pending = CHandOver();
+    m_queued.clear();
+    m_queuedTriangles = 0;
     m_streaming = false;
     for (unsigned list = 0; list < 3; ++list)
         m_received[list] = m_named[list] = 0;
@@ -539,22 +543,30 @@ void C3DCachedDispatcher::StreamEndedSurface()
     std::size_t sizes[3];
     for (unsigned list = 0; list < 3; ++list)
         sizes[list] = m_pending.lists[list].size();
-    HandOver(std::move(m_pending));
+    m_queuedTriangles += m_pending.surface->triangles.size();
+    m_queued.push_back(std::move(m_pending));
     // The surfaces of one file tend to be alike: room for as many entries as the last one had.
     m_pending = CHandOver();
     for (unsigned list = 0; list < 3; ++list)
         m_pending.lists[list].reserve(sizes[list]);
+    if (m_queuedTriangles >= kHandOverTriangles)
+        HandOverQueued();
 }
 
-void C3DCachedDispatcher::HandOver(CHandOver&& handOver)
+void C3DCachedDispatcher::HandOverQueued()
 {
+    if (m_queued.empty())
+        return;
     bool start = false;
     {
         std::lock_guard<std::mutex> lock(m_handOverMutex);
-        m_handOvers.push_back(std::move(handOver));
+        for (CHandOver& handOver : m_queued)
+            m_handOvers.push_back(std::move(handOver));
         start = !m_replaying;
         m_replaying = true;
     }
+    m_queued.clear();
+    m_queuedTriangles = 0;
     if (start) {
         // The worker that ran the last batch has finished or is about to: collect it (and what
         // it threw) before handing the next run to the pool.
@@ -628,6 +640,7 @@ void C3DCachedDispatcher::Settle()
 {
     if (!m_streaming)
         return;
+    HandOverQueued();
     m_replay.Wait();
     Absorb(m_pending);
     m_pending = CHandOver();

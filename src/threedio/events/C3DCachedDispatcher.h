@@ -144,14 +144,15 @@ private:
     // per list, and the surface's highest entry named, plus one, per list.
     void NoteIndex(unsigned list, std::uint32_t index);
     void PushListEntry(unsigned list, std::uint32_t index, const float* value, unsigned size);
-    // Hands over the ended current surface, or stops streaming where it cannot go yet.
+    // Queues the ended current surface for the worker, or stops streaming where it cannot go yet.
     void StreamEndedSurface();
+    // Hands the queued surfaces to the worker at once: one wake-up for several small surfaces.
+    void HandOverQueued();
     // Waits until the worker has replayed everything handed over, then brings the lists and
     // trees up to date on this thread: afterwards the cache is as if nothing had streamed.
     void Settle();
     // Stops streaming for the rest of the object (settling first).
     void StopStreaming();
-    void HandOver(CHandOver&& handOver);
     // Worker side: replays hand-overs until none is left.
     void RunHandOvers();
     void Absorb(CHandOver& handOver);
@@ -177,6 +178,8 @@ private:
     std::vector<unsigned> m_texCoordCorners;
     bool m_streaming = false;
     CHandOver m_pending;
+    std::vector<CHandOver> m_queued;  // ended surfaces not handed over yet, oldest first
+    std::size_t m_queuedTriangles = 0;
     std::size_t m_received[3] = {0, 0, 0};
     std::uint64_t m_named[3] = {0, 0, 0};
     const C3DTagValueTree* m_lastTree = nullptr;  // the tree kept last (owned by a hand-over or m_trees)
