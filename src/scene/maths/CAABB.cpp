@@ -1,6 +1,11 @@
 #include "scene/maths/CAABB.h"
 
 #include "scene/maths/CMatrix.h"
+#include "scene/maths/PointParts.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace OrvalisSDK {
 
@@ -40,17 +45,39 @@ CAABB CAABB::FromPoints(const CVector3* points, std::size_t count)
         return box;
     // The same comparisons as Add, without its branches, so a model's millions of points go at
     // memory speed: a point is below the minimum or above the maximum, never both, and a NaN
-    // compares false and changes nothing (one that came first stays, as with Add).
-    float low[3] = {points[0][0], points[0][1], points[0][2]};
-    float high[3] = {low[0], low[1], low[2]};
-    for (std::size_t k = 1; k < count; ++k)
-        for (int axis = 0; axis < 3; ++axis) {
-            const float v = points[k][axis];
-            low[axis] = v < low[axis] ? v : low[axis];
-            high[axis] = v > high[axis] ? v : high[axis];
-        }
-    box.Add(CVector3(low[0], low[1], low[2]));
-    box.Add(CVector3(high[0], high[1], high[2]));
+    // compares false and changes nothing (one that came first stays, as with Add). Parts after
+    // the first start from infinities, which any other value replaces and a NaN does not, so
+    // folding their results in order gives what one walk over all points gives, bit for bit.
+    struct CBounds {
+        float low[3], high[3];
+    };
+    const auto fold = [points](CBounds& bounds, std::size_t first, std::size_t end) {
+        for (std::size_t k = first; k < end; ++k)
+            for (int axis = 0; axis < 3; ++axis) {
+                const float v = points[k][axis];
+                bounds.low[axis] = v < bounds.low[axis] ? v : bounds.low[axis];
+                bounds.high[axis] = v > bounds.high[axis] ? v : bounds.high[axis];
+            }
+    };
+    CBounds all{{points[0][0], points[0][1], points[0][2]}, {points[0][0], points[0][1], points[0][2]}};
+    if (PointPartCount(count) == 1) {
+        fold(all, 1, count);
+    } else {
+        const float inf = std::numeric_limits<float>::infinity();
+        std::vector<CBounds> parts(PointPartCount(count), CBounds{{inf, inf, inf}, {-inf, -inf, -inf}});
+        ForEachPointPart(count, [&](std::size_t part, std::size_t first, std::size_t end) {
+            CBounds bounds = parts[part];
+            fold(bounds, std::max<std::size_t>(first, 1), end);
+            parts[part] = bounds;
+        });
+        for (const CBounds& b : parts)
+            for (int axis = 0; axis < 3; ++axis) {
+                all.low[axis] = b.low[axis] < all.low[axis] ? b.low[axis] : all.low[axis];
+                all.high[axis] = b.high[axis] > all.high[axis] ? b.high[axis] : all.high[axis];
+            }
+    }
+    box.Add(CVector3(all.low[0], all.low[1], all.low[2]));
+    box.Add(CVector3(all.high[0], all.high[1], all.high[2]));
     return box;
 }
 

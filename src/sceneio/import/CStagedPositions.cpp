@@ -30,6 +30,7 @@ CStagedPositions::CView CStagedPositions::View() const
 
 void CStagedPositions::MoveInto(CModelEditor& editor)
 {
+    editor.ReserveVertices(editor.NumVertices() + m_size);
     for (std::size_t first = 0; first < m_size; first += kChunkMask + 1)
         editor.AddVertices(m_chunks[first >> kChunkBits].get(), std::min(kChunkMask + 1, m_size - first));
     Clear();

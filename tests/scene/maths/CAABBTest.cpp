@@ -45,7 +45,20 @@ TEST(CAABB, FromPointsEqualsAddingEachPoint)
         {CVector3(1, 1, 1), CVector3(nan, nan, nan), CVector3(3, -3, 0)},
         {CVector3(0, -0.0f, 0), CVector3(-0.0f, 0, -0.0f)},
     };
-    for (const auto& points : cases) {
+    // Lists long enough to be measured in parts on several threads: NaNs (one first, others
+    // opening later parts), signed zeros and infinities spread over the parts.
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<std::vector<CVector3>> large(2);
+    for (std::size_t k = 0; k < 700000; ++k) {
+        const float x = float((k * 7919) % 1000) - 500.0f;
+        large[0].emplace_back(x, k % 131072 == 0 ? nan : -x * 0.5f, k % 3 ? -0.0f : 0.0f);
+    }
+    large[0][400000] = CVector3(inf, -inf, 0);
+    large[1] = large[0];
+    large[1][0] = CVector3(nan, nan, nan);
+    std::vector<std::vector<CVector3>> all = cases;
+    all.insert(all.end(), large.begin(), large.end());
+    for (const auto& points : all) {
         CAABB added;
         for (const CVector3& p : points)
             added.Add(p);

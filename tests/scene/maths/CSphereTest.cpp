@@ -1,8 +1,13 @@
 #include "scene/maths/CSphere.h"
 
 #include "SceneTestSupport.h"
+#include "scene/maths/CAABB.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 using namespace OrvalisSDK;
 using namespace OrvalisSDK::SceneTest;
@@ -28,6 +33,22 @@ TEST(CSphere, FromPointsUsesBoxCentre)
     const CSphere s = CSphere::FromPoints(pts, 4);
     ExpectNear(s.Centre(), CVector3(2, 0, 0));
     EXPECT_FLOAT_EQ(s.Radius(), 3.0F);
+}
+
+// A list measured in parts on several threads gives the radius one walk over it gives.
+TEST(CSphere, LargeListGivesTheRadiusOfOneWalk)
+{
+    std::vector<CVector3> pts;
+    for (std::size_t k = 0; k < 600000; ++k)
+        pts.emplace_back(float((k * 7919) % 1000) * 0.01f, float(k % 977) * -0.02f, k % 5 ? 0.0f : 3.0f);
+    pts[450000] = CVector3(40, -30, 2);
+    const CSphere s = CSphere::FromPoints(pts.data(), pts.size());
+    const CVector3 centre = CAABB::FromPoints(pts.data(), pts.size()).Centre();
+    float best = 0.0F;
+    for (const CVector3& p : pts)
+        best = std::max(best, (p - centre).LengthSquared());
+    EXPECT_EQ(s.Centre(), centre);
+    EXPECT_EQ(s.Radius(), std::sqrt(best));
 }
 
 TEST(CSphere, TransformTakesLargestAxisRadius)
