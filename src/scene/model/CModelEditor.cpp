@@ -146,11 +146,6 @@ void CModelEditor::AddVertices(const CVector3* positions, std::size_t n)
     m_model.AppendVertices(positions, n);
 }
 
-void CModelEditor::ReserveVertices(std::size_t n)
-{
-    m_model.m_vertices->reserve(n);
-}
-
 CSurface& CModelEditor::Surface(std::size_t i)
 {
     m_modified.insert(i);

@@ -47,8 +47,6 @@ public:
     // Writable positions; null when there are none.
     CVector3* Vertices();
     void AddVertices(const CVector3* positions, std::size_t n);
-    // Room for n positions in all, so that adding them in parts moves none of them.
-    void ReserveVertices(std::size_t n);
 
     // Marks surface i modified and returns it (no range check).
     CSurface& Surface(std::size_t i);

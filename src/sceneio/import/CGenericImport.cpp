@@ -507,7 +507,11 @@ void CGenericImport::Position(std::uint32_t, const float* xyz)
 {
     if (!m_editor || !xyz)
         return;
-    m_staged.AddPosition(CVector3(xyz[0], xyz[1], xyz[2]));
+    // Into the model as they come (its list may move while it grows), and into a list that
+    // never moves for the workers finishing triangles meanwhile.
+    const CVector3 v(xyz[0], xyz[1], xyz[2]);
+    m_editor->AddVertices(&v, 1);
+    m_staged.AddPosition(v);
 }
 
 void CGenericImport::BeginTriangle()

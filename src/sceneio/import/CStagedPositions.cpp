@@ -1,9 +1,5 @@
 #include "sceneio/import/CStagedPositions.h"
 
-#include "scene/model/CModelEditor.h"
-
-#include <algorithm>
-
 namespace OrvalisSDK {
 
 bool CStagedPositions::Add(const CVector3& position)
@@ -26,14 +22,6 @@ CStagedPositions::CView CStagedPositions::View() const
     view.m_chunks = m_chunks.get();
     view.m_size = m_size;
     return view;
-}
-
-void CStagedPositions::MoveInto(CModelEditor& editor)
-{
-    editor.ReserveVertices(editor.NumVertices() + m_size);
-    for (std::size_t first = 0; first < m_size; first += kChunkMask + 1)
-        editor.AddVertices(m_chunks[first >> kChunkBits].get(), std::min(kChunkMask + 1, m_size - first));
-    Clear();
 }
 
 void CStagedPositions::Clear()

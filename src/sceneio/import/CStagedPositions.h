@@ -8,10 +8,8 @@
 
 namespace OrvalisSDK {
 
-class CModelEditor;
-
-// The positions of the object being received, kept apart from its model until the object ends.
-// An entry never moves once added, so workers finishing triangles read the entries their
+// A copy of the positions of the object being received, while its model's list still grows and
+// moves. An entry never moves once added, so workers finishing triangles read the entries their
 // corners name while more are added on the receiving thread: an entry is read only after its
 // addition was handed to the reader (as posting work to the pool does). Owns its entries.
 class CStagedPositions {
@@ -40,8 +38,6 @@ public:
     CView View() const;
     // False (nothing kept) once kMaxEntries are held.
     bool Add(const CVector3& position);
-    // Appends every entry to the editor's model and empties the list.
-    void MoveInto(CModelEditor& editor);
     void Clear();
 
 private:

@@ -119,8 +119,8 @@ void CStagedTriangles::Collect(CModelEditor& editor)
                 failure = std::current_exception();
         }
     }
-    // No worker reads the positions now.
-    m_positions.MoveInto(editor);
+    // No worker reads the positions now; the model has its own.
+    m_positions.Clear();
     for (std::size_t first = 0; first < m_builds.size() && !failure;) {
         // The builds of one surface follow each other: its list is sized once for all of them.
         const std::size_t surface = m_builds[first].surface;

@@ -15,13 +15,13 @@ namespace OrvalisSDK {
 
 class CModelEditor;
 
-// Collects the positions and the triangles of an object's surfaces as their events arrive, the
-// triangles in a compact form (a quarter of a finished triangle's size), and makes each
-// surface's triangle list on a worker of the pool once the receiver has done with the surface,
-// while the next surfaces arrive; where the editor's passes allow, the worker also finishes
-// each triangle as it makes it, while the triangle is still in cache. Owns the positions, the
-// collected corners and the lists being made until Collect hands them to the model; destroying
-// it waits for the lists still being made and drops them.
+// Keeps a copy of an object's positions and collects the triangles of its surfaces as their
+// events arrive, the triangles in a compact form (a quarter of a finished triangle's size), and
+// makes each surface's triangle list on a worker of the pool once the receiver has done with
+// the surface, while the next surfaces arrive; where the editor's passes allow, the worker also
+// finishes each triangle as it makes it, while the triangle is still in cache. Owns the
+// positions, the collected corners and the lists being made until Collect hands the lists to
+// the model; destroying it waits for the lists still being made and drops them.
 class CStagedTriangles {
 public:
     struct CCorner {
@@ -54,9 +54,9 @@ public:
     // added yet is dropped. Nothing happens when there are none. Room for as many is kept for
     // the next surface, since the surfaces of one file tend to be alike.
     void HandOver(std::size_t surface, const CModelEditor& editor);
-    // Appends the positions to the editor's model, waits for every list and appends each to its
-    // surface, in the order they were handed over, telling the editor which surfaces are
-    // finished; what a worker threw is rethrown here.
+    // Waits for every list and appends each to its surface, in the order they were handed over,
+    // telling the editor which surfaces are finished, and drops the positions; what a worker
+    // threw is rethrown here.
     void Collect(CModelEditor& editor);
     // Drops everything collected or being made.
     void Clear();
