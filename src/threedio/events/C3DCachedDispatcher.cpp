@@ -32,6 +32,9 @@ constexpr std::uint32_t kAbsent = C3DDataDispatcher::kAbsentIndex;
 // surface far larger than the rest is not worth its room.
 constexpr std::size_t kSpareSurfaces = 32;
 constexpr std::size_t kSpareChunks = 4;
+// The same for hand-overs, and the most entries a kept one's list may have room for.
+constexpr std::size_t kSpareHandOvers = 32;
+constexpr std::size_t kSpareEntries = 65536;
 // Ended surfaces wait until together they hold this many triangles before the worker gets them.
 constexpr std::size_t kHandOverTriangles = 8192;
 
@@ -427,6 +430,7 @@ void C3DCachedDispatcher::ResetCache()
         m_handOvers.clear();
         m_replaying = false;
         m_spareSurfaces.clear();
+        m_spareHandOvers.clear();
     }
     m_pending = CHandOver();
     m_queued.clear();
@@ -545,8 +549,15 @@ void C3DCachedDispatcher::StreamEndedSurface()
         sizes[list] = m_pending.lists[list].size();
     m_queuedTriangles += m_pending.surface->triangles.size();
     m_queued.push_back(std::move(m_pending));
-    // The surfaces of one file tend to be alike: room for as many entries as the last one had.
     m_pending = CHandOver();
+    {
+        std::lock_guard<std::mutex> lock(m_handOverMutex);
+        if (!m_spareHandOvers.empty()) {
+            m_pending = std::move(m_spareHandOvers.back());
+            m_spareHandOvers.pop_back();
+        }
+    }
+    // The surfaces of one file tend to be alike: room for as many entries as the last one had.
     for (unsigned list = 0; list < 3; ++list)
         m_pending.lists[list].reserve(sizes[list]);
     if (m_queuedTriangles >= kHandOverTriangles)
@@ -590,6 +601,7 @@ void C3DCachedDispatcher::RunHandOvers()
         }
         try {
             Absorb(handOver);
+            Recycle(handOver);
         } catch (...) {
             // Nothing more is replayed: the failure reaches the importer's thread at its next
             // wait, and the object is dropped there.
@@ -624,16 +636,34 @@ void C3DCachedDispatcher::Absorb(CHandOver& handOver)
     }
     m_trees.insert(m_trees.end(), handOver.trees.begin(), handOver.trees.end());
     handOver.trees.clear();
-    if (!handOver.surface)
-        return;
-    ReplaySurface(*handOver.surface);
-    CSurface& surface = *handOver.surface;
-    if (surface.triangles.chunks() > kSpareChunks || surface.texCoordIndices.chunks() > kSpareChunks)
-        return;
-    surface.Reuse();
-    std::lock_guard<std::mutex> lock(m_handOverMutex);
-    if (m_spareSurfaces.size() < kSpareSurfaces)
-        m_spareSurfaces.push_back(std::move(handOver.surface));
+    if (handOver.surface)
+        ReplaySurface(*handOver.surface);
+}
+
+void C3DCachedDispatcher::Recycle(CHandOver& handOver)
+{
+    std::unique_ptr<CSurface>& surface = handOver.surface;
+    if (surface && surface->triangles.chunks() <= kSpareChunks && surface->texCoordIndices.chunks() <= kSpareChunks)
+        surface->Reuse();
+    else
+        surface.reset();
+    bool keepLists = true;
+    for (std::vector<CListEntry>& list : handOver.lists) {
+        keepLists = keepLists && list.capacity() <= kSpareEntries;
+        list.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_handOverMutex);
+        if (surface && m_spareSurfaces.size() < kSpareSurfaces)
+            m_spareSurfaces.push_back(std::move(surface));
+        // A kept hand-over holds no surface: the one it becomes brings its own, or none.
+        if (keepLists && !surface && m_spareHandOvers.size() < kSpareHandOvers) {
+            m_spareHandOvers.push_back(std::move(handOver));
+            return;
+        }
+    }
+    // Dropped outside the lock.
+    surface.reset();
 }
 
 void C3DCachedDispatcher::Settle()

@@ -155,6 +155,8 @@ private:
     void StopStreaming();
     // Worker side: replays hand-overs until none is left.
     void RunHandOvers();
+    // Keeps what a replayed hand-over holds for the importer's thread to fill again.
+    void Recycle(CHandOver& handOver);
     void Absorb(CHandOver& handOver);
 
     // While streaming, the replaying worker reads the first group and owns the second, and the
@@ -185,11 +187,12 @@ private:
     const C3DTagValueTree* m_lastTree = nullptr;  // the tree kept last (owned by a hand-over or m_trees)
     std::uint32_t m_treeCount = 0;
 
-    alignas(kCacheLine) std::mutex m_handOverMutex;  // guards the three below
+    alignas(kCacheLine) std::mutex m_handOverMutex;  // guards the four below
     std::deque<CHandOver> m_handOvers;
-    // Surfaces the worker has replayed, for the importer's thread to fill again: their room was
-    // touched lately, so it is neither allocated nor faulted in again.
+    // Surfaces and hand-overs the worker is done with, for the importer's thread to fill again:
+    // their room was touched lately, so it is neither allocated nor faulted in again.
     std::vector<std::unique_ptr<CSurface>> m_spareSurfaces;
+    std::vector<CHandOver> m_spareHandOvers;
     bool m_replaying = false;       // a worker runs the hand-overs (or is about to)
     CWorkerPool::CPosted m_replay;  // that worker's work
 };
