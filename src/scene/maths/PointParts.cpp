@@ -15,7 +15,8 @@ std::size_t PointPartCount(std::size_t count)
     return count < 2 * kPointsPerPart ? 1 : (count + kPointsPerPart - 1) / kPointsPerPart;
 }
 
-void ForEachPointPart(std::size_t count, const std::function<void(std::size_t, std::size_t, std::size_t)>& work)
+void ForEachPointPart(std::size_t count,
+                      const std::function<void(std::size_t, std::size_t, std::size_t)>& work)
 {
     const std::size_t parts = PointPartCount(count);
     if (parts == 1) {

@@ -10,6 +10,7 @@ namespace OrvalisSDK {
 // cost more than they save.
 std::size_t PointPartCount(std::size_t count);
 // Runs work(part, first, end) for every part, on several threads when there are several parts.
-void ForEachPointPart(std::size_t count, const std::function<void(std::size_t, std::size_t, std::size_t)>& work);
+void ForEachPointPart(std::size_t count,
+                      const std::function<void(std::size_t, std::size_t, std::size_t)>& work);
 
 }  // namespace OrvalisSDK

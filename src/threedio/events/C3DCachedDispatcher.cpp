@@ -643,7 +643,8 @@ void C3DCachedDispatcher::Absorb(CHandOver& handOver)
 void C3DCachedDispatcher::Recycle(CHandOver& handOver)
 {
     std::unique_ptr<CSurface>& surface = handOver.surface;
-    if (surface && surface->triangles.chunks() <= kSpareChunks && surface->texCoordIndices.chunks() <= kSpareChunks)
+    if (surface && surface->triangles.chunks() <= kSpareChunks &&
+        surface->texCoordIndices.chunks() <= kSpareChunks)
         surface->Reuse();
     else
         surface.reset();

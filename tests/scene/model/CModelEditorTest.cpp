@@ -354,7 +354,8 @@ TEST(CModelEditor, TrianglesFinishedOneByOneMatchTheEndOfTheEdit)
         CTriangleVertex corners[3];
         for (int k = 0; k < 3; ++k) {
             // Every tenth triangle repeats a corner: degenerate, dropped.
-            const std::uint32_t p = t % 10 == 0 && k == 2 ? (t * 7) % 40 : (t * 7 + std::uint32_t(k) * 13) % 40;
+            const std::uint32_t p =
+                t % 10 == 0 && k == 2 ? (t * 7) % 40 : (t * 7 + std::uint32_t(k) * 13) % 40;
             corners[k] = CTriangleVertex::CTriangleVertexWithTexCoord(p, CVector3(next(2), next(2), 1),
                                                                       CVector2(next(4), next(4)));
             if (t % 3 == 0)
@@ -362,7 +363,8 @@ TEST(CModelEditor, TrianglesFinishedOneByOneMatchTheEndOfTheEdit)
         }
         surface.AddTriangle(CTriangle(corners[0], corners[1], corners[2]));
     }
-    const unsigned flags = ME_UPDATE_BOUNDS | ME_DROP_DEGENERATE | ME_LINK_TRIANGLES | ME_FLIP_V | ME_TANGENT_FRAMES;
+    const unsigned flags =
+        ME_UPDATE_BOUNDS | ME_DROP_DEGENERATE | ME_LINK_TRIANGLES | ME_FLIP_V | ME_TANGENT_FRAMES;
     const CModel atEnd = Build(positions, {CSurface(), surface}, flags);
 
     CModel oneByOne;
@@ -375,7 +377,8 @@ TEST(CModelEditor, TrianglesFinishedOneByOneMatchTheEndOfTheEdit)
         std::vector<CTriangle> kept;
         bool texCoordsInline = true;
         for (CTriangle t : static_cast<const CSurface&>(surface).Triangles()) {
-            const CVector3 p[3] = {positions[t.Corner(0).m_positionIndex], positions[t.Corner(1).m_positionIndex],
+            const CVector3 p[3] = {positions[t.Corner(0).m_positionIndex],
+                                   positions[t.Corner(1).m_positionIndex],
                                    positions[t.Corner(2).m_positionIndex]};
             if (!edit.FinishTriangle(t, 1, p))
                 continue;
@@ -406,8 +409,8 @@ TEST(CModelEditor, TrianglesFinishedOneByOneMatchTheEndOfTheEdit)
         }
     }
 
-    for (const unsigned wholeSurface : {unsigned(ME_SMOOTH_NORMALS), unsigned(ME_PLANAR_TEXCOORDS),
-                                        unsigned(ME_PLANAR_VERTEX_TEXCOORD)}) {
+    for (const unsigned wholeSurface :
+         {unsigned(ME_SMOOTH_NORMALS), unsigned(ME_PLANAR_TEXCOORDS), unsigned(ME_PLANAR_VERTEX_TEXCOORD)}) {
         CModel model;
         CModelEditor edit(model, flags | wholeSurface);
         EXPECT_FALSE(edit.FinishesTrianglesAlone()) << wholeSurface;
