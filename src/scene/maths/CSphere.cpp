@@ -2,7 +2,6 @@
 
 #include "scene/maths/CAABB.h"
 #include "scene/maths/CMatrix.h"
-
 #include "scene/maths/PointParts.h"
 
 #include <algorithm>
