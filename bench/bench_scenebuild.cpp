@@ -138,6 +138,6 @@ void BM_AlternatingRounds(benchmark::State& state)
 
 BENCHMARK(BM_ImportAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FileToScene)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_AlternatingRounds)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_AlternatingRounds)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
