@@ -2,8 +2,9 @@
 // One edit of a model. The editor holds the model's lock exclusively for its
 // whole life (construction blocks until readers and writers are gone); when
 // it is destroyed it finishes the surfaces it touched with the passes its
-// flag bits select, then unlocks. Importers hold it through a CPtr and
-// release it when the object is complete.
+// flag bits select (except those whose triangles were finished one by one as
+// they were made), then unlocks. Importers hold it through a CPtr and release
+// it when the object is complete.
 
 #include "core/memory/CNonCopyable.h"
 #include "scene/model/CModel.h"
