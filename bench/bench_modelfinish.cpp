@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -71,33 +72,47 @@ double ProcessCpuMs()
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+// The best wall and processor times of the timed parts of a run's iterations.
+struct CBestTimes {
+    double wall = 1e30;
+    double cpu = 1e30;
+
+    template <class F>
+    void Time(F timed)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ProcessCpuMs();
+        timed();
+        wall = std::min(wall, Since(start));
+        cpu = std::min(cpu, ProcessCpuMs() - cpuStart);
+    }
+    void Report(benchmark::State& state) const
+    {
+        state.counters["best_ms"] = wall;
+        state.counters["cpu_ms"] = cpu;
+    }
+};
+
 void BM_EditorFinish(benchmark::State& state)
 {
-    double best = 1e30;
-    double cpu = 1e30;
+    CBestTimes best;
     for (auto _ : state) {
         state.PauseTiming();
         CModel model;
         auto editor = std::make_unique<CModelEditor>(model, kImportFlags);
         FillModel(*editor);
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = ProcessCpuMs();
-        editor.reset();
-        best = std::min(best, Since(start));
-        cpu = std::min(cpu, ProcessCpuMs() - cpuStart);
+        best.Time([&] { editor.reset(); });
         state.PauseTiming();
         model = CModel();
         state.ResumeTiming();
     }
-    state.counters["best_ms"] = best;
-    state.counters["cpu_ms"] = cpu;
+    best.Report(state);
 }
 
 void BM_ModelFree(benchmark::State& state)
 {
-    double best = 1e30;
-    double cpu = 1e30;
+    CBestTimes best;
     for (auto _ : state) {
         state.PauseTiming();
         auto model = std::make_unique<CModel>();
@@ -106,14 +121,9 @@ void BM_ModelFree(benchmark::State& state)
             FillModel(editor);
         }
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = ProcessCpuMs();
-        model.reset();
-        best = std::min(best, Since(start));
-        cpu = std::min(cpu, ProcessCpuMs() - cpuStart);
+        best.Time([&] { model.reset(); });
     }
-    state.counters["best_ms"] = best;
-    state.counters["cpu_ms"] = cpu;
+    best.Report(state);
 }
 
 // The floor: every triangle's bytes read and written once, on one thread.

@@ -68,10 +68,10 @@ public:
     void AddTriangle(const CTriangle& triangle);
 
     // True when it is known that no corner keeps its texture coordinates in a heap block:
-    // the triangles are then dropped without a walk over them. Noted by the model editor's
-    // finish, which looks at every corner anyway, and kept by copies and by AddTriangle of a
-    // triangle with at most two sets; cleared by any writable access to the triangles. A reference from Triangles() must not be written through once the surface
-    // has been finished again.
+    // the triangles are then dropped without a walk over them. Noted by the model editor, whose
+    // finish looks at every corner anyway; kept by copies and by AddTriangle of a triangle with
+    // at most two sets; cleared by any writable access to the triangles. A reference taken from
+    // Triangles() before the note must not be written through after it.
     bool TexCoordsInline() const { return m_texCoordsInline; }
     // Drops every triangle and their storage.
     void ReleaseTriangles();

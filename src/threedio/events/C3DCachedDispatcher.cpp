@@ -200,18 +200,22 @@ void C3DCachedDispatcher::CSurface::Reuse()
     ended = false;
 }
 
+template <class T>
+T C3DCachedDispatcher::TakeSpare(std::vector<T>& spares)
+{
+    std::lock_guard<std::mutex> lock(m_handOverMutex);
+    if (spares.empty())
+        return T();
+    T spare = std::move(spares.back());
+    spares.pop_back();
+    return spare;
+}
+
 void C3DCachedDispatcher::BeginSurface()
 {
     if (m_surfaces.size() == m_surfaces.capacity())
         m_surfaces.reserve(m_surfaces.capacity() + 1024);
-    std::unique_ptr<CSurface> surface;
-    if (m_streaming) {
-        std::lock_guard<std::mutex> lock(m_handOverMutex);
-        if (!m_spareSurfaces.empty()) {
-            surface = std::move(m_spareSurfaces.back());
-            m_spareSurfaces.pop_back();
-        }
-    }
+    std::unique_ptr<CSurface> surface = m_streaming ? TakeSpare(m_spareSurfaces) : nullptr;
     m_surfaces.push_back(surface ? std::move(surface) : std::unique_ptr<CSurface>(new CSurface));
     m_surface = m_surfaces.back().get();
     m_triangleOpen = false;
@@ -549,14 +553,7 @@ void C3DCachedDispatcher::StreamEndedSurface()
         sizes[list] = m_pending.lists[list].size();
     m_queuedTriangles += m_pending.surface->triangles.size();
     m_queued.push_back(std::move(m_pending));
-    m_pending = CHandOver();
-    {
-        std::lock_guard<std::mutex> lock(m_handOverMutex);
-        if (!m_spareHandOvers.empty()) {
-            m_pending = std::move(m_spareHandOvers.back());
-            m_spareHandOvers.pop_back();
-        }
-    }
+    m_pending = TakeSpare(m_spareHandOvers);
     // The surfaces of one file tend to be alike: room for as many entries as the last one had.
     for (unsigned list = 0; list < 3; ++list)
         m_pending.lists[list].reserve(sizes[list]);

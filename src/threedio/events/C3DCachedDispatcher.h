@@ -157,6 +157,9 @@ private:
     void RunHandOvers();
     // Keeps what a replayed hand-over holds for the importer's thread to fill again.
     void Recycle(CHandOver& handOver);
+    // The last of the spares (surfaces or hand-overs), taken off; empty when there is none.
+    template <class T>
+    T TakeSpare(std::vector<T>& spares);
     void Absorb(CHandOver& handOver);
 
     // While streaming, the replaying worker reads the first group and owns the second, and the
