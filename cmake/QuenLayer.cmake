@@ -19,6 +19,9 @@ endfunction()
 function(quen_layer_tests NAME)
   cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(QUEN_SANITIZE STREQUAL "thread")
+    quen_thread_suite_sources(srcs)
+  endif()
   if(NOT srcs)
     return()
   endif()
@@ -34,11 +37,36 @@ function(quen_layer_tests NAME)
   endif()
   # GoogleTest's headers dominate the compile time of every test file: parse them once.
   target_precompile_headers(test_${NAME} PRIVATE
-    <gtest/gtest.h> <gmock/gmock.h> <algorithm> <atomic> <cmath> <cstdint> <cstring>
+    <gtest/gtest.h> <algorithm> <atomic> <cmath> <cstdint> <cstring>
     <functional> <limits> <memory> <string> <thread> <vector>)
   target_compile_definitions(test_${NAME} PRIVATE
     QUEN_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     QUEN_SHARED_TESTDATA_DIR="${QUEN_SHARED_TESTDATA_DIR}")
   gtest_discover_tests(test_${NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${NAME})
+endfunction()
+
+# A ThreadSanitizer tree runs only the thread suites (`...Threads`): its test programs are built
+# from the test files that hold one, plus the layer's helper sources, so the slow instrumented
+# build compiles no test it never runs. Empties the list when the layer has no thread suite.
+function(quen_thread_suite_sources LIST_VAR)
+  set(kept)
+  set(has_suite FALSE)
+  foreach(src ${${LIST_VAR}})
+    if(NOT src MATCHES "Test\\.cpp$")
+      list(APPEND kept ${src})
+      continue()
+    endif()
+    # A file that gains or loses a thread suite changes what is built: re-run the configure step.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
+    file(STRINGS ${src} suites REGEX "TEST(_F|_P)?\\([A-Za-z0-9_]*Threads,")
+    if(suites)
+      list(APPEND kept ${src})
+      set(has_suite TRUE)
+    endif()
+  endforeach()
+  if(NOT has_suite)
+    set(kept)
+  endif()
+  set(${LIST_VAR} ${kept} PARENT_SCOPE)
 endfunction()

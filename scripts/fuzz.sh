@@ -4,26 +4,31 @@
 #   bash scripts/fuzz.sh                 # every target, 10 s each (what CI runs)
 #   bash scripts/fuzz.sh -t 600          # every target, 10 minutes each
 #   bash scripts/fuzz.sh -t 3600 fuzz_png_loader fuzz_jpeg_loader
+#   bash scripts/fuzz.sh -b build-asan   # targets of a tree configured with -DQUEN_FUZZ=ON already
 # New inputs that reach new code are kept in build-fuzz/corpus/<name>; crashes, leaks and
 # oversized allocations are written to build-fuzz/findings/<name>/ and fail the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=10
-while getopts "t:" option; do
+build=build-fuzz
+own_tree=1
+while getopts "t:b:" option; do
   case $option in
     t) seconds=$OPTARG ;;
-    *) echo "usage: $0 [-t seconds] [fuzz_<name>...]" >&2; exit 2 ;;
+    b) build=$OPTARG; own_tree=0 ;;
+    *) echo "usage: $0 [-t seconds] [-b fuzz-tree] [fuzz_<name>...]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 
-build=build-fuzz
 jobs=${FUZZ_BUILD_JOBS:-$(nproc)}
 export CCACHE_BASEDIR="$PWD"
-# Warnings only clang gives do not stop the fuzz tree; the gcc trees hold -Werror.
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1" \
-  -DQUEN_FUZZ=ON -DQUEN_TESTS=OFF -DQUEN_BENCH=OFF -DQUEN_WERROR=OFF >/dev/null
+if [ $own_tree = 1 ]; then
+  # Warnings only clang gives do not stop the fuzz tree; the gcc trees hold -Werror.
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1" \
+    -DQUEN_FUZZ=ON -DQUEN_TESTS=OFF -DQUEN_BENCH=OFF -DQUEN_WERROR=OFF >/dev/null
+fi
 cmake --build "$build" -j "$jobs" --target fuzz_all
 bash scripts/make-fuzz-seeds.sh "$build"
 
