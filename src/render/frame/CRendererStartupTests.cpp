@@ -242,6 +242,9 @@ bool CRenderer::TestBasicFBO(CRenderTestResults& results, int32_t w, int32_t h)
 void CRenderer::FragmentPositionSamples(const std::vector<unsigned char>& rgba, int32_t w, int32_t h,
                                         bool flipped, int& ax, int& ay, int& bx, int& by)
 {
+    ax = ay = bx = by = 0;
+    if (w < 2 || h < 2 || rgba.size() < static_cast<size_t>(w) * static_cast<size_t>(h) * 4)
+        return;
     // An upside-down framebuffer keeps window row 0 at the top of what GL reads back.
     const size_t rowA = flipped ? static_cast<size_t>(h - 1) : 0,
                  rowB = flipped ? static_cast<size_t>(h - 2) : 1;

@@ -74,6 +74,10 @@ TEST(CRendererStartupTests, FragmentPositionsAreReadFromWindowRowZeroWhereverItL
         EXPECT_EQ(c.bx, bx) << c.flipped;
         EXPECT_EQ(c.by, by) << c.flipped;
     }
+    // A read-back too small to hold both pixels gives zeros.
+    int ax = -1, ay = -1, bx = -1, by = -1;
+    CRenderer::FragmentPositionSamples(std::vector<unsigned char>(4), 1, 1, true, ax, ay, bx, by);
+    EXPECT_EQ(0, ax + ay + bx + by);
 }
 
 struct CanPeelCase {
