@@ -21,15 +21,29 @@ bool Logged(const RenderTest::LogRecorder& log, const std::string& text)
     return std::find(log.messages.begin(), log.messages.end(), text) != log.messages.end();
 }
 
-TEST(CRendererStartupTests, LlvmpipeCanPeelWithAnExactFloatDepth)
+// A renderer with the pass shaders installed, on a small offscreen target of its own.
+class CRendererStartupTests : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterSceneShaderCreators();
+        ASSERT_TRUE(target.IsValid());
+        renderer.SetRenderTarget(&target);
+        ASSERT_EQ(RENDER_OK, renderer.Init());
+    }
+    void TearDown() override
+    {
+        if (const CPtr<CRenderSupport> support = target.Support())
+            support->FORCE_PEELING = false;
+        renderer.DeleteResources();
+    }
+    CRenderOffscreen target{1, 32, 32, false};
+    CRenderer renderer{CRenderInitOptions(), CGfxOverrides(), CRenderTestResults(), target.Support(),
+                       target.ResourceManager()};
+};
+
+TEST_F(CRendererStartupTests, LlvmpipeCanPeelWithAnExactFloatDepth)
 {
-    RegisterSceneShaderCreators();
-    CRenderOffscreen target(1, 32, 32, false);
-    ASSERT_TRUE(target.IsValid());
-    CRenderer renderer(CRenderInitOptions(), CGfxOverrides(), CRenderTestResults(), target.Support(),
-                       target.ResourceManager());
-    renderer.SetRenderTarget(&target);
-    ASSERT_EQ(RENDER_OK, renderer.Init());
     RenderTest::LogRecorder log;
     CRenderTestResults results;
     EXPECT_EQ(RENDER_OK, renderer.RunStartupTests(results, 250, 250));
@@ -43,6 +57,15 @@ TEST(CRendererStartupTests, LlvmpipeCanPeelWithAnExactFloatDepth)
     EXPECT_FALSE(results.m_shaderKilProblem);
     EXPECT_LT(results.m_precisionFudge, 1e-4f);
     EXPECT_TRUE(results.CanPeel());
+    // The last capture is the ramp copied through a texture, read back top row first.
+    ASSERT_TRUE(results.m_capture);
+    ASSERT_EQ(250u, results.m_capture->Width());
+    ASSERT_EQ(250u, results.m_capture->Height());
+    for (const auto& at : {std::make_pair(0u, 0u), std::make_pair(3u, 0u), std::make_pair(7u, 249u)})
+        EXPECT_EQ(((249u - at.second) * 250u + at.first) % 256u,
+                  *results.m_capture->PixelU8(at.first, at.second, 0))
+            << at.first << "," << at.second;
+    EXPECT_FALSE(results.m_secondCapture);
     // Pixel (0, 0) reads 0.5 / 255 + 0.001 rounded, (1, 1) one more.
     EXPECT_EQ(1, results.m_fragPosX);
     EXPECT_EQ(1, results.m_fragPosY);
@@ -64,18 +87,25 @@ TEST(CRendererStartupTests, LlvmpipeCanPeelWithAnExactFloatDepth)
     broken.m_basicFboOk = false;
     renderer.SetTestResults(broken);
     EXPECT_FALSE(renderer.CanPeel());
-    renderer.DeleteResources();
 }
 
-TEST(CRendererStartupTests, SelfTestLeavesNoFramebuffersQueriesOrProgramsBehind)
+TEST_F(CRendererStartupTests, ForcedPeelingSkipsTheFramebufferTestsAndClaimsNoFloatTargets)
 {
-    RegisterSceneShaderCreators();
-    CRenderOffscreen target(1, 16, 16, false);
-    ASSERT_TRUE(target.IsValid());
-    CRenderer renderer(CRenderInitOptions(), CGfxOverrides(), CRenderTestResults(), target.Support(),
-                       target.ResourceManager());
-    renderer.SetRenderTarget(&target);
-    ASSERT_EQ(RENDER_OK, renderer.Init());
+    ASSERT_TRUE(target.Support()->TEXTURE_FLOAT);
+    target.Support()->FORCE_PEELING = true;
+    RenderTest::LogRecorder log;
+    CRenderTestResults results;
+    EXPECT_EQ(RENDER_OK, renderer.RunStartupTests(results, 64, 64));
+    EXPECT_TRUE(Logged(log, "Basic FBO tests skipped as peeling is forced"));
+    EXPECT_TRUE(results.m_peelingForced);
+    EXPECT_TRUE(results.m_basicFboOk);
+    // The float test did not run, so nothing vouches for float targets.
+    EXPECT_FALSE(results.m_floatFboOk);
+    EXPECT_FALSE(results.m_capture);
+}
+
+TEST_F(CRendererStartupTests, SelfTestLeavesNoFramebuffersQueriesOrProgramsBehind)
+{
     CRenderSupport& support = *target.Support();
     // Every name handed out while the test ran must be free again.
     auto nextNames = [&](GLuint out[3]) {
@@ -101,7 +131,6 @@ TEST(CRendererStartupTests, SelfTestLeavesNoFramebuffersQueriesOrProgramsBehind)
         EXPECT_FALSE(support.glIsFramebufferEXT(name)) << name;
     for (GLuint name = before[2] + 1; name < after[2]; ++name)
         EXPECT_FALSE(support.glIsQueryARB(name)) << name;
-    renderer.DeleteResources();
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ int32_t CRenderEngine::Init(CRenderTarget* target, const CRenderInitOptions& ini
         if (first == RENDER_OK)
             first = m_thread->LastError();
     }
-    if (first == RENDER_OK)
+    if (first == RENDER_OK && !initOptions.skipProbe)
         RunStartupTests();
     return first;
 }

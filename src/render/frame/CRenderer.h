@@ -117,6 +117,11 @@ public:
     // corner of its quarter (pass 1 top-left, 2 top-right, 3 bottom-left,
     // 4 bottom-right; halves rounded down). (0, 0) for other passes.
     static void TileQuadrant(int pass, int width, int height, int& qx, int& qy);
+    // The red and green bytes the start-up test reads from a w x h RGBA read-back (rows bottom
+    // first, as GL reads them): a at window position (0, 0), which is the bottom-left pixel, or
+    // the top-left one when the framebuffer comes out upside down; b one pixel diagonally inside.
+    static void FragmentPositionSamples(const std::vector<unsigned char>& rgba, int32_t w, int32_t h,
+                                        bool flipped, int& ax, int& ay, int& bx, int& by);
 
     // The program texts (classic-locale numbers).
     static std::wstring BuildVertexProgramText(int kind, unsigned model2worldUnit, int textureXformUnit,

@@ -15,6 +15,7 @@
 
 #include "core/reporting/CLogging.h"
 #include "core/text/Strings.h"
+#include "imaging/canvas/CCanvasU8.h"
 #include "render/buckets/CRenderBucket.h"
 #include "render/frame/CRenderPassShader.h"
 #include "render/frame/CRenderShaderCreators.h"
@@ -66,6 +67,16 @@ std::vector<unsigned char> ReadRgba(int32_t w, int32_t h)
     glFinish();
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
+}
+
+// A read-back as CRenderTarget::ReadPixels gives it: the top row first.
+CPtr<CCanvasU8> Capture(const std::vector<unsigned char>& rgba, int32_t w, int32_t h)
+{
+    CPtr<CCanvasU8> canvas(new CCanvasU8());
+    if (!canvas->ImportRawData(uint32_t(w), uint32_t(h), 4, rgba.data(), size_t(w) * 4, 0))
+        return CPtr<CCanvasU8>();
+    canvas->MirrorY();
+    return canvas;
 }
 
 // Storage of a texture filled from client memory.
@@ -141,7 +152,6 @@ int32_t CRenderer::RunStartupTests(CRenderTestResults& results, int32_t w, int32
             results.m_peelingForced = true;
             results.m_basicFboOk = true;
             results.m_fboTextureFlip = support.NEEDS_FBO_TEXTURE_FLIP;
-            results.m_floatFboOk = support.TEXTURE_FLOAT;
         }
         if (results.m_basicFboOk)
             TestPeelPrecision(results, w, h);
@@ -170,6 +180,7 @@ bool CRenderer::TestBasicFBO(CRenderTestResults& results, int32_t w, int32_t h)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDepthFunc(GL_GEQUAL);
     std::vector<unsigned char> read = ReadRgba(w, h);
+    results.SetCapture(Capture(read, w, h));
     const unsigned char expected[4] = {51, 102, 153, 255};
     const int32_t points[5][2] = {{0, 0}, {0, h - 1}, {w - 1, h - 1}, {w - 1, 0}, {w / 2, h / 2}};
     bool ok = true;
@@ -190,6 +201,7 @@ bool CRenderer::TestBasicFBO(CRenderTestResults& results, int32_t w, int32_t h)
         Fill(*source, GL_RGBA, GL_UNSIGNED_BYTE, ramp.data());
         BlitTexture(source.get(), 0);
         read = ReadRgba(w, h);
+        results.SetCapture(Capture(read, w, h));
         const size_t row = static_cast<size_t>(w) * 4;
         bool upright = read == ramp, flipped = true;
         for (int32_t y = 0; y < h && flipped && !upright; ++y)
@@ -216,8 +228,8 @@ bool CRenderer::TestBasicFBO(CRenderTestResults& results, int32_t w, int32_t h)
             ok = false;
         }
         read = ReadRgba(w, h);
-        const size_t at0 = 0, at1 = (static_cast<size_t>(w) + 1) * 4;
-        const int ax = read[at0], ay = read[at0 + 1], bx = read[at1], by = read[at1 + 1];
+        int ax = 0, ay = 0, bx = 0, by = 0;
+        FragmentPositionSamples(read, w, h, results.m_fboTextureFlip, ax, ay, bx, by);
         ok = ok && bx == ax + 1 && by == ay + 1;
         results.m_fragPosX = ax;
         results.m_fragPosY = ay;
@@ -225,6 +237,22 @@ bool CRenderer::TestBasicFBO(CRenderTestResults& results, int32_t w, int32_t h)
         LogMessage("fragment.position[1][1] = " + std::to_string(bx) + ", " + std::to_string(by));
     }
     return ok;
+}
+
+void CRenderer::FragmentPositionSamples(const std::vector<unsigned char>& rgba, int32_t w, int32_t h,
+                                        bool flipped, int& ax, int& ay, int& bx, int& by)
+{
+    ax = ay = bx = by = 0;
+    if (w < 2 || h < 2 || rgba.size() < static_cast<size_t>(w) * static_cast<size_t>(h) * 4)
+        return;
+    // An upside-down framebuffer keeps window row 0 at the top of what GL reads back.
+    const size_t rowA = flipped ? static_cast<size_t>(h - 1) : 0,
+                 rowB = flipped ? static_cast<size_t>(h - 2) : 1;
+    const size_t at0 = rowA * static_cast<size_t>(w) * 4, at1 = (rowB * static_cast<size_t>(w) + 1) * 4;
+    ax = rgba[at0];
+    ay = rgba[at0 + 1];
+    bx = rgba[at1];
+    by = rgba[at1 + 1];
 }
 
 bool CRenderer::TestFloatFBO(CRenderTestResults& results, int32_t w, int32_t h)

@@ -34,6 +34,16 @@ C3DImageWrapper::ImageHandle ImageImporter::DecodeImage(C3DDataSource* source, c
         return 0;
 
     const std::uint64_t size = source->Size();
+    const char* path = source->GetPath();
+    const std::string file = path != nullptr ? std::string(path) + '\n' + type : std::string();
+    const auto known = file.empty() ? m_decodedFiles.end() : m_decodedFiles.find(file);
+    if (known != m_decodedFiles.end() && known->second.size == size) {
+        const ImageHandle id = m_nextId++;
+        m_images[id] = known->second.image;
+        m_fileOf[id] = file;
+        ++known->second.handles;
+        return id;
+    }
     CPtr<CCanvasU8> image;
     if (size <= kMaxImageBytes) {
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
@@ -50,12 +60,23 @@ C3DImageWrapper::ImageHandle ImageImporter::DecodeImage(C3DDataSource* source, c
     }
     const ImageHandle id = m_nextId++;
     m_images[id] = image;
+    if (!file.empty() && known == m_decodedFiles.end()) {
+        m_decodedFiles[file] = CDecodedFile{size, CPtr<CCanvas>(image), 1};
+        m_fileOf[id] = file;
+    }
     return id;
 }
 
 void ImageImporter::ReleaseImage(ImageHandle image)
 {
     m_images.erase(image);
+    const auto file = m_fileOf.find(image);
+    if (file == m_fileOf.end())
+        return;
+    const auto decoded = m_decodedFiles.find(file->second);
+    if (decoded != m_decodedFiles.end() && --decoded->second.handles == 0)
+        m_decodedFiles.erase(decoded);
+    m_fileOf.erase(file);
 }
 
 CPtr<CCanvasU8> ImageImporter::Get(ImageHandle id) const

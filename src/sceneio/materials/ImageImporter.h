@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 
 #include "core/memory/CPtr.h"
 #include "imaging/canvas/CCanvasU8.h"
@@ -24,7 +25,12 @@ public:
     CPtr<CCanvasU8> Get(ImageHandle id) const;
     // The image under id whatever its element type, or empty.
     CPtr<CCanvas> Canvas(ImageHandle id) const;
-    void Clear() { m_images.clear(); }
+    void Clear()
+    {
+        m_images.clear();
+        m_decodedFiles.clear();
+        m_fileOf.clear();
+    }
     // Keeps an image made by the caller under the next number and returns it.
     ImageHandle Adopt(const CPtr<CCanvas>& image)
     {
@@ -34,8 +40,18 @@ public:
     }
 
 private:
+    // A file decoded once serves every handle asked for it while any of them lives: a model
+    // names one texture in many places, each place getting a handle of its own.
+    struct CDecodedFile {
+        std::uint64_t size = 0;
+        CPtr<CCanvas> image;
+        std::size_t handles = 0;
+    };
+
     std::uint32_t m_nextId = 1;
     std::map<ImageHandle, CPtr<CCanvas>> m_images;
+    std::map<std::string, CDecodedFile> m_decodedFiles;
+    std::map<ImageHandle, std::string> m_fileOf;
 };
 
 }  // namespace OrvalisSDK

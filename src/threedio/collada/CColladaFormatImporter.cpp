@@ -98,10 +98,12 @@ void CColladaFormatImporter::GetDefaultOptions(C3DTagValueTree* options)
 }
 
 void CColladaFormatImporter::SetNestedContext(const std::string& containmentFolder,
-                                              const std::vector<std::string>& openReferences)
+                                              const std::vector<std::string>& openReferences,
+                                              const std::shared_ptr<unsigned>& nestedImports)
 {
     m_containmentFolder = containmentFolder;
     m_openReferences = openReferences;
+    m_nestedImports = nestedImports;
 }
 
 C3DImportResult CColladaFormatImporter::Import(C3DDataSource* source, const C3DTagValueTree* options,
@@ -141,6 +143,7 @@ C3DImportResult CColladaFormatImporter::Import(C3DDataSource* source, const C3DT
     }
     request.containmentFolder = m_containmentFolder;
     request.openReferences = m_openReferences;
+    request.nestedImports = m_nestedImports;
     CColladaPimpl driver(request, m_factory, receiver, pool, progress);
     result.code = driver.ImportDocument();
     return result;

@@ -2,6 +2,7 @@
 
 #include "threedio/import/CFormatImporter.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,17 @@ public:
                            C3DImagePool* pool, C3DProgressDispatcher* progress) override;
 
     // Set by an outer import before it runs this one for a referenced document: the folder every
-    // file must lie in, and the references open above (path#node), which must not repeat.
+    // file must lie in, the references open above (path#node), which must not repeat, and the
+    // count of nested imports the whole model has run so far.
     void SetNestedContext(const std::string& containmentFolder,
-                          const std::vector<std::string>& openReferences);
+                          const std::vector<std::string>& openReferences,
+                          const std::shared_ptr<unsigned>& nestedImports);
 
 private:
     C3DImportFactory* m_factory;
     std::string m_containmentFolder;
     std::vector<std::string> m_openReferences;
+    std::shared_ptr<unsigned> m_nestedImports;
 };
 
 }  // namespace OrvalisSDK

@@ -210,7 +210,9 @@ bool CColladaPimpl::UnpackArchivePath(const std::string& path, std::string& outP
         return false;
     }
     const std::string normalised = CollapsePathString(path);
-    const std::string ownExtension = LowerExtension(normalised);
+    // The extension that marks a package is the one of the document the import was asked for,
+    // also inside it: the root document a package names is no package for being a ".dae".
+    const std::string ownExtension = LowerExtension(CollapsePathString(m_request.path));
     std::vector<std::string> segments;
     size_t start = 0;
     while (true) {

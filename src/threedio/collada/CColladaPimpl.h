@@ -43,6 +43,7 @@ struct ColladaImportRequest {
     CColladaMatrix globalTransform;
     std::string containmentFolder;            // empty: the folder of the top-level model
     std::vector<std::string> openReferences;  // path#node of the imports above this one
+    std::shared_ptr<unsigned> nestedImports;  // shared by every import of one model; null at the top
 };
 
 // The driver of one COLLADA import: unpacks packages into a private temporary folder, loads the
@@ -133,7 +134,6 @@ private:
 
     std::map<std::string, std::vector<ColladaBindingRecord>> m_emittedIds;
     std::set<std::string> m_externalKeys;
-    std::map<std::string, int> m_poolIndices;  // image path -> pool index, one decode per image
     std::vector<const ColladaNode*> m_nodeStack;
     uint64_t m_nodeVisits = 0;
     static const uint64_t kMaxNodeVisits = 1000000;

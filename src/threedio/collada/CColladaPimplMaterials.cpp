@@ -162,16 +162,14 @@ int CColladaPimpl::AddImageToPool(const ColladaImage* image)
     if (!Contained(image->writtenPath, path)) {
         return -1;
     }
-    const auto known = m_poolIndices.find(path);
-    if (known != m_poolIndices.end()) {
-        return known->second;
-    }
     C3DFileDataSource* source = m_factory->CreateFileDataSource(path.c_str());
     if (source == nullptr) {
         return -1;
     }
     int index = -1;
-    if (source->IsOpen()) {
+    // A source retries a missing file with its escapes decoded; that retry was never held to
+    // the folder rule, so only the contained path itself counts.
+    if (source->IsOpen() && path == source->GetPath()) {
         const size_t dot = path.rfind('.');
         const size_t slash = path.rfind('/');
         const std::string extension = dot == std::string::npos || (slash != std::string::npos && dot < slash)
@@ -180,7 +178,6 @@ int CColladaPimpl::AddImageToPool(const ColladaImage* image)
         const C3DImageWrapper::ImageHandle handle =
             m_pool->GetImageWrapper()->DecodeImage(source, extension.c_str());
         index = m_pool->AddImage(handle, path.c_str());
-        m_poolIndices.emplace(path, index);
     }
     m_factory->DestroyFileDataSource(source);
     return index;

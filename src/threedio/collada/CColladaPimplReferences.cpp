@@ -6,12 +6,16 @@
 #include "threedio/values/CScopedTagValueTree.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace OrvalisSDK {
 
 namespace {
 // References inside references: a chain deeper than this is refused like a loop.
 const size_t kMaxReferenceDepth = 8;
+// Nested imports of one model in all. References that fan out at every level multiply, and a
+// reference that is refused no longer ends the import, so the whole tree is held to a budget.
+const unsigned kMaxNestedImports = 1024;
 }  // namespace
 
 std::string CColladaPimpl::OwnReference() const
@@ -43,6 +47,13 @@ int CColladaPimpl::ImportExternalReference(const CColladaUri& url, const CCollad
         }
         m_externalKeys.insert(key);
     }
+    if (!m_request.nestedImports) {
+        m_request.nestedImports = std::make_shared<unsigned>(0);
+    }
+    if (*m_request.nestedImports >= kMaxNestedImports) {
+        return C3DImportResult::IMPORT_MALFORMED;
+    }
+    ++*m_request.nestedImports;
     ColladaUnrollContext context;
     context.outer = m_dispatcher;
     context.progress = m_progress;
@@ -51,6 +62,7 @@ int CColladaPimpl::ImportExternalReference(const CColladaUri& url, const CCollad
     context.workingFolder = m_workingFolder;
     context.containmentFolder = m_containment;
     context.openReferences = chain;
+    context.nestedImports = m_request.nestedImports;
     context.unitInMM = static_cast<float>(m_unitInMetres * 1000.0);
     context.upAxis = m_upFound;
     context.placement = h == 0 ? world : CColladaMatrix();

@@ -155,7 +155,9 @@ int CColladaPimpl::ImportSceneNode(const ColladaNode* node, const CColladaMatrix
                 m_dispatcher->ExternalReference(instance.url.Path().c_str(), instance.url.Fragment().c_str(),
                                                 ".", empty.Get());
             } else {
-                t = ImportExternalReference(instance.url, world);
+                // A reference that cannot be followed (missing, refused, broken) loses only what
+                // it would have brought; the rest of the model still loads.
+                ImportExternalReference(instance.url, world);
             }
             continue;
         }

@@ -88,7 +88,7 @@ int ColladaImportUnroll::RunNestedImport(const std::string& path, const std::str
         return C3DImportResult::IMPORT_TEMP_FOLDER;
     }
     CColladaFormatImporter importer(factory);
-    importer.SetNestedContext(m_context.containmentFolder, m_context.openReferences);
+    importer.SetNestedContext(m_context.containmentFolder, m_context.openReferences, m_context.nestedImports);
     C3DTagValueTree* options = factory->CreateTagValueTree();
     importer.GetDefaultOptions(options);
     SetOption(options, "fullFileName", path);

@@ -49,7 +49,7 @@ C3DDataSink* C3DFileDataSink::OpenRelative(const char* name)
     std::string folder = m_path;
     FolderOfPath(folder);
     std::string resolved;
-    if (m_path.empty() || !ResolveContainedPath(folder, folder, name, resolved))
+    if (m_path.empty() || !name || !ContainPath(folder, folder, name, resolved))
         return nullptr;
     if (m_factory)
         return m_factory->CreateFileDataSink(resolved.c_str());

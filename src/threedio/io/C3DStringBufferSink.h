@@ -13,7 +13,8 @@ public:
     std::int64_t Write(const char* text, std::uint64_t length) override;
     bool Seek(std::uint64_t offset) override;
     std::uint64_t Tell() const override { return m_position; }
-    C3DDataSink* OpenRelative(const char*) override { return nullptr; }
+    // Any name gives a new empty sink of its own: text written in memory has no folder to resolve against.
+    C3DDataSink* OpenRelative(const char*) override { return new C3DStringBufferSink; }
     void ReleaseRelative(C3DDataSink* sink) override { delete sink; }
     bool IsOpen() const override { return true; }
 

@@ -1,5 +1,6 @@
 #include "threedio/io/PathUtilities.h"
 
+#include "threedio/io/FileSystemUtilities.h"
 #include "threedio/io/TextUtilities.h"
 
 #include <unistd.h>
@@ -149,20 +150,17 @@ std::string DecodePercentEscapes(const std::string& text)
     return decoded;
 }
 
-bool ResolveContainedPath(const std::string& rootFolder, const std::string& fromFolder, const char* name,
-                          std::string& out)
+bool ContainPath(const std::string& rootFolder, const std::string& fromFolder, const std::string& name,
+                 std::string& out)
 {
-    if (!name)
-        return false;
-    const std::string decoded = DecodePercentEscapes(name);
     // An escaped NUL would cut the name short where the file system reads it.
-    if (decoded.empty() || decoded.find('\0') != std::string::npos || !IsRelativePath(decoded.c_str()))
+    if (name.empty() || name.find('\0') != std::string::npos || !IsRelativePath(name.c_str()))
         return false;
     const CPathComponents root = SplitComponents(rootFolder);
     const CPathComponents from = SplitComponents(fromFolder);
     CPathComponents target = from;
     std::vector<std::string> tokens;
-    SplitString(decoded.c_str(), "/\\", false, tokens);
+    SplitString(name.c_str(), "/\\", false, tokens);
     for (const std::string& token : tokens) {
         if (token == ".")
             continue;
@@ -189,6 +187,31 @@ bool ResolveContainedPath(const std::string& rootFolder, const std::string& from
         out += target.parts[i];
     }
     return true;
+}
+
+bool ResolveContainedPath(const std::string& rootFolder, const std::string& fromFolder, const char* name,
+                          std::string& out)
+{
+    if (!name)
+        return false;
+    std::string written;
+    const bool writtenContained = ContainPath(rootFolder, fromFolder, name, written);
+    const std::string decodedName = DecodePercentEscapes(name);
+    bool isFolder = false;
+    const auto isFile = [&isFolder](const std::string& path) {
+        return GetPathStatus(path, isFolder) && !isFolder;
+    };
+    if (decodedName != name && (!writtenContained || !isFile(written))) {
+        std::string decoded;
+        if (ContainPath(rootFolder, fromFolder, decodedName, decoded) &&
+            (!writtenContained || isFile(decoded))) {
+            out = decoded;
+            return true;
+        }
+    }
+    if (writtenContained)
+        out = written;
+    return writtenContained;
 }
 
 }  // namespace OrvalisSDK

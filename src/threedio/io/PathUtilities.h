@@ -24,9 +24,15 @@ unsigned CurrentProcessId();
 std::string DecodePercentEscapes(const std::string& text);
 
 // The one rule for every file a model names (material libraries, textures, documents of a
-// package): the name is %XX-decoded, must be relative, is joined to fromFolder and collapsed,
-// and must stay inside rootFolder (the top-level model's folder; empty for the current
-// folder). fromFolder lies inside rootFolder. Fills out and answers true when it does.
+// package): the name must be relative, is joined to fromFolder and collapsed, and must stay
+// inside rootFolder (the top-level model's folder; empty for the current folder). fromFolder
+// lies inside rootFolder. Fills out and answers true when it does. The name is taken as it is.
+bool ContainPath(const std::string& rootFolder, const std::string& fromFolder, const std::string& name,
+                 std::string& out);
+// ContainPath of the name as written; when that names no file, of the name with its %XX
+// escapes decoded, so a file whose real name holds "%41" is still found. Each try is held to
+// the rule on its own. When neither names a file, the written name's path (if contained).
+// Files found this way are opened as they are, never decoded once more.
 bool ResolveContainedPath(const std::string& rootFolder, const std::string& fromFolder, const char* name,
                           std::string& out);
 

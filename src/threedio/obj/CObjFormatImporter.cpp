@@ -218,6 +218,10 @@ bool CObjFormatImporter::ResolveCorner(const CObjStatementList::CCorner& corner,
             continue;
         const std::int64_t value = corner.value[field];
         const std::int64_t index = value > 0 ? value - 1 : std::int64_t(counts[field]) + value;
+        // A texture coordinate or normal reaching back before the first one is left out and
+        // the face keeps its positions; a position cannot be left out.
+        if (field != 0 && value < 0 && index < 0)
+            continue;
         if (value == 0 || index < 0 || index >= std::int64_t(counts[field]))
             return false;
         indices[field] = std::uint32_t(index);

@@ -116,9 +116,9 @@ public:
     explicit CXmlTreeReader(C3DTagValueTree* root) : m_root(root), m_current(root) {}
 
     bool Feed(char ch);
-    // A line (not a cut piece of one) ended.
+    // A line (not a cut piece of one) ended: a reference does not run on into the next line,
+    // and the line end itself adds nothing to the text.
     void EndLine();
-    bool Finish() const { return m_current == m_root && m_state == OUTSIDE; }
 
 private:
     enum State { OUTSIDE, TAG_OPEN, NAME, TEXT, CLOSING };
@@ -133,7 +133,6 @@ private:
     std::string m_collected;
     std::string m_text;
     std::string m_reference;  // an "&..." being collected
-    bool m_spacePending = false;
 };
 
 void CXmlTreeReader::FlushReference()
@@ -148,18 +147,13 @@ void CXmlTreeReader::FlushReference()
 
 void CXmlTreeReader::AppendText(char ch)
 {
-    if (m_spacePending && !m_text.empty())
-        m_text += ' ';
-    m_spacePending = false;
     m_text += ch;
 }
 
 void CXmlTreeReader::EndLine()
 {
-    if (m_state != TEXT)
-        return;
-    FlushReference();
-    m_spacePending = true;
+    if (m_state == TEXT)
+        FlushReference();
 }
 
 bool CXmlTreeReader::Feed(char ch)
@@ -191,7 +185,6 @@ bool CXmlTreeReader::Feed(char ch)
         if (c == '>') {
             m_elementName = m_collected;
             m_text.clear();
-            m_spacePending = false;
             m_current = m_current->AddNewChild();
             m_state = TEXT;
             return true;
@@ -202,7 +195,6 @@ bool CXmlTreeReader::Feed(char ch)
             FlushReference();
             m_current->GetValue()->Set(m_elementName.c_str(), m_text.c_str());
             m_text.clear();
-            m_spacePending = false;
             m_state = TAG_OPEN;
             return true;
         }
@@ -227,9 +219,6 @@ bool CXmlTreeReader::Feed(char ch)
             FlushReference();
         }
         if (c == '&') {
-            if (m_spacePending && !m_text.empty())
-                m_text += ' ';
-            m_spacePending = false;
             m_reference.assign(1, ch);
             return true;
         }
@@ -248,7 +237,6 @@ bool CXmlTreeReader::Feed(char ch)
             m_elementName = m_current->GetValue()->GetName();
             const char* text = m_current->GetValue()->GetText();
             m_text = text ? text : "";
-            m_spacePending = !m_text.empty();
             m_state = TEXT;
         } else {
             m_elementName.clear();
@@ -275,8 +263,9 @@ bool C3DTagValueTreeConverterImpl::ReadXml(C3DDataSource* source, C3DTagValueTre
         const int count = source->ReadLine(buffer.data(), kBufferSize - 1);
         if (count < 0)
             return false;
+        // Stored files may end with elements still open: what was read stands.
         if (count == 0)
-            return reader.Finish();
+            return true;
         buffer[kBufferSize - 1] = 0;
         char* line = buffer.data();
         std::size_t length = std::strlen(line);

@@ -47,6 +47,21 @@ TEST(CRenderEngine, StartupTestVerdictIsLoggedOncePerProcess)
     EXPECT_FALSE(second.CanPeel());
 }
 
+TEST(CRenderEngine, SkippingTheProbeLeavesTheRecordUnrunAndPeelsNothing)
+{
+    RenderTest::LogRecorder recorder;
+    CRenderOffscreen target(1, 8, 8, false);
+    ASSERT_TRUE(target.IsValid());
+    CRenderEngine engine;
+    CRenderInitOptions options;
+    options.skipProbe = 1;
+    ASSERT_EQ(0, engine.Init(&target, options, CGfxOverrides()));
+    EXPECT_FALSE(engine.TestResults().m_testsRun);
+    EXPECT_FALSE(engine.CanPeel());
+    EXPECT_EQ(0, std::count(recorder.messages.begin(), recorder.messages.end(), std::string("Cannot peel")));
+    EXPECT_EQ(0, std::count(recorder.messages.begin(), recorder.messages.end(), std::string("Can peel")));
+}
+
 TEST(CRenderEngine, NullSceneIsRefusedAndRenderingWorksWithoutScene)
 {
     CRenderOffscreen target(1, 8, 8, false);

@@ -52,6 +52,34 @@ TEST(CRendererStartupTests, WithoutPassShadersNothingIsTestedOrPeeled)
     renderer.DeleteResources();
 }
 
+TEST(CRendererStartupTests, FragmentPositionsAreReadFromWindowRowZeroWhereverItLands)
+{
+    // A 3 x 4 read-back, rows bottom first; every pixel's red is its column, green its row.
+    const int32_t w = 3, h = 4;
+    std::vector<unsigned char> rgba(static_cast<size_t>(w * h * 4));
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            rgba[static_cast<size_t>((y * w + x) * 4)] = static_cast<unsigned char>(10 + x);
+            rgba[static_cast<size_t>((y * w + x) * 4 + 1)] = static_cast<unsigned char>(20 + y);
+        }
+    const struct {
+        bool flipped;
+        int ax, ay, bx, by;
+    } cases[] = {{false, 10, 20, 11, 21}, {true, 10, 23, 11, 22}};
+    for (const auto& c : cases) {
+        int ax = -1, ay = -1, bx = -1, by = -1;
+        CRenderer::FragmentPositionSamples(rgba, w, h, c.flipped, ax, ay, bx, by);
+        EXPECT_EQ(c.ax, ax) << c.flipped;
+        EXPECT_EQ(c.ay, ay) << c.flipped;
+        EXPECT_EQ(c.bx, bx) << c.flipped;
+        EXPECT_EQ(c.by, by) << c.flipped;
+    }
+    // A read-back too small to hold both pixels gives zeros.
+    int ax = -1, ay = -1, bx = -1, by = -1;
+    CRenderer::FragmentPositionSamples(std::vector<unsigned char>(4), 1, 1, true, ax, ay, bx, by);
+    EXPECT_EQ(0, ax + ay + bx + by);
+}
+
 struct CanPeelCase {
     bool run, basic, fbo;
     float fudge;

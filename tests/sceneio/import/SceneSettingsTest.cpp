@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 #include "SceneioTestSupport.h"
+#include "core/text/Strings.h"
+#include "imaging/canvas/CCanvasU8.h"
 #include "scene/graph/CSceneNode.h"
 #include "sceneio/import/CGenericImport.h"
 #include "sceneio/import/SceneImportData.h"
@@ -137,6 +142,90 @@ TEST(SceneSettings, TransparencyBackdropReflectionAndView)
     EXPECT_FLOAT_EQ(setup.reflectionOpacity, 0.3f);
     EXPECT_EQ(setup.viewMode, 1);
     EXPECT_FLOAT_EQ(setup.azimElevCamXform[12], 4.0f);
+}
+
+// A file's areas look their substrate up among its materials; its IMAGE backdrop is the
+// decoded image the file names.
+TEST(SceneSettings, SubstratesAndAnImageBackdropFromAFile)
+{
+    char folderTemplate[] = "/tmp/sceneio_substrateXXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const std::string folder = folderTemplate;
+    {
+        std::ifstream in(std::string(QUEN_TEST_DATA_DIR) + "/carton/carton.png", std::ios::binary);
+        std::ofstream(folder + "/board.png", std::ios::binary) << in.rdbuf();
+    }
+    const std::string area = "<printable_area><id>%s</id><material_based>1</material_based>"
+                             "<frontmaterial>%s</frontmaterial>%s</printable_area>";
+    auto fill = [](const std::string& format, const char* a, const char* b, const char* c) {
+        char text[512];
+        std::snprintf(text, sizeof text, format.c_str(), a, b, c);
+        return std::string(text);
+    };
+    const std::string document =
+        "<?xml version=\"1.0\"?><COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" "
+        "version=\"1.4.1\"><asset/>"
+        "<library_images><image id=\"img\"><init_from>board.png</init_from></image></library_images>"
+        "<library_effects><effect id=\"board-fx\"><profile_COMMON><technique sid=\"t\"><lambert><diffuse>"
+        "<texture texture=\"img\" texcoord=\"UV\"/></diffuse></lambert></technique></profile_COMMON></effect>"
+        "<effect id=\"plain-fx\"><profile_COMMON><technique sid=\"t\"><lambert/></technique></profile_COMMON>"
+        "</effect></library_effects><library_materials>"
+        "<material id=\"board\"><instance_effect url=\"#board-fx\"/></material>"
+        "<material id=\"plain\"><instance_effect url=\"#plain-fx\"/></material></library_materials>"
+        "<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array id=\"pa\" count=\"9\">"
+        "0 0 0 1 0 0 0 1 0</float_array><technique_common><accessor source=\"#pa\" count=\"3\" stride=\"3\"/>"
+        "</technique_common></source><vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/>"
+        "</vertices><triangles material=\"m\" count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" "
+        "offset=\"0\"/><p>0 1 2</p></triangles></mesh></geometry></library_geometries>"
+        "<library_visual_scenes><visual_scene id=\"s\"><node id=\"n\"><instance_geometry url=\"#g\">"
+        "<bind_material><technique_common><instance_material symbol=\"m\" target=\"#board\"/>"
+        "</technique_common></bind_material></instance_geometry></node>"
+        "<extra><technique profile=\"QUORT\">" +
+        fill(area, "A", "board", "") + fill(area, "B", "plain", "") +
+        fill(area, "C", "plain",
+             "<substrate_material_id>board</substrate_material_id><substrate_name>Kraft</substrate_name>") +
+        fill(area, "D", "plain", "<substrate_material_id>missing</substrate_material_id>") +
+        "<backdrop><type>IMAGE</type><imageLibDaeID>img</imageLibDaeID></backdrop>"
+        "</technique></extra></visual_scene></library_visual_scenes>"
+        "<scene><instance_visual_scene url=\"#s\"/></scene></COLLADA>";
+    std::ofstream(folder + "/box.dae") << document;
+
+    Resolver resolver;
+    CPtr<VEImagePoolCanvas> poolCanvas(new VEImagePoolCanvas(resolver.images));
+    CGenericImport builder(resolver.images.Get(), poolCanvas, CPtr<CProgressReporter>());
+    SceneImportData data;
+    std::int32_t result = -1;
+    builder.RunImport(result, Utf8ToWide(folder + "/box.dae"), data, &resolver.maker);
+    std::system(("rm -rf " + folder).c_str());
+    ASSERT_EQ(result, 0);
+
+    const struct {
+        const wchar_t* id;
+        const wchar_t* substrateName;
+        int kind;
+        bool matches;
+    } expected[] = {
+        // The front material names the substrate; its texture makes it no plain substrate.
+        {L"A", L"", kSubstrateKindMaterial, false},
+        {L"B", L"", kSubstrateKindMaterial, true},
+        // Another material named as substrate is found but does not match the front.
+        {L"C", L"Kraft", kSubstrateKindMaterial, false},
+        {L"D", L"", 0, false},
+    };
+    ASSERT_EQ(data.m_printableAreas.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const PrintableAreaData& record = data.m_printableAreas[i];
+        EXPECT_EQ(record.m_id, expected[i].id);
+        EXPECT_EQ(record.m_substrate.m_name, expected[i].substrateName) << i;
+        EXPECT_EQ(record.m_substrate.m_kind, expected[i].kind) << i;
+        EXPECT_EQ(record.m_substrateMatches, expected[i].matches) << i;
+    }
+    const ViewSetupData& setup = data.m_viewSetup;
+    EXPECT_EQ(setup.m_backdropType, 2);
+    const CPtr<CCanvas> backdrop = setup.BackdropImage();
+    ASSERT_TRUE(backdrop);
+    EXPECT_TRUE(backdrop.DynamicCast<CCanvasU8>());
+    EXPECT_GT(backdrop->Width(), 0u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "scene/graph/CSceneNode.h"
 #include "sceneio/import/CGenericImport.h"
 #include "sceneio/import/SceneImportData.h"
+#include "threedio/materials/C3DCommonMaterial.h"
 
 using namespace OrvalisSDK;
 using namespace OrvalisSDK::SceneioTest;
@@ -136,6 +137,58 @@ TEST(SurfaceTags, CoincidentGroupsInAscendingNumber)
     EXPECT_EQ(second, std::vector<std::uint32_t>({0, 2}));
     EXPECT_EQ(model.Surface(1).CoincidentGroup(), 3);
     EXPECT_EQ(model.Surface(2).CoincidentGroup(), 5);
+}
+
+// The shader each side gets at the end of the import: a material's name for its shader,
+// "default" for the default simple material, "" for none.
+TEST(SurfaceShaders, FrontAndBackFromTheMaterialNames)
+{
+    struct Case {
+        bool twoSided;
+        const char* front;
+        const char* back;
+        const char* frontShader;
+        const char* backShader;
+    } const cases[] = {
+        {false, "red", nullptr, "red", ""},
+        {true, "red", nullptr, "red", "red"},  // the front shader serves the back too
+        {true, "red", "blue", "red", "blue"},
+        {false, "red", "blue", "red", "blue"},
+        // Only the back resolves: the front stays without a shader.
+        {true, "nope", "blue", "", "blue"},
+        {true, nullptr, "blue", "", "blue"},
+        {false, "nope", "blue", "", "blue"},
+        // Nothing resolves: the default simple material, on the back only when two-sided.
+        {true, "nope", "gone", "default", "default"},
+        {false, "nope", nullptr, "default", ""},
+        {false, nullptr, nullptr, "default", ""},
+    };
+    ObjectStream stream;
+    for (const Case& c : cases)
+        stream.Surface(c.twoSided, false, c.front, c.back, nullptr);
+    for (const char* name : {"red", "blue"}) {
+        C3DCommonMaterial* material = stream.factory->CreateCommonMaterial();
+        material->SetName(name);
+        stream.builder.DefineMaterial(material, nullptr);
+        stream.factory->DestroyCommonMaterial(material);
+    }
+    const CModel& model = stream.Finish();
+    const CPtr<CShader> fallback = stream.resolver.maker.DefaultShader();
+    auto nameOf = [&](const CPtr<CShader>& shader) {
+        if (!shader)
+            return std::string();
+        if (shader.Get() == fallback.Get())
+            return std::string("default");
+        std::string name;
+        shader->GetString("name", name);
+        return name;
+    };
+    ASSERT_EQ(model.NumSurfaces(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(nameOf(model.Surface(i).Shader(true)), c.frontShader) << i;
+        EXPECT_EQ(nameOf(model.Surface(i).Shader(false)), c.backShader) << i;
+    }
 }
 
 }  // namespace

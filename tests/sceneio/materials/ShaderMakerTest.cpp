@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "SceneioTestSupport.h"
+#include "threedio/io/C3DFileDataSource.h"
 #include "threedio/io/C3DStringBufferSource.h"
 #include "threedio/materials/C3DCommonMaterial.h"
 #include "threedio/materials/C3DImagePool.h"
@@ -72,6 +73,36 @@ TEST(ImageImporter, TypesIdsAndCanvasCopies)
     EXPECT_EQ(*one->PixelU8(30, 30, 0), *two->PixelU8(30, 30, 0));
     EXPECT_FALSE(poolCanvas.Canvas(pool, entry + 5));
     factory->DestroyImagePool(pool);
+}
+
+TEST(ImageImporter, OneFileNamedTwiceIsDecodedOnceWhileItsHandlesLive)
+{
+    const std::string path = std::string(QUEN_TEST_DATA_DIR) + "/carton/carton.png";
+    auto factory = MakeFactory();
+    CPtr<ImageImporter> images(new ImageImporter);
+    auto decode = [&] {
+        C3DFileDataSource* source = factory->CreateFileDataSource(path.c_str());
+        const std::uintptr_t id = images->DecodeImage(source, "png");
+        factory->DestroyFileDataSource(source);
+        return id;
+    };
+    const std::uintptr_t first = decode(), second = decode();
+    EXPECT_NE(first, second);
+    ASSERT_TRUE(images->Get(first));
+    EXPECT_EQ(images->Get(first).Get(), images->Get(second).Get());
+    images->ReleaseImage(first);
+    EXPECT_FALSE(images->Get(first));
+    EXPECT_TRUE(images->Get(second));
+    const std::uintptr_t third = decode();
+    EXPECT_EQ(images->Get(third).Get(), images->Get(second).Get());
+    const CPtr<CCanvasU8> kept = images->Get(second);
+    images->ReleaseImage(second);
+    images->ReleaseImage(third);
+    // With every handle gone the file is read afresh.
+    const std::uintptr_t fourth = decode();
+    ASSERT_TRUE(images->Get(fourth));
+    EXPECT_NE(images->Get(fourth).Get(), kept.Get());
+    images->ReleaseImage(fourth);
 }
 
 }  // namespace

@@ -141,8 +141,10 @@ TEST(CColladaFormatImporter, ExtraKeysReachTreesMaterialsAndPrintFlags)
     EXPECT_NE(red.find("custom[QUORT_CUSTOM_MATERIAL:]"), std::string::npos) << red;
     EXPECT_EQ(recorder.materials[1].find("grey"), 0u);
     EXPECT_NE(recorder.materials[1].find("shading=1"), std::string::npos);
-    ASSERT_EQ(fixture.wrapper.decoded.size(), 1u);  // one decode of tex.png, shared by map and backdrop
+    // tex.png is named twice, by the map and the backdrop: an image-pool entry for each.
+    ASSERT_EQ(fixture.wrapper.decoded.size(), 2u);
     EXPECT_EQ(fixture.wrapper.decoded[0], fixture.modelFolder + "/tex.png");
+    EXPECT_EQ(fixture.wrapper.decoded[1], fixture.modelFolder + "/tex.png");
 
     // Surfaces: the set decides two-sidedness, keeps its symbol as front, shows A1's back; the lid shows
     // A1's front and the back of E3 (an area whose id is only a child element), E3 named last.
@@ -165,7 +167,7 @@ TEST(CColladaFormatImporter, ExtraKeysReachTreesMaterialsAndPrintFlags)
               "backmaterial=grey,front_matrix=1 0 0 0 1 0 0 0 1,substrate_material_id=sub,thicknessmm=0.5,"
               "transform={originX=1,rotation=90,flip=1}},printable_area={id=B2,frontmaterial=other},"
               "extra_printable_area={id=E3,backmaterial=red},transparentAccuracy=BEST,backdrop={type=IMAGE,"
-              "imagePoolID=1},backdrop={imagePoolID=4294967295}}}");
+              "imagePoolID=2},backdrop={imagePoolID=4294967295}}}");
     EXPECT_TRUE(FolderIsEmpty(fixture.tempFolder));
 }
 

@@ -84,6 +84,39 @@ TEST(ColladaPackages, PackagesUnpackIntoAPrivateFolderAndRefuseEscapes)
     EXPECT_NE(stat("/tmp/abs_evil.dae", &info), 0);
 }
 
+TEST(ColladaPackages, FormatExtensionMakesTheTopDocumentAPackageAndNotItsRoot)
+{
+    Fixture fixture;
+    const std::string doc =
+        Document(kRed + "<library_geometries>" + TriangleGeometry("g") + "</library_geometries>",
+                 "<node id=\"n\">" + Bound("g") + "</node>");
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"manifest.xml", "<dae_root>scene/root.dae</dae_root>"}, {"scene/root.dae", doc}};
+    WriteZip(fixture.modelFolder + "/pack.zae", entries);
+    WriteZip(fixture.modelFolder + "/pack.bin", entries);
+    const std::string plain = fixture.Write("plain.dae", doc);
+    const struct {
+        std::string path;
+        const char* formatExtension;
+        int result;
+    } cases[] = {
+        {fixture.modelFolder + "/pack.zae", "zae", 0},
+        {fixture.modelFolder + "/pack.bin", "zae", 0},
+        {fixture.modelFolder + "/pack.bin", "", 3},
+        {fixture.modelFolder + "/pack.bin", "ZAE", 3},
+        {plain, "", 0},
+        // The flag says the document itself is a package.
+        {plain, "zae", 9},
+    };
+    for (const auto& c : cases) {
+        Recorder recorder(1);
+        EXPECT_EQ(fixture.Import(c.path, recorder, {{"formatExtension", c.formatExtension}}), c.result)
+            << c.path << " " << c.formatExtension;
+        EXPECT_EQ(recorder.Count("Triangle"), c.result == 0 ? 1u : 0u) << c.path << " " << c.formatExtension;
+        EXPECT_TRUE(FolderIsEmpty(fixture.tempFolder)) << c.path;
+    }
+}
+
 TEST(ColladaReferences, ReferencedNodesArriveRenamedOnceAndTheirAreasJoinTheEndTree)
 {
     Fixture fixture;
@@ -141,27 +174,75 @@ TEST(ColladaReferences, ReferencedNodesArriveRenamedOnceAndTheirAreasJoinTheEndT
     }
 }
 
-TEST(ColladaReferences, LoopsEscapesAndMissingFilesEndWithAResult)
+TEST(ColladaReferences, ReferencesThatCannotBeFollowedLeaveTheRestOfTheModel)
 {
     Fixture fixture;
-    fixture.Write("self.dae", Document("", "<node id=\"n\"><instance_node url=\"self.dae#n\"/></node>"));
-    fixture.Write("a.dae", Document("", "<node id=\"x\"><instance_node url=\"b.dae#y\"/></node>"));
-    fixture.Write("b.dae", Document("", "<node id=\"y\"><instance_node url=\"a.dae#x\"/></node>"));
-    fixture.Write("escape.dae", Document("", "<node id=\"n\"><instance_node url=\"../outside.dae#n\"/>"
-                                             "<instance_node url=\"file:///etc/passwd#n\"/></node>"));
-    fixture.Write("missing.dae",
-                  Document("", "<node id=\"n\"><instance_node url=\"nothere.dae#n\"/></node>"));
-    fixture.Write("local.dae", Document("<library_nodes><node id=\"lib\"><instance_node url=\"#lib\"/></node>"
-                                        "</library_nodes>",
-                                        "<node id=\"n\"><instance_node url=\"#lib\"/></node>"));
-    for (const char* name : {"self.dae", "a.dae", "escape.dae", "missing.dae", "local.dae"}) {
+    // Each document holds, after its reference, a node with a triangle that must still arrive.
+    const auto withTriangle = [](const std::string& library, const std::string& nodes) {
+        return Document(kRed + library + "<library_geometries>" + TriangleGeometry("g") +
+                            "</library_geometries>",
+                        "<node id=\"r\">" + nodes + "</node><node id=\"after\">" + Bound("g") + "</node>");
+    };
+    fixture.Write("self.dae", withTriangle("", "<instance_node url=\"self.dae#r\"/>"));
+    fixture.Write("a.dae", withTriangle("", "<instance_node url=\"b.dae#y\"/>"));
+    fixture.Write("b.dae", Document("", "<node id=\"y\"><instance_node url=\"a.dae#r\"/></node>"));
+    fixture.Write("escape.dae", withTriangle("", "<instance_node url=\"../outside.dae#n\"/>"
+                                                 "<instance_node url=\"file:///etc/passwd#n\"/>"));
+    fixture.Write("missing.dae", withTriangle("", "<instance_node url=\"nothere.dae#n\"/>"));
+    fixture.Write("nonode.dae", withTriangle("", "<instance_node url=\"b.dae#nosuchnode\"/>"));
+    fixture.Write("local.dae",
+                  withTriangle("<library_nodes><node id=\"lib\"><instance_node url=\"#lib\"/></node>"
+                               "</library_nodes>",
+                               "<instance_node url=\"#lib\"/>"));
+    const struct {
+        const char* name;
+        int result;
+    } cases[] = {{"self.dae", 0},
+                 {"a.dae", 0},
+                 {"escape.dae", 0},
+                 {"missing.dae", 0},
+                 {"nonode.dae", 0},
+                 // A node of the document itself that instances itself is a broken document.
+                 {"local.dae", 3}};
+    for (const auto& c : cases) {
         for (int hierarchy : {0, 1, 2}) {
             Recorder recorder(hierarchy);
-            EXPECT_EQ(fixture.Import(fixture.modelFolder + "/" + name, recorder), 3) << name << hierarchy;
-            EXPECT_EQ(recorder.Count("BeginSceneNode"), recorder.Count("EndSceneNode")) << name << hierarchy;
-            EXPECT_EQ(recorder.Count("BeginImport"), 1u) << name << hierarchy;
-            EXPECT_EQ(recorder.Count("EndImport"), 1u) << name << hierarchy;
-            EXPECT_TRUE(FolderIsEmpty(fixture.tempFolder)) << name << hierarchy;
+            EXPECT_EQ(fixture.Import(fixture.modelFolder + "/" + c.name, recorder), c.result)
+                << c.name << hierarchy;
+            EXPECT_EQ(recorder.Count("Triangle"), c.result == 0 ? 1u : 0u) << c.name << hierarchy;
+            EXPECT_EQ(recorder.Count("BeginSceneNode"), recorder.Count("EndSceneNode"))
+                << c.name << hierarchy;
+            EXPECT_EQ(recorder.Count("BeginImport"), 1u) << c.name << hierarchy;
+            EXPECT_EQ(recorder.Count("EndImport"), 1u) << c.name << hierarchy;
+            EXPECT_TRUE(FolderIsEmpty(fixture.tempFolder)) << c.name << hierarchy;
         }
     }
+}
+
+TEST(ColladaReferences, ReferencesThatFanOutAtEveryLevelStopAtABudget)
+{
+    Fixture fixture;
+    // f0 references f1 four times, f1 references f2 four times, ... : 4^8 imports unbounded.
+    for (int level = 0; level < 8; ++level) {
+        std::string references;
+        for (int i = 0; i < 4; ++i) {
+            references += "<instance_node url=\"f" + std::to_string(level + 1) + ".dae#n\"/>";
+        }
+        fixture.Write("f" + std::to_string(level) + ".dae",
+                      Document("", "<node id=\"n\">" + references + "</node>"));
+    }
+    fixture.Write("f8.dae",
+                  Document(kRed + "<library_geometries>" + TriangleGeometry("g") + "</library_geometries>",
+                           "<node id=\"n\">" + Bound("g") + "</node>"));
+    Recorder recorder(1);
+    EXPECT_EQ(fixture.Import(fixture.modelFolder + "/f0.dae", recorder), 0);
+    EXPECT_GT(recorder.Count("Triangle"), 0u);
+    // Each nested import opens a node named by its reference key (prefixed on the way out).
+    size_t nested = 0;
+    for (const std::string& event : recorder.Matching("BeginSceneNode f")) {
+        nested += event.find("dae") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(nested, 1024u);
+    EXPECT_EQ(recorder.Count("BeginSceneNode"), recorder.Count("EndSceneNode"));
+    EXPECT_TRUE(FolderIsEmpty(fixture.tempFolder));
 }

@@ -135,6 +135,40 @@ TEST_F(SourceTest, OpenRelativeStaysInsideTheModelFolder)
     factory->DestroyFileDataSource(model);
 }
 
+TEST_F(SourceTest, OpenRelativeTriesTheNameAsWrittenThenDecoded)
+{
+    folder.Write("m/lib%41.mtl", "written");
+    folder.Write("m/libA.mtl", "decoded");
+    folder.Write("m/a b.mtl", "space");
+    folder.Write("m/%2e%2e/inner.txt", "inner");
+    folder.Write("outside.txt", "outside");
+    C3DFileDataSource* model = factory->CreateFileDataSource(folder.Write("m/model.obj", "x").c_str());
+    struct Case {
+        const char* name;
+        const char* content;  // null: nothing opens
+    } cases[] = {
+        {"lib%41.mtl", "written"},
+        {"libA.mtl", "decoded"},
+        {"a%20b.mtl", "space"},
+        {"a b.mtl", "space"},
+        {"%2e%2e/inner.txt", "inner"},
+        {"%2e%2e/outside.txt", nullptr},
+        {"%2E%2E%2Foutside.txt", nullptr},
+    };
+    for (const Case& c : cases) {
+        C3DDataSource* other = model->OpenRelative(c.name);
+        char line[16] = {};
+        const bool open = other && other->IsOpen() && other->ReadLine(line, sizeof line) > 0;
+        EXPECT_EQ(open, c.content != nullptr) << c.name;
+        if (open && c.content) {
+            EXPECT_STREQ(line, c.content) << c.name;
+        }
+        if (other)
+            model->ReleaseRelative(other);
+    }
+    factory->DestroyFileDataSource(model);
+}
+
 TEST_F(SourceTest, AModelOpenedByABareNameKeepsItsFilesBesideIt)
 {
     char previous[4096];
@@ -175,6 +209,15 @@ TEST_F(SourceTest, SinksWriteAndStayInsideTheirFolder)
     std::uint64_t length = 0;
     EXPECT_STREQ(text->GetBuffer(&length), "hEllo");
     EXPECT_EQ(length, 5u);
+    // A relative sink of a text sink is a new empty one, whatever the name.
+    C3DDataSink* other = text->OpenRelative("../anything.xml");
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(other->IsOpen());
+    EXPECT_EQ(other->Tell(), 0u);
+    EXPECT_EQ(other->Write("x", 1), 1);
+    EXPECT_STREQ(static_cast<C3DStringBufferSink*>(other)->GetBuffer(&length), "x");
+    text->ReleaseRelative(other);
+    EXPECT_STREQ(text->GetBuffer(&length), "hEllo");
     factory->DestroyStringBufferSink(text);
 
     C3DFileDataSink* file = factory->CreateFileDataSink((folder.path + "/out.xml").c_str());

@@ -78,6 +78,10 @@ TEST_F(ObjTest, EventGrammarTable)
         {"v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.5 0.25 9\nf 1/1 2/1 3/1\n", 0, 0,
          "BI BO P0(0,0,0) P1(1,0,0) P2(0,1,0) T0(0.5,0.25) BS TS0=texcoord/1 BT p0 t0/0 p1 t0/0 p2 t0/0 ET "
          "ES(defaultMaterial,-,2) EO(defaultObj) EI"},
+        // A texture coordinate or normal reaching back before the first is left out; the face stands.
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.5 0.25\nf 1/-9/-9 2/-1/-2 3/1\n", 0, 0,
+         "BI BO P0(0,0,0) P1(1,0,0) P2(0,1,0) T0(0.5,0.25) BS TS0=texcoord/1 BT p0 p1 t0/0 p2 t0/0 ET "
+         "ES(defaultMaterial,-,2) EO(defaultObj) EI"},
         // A continued face line gives the joined line's triangles.
         {std::string(kSquare) + "f 1 2 \\\n3 4\n", 0, 0,
          "BI BO P0(0,0,0) P1(1,0,0) P2(1,1,0) P3(0,1,0) BS TS0=texcoord/1 BT p0 p1 p2 ET BT p0 p2 p3 ET "

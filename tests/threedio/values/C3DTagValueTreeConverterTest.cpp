@@ -64,11 +64,11 @@ TEST_F(XmlTest, RoundTripKeepsMarkupCharactersAndEdgesOfTexts)
     factory->DestroyTagValueTree(back);
 }
 
-TEST_F(XmlTest, ReadsNestedElementsAndJoinsTextPiecesWithASpace)
+TEST_F(XmlTest, ReadsNestedElementsAndJoinsTextPiecesAsTheyAre)
 {
     ASSERT_TRUE(Read("<?xml version=\"1.0\"?>\n<info>\n  first\n  <a>1</a>\n  second\n</info>\n"));
     ASSERT_EQ(tree->NumChildren(), 1u);
-    EXPECT_EQ(TreeText(tree, "info"), "first second");
+    EXPECT_EQ(TreeText(tree, "info"), "firstsecond");
     EXPECT_EQ(TreeText(tree, "a"), "1");
     // An "&" that starts no reference stays, as older files wrote it.
     ASSERT_TRUE(Read("<b>fish & chips &amp; &#x41;&unknown;</b>"));
@@ -83,11 +83,19 @@ TEST_F(XmlTest, RefusesWhatItCannotRead)
         "<!-- c --><a/>",    // comment
         "text",              // text outside an element
         "<a>1</a></a>",      // closing with no element open
-        "<a><b>1</b>",       // an element left open at the end
         "</a>",
     };
     for (const char* text : bad)
         EXPECT_FALSE(Read(text)) << text;
+}
+
+TEST_F(XmlTest, ElementsLeftOpenAtTheEndKeepWhatWasRead)
+{
+    ASSERT_TRUE(Read("<info>\nx\n<a>\n1\n</a>\n<b>\n2\n"));
+    EXPECT_EQ(TreeText(tree, "info"), "x");
+    EXPECT_EQ(TreeText(tree, "a"), "1");
+    ASSERT_TRUE(Read("<c>\nmulti\nline\n</c>"));
+    EXPECT_EQ(TreeText(tree, "c"), "multiline");
 }
 
 TEST_F(XmlTest, AnAttributeLessStartTagIgnoresWhiteSpaceInside)
