@@ -205,18 +205,18 @@ def front(x0):
     colour.text(x0 + (W - text_width("EARL GREY", 7)) / 2, y0 + 24, "EARL GREY", 7, CREAM)
     sub = "BLACK TEA WITH BERGAMOT"
     colour.text(x0 + (W - text_width(sub, 3)) / 2, y0 + 31, sub, 3, CREAM)
-    # The spot-varnished picture: a rising sun of fine rings over the hills.
-    vx0, vy0, vx1, vy1 = x0 + 10, y0 + 38, x0 + W - 10, y0 + 90
-    colour.rect(x0 + 20, vy0 + 6, x0 + W - 20, vy1 - 6, NAVY)
+    # The spot-varnished picture: a sun of fine rings rising in a dawn sky over the hills.
+    vx0, vy0, vx1, vy1 = x0 + 17, y0 + 41, x0 + W - 17, y0 + 87
+    colour.rect(x0 + 20, y0 + 44, x0 + W - 20, y0 + 84, (212, 118, 88))
     colour.disc(x0 + W / 2, y0 + 62, 13, CREAM)
     r = 12.0
     while r > 1:
         colour.disc(x0 + W / 2, y0 + 62, r, (226, 170, 90), r - 0.12)
         r -= 0.8
-    colour.rect(x0 + 20, y0 + 66, x0 + W - 20, y0 + 84, (40, 96, 70))
+    colour.rect(x0 + 20, y0 + 66, x0 + W - 20, y0 + 84, (56, 124, 80))
     for i in range(12):
-        colour.rect(x0 + 20, y0 + 67 + i * 1.4, x0 + W - 20, y0 + 67 + i * 1.4 + 0.1, (70, 130, 96))
-    colour.frame(x0 + 20, vy0 + 6, x0 + W - 20, vy1 - 6, 0.15, CREAM)
+        colour.rect(x0 + 20, y0 + 67 + i * 1.4, x0 + W - 20, y0 + 67 + i * 1.4 + 0.1, (92, 156, 110))
+    colour.frame(x0 + 20, y0 + 44, x0 + W - 20, y0 + 84, 0.15, CREAM)
     gloss.rect(vx0, vy0, vx1, vy1, GLOSS_VARNISH)
     haze.rect(vx0, vy0, vx1, vy1, HAZE_VARNISH)
     # A plain ochre band (the same ink colour as the metallic gold, without the metal) and the

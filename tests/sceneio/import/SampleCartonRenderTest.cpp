@@ -31,7 +31,7 @@ constexpr float kWidth = 70, kHeight = 120, kDepth = 30;
 struct Patch {
     float x, y, half;
 };
-constexpr Patch kPlainNavy{64.0F, 52.0F, 1.0F}, kVarnishedNavy{15.0F, 52.0F, 1.0F};
+constexpr Patch kPlainNavy{64.0F, 52.0F, 1.0F}, kVarnishedNavy{18.5F, 52.0F, 0.8F};
 constexpr Patch kPlainOchre{8.5F, 104.0F, 1.0F}, kMetallicOchre{54.0F, 104.0F, 2.0F};
 
 constexpr int kImageWidth = 300, kImageHeight = 480;
