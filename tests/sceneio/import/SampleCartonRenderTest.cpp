@@ -118,7 +118,8 @@ TEST_F(SampleCartonRender, VarnishAndMetallicInkReflectOverThePlainPrint)
 TEST(LoadModelFile, AFileThatFailsGivesNoModelAndItsReason)
 {
     std::vector<ModelLoadFailure> failures;
-    EXPECT_FALSE(LoadModelFile(QUEN_TEST_DATA_DIR "/carton/absent.dae", CPtr<CProgressReporter>(), &failures));
+    EXPECT_FALSE(
+        LoadModelFile(QUEN_TEST_DATA_DIR "/carton/absent.dae", CPtr<CProgressReporter>(), &failures));
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].result, 2);
 }
