@@ -9,7 +9,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUEN_BUILD_DIR:-$root/build}
-[ $# -eq 0 ] && set -- "$root/tests/data/carton/carton.obj"
+[ $# -eq 0 ] && set -- "$root/tests/data/carton/carton.dae"
 model=$1
 jdk=/usr/lib/jvm/java-17-openjdk-amd64
 

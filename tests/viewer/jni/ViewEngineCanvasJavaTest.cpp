@@ -101,7 +101,7 @@ TEST_F(ViewEngineCanvasJava, HostDrivesTheCanvasInAWindow)
 TEST_F(ViewEngineCanvasJava, ViewerApplicationShowsTheModel)
 {
     const std::string viewer = Java() + " -jar " + Quoted(QUEN_HOST_JAR) + " " +
-                               Quoted(QUEN_TEST_DATA_DIR "/carton/carton.obj") + " " +
+                               Quoted(QUEN_TEST_DATA_DIR "/carton/carton.dae") + " " +
                                Quoted(QUEN_STUDIO_ENVIRONMENT);
     const std::string check = Java() + " -cp " + Quoted(QUEN_JAVA_CLASSPATH) + " ViewerScreenCheck";
     // The viewer runs until the check has seen its window; then it is ended by its own id.
