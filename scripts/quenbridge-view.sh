@@ -24,9 +24,11 @@ instead="rendering $model to $out instead"
 # The render tool's picture of the model, lit by the environment package when one is named.
 render() {
   cmake --build "$build" --target quenbridge-render
-  local options=(-o "$out")
-  [ $# -gt 1 ] && options+=(--environment "$2")
-  exec "$build/tools/quenbridge-render" "$1" "${options[@]}"
+  local tool=$build/tools/quenbridge-render options=(-o "$out")
+  if [ $# -gt 1 ] && "$tool" --help 2>&1 | grep -q -- --environment; then
+    options+=(--environment "$2")
+  fi
+  exec "$tool" "$1" "${options[@]}"
 }
 
 if [ -z "${DISPLAY:-}" ]; then
