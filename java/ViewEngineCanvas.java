@@ -11,8 +11,12 @@ import java.nio.charset.StandardCharsets;
 /**
  * A canvas the native view engine draws into. The engine is attached when the canvas is first
  * painted and detached when the canvas leaves its window. Mouse input is forwarded as the
- * engine expects it: positions in canvas pixels, movements as fractions of the canvas size,
- * buttons and modifiers as bit sets (left 1, right 2, middle 4; shift 1, control 2).
+ * engine expects it: positions and movements as fractions of the canvas size (0, 0 the top
+ * left corner, as the control panel hit-tests them),
+ * buttons and modifiers as bit sets (button 1, 2; shift 1, control 2). The left button is the
+ * engine's button 1 (turn; with shift: pan, with control: move closer, with both: field of
+ * view), the right button its button 2 (turns the lighting and surroundings around the model),
+ * and the middle button pans: it reaches the engine as button 1 with shift.
  *
  * The native side stores small handles in the int fields below (0: nothing attached); the long
  * fields are the wide form of the same handles, declared for hosts built against it, and this
@@ -58,20 +62,20 @@ public class ViewEngineCanvas extends Canvas {
             public void mousePressed(MouseEvent e) {
                 mLastX = e.getX();
                 mLastY = e.getY();
-                NativeMouseButtonDown(e.getX(), e.getY(), buttonBits(e), modifierBits(e));
+                NativeMouseButtonDown(fractionX(e), fractionY(e), buttonBits(e), modifierBits(e) | panBits(e));
                 repaint();
             }
 
             @Override
             public void mouseReleased(MouseEvent e) {
-                NativeMouseButtonUp(e.getX(), e.getY(), buttonBits(e));
+                NativeMouseButtonUp(fractionX(e), fractionY(e), buttonBits(e));
                 repaint();
             }
 
             @Override
             public void mouseClicked(MouseEvent e) {
                 if (e.getClickCount() == 2) {
-                    NativeMouseDoubleClick(e.getX(), e.getY(), buttonBits(e), modifierBits(e));
+                    NativeMouseDoubleClick(fractionX(e), fractionY(e), buttonBits(e), modifierBits(e));
                     repaint();
                 }
             }
@@ -100,12 +104,20 @@ public class ViewEngineCanvas extends Canvas {
     private void moved(MouseEvent e) {
         final float w = Math.max(1, getWidth());
         final float h = Math.max(1, getHeight());
-        NativeMouseDelta((e.getX() - mLastX) / w, (e.getY() - mLastY) / h, e.getX(), e.getY());
+        NativeMouseDelta((e.getX() - mLastX) / w, (e.getY() - mLastY) / h, e.getX() / w, e.getY() / h);
         mLastX = e.getX();
         mLastY = e.getY();
         if ((e.getModifiersEx() & (InputEvent.BUTTON1_DOWN_MASK | InputEvent.BUTTON2_DOWN_MASK
                 | InputEvent.BUTTON3_DOWN_MASK)) != 0)
             repaint();
+    }
+
+    private float fractionX(MouseEvent e) {
+        return e.getX() / (float) Math.max(1, getWidth());
+    }
+
+    private float fractionY(MouseEvent e) {
+        return e.getY() / (float) Math.max(1, getHeight());
     }
 
     private static int buttonBits(MouseEvent e) {
@@ -115,10 +127,15 @@ public class ViewEngineCanvas extends Canvas {
             case MouseEvent.BUTTON3:
                 return 2;
             case MouseEvent.BUTTON2:
-                return 4;
+                return 1; // with the pan modifier (panBits)
             default:
                 return 0;
         }
+    }
+
+    // The middle button pans: the engine pans a button-1 drag with modifier 1.
+    private static int panBits(MouseEvent e) {
+        return e.getButton() == MouseEvent.BUTTON2 ? 1 : 0;
     }
 
     private static int modifierBits(MouseEvent e) {
@@ -219,6 +236,8 @@ public class ViewEngineCanvas extends Canvas {
     public native boolean NativeSetEnvironment(String path);
     public native boolean NativeSetEnvironment(byte[] data, int size);
     public native boolean NativeLoadModelFromDisk(String path, byte[] environmentName);
+    /** Why the last model load failed, as the engine words it; "" after one that succeeded. */
+    public native String NativeGetModelLoadReason();
     public native void NativeSetColouredBackdrop(boolean on, float r, float g, float b);
     public native void NativeSetImageBackdrop(boolean on, Object image);
     public native int NativeNumSupportedFormats();

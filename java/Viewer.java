@@ -1,11 +1,16 @@
+import java.awt.AWTError;
 import java.awt.BorderLayout;
+import java.awt.CheckboxMenuItem;
 import java.awt.FileDialog;
 import java.awt.Frame;
+import java.awt.GridLayout;
+import java.awt.HeadlessException;
 import java.awt.Label;
 import java.awt.Menu;
 import java.awt.MenuBar;
 import java.awt.MenuItem;
 import java.awt.MenuShortcut;
+import java.awt.Panel;
 import java.awt.event.KeyAdapter;
 import java.awt.event.KeyEvent;
 import java.awt.event.MouseAdapter;
@@ -16,27 +21,86 @@ import java.io.File;
 import java.util.concurrent.atomic.AtomicBoolean;
 
 /**
- * A small window around the engine: opens the model named on the command line (and the
- * lighting environment package named after it, when given). Drag turns the model, the wheel
- * zooms, a double-click resets the view; O opens a model, E loads an environment package.
+ * A small window around the engine: opens the model named on the command line, lit by the
+ * environment package named after it, or by the studio package beside the viewer's jar. The
+ * control panel at the foot of the view is shown (View menu or P hides it); the mouse and keys
+ * are listed in HELP. Each load's result has its own status line, also written to standard
+ * output.
  *
  * Usage: Viewer [model] [environment package]
+ *
+ * Without a display it prints one line saying why and exits with NO_WINDOW; a launcher that
+ * then does something else names it in the system property "quenbridge.noWindow".
  */
 public class Viewer {
-    private final Frame mFrame = new Frame("Quenbridge viewer");
-    private final ViewEngineCanvas mCanvas = new ViewEngineCanvas(4);
-    private final Label mStatus = new Label("Drag to turn, wheel to zoom, double-click to reset; O: open model, E: environment");
+    static final int NO_WINDOW = 3;
+    static final String HELP = "Left drag: turn · right drag: turn the lighting · middle drag (or shift+left): pan"
+            + " · ctrl+left drag: closer/farther";
+    static final String HELP_KEYS = "Wheel: zoom · double-click or R: reset · O: open model · E: environment"
+            + " · P: control panel (its buttons: reset, navigation modes, zoom)";
+    static final String STUDIO_PACKAGE = "studio.env";
+
+    private final Frame mFrame;
+    private final ViewEngineCanvas mCanvas;
+    private final Label mHelp = new Label(HELP);
+    private final Label mHelpKeys = new Label(HELP_KEYS);
+    private final Label mModelStatus = new Label("");
+    private final Label mEnvironmentStatus = new Label("");
+    private final CheckboxMenuItem mPanelItem = new CheckboxMenuItem("Control panel", true);
+    // The package that lit the model last (a failed load falls back to it), null before any.
+    private volatile String mLighting;
 
     public static void main(String[] args) {
-        Viewer viewer = new Viewer();
-        viewer.show();
-        if (args.length > 0)
-            viewer.loadModel(args[0]);
-        if (args.length > 1)
-            viewer.loadEnvironment(args[1]);
+        Viewer viewer;
+        try {
+            viewer = new Viewer();
+        } catch (HeadlessException | AWTError e) {
+            String reason = e.getMessage() == null || e.getMessage().isEmpty() || e instanceof HeadlessException
+                    ? "no display: DISPLAY is not set" : e.getMessage().trim();
+            String instead = System.getProperty("quenbridge.noWindow", "");
+            System.err.println("quenbridge viewer: cannot open a window (" + reason + ")"
+                    + (instead.isEmpty() ? "" : ", so " + instead));
+            System.exit(NO_WINDOW);
+            return;
+        }
+        viewer.open();
+        viewer.load(args.length > 0 ? args[0] : null, args.length > 1 ? args[1] : null);
     }
 
-    private void show() {
+    /** Builds the window (not shown yet); throws when no display can be reached. */
+    Viewer() {
+        mFrame = new Frame("Quenbridge viewer");
+        mCanvas = new ViewEngineCanvas(4);
+    }
+
+    ViewEngineCanvas canvas() {
+        return mCanvas;
+    }
+
+    Frame frame() {
+        return mFrame;
+    }
+
+    String modelStatus() {
+        return mModelStatus.getText();
+    }
+
+    String environmentStatus() {
+        return mEnvironmentStatus.getText();
+    }
+
+    /** The studio package shipped beside the viewer's jar (or classes folder), or null. */
+    static String studioPackage() {
+        try {
+            File code = new File(Viewer.class.getProtectionDomain().getCodeSource().getLocation().toURI());
+            File studio = new File(code.isDirectory() ? code : code.getParentFile(), STUDIO_PACKAGE);
+            return studio.isFile() ? studio.getPath() : null;
+        } catch (Exception e) {
+            return null;
+        }
+    }
+
+    void open() {
         MenuBar bar = new MenuBar();
         Menu file = new Menu("File");
         MenuItem open = new MenuItem("Open model...", new MenuShortcut(KeyEvent.VK_O));
@@ -50,6 +114,14 @@ public class Viewer {
         file.addSeparator();
         file.add(quit);
         bar.add(file);
+        Menu view = new Menu("View");
+        mPanelItem.setShortcut(new MenuShortcut(KeyEvent.VK_P));
+        mPanelItem.addItemListener(e -> showPanel(mPanelItem.getState()));
+        MenuItem reset = new MenuItem("Reset view", new MenuShortcut(KeyEvent.VK_R));
+        reset.addActionListener(e -> mCanvas.resetView());
+        view.add(mPanelItem);
+        view.add(reset);
+        bar.add(view);
         mFrame.setMenuBar(bar);
 
         mCanvas.addKeyListener(new KeyAdapter() {
@@ -61,6 +133,8 @@ public class Viewer {
                     chooseAndLoad(false);
                 else if (e.getKeyCode() == KeyEvent.VK_R)
                     mCanvas.resetView();
+                else if (e.getKeyCode() == KeyEvent.VK_P)
+                    showPanel(!mPanelItem.getState());
             }
         });
         mCanvas.addMouseListener(new MouseAdapter() {
@@ -76,16 +150,27 @@ public class Viewer {
                 close();
             }
         });
+        Panel status = new Panel(new GridLayout(4, 1));
+        status.add(mHelp);
+        status.add(mHelpKeys);
+        status.add(mModelStatus);
+        status.add(mEnvironmentStatus);
         mFrame.setLayout(new BorderLayout());
         mFrame.add(mCanvas, BorderLayout.CENTER);
-        mFrame.add(mStatus, BorderLayout.SOUTH);
+        mFrame.add(status, BorderLayout.SOUTH);
         java.awt.Dimension screen = java.awt.Toolkit.getDefaultToolkit().getScreenSize();
         mFrame.setSize(Math.min(900, screen.width), Math.min(700, screen.height));
         mFrame.setVisible(true);
         mCanvas.requestFocus();
         if (!mCanvas.attach())
-            mStatus.setText("The engine could not start OpenGL on this display: nothing can be shown");
+            setStatus(mModelStatus, "The engine could not start OpenGL on this display: nothing can be shown");
         mCanvas.NativeSetColouredBackdrop(true, 0.32f, 0.36f, 0.42f);
+        showPanel(true);
+    }
+
+    void showPanel(boolean show) {
+        mPanelItem.setState(show);
+        mCanvas.NativeSetShowHUD(show);
         mCanvas.repaint();
     }
 
@@ -101,55 +186,118 @@ public class Viewer {
             return;
         String path = new File(dialog.getDirectory(), dialog.getFile()).getPath();
         if (environment)
-            loadEnvironment(path);
+            load(null, path);
         else
-            loadModel(path);
+            load(path, null);
     }
 
-    // Loads run on a thread of their own: the engine is busy for their length, and the window
-    // stays responsive meanwhile (progress is polled into the status line).
+    /**
+     * Loads the model (when given), then the environment: the package named, or before any
+     * package has lit the model the studio package. Each result goes to its own status line.
+     * Runs on a thread of its own, returned (the engine is busy for a load's length, and the
+     * window stays responsive meanwhile).
+     */
+    Thread load(String model, String environment) {
+        Thread loads = new Thread(() -> {
+            if (model != null)
+                loadModel(model);
+            if (environment != null)
+                loadEnvironment(environment);
+            else if (mLighting == null)
+                loadStudio(null);
+        }, "loads");
+        loads.setDaemon(true);
+        loads.start();
+        return loads;
+    }
+
     private void loadModel(String path) {
-        runLoad("model " + new File(path).getName(), false, () -> {
-            String[] environment = new String[1];
-            boolean ok = mCanvas.loadModel(path, environment);
-            mCanvas.NativeSetHUDFilenameLabel(new File(path).getName());
-            return ok;
-        });
+        String name = new File(path).getName();
+        boolean ok = runLoad(mModelStatus, "model " + name, false, () -> mCanvas.loadModel(path, new String[1]));
+        if (ok) {
+            mCanvas.NativeSetHUDFilenameLabel(name);
+            setStatus(mModelStatus, "Loaded model " + name);
+        } else {
+            String reason = mCanvas.NativeGetModelLoadReason();
+            setStatus(mModelStatus, "Could not load model " + name + (reason.isEmpty() ? "" : ": " + reason));
+        }
     }
 
     private void loadEnvironment(String path) {
-        runLoad("environment " + new File(path).getName(), true, () -> mCanvas.loadEnvironment(path));
+        String name = new File(path).getName();
+        if (runLoad(mEnvironmentStatus, "environment " + name, true, () -> mCanvas.loadEnvironment(path))) {
+            mLighting = path;
+            setStatus(mEnvironmentStatus, "Loaded environment " + name);
+            return;
+        }
+        String failed = "Could not load environment " + name + ": " + packageProblem(path);
+        if (mLighting != null) {
+            // A failed load may have taken the lighting with it: the last good package again.
+            if (mCanvas.loadEnvironment(mLighting)) {
+                setStatus(mEnvironmentStatus, failed + "; still lit by " + new File(mLighting).getName());
+                return;
+            }
+        }
+        loadStudio(failed);
+    }
+
+    // The studio package the viewer ships, so no model is drawn black for want of light.
+    private void loadStudio(String failed) {
+        String studio = studioPackage();
+        String prefix = failed == null ? "" : failed + "; ";
+        if (studio != null && runLoad(mEnvironmentStatus, "environment " + STUDIO_PACKAGE, true,
+                () -> mCanvas.loadEnvironment(studio))) {
+            mLighting = studio;
+            setStatus(mEnvironmentStatus, prefix + (failed == null ? "Lit by " : "lit by ") + "the viewer's studio package "
+                    + STUDIO_PACKAGE);
+        } else {
+            setStatus(mEnvironmentStatus, prefix + "the viewer's studio package " + STUDIO_PACKAGE
+                    + (studio == null ? " is missing" : " did not load") + ": models show unlit (E loads a package)");
+        }
+    }
+
+    // What the user can check about a package that did not load.
+    private static String packageProblem(String path) {
+        File file = new File(path);
+        if (!file.exists())
+            return "the file does not exist";
+        if (file.isDirectory())
+            return "it is a folder, not a package";
+        if (!file.canRead())
+            return "the file cannot be read";
+        return "the file is not an environment package the engine can read";
     }
 
     private interface Load {
         boolean run();
     }
 
-    // One thread per load: it starts the load on a worker, polls the progress into the status
-    // line while the worker runs, and shows the result last (so no progress line overwrites it).
-    private void runLoad(String what, boolean environment, Load load) {
-        Thread poller = new Thread(() -> {
-            AtomicBoolean ok = new AtomicBoolean();
-            Thread worker = new Thread(() -> ok.set(load.run()), "load");
-            worker.start();
-            while (worker.isAlive()) {
-                double percent = environment ? mCanvas.NativeGetEnvironmentLoadProgress()
-                                             : mCanvas.NativeGetModelLoadProgress();
-                setStatus(String.format("Loading %s: %.0f%%", what, Math.max(0.0, percent)));
-                try {
-                    worker.join(100);
-                } catch (InterruptedException e) {
-                    return;
-                }
+    // Starts the load on a worker and polls its progress into the line until it ends; the
+    // result is the caller's to show (after the last progress line).
+    private boolean runLoad(Label line, String what, boolean environment, Load load) {
+        AtomicBoolean ok = new AtomicBoolean();
+        Thread worker = new Thread(() -> ok.set(load.run()), "load");
+        worker.start();
+        while (worker.isAlive()) {
+            double percent = environment ? mCanvas.NativeGetEnvironmentLoadProgress()
+                                         : mCanvas.NativeGetModelLoadProgress();
+            setStatus(line, String.format("Loading %s: %.0f%%", what, Math.max(0.0, percent)));
+            try {
+                worker.join(100);
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+                break;
             }
-            setStatus((ok.get() ? "Loaded " : "Could not load ") + what);
-            mCanvas.repaint();
-        }, "progress");
-        poller.setDaemon(true);
-        poller.start();
+        }
+        mCanvas.repaint();
+        return ok.get();
     }
 
-    private void setStatus(String text) {
-        java.awt.EventQueue.invokeLater(() -> mStatus.setText(text));
+    private void setStatus(Label line, String text) {
+        if (!text.startsWith("Loading "))
+            System.out.println(text);
+        // Set at once (a label may be set from any thread), so the text is current when a load
+        // returns; the window shows it on its next layout.
+        line.setText(text);
     }
 }

@@ -17,18 +17,35 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja
 fi
 
-if [ -n "${DISPLAY:-}" ]; then
-  cmake --build "$build" --target quenbridge_java
-  java=java
-  [ -x "$jdk/bin/java" ] && java=$jdk/bin/java
-  # Without a package of the user's the model is lit by the plain studio package of the build.
-  [ $# -eq 1 ] && set -- "$model" "$build/studio.env"
-  echo "quenbridge-view: opening $model in the viewer (drag: turn, wheel: zoom, double-click: reset, E: environment)"
-  exec "$java" -Djava.library.path="$build" -jar "$build/quenbridge.jar" "$@"
-else
+name=$(basename "$model")
+out=$build/${name%.*}.png
+instead="rendering $model to $out instead"
+
+# The render tool's picture of the model, lit by the environment package when one is named.
+render() {
   cmake --build "$build" --target quenbridge-render
-  name=$(basename "$model")
-  out=$build/${name%.*}.png
-  echo "quenbridge-view: no display (DISPLAY is not set), so no window: rendering $model to $out instead"
-  exec "$build/tools/quenbridge-render" "$model" -o "$out"
+  local tool=$build/tools/quenbridge-render options=(-o "$out")
+  if [ $# -gt 1 ] && "$tool" --help 2>&1 | grep -q -- --environment; then
+    options+=(--environment "$2")
+  fi
+  exec "$tool" "$1" "${options[@]}"
+}
+
+if [ -z "${DISPLAY:-}" ]; then
+  echo "quenbridge-view: no display (DISPLAY is not set), so no window: $instead"
+  render "$@"
 fi
+
+cmake --build "$build" --target quenbridge_java
+java=java
+[ -x "$jdk/bin/java" ] && java=$jdk/bin/java
+# Without a package of the user's the viewer lights the model with the studio package it ships.
+echo "quenbridge-view: opening $model in the viewer (left drag: turn, right drag: turn the lighting," \
+  "middle drag: pan, wheel: zoom, double-click: reset, E: environment, P: control panel)"
+status=0
+# Where the display is set but cannot be reached, the viewer says why in one line that ends
+# with what happens instead, and exits 3.
+"$java" "-Dquenbridge.noWindow=$instead" -Djava.library.path="$build" -jar "$build/quenbridge.jar" "$@" ||
+  status=$?
+[ "$status" -eq 3 ] && render "$@"
+exit "$status"

@@ -5,6 +5,7 @@
 #include <GL/glx.h>
 
 #include <cstring>
+#include <utility>
 
 #include "platform/PlatformGLContext.h"
 
@@ -92,6 +93,12 @@ void FlushContextBuffer(PlatformGLContext* context)
 {
     if (context != nullptr)
         context->SwapBuffers();
+}
+
+void WatchContextExposures(PlatformGLContext* context, std::function<void()> exposed)
+{
+    if (context != nullptr)
+        context->WatchExposures(std::move(exposed));
 }
 
 bool ContextDrawableSize(PlatformGLContext* context, uint32_t& width, uint32_t& height)

@@ -10,6 +10,7 @@
 // that takes a handle does nothing and returns its failure value for null.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,10 @@ bool IsContextCurrent(const PlatformGLContext* context);
 void UpdateContext(PlatformGLContext* context);
 // The buffer swap of a window context; nothing for a context without drawable.
 void FlushContextBuffer(PlatformGLContext* context);
+// exposed runs (on a thread of the platform's) whenever part of a window context's drawable was
+// uncovered and lost its picture; an empty function stops it, and so does deleting the context.
+// Nothing for a context without a window.
+void WatchContextExposures(PlatformGLContext* context, std::function<void()> exposed);
 // Size in pixels of the host window the context draws into; false (and 0, 0)
 // for a context without a window or when the window cannot be read.
 bool ContextDrawableSize(PlatformGLContext* context, uint32_t& width, uint32_t& height);

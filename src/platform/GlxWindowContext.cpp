@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/GLContextHelper.h"
 
@@ -269,6 +270,7 @@ GlxWindowContext::GlxWindowContext(void* display, uint64_t parent, uint64_t chil
 
 GlxWindowContext::~GlxWindowContext()
 {
+    m_exposureWatch.reset();  // before the child window it watches goes
     Display* d = static_cast<Display*>(m_display);
     if (IsCurrent())
         ReleaseCurrent();
@@ -280,6 +282,14 @@ GlxWindowContext::~GlxWindowContext()
         XFreeColormap(d, static_cast<Colormap>(m_colormap));
     }
     XCloseDisplay(d);
+}
+
+void GlxWindowContext::WatchExposures(std::function<void()> exposed)
+{
+    m_exposureWatch.reset();
+    if (exposed)
+        m_exposureWatch.reset(
+            new ExposureWatch(DisplayString(static_cast<Display*>(m_display)), m_child, std::move(exposed)));
 }
 
 bool GlxWindowContext::MakeCurrent()

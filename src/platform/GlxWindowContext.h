@@ -6,6 +6,10 @@
 // The context owns its display connection, the child window and its colormap.
 // Platform-internal: the layers above hold it as an opaque PlatformGLContext.
 
+#include <functional>
+#include <memory>
+
+#include "platform/ExposureWatch.h"
 #include "platform/PlatformGLContext.h"
 
 namespace OrvalisSDK {
@@ -24,6 +28,7 @@ public:
     void Update() override;
     void SwapBuffers() override;
     bool DrawableSize(uint32_t& width, uint32_t& height) override;
+    void WatchExposures(std::function<void()> exposed) override;
 
     void* Handle() const { return m_context; }
 
@@ -35,6 +40,7 @@ private:
     void* m_context;
     uint32_t m_childWidth = 0;
     uint32_t m_childHeight = 0;
+    std::unique_ptr<ExposureWatch> m_exposureWatch;
 };
 
 }  // namespace Platform

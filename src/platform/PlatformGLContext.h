@@ -3,6 +3,7 @@
 // handles of GLContextHelper.h. Only the platform layer includes this header.
 
 #include <cstdint>
+#include <functional>
 
 namespace OrvalisSDK {
 namespace Platform {
@@ -40,6 +41,8 @@ struct PlatformGLContext {
         width = height = 0;
         return false;
     }
+    // A context without a window of its own is never uncovered.
+    virtual void WatchExposures(std::function<void()>) {}
 
     const GLBackend backend;
     const int32_t samples;

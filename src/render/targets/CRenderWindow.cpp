@@ -180,6 +180,12 @@ CCanvasU8* CRenderWindow::ReadPixels(int32_t x, int32_t y, int32_t w, int32_t h)
     return ReadBoundPixels(x, y, w, h, 3, GL_BACK);
 }
 
+void CRenderWindow::WatchExposures(std::function<void()> exposed)
+{
+    if (!m_impl->External())
+        Platform::WatchContextExposures(m_impl->m_context, std::move(exposed));
+}
+
 uintptr_t CRenderWindow::NativeHandle()
 {
     if (m_impl->External())

@@ -6,6 +6,7 @@
 #include "render/targets/CNativeWindowDesc.h"
 #include "render/targets/CRenderTarget.h"
 
+#include <functional>
 #include <memory>
 
 namespace OrvalisSDK {
@@ -32,6 +33,11 @@ public:
     // The back buffer as a 3-channel canvas; null without a context.
     CCanvasU8* ReadPixels(int32_t x, int32_t y, int32_t w, int32_t h) override;
     uintptr_t NativeHandle() override;
+    // exposed runs on a thread of the window system's whenever part of the window was
+    // uncovered (a dialog or another window in front went away) and needs its frame again;
+    // until it is called again, with an empty function to stop, or the target goes. It must
+    // not wait for whoever ends the watch. Nothing without an own context.
+    void WatchExposures(std::function<void()> exposed);
 
     class CImpl;
 

@@ -73,10 +73,12 @@ void CGenericImport::Camera(const C3DCamera* camera, const C3DTagValueTree*)
     float position[3], direction[3];
     camera->GetPosition(position);
     camera->GetDirection(direction);
+    // Built parent first, so the innermost node's transform applies first (a camera under a
+    // scaled root is scaled with the model's geometry).
     CMatrix world = CMatrix::Identity();
     for (const CPtr<CSceneNode>& node : m_nodeStack)
         if (node && node->HasTransform())
-            world = CMatrix::Multiply(node->Transform(), world);
+            world = CMatrix::Multiply(world, node->Transform());
     // With row vectors the eye is the point times the matrix; the direction goes through the
     // normal matrix, so a scaled node does not bend it.
     const CVector3 eye = CMatrix::TransformPoint(world, CVector3(position[0], position[1], position[2]));

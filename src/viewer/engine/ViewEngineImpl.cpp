@@ -118,12 +118,17 @@ void ViewEngineImpl::RunOnEngineThread(std::function<void(ViewEngineImpl*)> work
 
 void ViewEngineImpl::Paint()
 {
+    QueuePaint(true);
+}
+
+void ViewEngineImpl::QueuePaint(bool synchronous)
+{
     std::lock_guard<std::mutex> gate(m_loadGate);
     if (m_loadsInFlight > 0) {
         m_paintPutOff = true;
         return;
     }
-    Push(new VEPaintCmd);
+    Push(new VEPaintCmd(synchronous));
 }
 
 void ViewEngineImpl::Resized(int32_t width, int32_t height)
@@ -181,7 +186,8 @@ void ViewEngineImpl::InitEngine(const CNativeWindowDesc& window, int32_t samples
         m_controller = m_rollingBall;
     }
 
-    m_renderTarget.reset(new CRenderWindow(window, samples));
+    auto* windowTarget = new CRenderWindow(window, samples);
+    m_renderTarget.reset(windowTarget);
     const bool attached = m_renderTarget->Attach() == RENDER_OK;
 
     m_renderEngine.reset(new CRenderEngine);
@@ -207,6 +213,10 @@ void ViewEngineImpl::InitEngine(const CNativeWindowDesc& window, int32_t samples
     if (m_renderTarget)
         DoResize(static_cast<int32_t>(m_renderTarget->Width()),
                  static_cast<int32_t>(m_renderTarget->Height()));
+
+    // The drawing window covers the host's whole canvas, so the host never hears that a window
+    // in front of it went away: the frame is drawn again here, without anyone waiting for it.
+    windowTarget->WatchExposures([this] { QueuePaint(false); });
 
     // Reported to the host, which then stays unattached instead of holding an engine that
     // can never draw.

@@ -79,6 +79,8 @@ public:
     bool SetEnvironmentFromData(const uint8_t* data, int32_t size);
     bool LoadModelFromDisk(const char* path, std::wstring& environmentName);
     bool LoadInProgress() const;
+    // Why the last model load failed, in one line (UTF-8); empty after a load that succeeded.
+    std::string ModelLoadReason() const;
     // Runs work on the engine thread and waits for it.
     void RunOnEngineThread(std::function<void(ViewEngineImpl*)> work);
 
@@ -163,6 +165,8 @@ public:
 private:
     void StartEngineThread();
     void Push(ViewEngineCommand* command);
+    // Queues a frame, or puts it off behind a load in flight.
+    void QueuePaint(bool synchronous);
     void RegisterSceneImporters();
     void BuildSceneGraph();
     ViewerHUD* CreateHUD();
@@ -182,6 +186,7 @@ private:
     // The end of a load: queues the paint and resize that were put off meanwhile.
     void FinishLoad();
     CProgressReporter* EnvironmentReporter() const;
+    void SetModelLoadReason(const std::string& reason);
 
     std::vector<std::wstring> m_supportedFormats;
     CSceneImporterFactory m_importerFactory;
@@ -225,6 +230,10 @@ private:
     bool m_resizePutOff = false;
     int32_t m_putOffWidth = 0;
     int32_t m_putOffHeight = 0;
+
+    // Written by the engine thread's model load, read by host threads.
+    mutable std::mutex m_reasonMutex;
+    std::string m_modelLoadReason;
 };
 
 }  // namespace OrvalisSDK

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,16 @@ namespace OrvalisSDK {
 namespace {
 
 constexpr double kTableReflectionOpacity = 0.5;
+constexpr char kNotReady[] = "the engine is not ready for a model";
+
+// The one line a host shows for a failed file: the importer's reason, and where in the file.
+std::string FailureReason(const ModelLoadFailure& failure)
+{
+    std::string text = SceneImportResultText(failure.result);
+    if (failure.line > 0)
+        text += " (line " + std::to_string(failure.line) + ")";
+    return text;
+}
 
 // Counts a load as in flight from before it is queued until after it has run, so paints and
 // resizes that arrive meanwhile are put off instead of waiting behind it.
@@ -84,10 +95,25 @@ void ViewEngineImpl::ApplyGlobalShaders(const CPtr<CShader>& shader, bool overwr
     m_sceneRoot->Accept(back);
 }
 
+std::string ViewEngineImpl::ModelLoadReason() const
+{
+    std::lock_guard<std::mutex> lock(m_reasonMutex);
+    return m_modelLoadReason;
+}
+
+void ViewEngineImpl::SetModelLoadReason(const std::string& reason)
+{
+    std::lock_guard<std::mutex> lock(m_reasonMutex);
+    m_modelLoadReason = reason;
+}
+
 bool ViewEngineImpl::DoLoadModelFromDisk(const char* path, std::wstring& environmentName)
 {
-    if (path == nullptr || !m_modelNode)
+    SetModelLoadReason(std::string());
+    if (path == nullptr || !m_modelNode) {
+        SetModelLoadReason(kNotReady);
         return false;
+    }
 
     // The import runs without the state lock, so the host's mouse and progress calls go on
     // meanwhile. It works on copies: a failed import leaves the engine as it was.
@@ -96,15 +122,21 @@ bool ViewEngineImpl::DoLoadModelFromDisk(const char* path, std::wstring& environ
     float width = 0.0F, height = 0.0F;
     ViewSetupData setup;
     TranspSettingsData transparency = m_transpSettings;
+    std::vector<ModelLoadFailure> failures;
     ImportModels(model, ok, width, height, setup, transparency, m_importerFactory, m_shaderMaker.Get(),
-                 {path});
+                 {path}, &failures);
     m_imageImporter->Clear();
-    if (!ok || !model)
+    if (!ok || !model) {
+        SetModelLoadReason(failures.empty() ? std::string(SceneImportResultText(-1))
+                                            : FailureReason(failures.front()));
         return false;
+    }
 
     StateLock lock = LockState();
-    if (!m_controller)
+    if (!m_controller) {
+        SetModelLoadReason(kNotReady);
         return false;
+    }
     m_transpSettings = transparency;
     m_loadedModel = model;
     m_modelNode->ResetTransform();

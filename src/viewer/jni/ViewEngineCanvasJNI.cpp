@@ -299,6 +299,20 @@ JNIEXPORT jboolean JNICALL Java_ViewEngineCanvas_NativeLoadModelFromDisk(JNIEnv*
     }
 }
 
+// The engine's own words for the last failed model load, passed on as they are, so the host
+// can tell its user why; "" after a load that succeeded, and without an engine.
+JNIEXPORT jstring JNICALL Java_ViewEngineCanvas_NativeGetModelLoadReason(JNIEnv* env, jobject self)
+{
+    std::string text;
+    try {
+        if (std::shared_ptr<ViewEngine> engine = Engine(env, self))
+            text = engine->ModelLoadReason();
+    } catch (...) {
+        text.clear();
+    }
+    return NewJavaString(env, Utf8ToWideForDisplay(text));
+}
+
 JNIEXPORT void JNICALL Java_ViewEngineCanvas_NativeSetColouredBackdrop(JNIEnv* env, jobject self, jboolean on,
                                                                        jfloat r, jfloat g, jfloat b)
 {

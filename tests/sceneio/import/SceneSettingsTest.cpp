@@ -113,6 +113,26 @@ TEST(SceneSettings, CameraNearestTheRootWinsAndScalesWithItsNode)
     EXPECT_TRUE(std::isfinite(view.Fov()));
 }
 
+// A file in centimetres: the import's root scales to millimetres, the camera's node places it
+// 50 units out. The eye is placed, then scaled with the geometry (500), not scaled and then
+// placed (50, inside a model of any size).
+TEST(SceneSettings, CameraTakesItsOwnNodeBeforeTheRootsScale)
+{
+    Builder b;
+    const float scale10[16] = {10, 0, 0, 0, 0, 10, 0, 0, 0, 0, 10, 0, 0, 0, 0, 1};
+    const float out50[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 50, 0, 0, 0, 1};
+    b.builder.BeginSceneNode("root", scale10);
+    b.builder.BeginSceneNode("camera", out50);
+    FakeCamera camera(b.factory, 0, 1);
+    b.builder.Camera(camera.camera, nullptr);
+    b.builder.EndSceneNode(nullptr);
+    b.builder.EndSceneNode(nullptr);
+    ASSERT_TRUE(b.data.m_viewSetup.m_hasCamera);
+    const CViewDesc& view = b.data.m_viewSetup.m_camera;
+    EXPECT_FLOAT_EQ(view.Eye()[2], 500.0f);
+    EXPECT_NEAR(view.Direction()[2], -1.0f, 1e-5f);
+}
+
 TEST(SceneSettings, TransparencyBackdropReflectionAndView)
 {
     Builder b;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -110,4 +111,34 @@ TEST_F(ViewEngineCanvasJava, ViewerApplicationShowsTheModel)
     std::string output;
     const int code = RunCapturing(command, output);
     EXPECT_EQ(code, 0) << output;
+}
+
+// The viewer application as a user meets it: status lines that say why a model or a package
+// failed, the studio package's light without one named, the control panel and its buttons, the
+// middle button's pan, and a canvas that redraws itself after a window in front went away.
+TEST_F(ViewEngineCanvasJava, ViewerApplicationTellsAndRedraws)
+{
+    const std::string command = Java() + " -cp " + Quoted(QUEN_JAVA_CLASSPATH) + " ViewerCheck " +
+                                Quoted(QUEN_TEST_DATA_DIR "/carton/carton.obj") + " " + Quoted(m_scratch);
+    std::string output;
+    const int code = RunCapturing(command, output);
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("ALL CHECKS HELD"), std::string::npos) << output;
+    std::cout << output;
+}
+
+// A display that is named but does not answer: one line saying why (and what the launcher does
+// instead), no stack trace, and the exit code the launcher falls back on.
+TEST_F(ViewEngineCanvasJava, ViewerWithoutReachableDisplaySaysWhyInOneLine)
+{
+    const std::string command = "DISPLAY=:64999 timeout 120 " + Quoted(QUEN_JAVA_EXECUTABLE) +
+                                " -Djava.library.path=" + Quoted(QUEN_LIBRARY_DIR) +
+                                " '-Dquenbridge.noWindow=rendering it instead' -jar " +
+                                Quoted(QUEN_HOST_JAR) + " " + Quoted(QUEN_TEST_DATA_DIR "/carton/carton.obj");
+    std::string output;
+    EXPECT_EQ(RunCapturing(command, output), 3) << output;
+    EXPECT_EQ(output.rfind("quenbridge viewer: cannot open a window (", 0), 0u) << output;
+    EXPECT_NE(output.find(":64999"), std::string::npos) << output;
+    EXPECT_NE(output.find("), so rendering it instead\n"), std::string::npos) << output;
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
 }

@@ -1,0 +1,240 @@
+import java.awt.Color;
+import java.awt.EventQueue;
+import java.awt.Point;
+import java.awt.Rectangle;
+import java.awt.Robot;
+import java.awt.Window;
+import java.awt.event.InputEvent;
+import java.awt.image.BufferedImage;
+import java.io.File;
+import java.io.FileWriter;
+
+/**
+ * The viewer application as a user meets it, in a window of a private X server: what its status
+ * lines say about loads that fail, the lighting it falls back to, its control panel, the middle
+ * button, and a canvas uncovered by another window. Prints one line per check; exits 0 when
+ * every check held.
+ *
+ * Usage: ViewerCheck model scratch-folder
+ */
+public class ViewerCheck {
+    private static int failures = 0;
+    private static Robot robot;
+    private static Viewer viewer;
+
+    public static void main(String[] args) throws Exception {
+        final String model = args[0];
+        final File scratch = new File(args[1]);
+        final String modelName = new File(model).getName();
+        robot = new Robot();
+        robot.setAutoDelay(10);
+
+        File zero = new File(scratch, "zero.dae");
+        zero.createNewFile();
+        File notAPackage = new File(scratch, "notes.env");
+        try (FileWriter out = new FileWriter(notAPackage)) {
+            out.write("not an environment package\n");
+        }
+
+        EventQueue.invokeAndWait(() -> {
+            viewer = new Viewer();
+            viewer.open();
+        });
+        robot.waitForIdle();
+
+        // An empty model file: the model's line says so and why, whatever the lighting does;
+        // without a package named the viewer's studio package lights the view.
+        viewer.load(zero.getPath(), null).join();
+        String reason = viewer.canvas().NativeGetModelLoadReason();
+        check("a failed model says why: " + viewer.modelStatus(), !reason.isEmpty()
+                && viewer.modelStatus().equals("Could not load model zero.dae: " + reason));
+        check("lit by the studio package: " + viewer.environmentStatus(),
+                viewer.environmentStatus().startsWith("Lit by the viewer's studio package " + Viewer.STUDIO_PACKAGE));
+
+        // A package that fails: its line says so, and the model stays lit by the package before.
+        viewer.load(model, notAPackage.getPath()).join();
+        check("the model loads: " + viewer.modelStatus(), viewer.modelStatus().equals("Loaded model " + modelName));
+        check("a failed environment says so: " + viewer.environmentStatus(), viewer.environmentStatus().startsWith(
+                "Could not load environment notes.env: ") && viewer.environmentStatus().contains("still lit by"));
+        viewer.canvas().resetView();
+        check("the model shows lit, not black", waitFor(() -> litShare(capture()) > 0.2));
+
+        // The control panel shows by default, and the menu's toggle hides it.
+        Rectangle bar = toolBar();
+        check("the control panel shows", waitFor(() -> panelShown(capture(), bar)));
+        viewer.showPanel(false);
+        check("the control panel hides", waitFor(() -> !panelShown(capture(), bar)));
+        viewer.showPanel(true);
+        check("the control panel shows again", waitFor(() -> panelShown(capture(), bar)));
+
+        // Its zoom buttons move the model away and closer (the closest view is not far in: the
+        // limits are absolute, so the view starts with the zoom-out); its reset button puts the
+        // view back.
+        robot.mouseMove(0, 0);
+        BufferedImage start = stableCapture();
+        final double startShare = foregroundShare(start);
+        click(bar.x + 410 + 22, bar.y + 88 - 14 - 19);
+        check("zoom-out button zooms out", waitFor(() -> foregroundShare(capture()) < startShare - 0.01));
+        BufferedImage away = stableCapture();
+        click(bar.x + 344 + 25, bar.y + 88 - 13 - 20);
+        check("zoom-in button zooms in", waitFor(() -> foregroundShare(capture()) > foregroundShare(away) + 0.005));
+        click(bar.x + 16 + 20, bar.y + 88 - 13 - 20);
+        robot.mouseMove(0, 0);
+        check("reset button resets", waitFor(() -> difference(capture(), start) < 0.002));
+
+        // The middle button pans: the model moves sideways, its size kept.
+        Point origin = viewer.canvas().getLocationOnScreen();
+        int cx = origin.x + viewer.canvas().getWidth() / 2, cy = origin.y + viewer.canvas().getHeight() / 3;
+        double before = centreX(start);
+        robot.mouseMove(cx, cy);
+        robot.mousePress(InputEvent.BUTTON2_DOWN_MASK);
+        for (int i = 1; i <= 10; ++i)
+            robot.mouseMove(cx + i * 6, cy);
+        robot.mouseRelease(InputEvent.BUTTON2_DOWN_MASK);
+        robot.mouseMove(0, 0);
+        check("middle drag pans", waitFor(() -> Math.abs(centreX(capture()) - before) > 10
+                && Math.abs(foregroundShare(capture()) - foregroundShare(start)) < 0.05));
+        viewer.canvas().resetView();
+        BufferedImage shown = stableCapture();
+
+        // A window over the canvas goes away: the canvas shows its frame again by itself.
+        Window cover = new Window(null);
+        EventQueue.invokeAndWait(() -> {
+            cover.setBackground(Color.MAGENTA);
+            Point at = viewer.canvas().getLocationOnScreen();
+            cover.setBounds(at.x + 20, at.y + 20, viewer.canvas().getWidth() - 40, viewer.canvas().getHeight() / 2);
+            cover.setVisible(true);
+        });
+        check("a covering window shows", waitFor(() -> magentaShare(capture()) > 0.2));
+        EventQueue.invokeAndWait(cover::dispose);
+        long closed = System.nanoTime();
+        boolean redrawn = waitFor(() -> magentaShare(capture()) == 0.0 && difference(capture(), shown) < 0.002);
+        check("the uncovered canvas shows its frame again (after " + (System.nanoTime() - closed) / 1000000 + " ms)",
+                redrawn);
+
+        System.out.println(failures == 0 ? "ALL CHECKS HELD" : failures + " CHECKS FAILED");
+        System.exit(failures == 0 ? 0 : 1);
+    }
+
+    private interface Condition {
+        boolean holds() throws Exception;
+    }
+
+    private static void check(String what, boolean ok) {
+        System.out.println((ok ? "ok   " : "FAIL ") + what);
+        if (!ok)
+            ++failures;
+    }
+
+    // Polls for up to ten seconds.
+    private static boolean waitFor(Condition condition) throws Exception {
+        for (int i = 0; i < 100; ++i) {
+            if (condition.holds())
+                return true;
+            Thread.sleep(100);
+        }
+        return false;
+    }
+
+    private static void click(int x, int y) {
+        robot.mouseMove(x, y);
+        robot.mousePress(InputEvent.BUTTON1_DOWN_MASK);
+        robot.mouseRelease(InputEvent.BUTTON1_DOWN_MASK);
+        robot.waitForIdle();
+    }
+
+    // The tool bar on the screen: 474 x 88, centred, its lower edge 6 pixels above the canvas's.
+    private static Rectangle toolBar() {
+        Point at = viewer.canvas().getLocationOnScreen();
+        int w = viewer.canvas().getWidth(), h = viewer.canvas().getHeight();
+        return new Rectangle(at.x + (w - 474) / 2, at.y + h - 6 - 88, 474, 88);
+    }
+
+    private static BufferedImage capture() {
+        Point at = viewer.canvas().getLocationOnScreen();
+        return robot.createScreenCapture(
+                new Rectangle(at.x, at.y, viewer.canvas().getWidth(), viewer.canvas().getHeight()));
+    }
+
+    private static BufferedImage stableCapture() throws Exception {
+        BufferedImage last = capture();
+        for (int i = 0; i < 50; ++i) {
+            Thread.sleep(100);
+            BufferedImage next = capture();
+            if (difference(next, last) == 0.0)
+                return next;
+            last = next;
+        }
+        return last;
+    }
+
+    private static boolean backdrop(int rgb) {
+        int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+        return Math.abs(r - 82) < 12 && Math.abs(g - 92) < 12 && Math.abs(b - 107) < 12;
+    }
+
+    // Between the tool bar's buttons (x 460 of its 474) its grey lies over the backdrop.
+    private static boolean panelShown(BufferedImage shot, Rectangle bar) {
+        Point at = viewer.canvas().getLocationOnScreen();
+        return !backdrop(shot.getRGB(bar.x - at.x + 466, bar.y - at.y + 44));
+    }
+
+    // Share of the upper two thirds (clear of the panel) that is not the backdrop.
+    private static double foregroundShare(BufferedImage shot) {
+        int n = 0, total = 0;
+        for (int y = 0; y < shot.getHeight() * 2 / 3; y += 3)
+            for (int x = 0; x < shot.getWidth(); x += 3, ++total)
+                if (!backdrop(shot.getRGB(x, y)))
+                    ++n;
+        return (double) n / total;
+    }
+
+    private static double litShare(BufferedImage shot) {
+        int n = 0, total = 0;
+        for (int y = 0; y < shot.getHeight() * 2 / 3; y += 3)
+            for (int x = 0; x < shot.getWidth(); x += 3) {
+                int rgb = shot.getRGB(x, y);
+                if (backdrop(rgb))
+                    continue;
+                ++total;
+                if (((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF) > 90)
+                    ++n;
+            }
+        return total == 0 ? 0.0 : (double) n / total;
+    }
+
+    private static double centreX(BufferedImage shot) {
+        long sum = 0, n = 0;
+        for (int y = 0; y < shot.getHeight() * 2 / 3; y += 3)
+            for (int x = 0; x < shot.getWidth(); x += 3)
+                if (!backdrop(shot.getRGB(x, y))) {
+                    sum += x;
+                    ++n;
+                }
+        return n == 0 ? -1.0 : (double) sum / n;
+    }
+
+    private static double magentaShare(BufferedImage shot) {
+        int n = 0, total = 0;
+        for (int y = 0; y < shot.getHeight(); y += 3)
+            for (int x = 0; x < shot.getWidth(); x += 3, ++total)
+                if ((shot.getRGB(x, y) & 0xFFFFFF) == 0xFF00FF)
+                    ++n;
+        return (double) n / total;
+    }
+
+    private static double difference(BufferedImage a, BufferedImage b) {
+        if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
+            return 1.0;
+        int n = 0, total = 0;
+        for (int y = 0; y < a.getHeight(); y += 2)
+            for (int x = 0; x < a.getWidth(); x += 2, ++total) {
+                int p = a.getRGB(x, y), q = b.getRGB(x, y);
+                if (Math.abs(((p >> 16) & 0xFF) - ((q >> 16) & 0xFF)) > 8
+                        || Math.abs(((p >> 8) & 0xFF) - ((q >> 8) & 0xFF)) > 8
+                        || Math.abs((p & 0xFF) - (q & 0xFF)) > 8)
+                    ++n;
+            }
+        return (double) n / total;
+    }
+}
