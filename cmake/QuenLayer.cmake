@@ -35,6 +35,16 @@ function(quen_layer_tests NAME)
   if(NOT QUEN_SANITIZE AND CMAKE_BUILD_TYPE MATCHES "Rel")
     target_compile_options(test_${NAME} PRIVATE -O0 -g0)
   endif()
+  # Test files are many and small, and loading the precompiled header is most of a small file's
+  # compile: a few files to a unit load it once. (So names a test file keeps to itself must be
+  # unique within its test program.)
+  set_target_properties(test_${NAME} PROPERTIES UNITY_BUILD ${QUEN_UNITY_TESTS}
+                                                UNITY_BUILD_BATCH_SIZE ${QUEN_UNITY_TEST_BATCH})
+  if(QUEN_UNITY_TESTS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A test's class derives from its file's fixture; inside a unit gcc takes the included test
+    # file for a header and warns about that, though each file's names are still its own.
+    target_compile_options(test_${NAME} PRIVATE -Wno-subobject-linkage)
+  endif()
   # GoogleTest's headers dominate the compile time of every test file: parse them once.
   target_precompile_headers(test_${NAME} PRIVATE
     <gtest/gtest.h> <algorithm> <atomic> <cmath> <cstdint> <cstring>

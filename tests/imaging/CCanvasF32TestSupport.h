@@ -22,7 +22,7 @@ inline std::unique_ptr<OrvalisSDK::CCanvasF32> FromFloats(uint32_t width, uint32
     return canvas;
 }
 
-inline std::unique_ptr<OrvalisSDK::CCanvasF32> Flat(uint32_t width, uint32_t height, uint32_t channels,
+inline std::unique_ptr<OrvalisSDK::CCanvasF32> FlatF32(uint32_t width, uint32_t height, uint32_t channels,
                                                     float value)
 {
     return FromFloats(width, height, channels, Floats(size_t(width) * height * channels, value));

@@ -3,6 +3,7 @@
 // and libjpeg, a source that throws on demand, and helpers to patch or cut file bytes.
 // The writers abort on a codec error: a fixture that cannot be written is a broken test.
 
+#include "CanvasTestSupport.h"
 #include "imaging/codecs/ImagexxSource.h"
 
 #include <cstdint>
@@ -19,7 +20,8 @@
 
 namespace CodecTest {
 
-using Bytes = std::vector<uint8_t>;
+// The canvas tests' byte buffer, so files using both helpers name one type.
+using CanvasTest::Bytes;
 
 // ---------------------------------------------------------------- PNG
 

@@ -17,7 +17,7 @@ using namespace EngineTest;
 using RenderTest::PixelAt;
 using RenderTest::Rgb;
 
-const int kSize = 48;
+const int kMirrorSize = 48;
 
 CPtr<CSceneNode> CubeOnFloor(bool withMirror, float floorSize = 40.0f, bool glass = false)
 {
@@ -38,10 +38,10 @@ CPtr<CSceneNode> CubeOnFloor(bool withMirror, float floorSize = 40.0f, bool glas
 }
 
 struct MirrorRig {
-    Rig rig{kSize, kSize};
+    Rig rig{kMirrorSize, kMirrorSize};
     MirrorRig()
     {
-        CViewDesc view = FrontView(kSize, kSize, 6.0f);
+        CViewDesc view = FrontView(kMirrorSize, kMirrorSize, 6.0f);
         view.SetEye(CVector3(0, 0.8f, 6.0f));
         view.SetDirection(CVector3(0, -0.25f, -1.0f).Normalised());
         rig.Engine().SetView(view);
@@ -61,8 +61,8 @@ struct MirrorRig {
 int MaxDifference(const CCanvasU8& a, const CCanvasU8& b)
 {
     int worst = 0;
-    for (uint32_t y = 0; y < kSize; ++y)
-        for (uint32_t x = 0; x < kSize; ++x) {
+    for (uint32_t y = 0; y < kMirrorSize; ++y)
+        for (uint32_t x = 0; x < kMirrorSize; ++x) {
             const Rgb p = PixelAt(a, x, y), q = PixelAt(b, x, y);
             worst = std::max({worst, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
         }
@@ -73,8 +73,8 @@ int MaxDifference(const CCanvasU8& a, const CCanvasU8& b)
 // on the floor), in the frame without mirror.
 uint32_t FloorLine(const CCanvasU8& plain)
 {
-    for (uint32_t y = kSize - 1; y > 0; --y)
-        if (PixelAt(plain, kSize / 2, y).r > 200)
+    for (uint32_t y = kMirrorSize - 1; y > 0; --y)
+        if (PixelAt(plain, kMirrorSize / 2, y).r > 200)
             return y;
     return 0;
 }
@@ -88,15 +88,15 @@ TEST(MirrorFloorFrames, ReflectionIsReddishBelowTheFloorLineOnly)
     ASSERT_TRUE(plain && mirrored);
     const uint32_t line = FloorLine(*plain);
     ASSERT_GT(line, 8u);
-    ASSERT_LT(line, kSize - 8u);
+    ASSERT_LT(line, kMirrorSize - 8u);
     // Right below the cube's foot: its reflection, half strength.
-    const Rgb below = PixelAt(*mirrored, kSize / 2, line + 3);
-    EXPECT_EQ((Rgb{0, 0, 0}), PixelAt(*plain, kSize / 2, line + 3));
+    const Rgb below = PixelAt(*mirrored, kMirrorSize / 2, line + 3);
+    EXPECT_EQ((Rgb{0, 0, 0}), PixelAt(*plain, kMirrorSize / 2, line + 3));
     EXPECT_GT(below.r, 100) << below;
     EXPECT_GT(below.r, below.g + 60) << below;
     // Above the floor line nothing changes: the cube and the background.
     for (uint32_t y = 0; y <= line; ++y)
-        for (uint32_t x = 0; x < kSize; ++x)
+        for (uint32_t x = 0; x < kMirrorSize; ++x)
             ASSERT_EQ(PixelAt(*plain, x, y), PixelAt(*mirrored, x, y)) << x << ", " << y;
 }
 
@@ -111,8 +111,8 @@ TEST(MirrorFloorFrames, ReflectionStaysInsideTheMirrorsStencilMark)
     auto narrow = m.Frame(true, 0.5, false, 0.95, 2.0f);
     ASSERT_TRUE(plain && wide && narrow);
     int wideRed = 0, narrowRed = 0;
-    for (uint32_t y = 0; y < kSize; ++y)
-        for (uint32_t x = 0; x < kSize; ++x) {
+    for (uint32_t y = 0; y < kMirrorSize; ++y)
+        for (uint32_t x = 0; x < kMirrorSize; ++x) {
             const Rgb p = PixelAt(*plain, x, y), w = PixelAt(*wide, x, y), n = PixelAt(*narrow, x, y);
             wideRed += (w.r > 60 && p.r == 0) ? 1 : 0;
             narrowRed += (n.r > 60 && p.r == 0) ? 1 : 0;
@@ -141,7 +141,7 @@ TEST(MirrorFloorFrames, PeeledFrameReflectsLikeTheSortedOne)
     ASSERT_TRUE(sorted && peeled);
     EXPECT_LE(MaxDifference(*sorted, *peeled), 2);
     const uint32_t line = FloorLine(*m.Frame(false, 0.5));
-    EXPECT_GT(PixelAt(*peeled, kSize / 2, line + 3).r, 100);
+    EXPECT_GT(PixelAt(*peeled, kMirrorSize / 2, line + 3).r, 100);
 }
 
 TEST(MirrorFloorFrames, OpacityZeroEqualsTheMirrorOff)
@@ -163,14 +163,14 @@ TEST(MirrorFloorFrames, FadeIsStrongerFarFromTheModel)
     auto plain = m.Frame(false, 0.5);
     const uint32_t line = FloorLine(*plain);
     // The fade's middle placed a little below the cube's foot.
-    const double middle = (line + 6.0) / kSize;
+    const double middle = (line + 6.0) / kMirrorSize;
     auto faded = m.Frame(true, 0.5, true, middle);
     auto unfaded = m.Frame(true, 0.5, false);
     ASSERT_TRUE(faded && unfaded);
-    const Rgb nearFaded = PixelAt(*faded, kSize / 2, line + 2);
-    const Rgb nearUnfaded = PixelAt(*unfaded, kSize / 2, line + 2);
-    const Rgb farFaded = PixelAt(*faded, kSize / 2, line + 10);
-    const Rgb farUnfaded = PixelAt(*unfaded, kSize / 2, line + 10);
+    const Rgb nearFaded = PixelAt(*faded, kMirrorSize / 2, line + 2);
+    const Rgb nearUnfaded = PixelAt(*unfaded, kMirrorSize / 2, line + 2);
+    const Rgb farFaded = PixelAt(*faded, kMirrorSize / 2, line + 10);
+    const Rgb farUnfaded = PixelAt(*unfaded, kMirrorSize / 2, line + 10);
     ASSERT_GT(nearUnfaded.r, 60) << nearUnfaded;
     ASSERT_GT(farUnfaded.r, 60) << farUnfaded;
     // Near the model the reflection keeps its strength; far away it is gone.
@@ -181,9 +181,9 @@ TEST(MirrorFloorFrames, FadeIsStrongerFarFromTheModel)
 TEST(MirrorFloorFrames, MultisampledTargetShowsTheSameReflection)
 {
     MirrorRig single;
-    Rig multi(kSize, kSize, 4);
+    Rig multi(kMirrorSize, kMirrorSize, 4);
     ASSERT_EQ(0, multi.InitResult());
-    CViewDesc view = FrontView(kSize, kSize, 6.0f);
+    CViewDesc view = FrontView(kMirrorSize, kMirrorSize, 6.0f);
     view.SetEye(CVector3(0, 0.8f, 6.0f));
     view.SetDirection(CVector3(0, -0.25f, -1.0f).Normalised());
     multi.Engine().SetView(view);
@@ -194,7 +194,7 @@ TEST(MirrorFloorFrames, MultisampledTargetShowsTheSameReflection)
     auto b = multi.Frame(CubeOnFloor(true));
     ASSERT_TRUE(a && b);
     const uint32_t line = FloorLine(*single.Frame(false, 0.5));
-    const Rgb pa = PixelAt(*a, kSize / 2, line + 3), pb = PixelAt(*b, kSize / 2, line + 3);
+    const Rgb pa = PixelAt(*a, kMirrorSize / 2, line + 3), pb = PixelAt(*b, kMirrorSize / 2, line + 3);
     EXPECT_LE(std::abs(pa.r - pb.r), 3) << pa << " vs " << pb;
     EXPECT_LE(std::abs(pa.g - pb.g), 3) << pa << " vs " << pb;
 }

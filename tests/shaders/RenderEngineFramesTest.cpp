@@ -24,7 +24,7 @@ using namespace EngineTest;
 using RenderTest::PixelAt;
 using RenderTest::Rgb;
 
-const Rgb kBlack{0, 0, 0};
+const Rgb kFrameBlack{0, 0, 0};
 const Rgb kRed{255, 0, 0};
 const Rgb kGreen{0, 255, 0};
 
@@ -38,8 +38,8 @@ TEST(RenderEngineFrames, RedQuadInFrontOfGreenShowsRedAndClearCorners)
     auto frame = rig.Frame(root);
     ASSERT_TRUE(frame);
     EXPECT_EQ(kRed, PixelAt(*frame, 16, 16));
-    EXPECT_EQ(kBlack, PixelAt(*frame, 0, 0));
-    EXPECT_EQ(kBlack, PixelAt(*frame, 31, 31));
+    EXPECT_EQ(kFrameBlack, PixelAt(*frame, 0, 0));
+    EXPECT_EQ(kFrameBlack, PixelAt(*frame, 31, 31));
     EXPECT_EQ(kGreen, PixelAt(*frame, 16, 9));  // green around the red quad
 }
 
@@ -137,8 +137,8 @@ TEST(RenderEngineFrames, OverlayShowsItsImageUprightInItsRectangle)
     ASSERT_TRUE(frame);
     EXPECT_TRUE(Near(kRed, PixelAt(*frame, 16, 10), 3)) << PixelAt(*frame, 16, 10);
     EXPECT_TRUE(Near((Rgb{0, 0, 255}), PixelAt(*frame, 16, 21), 3)) << PixelAt(*frame, 16, 21);
-    EXPECT_EQ(kBlack, PixelAt(*frame, 4, 4));
-    EXPECT_EQ(kBlack, PixelAt(*frame, 27, 27));
+    EXPECT_EQ(kFrameBlack, PixelAt(*frame, 4, 4));
+    EXPECT_EQ(kFrameBlack, PixelAt(*frame, 27, 27));
 }
 
 // A one-channel picture is coverage: drawn in the overlay's colour, scaled by
@@ -282,7 +282,7 @@ TEST(RenderEngineFrames, InPlaceEditNeverDrawsAStaleVertexBuffer)
     }
     auto after = rig.Frame(CPtr<CSceneNode>());
     ASSERT_TRUE(after);
-    EXPECT_EQ(kBlack, PixelAt(*after, 8, 16));
+    EXPECT_EQ(kFrameBlack, PixelAt(*after, 8, 16));
     EXPECT_EQ(kRed, PixelAt(*after, 24, 16));
 }
 

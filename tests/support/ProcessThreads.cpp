@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+namespace OrvalisSDK {
 namespace TestSupport {
 
 int CountProcessThreads()
@@ -17,3 +18,4 @@ int CountProcessThreads()
 }
 
 }  // namespace TestSupport
+}  // namespace OrvalisSDK

@@ -15,12 +15,12 @@
 
 TEST(LibraryLoad, LoadAndUnloadStartsNoThread)
 {
-    const int before = TestSupport::CountProcessThreads();
+    const int before = OrvalisSDK::TestSupport::CountProcessThreads();
     void* lib = dlopen(QUEN_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
-    EXPECT_EQ(TestSupport::CountProcessThreads(), before);
+    EXPECT_EQ(OrvalisSDK::TestSupport::CountProcessThreads(), before);
     EXPECT_EQ(dlclose(lib), 0);
-    EXPECT_EQ(TestSupport::CountProcessThreads(), before);
+    EXPECT_EQ(OrvalisSDK::TestSupport::CountProcessThreads(), before);
 }
 
 TEST(LibraryLoad, ExitAfterCanvasJoinsDataManagerThread)
@@ -42,7 +42,7 @@ TEST(LibraryLoad, UnloadAndExitAfterAParallelLoopJoinTheWorkers)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            const int before = TestSupport::CountProcessThreads();
+            const int before = OrvalisSDK::TestSupport::CountProcessThreads();
             void* lib = dlopen(QUEN_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
             if (lib == nullptr)
                 std::exit(1);
@@ -61,7 +61,7 @@ TEST(LibraryLoad, UnloadAndExitAfterAParallelLoopJoinTheWorkers)
             // (the loader may pin it) joins them in its exit-time destructors.
             if (void* stays = dlopen(QUEN_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD))
                 dlclose(stays);
-            else if (TestSupport::CountProcessThreads() != before)
+            else if (OrvalisSDK::TestSupport::CountProcessThreads() != before)
                 std::exit(4);
             std::exit(0);
         },

@@ -7,30 +7,30 @@
 namespace OrvalisSDK {
 namespace {
 
-struct Base {
-    virtual ~Base() = default;
+struct HeldBase {
+    virtual ~HeldBase() = default;
     int value = 1;
 };
-struct Derived : Base {
+struct HeldDerived : HeldBase {
     int more = 2;
 };
 
 TEST(ObjHolder, ClonesAreIndependentAndSlicingIsRefused)
 {
-    CObjHolder<Base> holder{Base()};
+    CObjHolder<HeldBase> holder{HeldBase()};
     std::unique_ptr<CHolder> clone(holder.Clone());
-    static_cast<Base*>(clone->Object())->value = 5;
+    static_cast<HeldBase*>(clone->Object())->value = 5;
     EXPECT_EQ(1, holder.Held().value);
 
-    const Derived derived;
+    const HeldDerived derived;
     try {
-        CObjHolder<Base> sliced(derived);
+        CObjHolder<HeldBase> sliced(derived);
         FAIL() << "a derived object was accepted";
     } catch (const CObjectSliced& e) {
         EXPECT_STREQ("Copying object loses information (slicing)", e.what());
         EXPECT_EQ("bad cast", e.Message());
-        EXPECT_EQ(typeid(Derived), e.From());
-        EXPECT_EQ(typeid(Base), e.To());
+        EXPECT_EQ(typeid(HeldDerived), e.From());
+        EXPECT_EQ(typeid(HeldBase), e.To());
     }
 }
 

@@ -42,7 +42,7 @@ Bytes Encode(const Floats& rgb, bool rgbe)
     return out;
 }
 
-Floats Decode(const Bytes& four, bool rgbe)
+Floats DecodeFour(const Bytes& four, bool rgbe)
 {
     auto source = CanvasTest::FromBytes(uint32_t(four.size() / 4), 1, 4, four);
     CCanvasF32 canvas;
@@ -78,15 +78,15 @@ TEST(CanvasF32Hdr, RGBEBothWays)
         EXPECT_EQ(Encode(c.rgb, true), c.code) << c.rgb[0] << "," << c.rgb[1] << "," << c.rgb[2];
 
     // The decoder divides by 255 where the encoder multiplied by 256.
-    const Floats back = Decode({128, 64, 32, 129}, true);
+    const Floats back = DecodeFour({128, 64, 32, 129}, true);
     EXPECT_FLOAT_EQ(back[0], 1.0039216f);
     EXPECT_FLOAT_EQ(back[1], 0.5019608f);
     EXPECT_FLOAT_EQ(back[2], 0.2509804f);
-    const Floats quarter = Decode({255, 0, 10, 126}, true);
+    const Floats quarter = DecodeFour({255, 0, 10, 126}, true);
     EXPECT_FLOAT_EQ(quarter[0], 0.25f);
     EXPECT_EQ(quarter[1], 0.0f);
     EXPECT_FLOAT_EQ(quarter[2], 10.0f / 1020.0f);
-    EXPECT_EQ(Decode({0, 0, 0, 0}, true), Floats(3, 0.0f));
+    EXPECT_EQ(DecodeFour({0, 0, 0, 0}, true), Floats(3, 0.0f));
 }
 
 TEST(CanvasF32Hdr, RGBMBothWays)
@@ -107,7 +107,7 @@ TEST(CanvasF32Hdr, RGBMBothWays)
     for (const Case& c : cases)
         EXPECT_EQ(Encode(c.rgb, false), c.code) << c.rgb[0] << "," << c.rgb[1] << "," << c.rgb[2];
 
-    const Floats back = Decode({255, 127, 0, 255}, false);
+    const Floats back = DecodeFour({255, 127, 0, 255}, false);
     EXPECT_FLOAT_EQ(back[0], 8.0f);
     EXPECT_NEAR(back[1], 8.0f * std::pow(127.0f / 255.0f, 4.0f), 1e-6f);
     EXPECT_EQ(back[2], 0.0f);
@@ -124,10 +124,10 @@ TEST(CanvasF32Hdr, EncodingsRefuseUnfitCanvases)
     EXPECT_EQ(RoiBytes(*exponent), Bytes(4, 5));
     EXPECT_TRUE(log.Asserted("targets cover ROI"));
 
-    auto floatTarget = Flat(2, 2, 3, 0.0f);
+    auto floatTarget = FlatF32(2, 2, 3, 0.0f);
     colour->CreateRGBandM(*floatTarget, *exponent);
     EXPECT_TRUE(log.Asserted("rgb->ElemSize() == 1"));
-    auto grey = Flat(2, 2, 1, 1.0f);
+    auto grey = FlatF32(2, 2, 1, 1.0f);
     auto rgb = CanvasTest::Flat(2, 2, 3, 5);
     grey->CreateRGBandE(*rgb, *exponent);
     EXPECT_TRUE(log.Asserted("Channels() == 3"));

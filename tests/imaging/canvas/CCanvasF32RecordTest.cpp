@@ -110,7 +110,7 @@ TEST(CanvasF32Record, RoundTripIsLossyOnlyForUnitRangeChannels)
     RecordFile file;
     file.Write([&](CTgxBinaryArchive& a) { canvas->Save(a); });
 
-    auto loaded = Flat(w, h, 4, 9.0f);
+    auto loaded = FlatF32(w, h, 4, 9.0f);
     loaded->SetROI(0, 0, 1, 1);
     ASSERT_TRUE(file.Load(*loaded));
     EXPECT_TRUE(loaded->ROIIsWholeImage());
@@ -176,7 +176,7 @@ TEST(CanvasF32Record, EmptyAndZeroSizedCanvasesRoundTrip)
     RecordFile empty;
     CCanvasF32 none;
     empty.Write([&](CTgxBinaryArchive& a) { none.Save(a); });
-    auto loaded = Flat(2, 2, 1, 1.0f);
+    auto loaded = FlatF32(2, 2, 1, 1.0f);
     ASSERT_TRUE(empty.Load(*loaded));
     EXPECT_FALSE(loaded->HasPixels());
     EXPECT_EQ(loaded->Channels(), 0u);

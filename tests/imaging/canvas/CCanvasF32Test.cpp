@@ -109,11 +109,11 @@ TEST(CanvasF32Storage, CopiesTakeValuesButNotThePhysicalSize)
 TEST(CanvasF32Storage, CopyRefusesSourcesThatDoNotCoverTheRegion)
 {
     LogRecorder log;
-    auto target = Flat(4, 4, 1, 7.0f);
+    auto target = FlatF32(4, 4, 1, 7.0f);
     target->SetROI(0, 0, 4, 3);  // not the whole image: no reshape
-    auto small = Flat(2, 2, 1, 1.0f);
+    auto small = FlatF32(2, 2, 1, 1.0f);
     target->Copy(*small);
-    auto threeChannels = Flat(4, 4, 3, 1.0f);
+    auto threeChannels = FlatF32(4, 4, 3, 1.0f);
     target->Copy(*threeChannels);
     EXPECT_EQ(AllFloats(*target), Floats(16, 7.0f));
     EXPECT_TRUE(log.Asserted("source covers ROI"));
@@ -122,7 +122,7 @@ TEST(CanvasF32Storage, CopyRefusesSourcesThatDoNotCoverTheRegion)
 
 TEST(CanvasF32Storage, ZeroPadBytesClearsOnlyThePadding)
 {
-    auto canvas = Flat(100, 3, 1, 2.5f);
+    auto canvas = FlatF32(100, 3, 1, 2.5f);
     ASSERT_EQ(canvas->Step(), 416u);
     for (uint32_t y = 0; y < 3; ++y)
         std::memset(reinterpret_cast<uint8_t*>(canvas->PixelF32(0, y, 0)) + 400, 0xAB, 16);
@@ -194,9 +194,9 @@ TEST(CanvasF32Ops, CanvasArithmeticOverANarrowedRegion)
 TEST(CanvasF32Ops, OperandsOfAnotherShapeAreRefused)
 {
     LogRecorder log;
-    auto target = Flat(4, 4, 3, 1.0f);
-    auto oneChannel = Flat(4, 4, 1, 5.0f);
-    auto smaller = Flat(2, 2, 3, 5.0f);
+    auto target = FlatF32(4, 4, 3, 1.0f);
+    auto oneChannel = FlatF32(4, 4, 1, 5.0f);
+    auto smaller = FlatF32(2, 2, 3, 5.0f);
     auto bytes = CanvasTest::Flat(4, 4, 3, 9);
     target->AddCanvas(*oneChannel);
     target->SubCanvas(*smaller);
@@ -223,7 +223,7 @@ TEST(CanvasF32Ops, ColourArithmeticUsesPlainFloats)
     EXPECT_EQ(AllFloats(*canvas), Floats(8, 0.0f));
 
     // No constant kernels for two channels: nothing changes.
-    auto two = Flat(2, 2, 2, 3.0f);
+    auto two = FlatF32(2, 2, 2, 3.0f);
     two->Scale(0.0f);
     two->AddColour(CCanvasColour(1.0f, 1.0f, 1.0f, 1.0f));
     two->SetWholeColour(CCanvasColour());
@@ -232,7 +232,7 @@ TEST(CanvasF32Ops, ColourArithmeticUsesPlainFloats)
 
 TEST(CanvasF32Ops, FillsAndMaskedCopies)
 {
-    auto canvas = Flat(3, 2, 3, 0.0f);
+    auto canvas = FlatF32(3, 2, 3, 0.0f);
     auto mask = CanvasTest::FromBytes(3, 2, 1, {0, 1, 0, 255, 0, 0});
     canvas->SetMaskedColour(CCanvasColour(2.0f, -1.0f, 0.5f, 1.0f), *mask);
     EXPECT_EQ(canvas->GetPixel(1, 0), CCanvasColour(2.0f, -1.0f, 0.5f, 1.0f));
@@ -240,7 +240,7 @@ TEST(CanvasF32Ops, FillsAndMaskedCopies)
     EXPECT_EQ(canvas->GetPixel(0, 0), CCanvasColour(0.0f, 0.0f, 0.0f, 1.0f));
 
     auto source = FromFloats(3, 2, 3, Varied(18));
-    auto target = Flat(3, 2, 3, 9.0f);
+    auto target = FlatF32(3, 2, 3, 9.0f);
     target->CopyWithMask(*source, *mask);
     const Floats s = AllFloats(*source);
     const Floats t = AllFloats(*target);
@@ -260,7 +260,7 @@ TEST(CanvasF32Ops, WeightedBlendsTakeByteWeights)
     EXPECT_NEAR(AllFloats(*target)[1], 2.0f, 1e-6f);
 
     LogRecorder log;
-    auto floatWeights = Flat(2, 1, 1, 0.5f);
+    auto floatWeights = FlatF32(2, 1, 1, 0.5f);
     EXPECT_FALSE(target->LerpToCanvasWeighted(*source, *floatWeights));
     EXPECT_FALSE(target->LerpToColourWeighted(CCanvasColour(), *floatWeights));
     EXPECT_TRUE(log.Asserted("0"));
@@ -276,13 +276,13 @@ TEST(CanvasF32Ops, ChannelsMoveBetweenCanvases)
     EXPECT_EQ(canvas->ExtractChannel(3), nullptr);
 
     // Channel 2 of a 3-channel canvas into channel 0 of another: only that channel changes.
-    auto other = Flat(2, 2, 3, 4.0f);
+    auto other = FlatF32(2, 2, 3, 4.0f);
     other->CopyChannel(*canvas, 2, 0);
     const Floats o = AllFloats(*other);
     for (size_t p = 0; p < 4; ++p)
         EXPECT_EQ((Floats{o[p * 3], o[p * 3 + 1], o[p * 3 + 2]}), (Floats{values[p * 3 + 2], 4.0f, 4.0f}));
 
-    auto two = Flat(2, 2, 2, 0.0f);
+    auto two = FlatF32(2, 2, 2, 0.0f);
     two->InsertChannel(*blue, 1);
     std::unique_ptr<CCanvas> back(two->ExtractChannel(1));
     EXPECT_EQ(AllFloats(*back), AllFloats(*blue));
@@ -303,8 +303,8 @@ TEST(CanvasF32Ops, MergeSubBlockPlacesOnlyBlocksThatFit)
     };
     const Case cases[] = {{90, 90, true}, {95, 0, false}, {-1, 0, false}, {0, 91, false}};
     for (const Case& c : cases) {
-        auto canvas = Flat(100, 100, 1, 0.0f);
-        auto block = Flat(10, 10, 1, 1.5f);
+        auto canvas = FlatF32(100, 100, 1, 0.0f);
+        auto block = FlatF32(10, 10, 1, 1.5f);
         EXPECT_EQ(canvas->MergeSubBlock(*block, c.x, c.y), c.placed) << c.x << "," << c.y;
         const Floats v = AllFloats(*canvas);
         EXPECT_EQ(std::count(v.begin(), v.end(), 1.5f), c.placed ? 100 : 0);
@@ -368,7 +368,7 @@ TEST(CanvasF32Ops, ThresholdsRaiseOrLowerColourChannels)
 
 TEST(CanvasF32Ops, ColourToGreyWeighsTheColourChannels)
 {
-    auto red = Flat(2, 2, 3, 0.0f);
+    auto red = FlatF32(2, 2, 3, 0.0f);
     red->SetWholeColour(CCanvasColour(1.0f, 0.0f, 0.0f, 1.0f));
     red->ColourToGrey(nullptr);
     ASSERT_EQ(red->Channels(), 1u);
@@ -379,7 +379,7 @@ TEST(CanvasF32Ops, ColourToGreyWeighsTheColourChannels)
     rgba->ColourToGrey(coefs);
     EXPECT_FLOAT_EQ(AllFloats(*rgba)[0], 0.5f + 0.5f + 8.0f);
 
-    auto single = Flat(2, 1, 1, 3.0f);
+    auto single = FlatF32(2, 1, 1, 3.0f);
     single->ColourToGrey(nullptr);
     EXPECT_EQ(AllFloats(*single), Floats(2, 3.0f));
 }
@@ -416,15 +416,15 @@ TEST(CanvasF32Ops, ExtremesAndDifferences)
     auto a = FromFloats(2, 1, 2, {1.0f, 2.0f, 3.0f, 4.0f});
     auto b = FromFloats(2, 1, 2, {1.0f, 0.0f, 3.0f, 7.0f});
     EXPECT_FLOAT_EQ(a->RootMeanSquareError(*b), std::sqrt((4.0f + 9.0f) / 2.0f));
-    auto c = Flat(2, 1, 1, 0.0f);
+    auto c = FlatF32(2, 1, 1, 0.0f);
     EXPECT_EQ(a->RootMeanSquareError(*c), -1.0f);
 }
 
 TEST(CanvasF32Ops, OperationsAFloatCanvasLacksReportAndChangeNothing)
 {
     LogRecorder log;
-    auto canvas = Flat(2, 2, 1, 1.0f);
-    auto other = Flat(2, 2, 1, 2.0f);
+    auto canvas = FlatF32(2, 2, 1, 1.0f);
+    auto other = FlatF32(2, 2, 1, 2.0f);
     canvas->Not();
     canvas->And(*other);
     canvas->Mean1(*other);
@@ -443,8 +443,8 @@ TEST(CanvasF32Ops, OperationsAFloatCanvasLacksReportAndChangeNothing)
 
 TEST(CanvasF32Noise, LibrarySeedReadsTheRandomTableFromItsStart)
 {
-    auto first = Flat(4, 3, 3, 1.0f);
-    auto second = Flat(4, 3, 3, 1.0f);
+    auto first = FlatF32(4, 3, 3, 1.0f);
+    auto second = FlatF32(4, 3, 3, 1.0f);
     uint32_t seed = 0;
     first->AddUniformNoise(CCanvasColour(0, 0, 0, 1), CCanvasColour(1, 0, 0, 1), &seed);
     second->AddUniformNoise(CCanvasColour(0, 0, 0, 1), CCanvasColour(1, 0, 0, 1), &seed);
@@ -463,7 +463,7 @@ TEST(CanvasF32Noise, LibrarySeedReadsTheRandomTableFromItsStart)
 
 TEST(CanvasF32Noise, OtherSeedsRestartTheGeneratorFromTheCallersSeed)
 {
-    auto canvas = Flat(3, 2, 1, 0.0f);
+    auto canvas = FlatF32(3, 2, 1, 0.0f);
     canvas->SetROI(1, 0, 2, 2);
     uint32_t seed = 12345;
     canvas->AddUniformNoise(CCanvasColour(-2, 0, 0, 1), CCanvasColour(2, 0, 0, 1), &seed);
@@ -474,8 +474,8 @@ TEST(CanvasF32Noise, OtherSeedsRestartTheGeneratorFromTheCallersSeed)
 
 TEST(CanvasF32Noise, GaussianNoiseAdvancesTheSeed)
 {
-    auto a = Flat(8, 8, 1, 0.0f);
-    auto b = Flat(8, 8, 1, 0.0f);
+    auto a = FlatF32(8, 8, 1, 0.0f);
+    auto b = FlatF32(8, 8, 1, 0.0f);
     uint32_t seedA = 99, seedB = 99;
     a->AddGaussianNoise(CCanvasColour(1, 0, 0, 1), CCanvasColour(0.5f, 0, 0, 1), &seedA);
     b->AddGaussianNoise(CCanvasColour(1, 0, 0, 1), CCanvasColour(0.5f, 0, 0, 1), &seedB);
@@ -494,7 +494,7 @@ TEST(CanvasF32NoiseThreads, ConcurrentNoiseKeepsEachSequence)
     const Floats seededNoise = ExpectedNoise(777, 64, 0.0f, 1.0f);
     auto run = [](uint32_t seed, const Floats& want, int* failures) {
         for (int i = 0; i < 40; ++i) {
-            auto canvas = Flat(8, 8, 1, 0.0f);
+            auto canvas = FlatF32(8, 8, 1, 0.0f);
             uint32_t s = seed;
             canvas->AddUniformNoise(CCanvasColour(0, 0, 0, 1), CCanvasColour(1, 0, 0, 1), &s);
             if (AllFloats(*canvas) != want)
@@ -601,7 +601,7 @@ TEST(CanvasF32Filters, ThreeChannelsAreFilteredChannelByChannel)
 TEST(CanvasF32Filters, ZeroDivisorIsRefused)
 {
     LogRecorder log;
-    auto canvas = Flat(4, 4, 1, 1.0f);
+    auto canvas = FlatF32(4, 4, 1, 1.0f);
     const int32_t kernel[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
     canvas->FilterGivenKernel(3, 3, kernel, 0);
     EXPECT_EQ(AllFloats(*canvas), Floats(16, 1.0f));
@@ -653,7 +653,7 @@ TEST(CanvasF32Geometry, ResizeInPlace)
     EXPECT_EQ(super->Height(), 3u);
 
     // A resampled canvas takes the new geometry, which has no interpolation override.
-    auto flat = Flat(3, 3, 3, 0.75f);
+    auto flat = FlatF32(3, 3, 3, 0.75f);
     flat->SetInterpolation(CNV_INTERP_NEAREST);
     flat->Resize(7, 5, CNV_INTERP_CUBIC, CNV_ASPECT_NONE);
     ExpectFloatsNear(AllFloats(*flat), Floats(7 * 5 * 3, 0.75f), 1e-6f, "flat");
@@ -674,7 +674,7 @@ TEST(CanvasF32Geometry, ResizeIntoMakesANewCanvasAndKeepsAnOccupiedDestination)
     EXPECT_EQ(owned->PhysicalWidth(), 8.0f);
 
     // Shrinking both ways with supersampling averages (a flat image stays flat).
-    auto flat = Flat(9, 9, 1, 0.25f);
+    auto flat = FlatF32(9, 9, 1, 0.25f);
     CCanvas* small = nullptr;
     flat->ResizeInto(&small, 3, 3, CNV_INTERP_SUPER, CNV_ASPECT_NONE);
     std::unique_ptr<CCanvas> smallOwned(small);
@@ -688,7 +688,7 @@ TEST(CanvasF32Geometry, ResizeIntoMakesANewCanvasAndKeepsAnOccupiedDestination)
     EXPECT_EQ(owned->Width(), 4u);
     EXPECT_TRUE(log.Asserted("*dest == NULL"));
 
-    auto two = Flat(4, 4, 2, 1.0f);
+    auto two = FlatF32(4, 4, 2, 1.0f);
     CCanvas* none = nullptr;
     two->ResizeInto(&none, 2, 2, CNV_INTERP_LINEAR, CNV_ASPECT_NONE);
     EXPECT_EQ(none, nullptr);
@@ -698,7 +698,7 @@ TEST(CanvasF32Geometry, ResizeIntoMakesANewCanvasAndKeepsAnOccupiedDestination)
 
 TEST(CanvasF32NormalMap, FlatAndRampedHeights)
 {
-    auto flat = Flat(5, 4, 1, 3.0f);
+    auto flat = FlatF32(5, 4, 1, 3.0f);
     std::unique_ptr<CCanvasF32> normals(flat->HeightToNormalMap(1));
     ASSERT_TRUE(normals);
     EXPECT_EQ(normals->Channels(), 3u);
@@ -730,12 +730,12 @@ TEST(CanvasF32NormalMap, MapsBelowTwoByTwoAreRefused)
     LogRecorder log;
     for (uint32_t w : {1u, 2u, 5u})
         for (uint32_t h : {1u, 2u, 5u}) {
-            auto heights = Flat(w, h, 1, 0.0f);
+            auto heights = FlatF32(w, h, 1, 0.0f);
             std::unique_ptr<CCanvasF32> map(heights->HeightToNormalMap(1));
             EXPECT_EQ(map != nullptr, w >= 2 && h >= 2) << w << "x" << h;
         }
     EXPECT_TRUE(log.Asserted("Width() >= 2 && Height() >= 2"));
-    auto colour = Flat(3, 3, 3, 0.0f);
+    auto colour = FlatF32(3, 3, 3, 0.0f);
     std::unique_ptr<CCanvasF32> map(colour->HeightToNormalMap(1));
     EXPECT_TRUE(log.Asserted("Channels() == 1"));
 }

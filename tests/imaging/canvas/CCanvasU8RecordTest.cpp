@@ -26,15 +26,15 @@ using ArchiveTest::ThrownText;
 namespace {
 
 // A record file in the test's temporary folder, written and read through the archive.
-class RecordFile {
+class U8RecordFile {
 public:
-    RecordFile()
+    U8RecordFile()
     {
         static int counter = 0;
         m_path = ::testing::TempDir() + "canvas_record_" + std::to_string(getpid()) + "_" +
                  std::to_string(counter++) + ".bin";
     }
-    ~RecordFile() { std::remove(m_path.c_str()); }
+    ~U8RecordFile() { std::remove(m_path.c_str()); }
 
     void Write(const std::function<void(CTgxBinaryArchive&)>& writer)
     {
@@ -61,7 +61,7 @@ private:
     std::string m_path;
 };
 
-void Header(CTgxBinaryArchive& a, uint32_t version, uint32_t method, uint32_t channels, uint32_t width,
+void U8Header(CTgxBinaryArchive& a, uint32_t version, uint32_t method, uint32_t channels, uint32_t width,
             uint32_t height, uint32_t tag = 1)
 {
     for (uint32_t v : {version, method, 8u, channels, width, height, width * channels})
@@ -153,7 +153,7 @@ TEST(CanvasU8Record, WriterLayoutAndRoundTrip)
 {
     auto canvas = FromBytes(2, 2, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 1);
     canvas->SetPhysicalSize(10.0f, 20.0f);
-    RecordFile file;
+    U8RecordFile file;
     file.Write([&](CTgxBinaryArchive& a) { canvas->Save(a); });
 
     const Bytes bytes = file.Contents();
@@ -202,7 +202,7 @@ TEST(CanvasU8Record, SavesWholeImagesWhateverTheRoiAndChannelCount)
         auto canvas = FromBytes(c.w, c.h, c.channels, image, 3);
         if (c.w > 1)
             canvas->SetROI(1, 0, 1, 1);  // the record still holds the whole image
-        RecordFile file;
+        U8RecordFile file;
         file.Write([&](CTgxBinaryArchive& a) { canvas->Save(a); });
         CCanvasU8 loaded;
         ASSERT_TRUE(file.Load(loaded)) << c.w << "x" << c.h << "x" << c.channels;
@@ -212,7 +212,7 @@ TEST(CanvasU8Record, SavesWholeImagesWhateverTheRoiAndChannelCount)
         EXPECT_EQ(RoiBytes(loaded), image);
     }
     CCanvasU8 empty;
-    RecordFile file;
+    U8RecordFile file;
     file.Write([&](CTgxBinaryArchive& a) { empty.Save(a); });
     auto loaded = Flat(2, 2, 1, 0);
     EXPECT_TRUE(file.Load(*loaded));
@@ -224,16 +224,16 @@ TEST(CanvasU8Record, ReadsEveryStorageMethodAndVersion)
 {
     using Writer = std::function<void(CTgxBinaryArchive&, uint32_t version)>;
     const Writer rawRows = [](CTgxBinaryArchive& a, uint32_t version) {
-        Header(a, version, 0, kC, kW, kH);
+        U8Header(a, version, 0, kC, kW, kH);
         a.WriteRaw(kImage.data(), unsigned(kImage.size()));
     };
     const Writer rleRows = [](CTgxBinaryArchive& a, uint32_t version) {
-        Header(a, version, 1, kC, kW, kH);
+        U8Header(a, version, 1, kC, kW, kH);
         for (uint32_t y = 0; y < kH; ++y)
             Raw(a, EncodeRle(Bytes(kImage.begin() + y * kW * kC, kImage.begin() + (y + 1) * kW * kC)));
     };
     const Writer rlePlanes = [](CTgxBinaryArchive& a, uint32_t version) {
-        Header(a, version, 2, kC, kW, kH);
+        U8Header(a, version, 2, kC, kW, kH);
         const uint32_t step = 8;  // a step of another machine's allocator
         for (uint32_t c = 0; c < kC; ++c) {
             const Bytes plane = Plane(kImage, kW, kH, kC, c, step);
@@ -243,7 +243,7 @@ TEST(CanvasU8Record, ReadsEveryStorageMethodAndVersion)
         }
     };
     const Writer deltaPlanes = [](CTgxBinaryArchive& a, uint32_t version) {
-        Header(a, version, 3, kC, kW, kH);
+        U8Header(a, version, 3, kC, kW, kH);
         for (uint32_t c = 0; c < kC; ++c) {
             const Bytes plane = Plane(kImage, kW, kH, kC, c, 40);
             std::vector<unsigned char> block;
@@ -253,7 +253,7 @@ TEST(CanvasU8Record, ReadsEveryStorageMethodAndVersion)
         }
     };
     const Writer delta2DPlanes = [](CTgxBinaryArchive& a, uint32_t version) {
-        Header(a, version, 4, kC, kW, kH);
+        U8Header(a, version, 4, kC, kW, kH);
         for (uint32_t c = 0; c < kC; ++c) {
             const Bytes plane = Delta2D(Plane(kImage, kW, kH, kC, c, 6), kH, 6);
             std::vector<unsigned char> block;
@@ -279,7 +279,7 @@ TEST(CanvasU8Record, ReadsEveryStorageMethodAndVersion)
         {"2-D delta planes v5", &delta2DPlanes, 5, 1, 3.0f},
     };
     for (const Case& c : cases) {
-        RecordFile file;
+        U8RecordFile file;
         file.Write([&](CTgxBinaryArchive& a) { (*c.writer)(a, c.version); });
         // A canvas of the record's shape with a narrowed ROI is filled whole all the same.
         auto canvas = Flat(kW, kH, kC, 0);
@@ -291,9 +291,9 @@ TEST(CanvasU8Record, ReadsEveryStorageMethodAndVersion)
         EXPECT_FLOAT_EQ(canvas->PhysicalWidth(), c.physWidth) << c.name;
     }
 
-    RecordFile v4;
+    U8RecordFile v4;
     v4.Write([](CTgxBinaryArchive& a) {
-        Header(a, 4, 0, 1, 100, 50);
+        U8Header(a, 4, 0, 1, 100, 50);
         a.WriteRaw(Bytes(5000, 1).data(), 5000);
     });
     CCanvasU8 canvas;
@@ -305,14 +305,14 @@ TEST(CanvasU8Record, ReadsEveryStorageMethodAndVersion)
 TEST(CanvasU8Record, RefusesUnknownVersionsAndBitDepthsEarly)
 {
     LogRecorder log;
-    RecordFile v6;
-    v6.Write([](CTgxBinaryArchive& a) { Header(a, 6, 0, 1, 1, 1); });
+    U8RecordFile v6;
+    v6.Write([](CTgxBinaryArchive& a) { U8Header(a, 6, 0, 1, 1, 1); });
     CCanvasU8 canvas;
     int position = -1;
     EXPECT_FALSE(v6.Load(canvas, &position));
     EXPECT_EQ(position, 4);
 
-    RecordFile deep;
+    U8RecordFile deep;
     deep.Write([](CTgxBinaryArchive& a) {
         for (uint32_t v : {5u, 0u, 16u, 1u, 1u, 1u, 1u})
             a.WriteUInt(v);
@@ -326,7 +326,7 @@ TEST(CanvasU8Record, ForgedRecordsAreRefusedWithoutStrayReads)
 {
     using Writer = std::function<void(CTgxBinaryArchive&)>;
     auto planeHeader = [](CTgxBinaryArchive& a, uint32_t method, uint32_t step) {
-        Header(a, 5, method, 1, 4, 2);
+        U8Header(a, 5, method, 1, 4, 2);
         a.WriteUInt(step);
     };
     struct Case {
@@ -335,10 +335,10 @@ TEST(CanvasU8Record, ForgedRecordsAreRefusedWithoutStrayReads)
         const char* thrown = nullptr;  // damaged blocks and short archives throw
     };
     const Case cases[] = {
-        {"five channels", [](CTgxBinaryArchive& a) { Header(a, 5, 0, 5, 2, 2); }},
-        {"no channels", [](CTgxBinaryArchive& a) { Header(a, 5, 0, 0, 2, 2); }},
-        {"too wide", [](CTgxBinaryArchive& a) { Header(a, 5, 3, 1, 1u << 20, 1); }},
-        {"too large", [](CTgxBinaryArchive& a) { Header(a, 5, 3, 4, 100000, 100000); }},
+        {"five channels", [](CTgxBinaryArchive& a) { U8Header(a, 5, 0, 5, 2, 2); }},
+        {"no channels", [](CTgxBinaryArchive& a) { U8Header(a, 5, 0, 0, 2, 2); }},
+        {"too wide", [](CTgxBinaryArchive& a) { U8Header(a, 5, 3, 1, 1u << 20, 1); }},
+        {"too large", [](CTgxBinaryArchive& a) { U8Header(a, 5, 3, 4, 100000, 100000); }},
         {"row bytes",
          [](CTgxBinaryArchive& a) {
              for (uint32_t v : {5u, 0u, 8u, 3u, 2u, 2u, 5u, 0u})
@@ -346,21 +346,21 @@ TEST(CanvasU8Record, ForgedRecordsAreRefusedWithoutStrayReads)
              a.WriteFloat(1.0f);
              a.WriteFloat(1.0f);
          }},
-        {"unknown method", [](CTgxBinaryArchive& a) { Header(a, 5, 9, 1, 2, 2); }},
-        {"raw rows missing", [](CTgxBinaryArchive& a) { Header(a, 5, 0, 4, 4096, 4096); }, "Reading error"},
+        {"unknown method", [](CTgxBinaryArchive& a) { U8Header(a, 5, 9, 1, 2, 2); }},
+        {"raw rows missing", [](CTgxBinaryArchive& a) { U8Header(a, 5, 0, 4, 4096, 4096); }, "Reading error"},
         {"rle count beyond buffer",
          [](CTgxBinaryArchive& a) {
-             Header(a, 5, 1, 1, 2, 1);
+             U8Header(a, 5, 1, 1, 2, 1);
              Raw(a, Bytes(5, 1));
          }},
         {"rle row too long",
          [](CTgxBinaryArchive& a) {
-             Header(a, 5, 1, 1, 3, 1);
+             U8Header(a, 5, 1, 1, 3, 1);
              Raw(a, {9, 9, 2});  // four bytes for a row of three
          }},
         {"rle pair without count",
          [](CTgxBinaryArchive& a) {
-             Header(a, 5, 1, 1, 2, 1);
+             U8Header(a, 5, 1, 1, 2, 1);
              Raw(a, {9, 9});
          }},
         {"plane step below width", [&](CTgxBinaryArchive& a) { planeHeader(a, 2, 3); }},
@@ -406,7 +406,7 @@ TEST(CanvasU8Record, ForgedRecordsAreRefusedWithoutStrayReads)
          "decompression failed"},
     };
     for (const Case& c : cases) {
-        RecordFile file;
+        U8RecordFile file;
         // Trailing bytes, so that the field under test is reached before the archive runs short.
         file.Write([&](CTgxBinaryArchive& a) {
             c.writer(a);
@@ -431,9 +431,9 @@ TEST(CanvasU8Record, TruncatedRecordsFail)
 {
     // Raw rows the file cannot hold end in the archive's read error before the canvas is
     // allocated.
-    RecordFile raw;
+    U8RecordFile raw;
     raw.Write([](CTgxBinaryArchive& a) {
-        Header(a, 5, 0, 1, 4, 2);
+        U8Header(a, 5, 0, 1, 4, 2);
         a.WriteRaw("abcd", 4);  // one row of two
     });
     CCanvasU8 canvas;
@@ -441,9 +441,9 @@ TEST(CanvasU8Record, TruncatedRecordsFail)
     EXPECT_FALSE(canvas.HasPixels());
 
     // A run-length row cut short ends in the archive's read error, as every short read does.
-    RecordFile rle;
+    U8RecordFile rle;
     rle.Write([](CTgxBinaryArchive& a) {
-        Header(a, 5, 1, 1, 4, 1);
+        U8Header(a, 5, 1, 1, 4, 1);
         a.WriteUInt(3);
         a.WriteRaw("ab", 2);
     });
@@ -490,9 +490,9 @@ TEST(CanvasU8Record, DecodeByteRle)
 TEST(CanvasU8Record, HostileRecordsFailSmall)
 {
     for (uint32_t method : {2u, 3u, 4u}) {
-        RecordFile file;
+        U8RecordFile file;
         file.Write([&](CTgxBinaryArchive& a) {
-            Header(a, 5, method, 1, 65536, 32768);
+            U8Header(a, 5, method, 1, 65536, 32768);
             a.WriteUInt(65536);
             a.WriteUInt(8);
         });
@@ -515,7 +515,7 @@ TEST(CanvasU8Record, PaddedRowsAreRead)
         padded.insert(padded.end(), pad, 0xEE);
     }
     for (uint32_t method : {0u, 1u}) {
-        RecordFile file;
+        U8RecordFile file;
         file.Write([&](CTgxBinaryArchive& a) {
             for (uint32_t v : {5u, method, 8u, kC, kW, kH, rowBytes, 0u})
                 a.WriteUInt(v);
@@ -534,7 +534,7 @@ TEST(CanvasU8Record, PaddedRowsAreRead)
         EXPECT_EQ(RoiBytes(canvas), kImage) << method;
     }
     // Padding alone: a canvas without width reads its rows and keeps no pixels.
-    RecordFile empty;
+    U8RecordFile empty;
     empty.Write([](CTgxBinaryArchive& a) {
         for (uint32_t v : {0u, 0u, 8u, 2u, 0u, 2u, 6u})
             a.WriteUInt(v);
@@ -554,9 +554,9 @@ TEST(CanvasU8Record, OldRecordsDerivePhysicalSizeInOrder)
     uint32_t width = 1;
     while (float(width) * 25.4f / 72.0f == float(width) * (25.4f / 72.0f))
         ++width;
-    RecordFile file;
+    U8RecordFile file;
     file.Write([&](CTgxBinaryArchive& a) {
-        Header(a, 4, 0, 1, width, 1);
+        U8Header(a, 4, 0, 1, width, 1);
         a.WriteRaw(Bytes(width, 9).data(), width);
     });
     CCanvasU8 canvas;

@@ -47,7 +47,7 @@ void Fill(CCanvas& c, uint32_t seed)
     }
 }
 
-std::vector<uint8_t> Bytes(CCanvas& c)
+std::vector<uint8_t> PixelBytes(CCanvas& c)
 {
     std::vector<uint8_t> out;
     c.SetROI(0, 0, c.Width(), c.Height());
@@ -136,7 +136,7 @@ TEST_F(CanvasBandThreads, ThreadedOperationsWriteTheBytesOfOneThread)
                 const std::unique_ptr<CCanvas> threaded = c.op(copy());
                 ASSERT_TRUE(alone && threaded) << c.name;
                 EXPECT_EQ(alone->Width(), threaded->Width()) << c.name;
-                EXPECT_TRUE(Bytes(*alone) == Bytes(*threaded))
+                EXPECT_TRUE(PixelBytes(*alone) == PixelBytes(*threaded))
                     << (isFloat ? "f32 " : "u8 ") << channels << " " << c.name;
             }
         }

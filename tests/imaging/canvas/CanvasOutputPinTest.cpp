@@ -24,10 +24,10 @@
 namespace OrvalisSDK {
 namespace {
 
-constexpr uint32_t kW = 67, kH = 45;
+constexpr uint32_t PinkW = 67, PinkH = 45;
 
 // Bytes cover 0..255 (extremes included); floats -1.5..1.5 with some exact halves and zeros.
-void Fill(CCanvas& c, uint32_t seed)
+void PinFill(CCanvas& c, uint32_t seed)
 {
     uint32_t x = seed * 2654435761u + 1;
     auto next = [&x] {
@@ -82,30 +82,30 @@ std::unique_ptr<CCanvas> Make(bool isFloat, uint32_t channels, uint32_t seed, ui
         c = std::make_unique<CCanvasF32>(w, h, channels);
     else
         c = std::make_unique<CCanvasU8>(w, h, channels, 0);
-    Fill(*c, seed);
+    PinFill(*c, seed);
     return c;
 }
 
-using Op = std::function<void(std::unique_ptr<CCanvas>&)>;
+using PinOp = std::function<void(std::unique_ptr<CCanvas>&)>;
 
-std::unique_ptr<CCanvas> Resized(CCanvas& c, uint32_t w, uint32_t h, int interpolation)
+std::unique_ptr<CCanvas> PinResized(CCanvas& c, uint32_t w, uint32_t h, int interpolation)
 {
     CCanvas* out = nullptr;
     c.ResizeInto(&out, w, h, interpolation, CNV_ASPECT_NONE);
     return std::unique_ptr<CCanvas>(out);
 }
 
-std::map<std::string, Op> Operations()
+std::map<std::string, PinOp> Operations()
 {
-    std::map<std::string, Op> ops;
+    std::map<std::string, PinOp> ops;
     auto inPlace = [&ops](const std::string& name, std::function<void(CCanvas&)> f) {
         ops[name] = [f](std::unique_ptr<CCanvas>& c) { f(*c); };
         // The same on a narrowed region: pixels outside it stay, pixels at its edge read real
         // neighbours.
         ops[name + " roi"] = [f](std::unique_ptr<CCanvas>& c) {
-            c->SetROI(5, 3, kW - 12, kH - 7);
+            c->SetROI(5, 3, PinkW - 12, PinkH - 7);
             f(*c);
-            c->SetROI(0, 0, kW, kH);
+            c->SetROI(0, 0, PinkW, PinkH);
         };
     };
     inPlace("gauss3", [](CCanvas& c) { c.GaussianFilter(33); });
@@ -141,7 +141,7 @@ std::map<std::string, Op> Operations()
         uint32_t w, h;
     };
     const Size sizes[] = {
-        {"half", kW / 2, kH / 2}, {"third", 22, 15}, {"grow", kW * 3 / 2, kH * 3 / 2}, {"odd", 50, 61}};
+        {"half", PinkW / 2, PinkH / 2}, {"third", 22, 15}, {"grow", PinkW * 3 / 2, PinkH * 3 / 2}, {"odd", 50, 61}};
     const std::pair<const char*, int> codes[] = {{"nearest", CNV_INTERP_NEAREST},
                                                  {"linear", CNV_INTERP_LINEAR},
                                                  {"cubic", CNV_INTERP_CUBIC},
@@ -151,13 +151,13 @@ std::map<std::string, Op> Operations()
             const uint32_t w = s.w, h = s.h;
             const int interpolation = code.second;
             ops[std::string("resize ") + s.name + " " + code.first] =
-                [w, h, interpolation](std::unique_ptr<CCanvas>& c) { c = Resized(*c, w, h, interpolation); };
+                [w, h, interpolation](std::unique_ptr<CCanvas>& c) { c = PinResized(*c, w, h, interpolation); };
         }
     // An even 2:1 shrink (the canvas of these cases is made one pixel smaller each way).
     for (const auto& code : codes) {
         const int interpolation = code.second;
         ops[std::string("resize even half ") + code.first] = [interpolation](std::unique_ptr<CCanvas>& c) {
-            c = Resized(*c, c->Width() / 2, c->Height() / 2, interpolation);
+            c = PinResized(*c, c->Width() / 2, c->Height() / 2, interpolation);
         };
     }
     ops["to other type"] = [](std::unique_ptr<CCanvas>& c) {
@@ -187,7 +187,7 @@ TEST_P(CanvasOutputPin, OperationsKeepTheirExactOutputBytes)
                 const std::string key =
                     std::string(isFloat ? "f32 " : "u8 ") + std::to_string(channels) + " " + name;
                 const bool even = name.rfind("resize even", 0) == 0;
-                auto canvas = Make(isFloat, channels, seed++, even ? kW - 1 : kW, even ? kH - 1 : kH);
+                auto canvas = Make(isFloat, channels, seed++, even ? PinkW - 1 : PinkW, even ? PinkH - 1 : PinkH);
                 op(canvas);
                 // No result (an operation the channel count does not have) hashes as 0.
                 const uint64_t h = canvas ? Hash(*canvas) : 0;

@@ -11,14 +11,14 @@ using namespace CodecTest;
 
 namespace {
 
-struct Decoded {
+struct PngDecoded {
     imagexx::raster_details details;
     Bytes raster;
 };
 
-Decoded Decode(const Bytes& file)
+PngDecoded PngDecode(const Bytes& file)
 {
-    Decoded out;
+    PngDecoded out;
     out.details = pngxx::ReadPngImage(file.begin(), file.end(), std::back_inserter(out.raster));
     return out;
 }
@@ -111,7 +111,7 @@ TEST(PngxxLoader, PixelFormatsBecomeEightBitSamples)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Decoded d = Decode(EncodePng(c.fixture));
+        const PngDecoded d = PngDecode(EncodePng(c.fixture));
         EXPECT_EQ(d.details.format, c.format);
         EXPECT_EQ(d.details.width, c.fixture.width);
         EXPECT_EQ(d.details.height, c.fixture.height);
@@ -131,9 +131,9 @@ TEST(PngxxLoader, InterlacedEqualsNonInterlaced)
         grey1.rows[i] = uint8_t(i * 37 + 11);
     for (PngFixture fixture : {Rgb8(13, 11), Palette4(9, 7), grey1}) {
         fixture.interlaced = false;
-        const Decoded plain = Decode(EncodePng(fixture));
+        const PngDecoded plain = PngDecode(EncodePng(fixture));
         fixture.interlaced = true;
-        const Decoded interlaced = Decode(EncodePng(fixture));
+        const PngDecoded interlaced = PngDecode(EncodePng(fixture));
         EXPECT_EQ(interlaced.raster, plain.raster);
         EXPECT_EQ(interlaced.raster.size(),
                   size_t(fixture.width) * fixture.height * plain.details.channels());
@@ -145,11 +145,11 @@ TEST(PngxxLoader, PhysicalSizeFromMetricDensity)
     PngFixture fixture = Rgb8(2835, 2);
     fixture.pixelsPerMetreX = 2835;
     fixture.pixelsPerMetreY = 1000;
-    const Decoded withDensity = Decode(EncodePng(fixture));
+    const PngDecoded withDensity = PngDecode(EncodePng(fixture));
     EXPECT_DOUBLE_EQ(withDensity.details.physical_width, 1000.0);
     EXPECT_DOUBLE_EQ(withDensity.details.physical_height, 2.0);
 
-    const Decoded without = Decode(EncodePng(Rgb8(2835, 2)));
+    const PngDecoded without = PngDecode(EncodePng(Rgb8(2835, 2)));
     EXPECT_EQ(without.details.physical_width, 0.0);
     EXPECT_EQ(without.details.physical_height, 0.0);
 }
@@ -174,7 +174,7 @@ TEST(PngxxLoader, CallsOutOfOrderThrowLoadOrderErrorButHeaderMayRepeat)
     EXPECT_EQ(loader.details().width, 3u);
     EXPECT_EQ(loader.details().format, imagexx::raster_details::rgba);
     loader.read_raster(otherSrc, std::back_inserter(raster));
-    EXPECT_EQ(raster, Decode(other).raster);
+    EXPECT_EQ(raster, PngDecode(other).raster);
 
     EXPECT_THROW(loader.details(), imagexx::load_order_error);
     EXPECT_THROW(loader.read_raster(otherSrc, std::back_inserter(raster)), imagexx::load_order_error);
@@ -205,7 +205,7 @@ TEST(PngxxLoader, BrokenDataGivesTheCodecsFailures)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            Decode(c.bytes);
+            PngDecode(c.bytes);
             ADD_FAILURE() << "decoded";
         } catch (const imagexx::iterator_range_depleted& e) {
             EXPECT_TRUE(c.depleted);
@@ -225,7 +225,7 @@ TEST(PngxxLoader, OversizedHeadersAreRefused)
         SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1]);
         Bytes file = PngHeaderClaiming(size[0], size[1]);
         AppendChunk(file, "IDAT", Bytes(16, 0));
-        EXPECT_THROW(Decode(file), pngxx::decompression_failure);
+        EXPECT_THROW(PngDecode(file), pngxx::decompression_failure);
     }
 }
 

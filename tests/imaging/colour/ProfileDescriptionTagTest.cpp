@@ -14,23 +14,23 @@ using namespace OrvalisSDK;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using ProfileBytes = std::vector<std::uint8_t>;
 
-void Put32(Bytes& b, std::uint32_t v)
+void Put32(ProfileBytes& b, std::uint32_t v)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
         b.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
-void PutText(Bytes& b, const std::string& text)
+void PutText(ProfileBytes& b, const std::string& text)
 {
     b.insert(b.end(), text.begin(), text.end());
 }
 
 // A "desc" tag: its ASCII count, then the given bytes (terminator and any tail included).
-Bytes AsciiTag(std::uint32_t count, const std::string& bytes)
+ProfileBytes AsciiTag(std::uint32_t count, const std::string& bytes)
 {
-    Bytes tag;
+    ProfileBytes tag;
     PutText(tag, "desc");
     Put32(tag, 0);
     Put32(tag, count);
@@ -44,9 +44,9 @@ struct Record {
 };
 
 // An "mluc" tag with one record per entry; badOffset moves the last record's text off the tag.
-Bytes LocalisedTag(const std::vector<Record>& records, std::uint32_t badOffset = 0)
+ProfileBytes LocalisedTag(const std::vector<Record>& records, std::uint32_t badOffset = 0)
 {
-    Bytes tag;
+    ProfileBytes tag;
     PutText(tag, "mluc");
     Put32(tag, 0);
     Put32(tag, static_cast<std::uint32_t>(records.size()));
@@ -73,7 +73,7 @@ TEST(ProfileDescriptionTag, TextEndsAtItsTerminatorAndInsideTheTag)
     const std::string longText(600, 'x');
     struct Case {
         const char* what;
-        Bytes tag;
+        ProfileBytes tag;
         std::wstring expected;
     };
     const Case cases[] = {
@@ -88,7 +88,7 @@ TEST(ProfileDescriptionTag, TextEndsAtItsTerminatorAndInsideTheTag)
         {"head only", AsciiTag(0, ""), L""},
         {"plain text type",
          [] {
-             Bytes tag;
+             ProfileBytes tag;
              PutText(tag, "text");
              Put32(tag, 0);
              PutText(tag, std::string("Coated\0tail", 11));
@@ -97,7 +97,7 @@ TEST(ProfileDescriptionTag, TextEndsAtItsTerminatorAndInsideTheTag)
          L"Coated"},
         {"unknown type",
          [] {
-             Bytes tag = AsciiTag(5, "Text");
+             ProfileBytes tag = AsciiTag(5, "Text");
              tag[0] = 'X';
              return tag;
          }(),
@@ -116,13 +116,13 @@ TEST(ProfileDescriptionTag, TextEndsAtItsTerminatorAndInsideTheTag)
         EXPECT_EQ(DescriptionFromTag(c.tag.data(), c.tag.size(), 512), c.expected) << c.what;
 
     // Record counts and sizes that do not fit the tag.
-    Bytes tooMany = LocalisedTag({{"enUS", u"Print"}});
+    ProfileBytes tooMany = LocalisedTag({{"enUS", u"Print"}});
     tooMany[11] = 200;
     EXPECT_EQ(DescriptionFromTag(tooMany.data(), tooMany.size(), 512), L"");
-    Bytes shortRecord = LocalisedTag({{"enUS", u"Print"}});
+    ProfileBytes shortRecord = LocalisedTag({{"enUS", u"Print"}});
     shortRecord[15] = 4;
     EXPECT_EQ(DescriptionFromTag(shortRecord.data(), shortRecord.size(), 512), L"");
-    const Bytes tag = AsciiTag(6, std::string("Print\0", 6));
+    const ProfileBytes tag = AsciiTag(6, std::string("Print\0", 6));
     for (std::size_t size = 0; size <= 12; ++size)
         EXPECT_EQ(DescriptionFromTag(tag.data(), size, 512), L"") << size;
     EXPECT_EQ(DescriptionFromTag(nullptr, 40, 512), L"");
@@ -137,7 +137,7 @@ TEST(ProfileDescriptionTag, ProfilesReadTheirDescriptionAndSize)
 
     const std::unique_ptr<CColourProfile> srgb = NewSRGBProfile();
     EXPECT_FALSE(srgb->Description().empty());
-    const Bytes bytes = srgb->Bytes();
+    const ProfileBytes bytes = srgb->Bytes();
     EXPECT_EQ(ProfileSize(srgb->Handle()), bytes.size());
     CColourProfile reopened;
     ASSERT_TRUE(reopened.Open(bytes.data(), bytes.size()));

@@ -94,7 +94,7 @@ using Formats = ::testing::Types<Fmt<u8, 1>, Fmt<u8, 2>, Fmt<u8, 3>, Fmt<u8, 4>,
                                  Fmt<float, 4>>;
 TYPED_TEST_SUITE(ArithmeticKernels, Formats);
 
-constexpr int kW = 11, kH = 5;
+constexpr int kArW = 11, kArH = 5;
 
 // Constant operands reach the right channel: dst(x, y, c) op value[c].
 TYPED_TEST(ArithmeticKernels, ConstantOperandsApplyPerChannel)
@@ -102,14 +102,14 @@ TYPED_TEST(ArithmeticKernels, ConstantOperandsApplyPerChannel)
     using T = typename TypeParam::Type;
     constexpr int N = TypeParam::kN;
     const T value[4] = {T(10), T(100), T(250), T(0)};
-    Image<T> base(kW, kH, N);
+    Image<T> base(kArW, kArH, N);
     base.Random(11);
     Image<T> add = base, sub = base;
-    AddConstInPlace<T, N>(value, add.Data(), add.Step(), KSize{kW, kH}, 0);
-    SubConstInPlace<T, N>(value, sub.Data(), sub.Step(), KSize{kW, kH}, 0);
+    AddConstInPlace<T, N>(value, add.Data(), add.Step(), KSize{kArW, kArH}, 0);
+    SubConstInPlace<T, N>(value, sub.Data(), sub.Step(), KSize{kArW, kArH}, 0);
     const bool byte = std::is_same_v<T, u8>;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
+    for (int y = 0; y < kArH; ++y)
+        for (int x = 0; x < kArW; ++x)
             for (int c = 0; c < N; ++c) {
                 const double v = base(x, y, c), k = value[c];
                 EXPECT_EQ(add(x, y, c), T(byte ? std::min(255.0, v + k) : v + k));
@@ -123,21 +123,21 @@ TYPED_TEST(ArithmeticKernels, CompareNeedsTheRelationInEveryChannel)
 {
     using T = typename TypeParam::Type;
     constexpr int N = TypeParam::kN;
-    Image<T> a(kW, kH, N), b(kW, kH, N);
+    Image<T> a(kArW, kArH, N), b(kArW, kArH, N);
     a.Random(12, 0, 3);
     b.Random(13, 0, 3);
     for (int op = 0; op <= 5; ++op) {
-        Image<u8> out(kW, kH, 1), outConst(kW, kH, 1);
+        Image<u8> out(kArW, kArH, 1), outConst(kArW, kArH, 1);
         out.Fill(7);
         outConst.Fill(7);
         const T value[4] = {T(1), T(2), T(1), T(2)};
-        CompareImages<T, N>(a.Data(), a.Step(), b.Data(), b.Step(), out.Data(), out.Step(), KSize{kW, kH},
+        CompareImages<T, N>(a.Data(), a.Step(), b.Data(), b.Step(), out.Data(), out.Step(), KSize{kArW, kArH},
                             op);
-        CompareConst<T, N>(a.Data(), a.Step(), value, outConst.Data(), outConst.Step(), KSize{kW, kH}, op);
+        CompareConst<T, N>(a.Data(), a.Step(), value, outConst.Data(), outConst.Step(), KSize{kArW, kArH}, op);
         const std::function<bool(T, T)> rel[5] = {std::less<T>(), std::less_equal<T>(), std::equal_to<T>(),
                                                   std::greater_equal<T>(), std::greater<T>()};
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) {
+        for (int y = 0; y < kArH; ++y)
+            for (int x = 0; x < kArW; ++x) {
                 if (op == 5) {  // not an operator: nothing written
                     EXPECT_EQ(out(x, y), 7);
                     EXPECT_EQ(outConst(x, y), 7);
@@ -160,13 +160,13 @@ TYPED_TEST(ArithmeticKernels, ThresholdRaisesOrLowersAndSparesAFourthChannel)
     using T = typename TypeParam::Type;
     constexpr int N = TypeParam::kN;
     const T t[4] = {T(100), T(100), T(100), T(100)};
-    Image<T> base(kW, kH, N);
+    Image<T> base(kArW, kArH, N);
     base.Random(14);
     for (int op : {0, 1, 2, 3, 4, 5}) {
         Image<T> img = base;
-        ThresholdInPlace<T, N>(t, img.Data(), img.Step(), KSize{kW, kH}, op);
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x)
+        ThresholdInPlace<T, N>(t, img.Data(), img.Step(), KSize{kArW, kArH}, op);
+        for (int y = 0; y < kArH; ++y)
+            for (int x = 0; x < kArW; ++x)
                 for (int c = 0; c < N; ++c) {
                     const T v = base(x, y, c);
                     T expect = v;
@@ -185,16 +185,16 @@ TYPED_TEST(ArithmeticKernels, MinMaxPerChannel)
 {
     using T = typename TypeParam::Type;
     constexpr int N = TypeParam::kN;
-    Image<T> img(kW, kH, N);
+    Image<T> img(kArW, kArH, N);
     img.Random(15, 20, 200);
     img(3, 2, N - 1) = T(5);
-    img(kW - 1, kH - 1, 0) = T(222);
+    img(kArW - 1, kArH - 1, 0) = T(222);
     T mn[N], mx[N];
-    MinMax<T, N>(img.Data(), img.Step(), KSize{kW, kH}, mn, mx);
+    MinMax<T, N>(img.Data(), img.Step(), KSize{kArW, kArH}, mn, mx);
     for (int c = 0; c < N; ++c) {
         T lo = img(0, 0, c), hi = lo;
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) {
+        for (int y = 0; y < kArH; ++y)
+            for (int x = 0; x < kArW; ++x) {
                 lo = std::min(lo, img(x, y, c));
                 hi = std::max(hi, img(x, y, c));
             }
@@ -209,8 +209,8 @@ TYPED_TEST(ArithmeticKernels, WeightedBlendsUseThePixelsWeight)
 {
     using T = typename TypeParam::Type;
     constexpr int N = TypeParam::kN;
-    Image<T> src(kW, kH, N), dst(kW, kH, N);
-    Image<u8> w(kW, kH, 1);
+    Image<T> src(kArW, kArH, N), dst(kArW, kArH, N);
+    Image<u8> w(kArW, kArH, 1);
     src.Random(16);
     dst.Random(17);
     w.Random(18);
@@ -218,11 +218,11 @@ TYPED_TEST(ArithmeticKernels, WeightedBlendsUseThePixelsWeight)
     w(1, 0) = 255;
     Image<T> img = dst, col = dst;
     const T colour[4] = {T(255), T(0), T(128), T(9)};
-    BlendImageWeighted<T, N>(src.Data(), src.Step(), img.Data(), img.Step(), KSize{kW, kH}, w.Data(),
+    BlendImageWeighted<T, N>(src.Data(), src.Step(), img.Data(), img.Step(), KSize{kArW, kArH}, w.Data(),
                              w.Step());
-    BlendColourWeighted<T, N>(colour, col.Data(), col.Step(), KSize{kW, kH}, w.Data(), w.Step());
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
+    BlendColourWeighted<T, N>(colour, col.Data(), col.Step(), KSize{kArW, kArH}, w.Data(), w.Step());
+    for (int y = 0; y < kArH; ++y)
+        for (int x = 0; x < kArW; ++x)
             for (int c = 0; c < N; ++c) {
                 const double ww = w(x, y), d = dst(x, y, c);
                 const double e1 = (ww * src(x, y, c) + (255 - ww) * d) / 255;

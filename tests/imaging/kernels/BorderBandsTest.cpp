@@ -17,9 +17,9 @@ using u8 = std::uint8_t;
 
 // The image is wide enough (about 48 KiB a row) that the bands are a few rows high, so a region
 // spans many bands and every band boundary is crossed while filtering in place.
-constexpr int kW = 3001, kH = 41, kN = 4;
+constexpr int kBbW = 3001, kBbH = 41, kN = 4;
 
-struct Case {
+struct BandCase {
     const char* name;
     KRect roi;
     KBorder border;  // read extent of the filter below: mask (left + right + 1) x (top + bottom + 1)
@@ -36,27 +36,27 @@ void Box(const T* src, int srcStep, T* dst, int dstStep, KSize roi, KBorder b)
 template <typename T>
 void ExpectBandsMatchAWholeBorderedCopy()
 {
-    const Case cases[] = {
-        {"whole image, 5x5", KRect{0, 0, kW, kH}, KBorder{2, 2, 2, 2}},
-        {"inner region, lopsided mask", KRect{7, 5, kW - 20, kH - 11}, KBorder{3, 1, 0, 4}},
-        {"region at the bottom right", KRect{kW - 50, kH - 9, 50, 9}, KBorder{1, 6, 2, 0}},
+    const BandCase cases[] = {
+        {"whole image, 5x5", KRect{0, 0, kBbW, kBbH}, KBorder{2, 2, 2, 2}},
+        {"inner region, lopsided mask", KRect{7, 5, kBbW - 20, kBbH - 11}, KBorder{3, 1, 0, 4}},
+        {"region at the bottom right", KRect{kBbW - 50, kBbH - 9, 50, 9}, KBorder{1, 6, 2, 0}},
         {"one row", KRect{100, 20, 900, 1}, KBorder{2, 3, 2, 3}},
     };
-    for (const Case& c : cases) {
+    for (const BandCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Image<T> image(kW, kH, kN);
+        Image<T> image(kBbW, kBbH, kN);
         image.Random(7);
         // Reference: the whole image with a replicated border, filtered into a separate output.
         const KBorder b = c.border;
-        const int bw = kW + b.left + b.right, bh = kH + b.top + b.bottom;
+        const int bw = kBbW + b.left + b.right, bh = kBbH + b.top + b.bottom;
         Image<T> bordered(bw, bh, kN);
-        CopyReplicateBorder<T, kN>(image.Data(), image.Step(), KSize{kW, kH}, bordered.Data(),
+        CopyReplicateBorder<T, kN>(image.Data(), image.Step(), KSize{kBbW, kBbH}, bordered.Data(),
                                    bordered.Step(), KSize{bw, bh}, b.top, b.left);
         Image<T> expected = image;
         Box<T>(bordered.At(b.left + c.roi.x, b.top + c.roi.y), bordered.Step(), expected.At(c.roi.x, c.roi.y),
                expected.Step(), KSize{c.roi.width, c.roi.height}, b);
         // In place, band by band.
-        FilterInBands(image.Data(), image.Step(), KSize{kW, kH}, kN, c.roi, b, image.At(c.roi.x, c.roi.y),
+        FilterInBands(image.Data(), image.Step(), KSize{kBbW, kBbH}, kN, c.roi, b, image.At(c.roi.x, c.roi.y),
                       image.Step(), [&](const T* src, int srcStep, T* dst, KSize band) {
                           Box<T>(src, srcStep, dst, image.Step(), band, b);
                       });

@@ -25,31 +25,31 @@ using Formats = ::testing::Types<Fmt<std::uint8_t, 1>, Fmt<std::uint8_t, 2>, Fmt
 TYPED_TEST_SUITE(PixelKernels, Formats);
 
 // A region inside a larger image: kernels must touch only it.
-constexpr int kW = 13, kH = 7;
-constexpr KSize kRoi{9, 4};
+constexpr int kPxW = 13, kPxH = 7;
+constexpr KSize kPxRoi{9, 4};
 constexpr int kX0 = 2, kY0 = 1;
 
 inline bool InRoi(int x, int y)
 {
-    return x >= kX0 && x < kX0 + kRoi.width && y >= kY0 && y < kY0 + kRoi.height;
+    return x >= kX0 && x < kX0 + kPxRoi.width && y >= kY0 && y < kY0 + kPxRoi.height;
 }
 
 TYPED_TEST(PixelKernels, FillsAndMaskedFillsTouchExactlyTheirPixels)
 {
     using T = typename TypeParam::Type;
     constexpr int N = TypeParam::kN;
-    Image<T> img(kW, kH, N), masked(kW, kH, N);
-    Image<std::uint8_t> mask(kW, kH, 1);
+    Image<T> img(kPxW, kPxH, N), masked(kPxW, kPxH, N);
+    Image<std::uint8_t> mask(kPxW, kPxH, 1);
     img.Random(1);
     masked.Random(1);
     const Image<T> before = img;
     mask.Random(2, 0, 1);
     const T colour[4] = {T(7), T(200), T(33), T(255)};
 
-    SetColour<T, N>(colour, img.At(kX0, kY0), img.Step(), kRoi);
-    SetColourMasked<T, N>(colour, masked.At(kX0, kY0), masked.Step(), kRoi, mask.At(kX0, kY0), mask.Step());
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
+    SetColour<T, N>(colour, img.At(kX0, kY0), img.Step(), kPxRoi);
+    SetColourMasked<T, N>(colour, masked.At(kX0, kY0), masked.Step(), kPxRoi, mask.At(kX0, kY0), mask.Step());
+    for (int y = 0; y < kPxH; ++y)
+        for (int x = 0; x < kPxW; ++x)
             for (int c = 0; c < N; ++c) {
                 const bool in = InRoi(x, y);
                 EXPECT_EQ(img(x, y, c), in ? colour[c] : before(x, y, c));
@@ -63,23 +63,23 @@ TYPED_TEST(PixelKernels, CopiesPlainAndMasked)
 {
     using T = typename TypeParam::Type;
     constexpr int N = TypeParam::kN;
-    Image<T> src(kW, kH, N), dst(kW + 2, kH, N), masked(kW, kH, N);
-    Image<std::uint8_t> mask(kW, kH, 1);
+    Image<T> src(kPxW, kPxH, N), dst(kPxW + 2, kPxH, N), masked(kPxW, kPxH, N);
+    Image<std::uint8_t> mask(kPxW, kPxH, 1);
     src.Random(3);
     dst.Random(4);
     masked.Random(4);
     mask.Random(5, 0, 1);
     const Image<T> dstBefore = dst, maskedBefore = masked;
 
-    Copy<T, N>(src.At(kX0, kY0), src.Step(), dst.At(0, 0), dst.Step(), kRoi);
-    CopyMasked<T, N>(src.At(kX0, kY0), src.Step(), masked.At(kX0, kY0), masked.Step(), kRoi,
+    Copy<T, N>(src.At(kX0, kY0), src.Step(), dst.At(0, 0), dst.Step(), kPxRoi);
+    CopyMasked<T, N>(src.At(kX0, kY0), src.Step(), masked.At(kX0, kY0), masked.Step(), kPxRoi,
                      mask.At(kX0, kY0), mask.Step());
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW + 2; ++x)
+    for (int y = 0; y < kPxH; ++y)
+        for (int x = 0; x < kPxW + 2; ++x)
             for (int c = 0; c < N; ++c) {
-                const bool in = x < kRoi.width && y < kRoi.height;
+                const bool in = x < kPxRoi.width && y < kPxRoi.height;
                 EXPECT_EQ(dst(x, y, c), in ? src(x + kX0, y + kY0, c) : dstBefore(x, y, c));
-                if (x < kW) {
+                if (x < kPxW) {
                     EXPECT_EQ(masked(x, y, c),
                               InRoi(x, y) && mask(x, y) ? src(x, y, c) : maskedBefore(x, y, c));
                 }
@@ -92,25 +92,25 @@ TYPED_TEST(PixelKernels, ChannelMovesRoundTripAndLeaveOtherChannels)
 {
     using T = typename TypeParam::Type;
     constexpr int N = TypeParam::kN;
-    Image<T> img(kW, kH, N), plane(kW, kH, 1), out(kW, kH, 1);
+    Image<T> img(kPxW, kPxH, N), plane(kPxW, kPxH, 1), out(kPxW, kPxH, 1);
     img.Random(6);
     plane.Random(7);
     out.Fill(T(0));
     const Image<T> before = img;
     const int ch = N - 1;
 
-    CopyPlaneToChannel<T, N>(plane.At(kX0, kY0), plane.Step(), img.At(kX0, kY0, ch), img.Step(), kRoi);
-    CopyChannelToPlane<T, N>(img.At(kX0, kY0, ch), img.Step(), out.At(kX0, kY0), out.Step(), kRoi);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
+    CopyPlaneToChannel<T, N>(plane.At(kX0, kY0), plane.Step(), img.At(kX0, kY0, ch), img.Step(), kPxRoi);
+    CopyChannelToPlane<T, N>(img.At(kX0, kY0, ch), img.Step(), out.At(kX0, kY0), out.Step(), kPxRoi);
+    for (int y = 0; y < kPxH; ++y)
+        for (int x = 0; x < kPxW; ++x) {
             for (int c = 0; c < N; ++c)
                 EXPECT_EQ(img(x, y, c), InRoi(x, y) && c == ch ? plane(x, y) : before(x, y, c));
             EXPECT_EQ(out(x, y), InRoi(x, y) ? plane(x, y) : T(0));
         }
 
-    SetChannel<T, N>(T(99), img.At(kX0, kY0, 0), img.Step(), kRoi);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
+    SetChannel<T, N>(T(99), img.At(kX0, kY0, 0), img.Step(), kPxRoi);
+    for (int y = 0; y < kPxH; ++y)
+        for (int x = 0; x < kPxW; ++x)
             if (InRoi(x, y)) {
                 EXPECT_EQ(img(x, y, 0), T(99));
             }
@@ -152,17 +152,17 @@ TYPED_TEST(PixelKernels, InterleavesPlanes)
     const T* ptrs[N];
     int steps[N];
     for (int c = 0; c < N; ++c) {
-        planes.emplace_back(kW, kH, 1);
+        planes.emplace_back(kPxW, kPxH, 1);
         planes.back().Random(20 + c);
     }
     for (int c = 0; c < N; ++c) {
         ptrs[c] = planes[c].Data();
         steps[c] = planes[c].Step();
     }
-    Image<T> dst(kW, kH, N);
-    InterleavePlanes<T, N>(ptrs, steps, dst.Data(), dst.Step(), KSize{kW, kH});
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
+    Image<T> dst(kPxW, kPxH, N);
+    InterleavePlanes<T, N>(ptrs, steps, dst.Data(), dst.Step(), KSize{kPxW, kPxH});
+    for (int y = 0; y < kPxH; ++y)
+        for (int x = 0; x < kPxW; ++x)
             for (int c = 0; c < N; ++c)
                 EXPECT_EQ(dst(x, y, c), planes[c](x, y));
     EXPECT_TRUE(dst.PaddingIntact());

@@ -14,7 +14,7 @@ namespace OrvalisSDK {
 namespace {
 
 using namespace Kernels;
-using Bytes = std::vector<std::uint8_t>;
+using YuvBytes = std::vector<std::uint8_t>;
 
 std::uint8_t Reference(double value)
 {
@@ -26,7 +26,7 @@ TEST(YuvKernels, MatchesAPlainReferenceForPlanarAndInterleavedSources)
     for (KSize size : {KSize{6, 4}, KSize{5, 3}, KSize{1, 1}, KSize{2, 2}}) {
         // Interleaved RGB with two bytes of padding per row.
         const int srcStep = size.width * 3 + 2;
-        Bytes rgb(std::size_t(srcStep) * size.height);
+        YuvBytes rgb(std::size_t(srcStep) * size.height);
         std::mt19937 random(size.width * 31 + size.height);
         for (auto& b : rgb)
             b = static_cast<std::uint8_t>(random());
@@ -39,7 +39,7 @@ TEST(YuvKernels, MatchesAPlainReferenceForPlanarAndInterleavedSources)
         interleaved.srcStep = srcStep;
 
         // The same pixels as three separate planes.
-        std::vector<Bytes> planes(3, Bytes(std::size_t(size.width) * size.height));
+        std::vector<YuvBytes> planes(3, YuvBytes(std::size_t(size.width) * size.height));
         for (int c = 0; c < 3; ++c)
             for (int y = 0; y < size.height; ++y)
                 for (int x = 0; x < size.width; ++x)
@@ -51,7 +51,7 @@ TEST(YuvKernels, MatchesAPlainReferenceForPlanarAndInterleavedSources)
 
         const int cw = size.width / 2, ch = size.height / 2;
         for (const RgbSource* source : {&interleaved, &planar}) {
-            Bytes y(std::size_t(size.width) * size.height), u(std::size_t(std::max(cw * ch, 1)), 0xEE),
+            YuvBytes y(std::size_t(size.width) * size.height), u(std::size_t(std::max(cw * ch, 1)), 0xEE),
                 v(u.size(), 0xEE);
             RgbToYuv420(*source, size, y.data(), size.width, u.data(), v.data(), cw);
             for (int row = 0; row < size.height; ++row)

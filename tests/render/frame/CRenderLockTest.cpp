@@ -10,7 +10,7 @@ namespace OrvalisSDK {
 namespace {
 
 // Only its address is used: the guard records it as the holder.
-CRenderThread* Owner(int which)
+CRenderThread* LockOwner(int which)
 {
     static int storage[2];
     return reinterpret_cast<CRenderThread*>(&storage[which]);
@@ -19,7 +19,7 @@ CRenderThread* Owner(int which)
 TEST(RenderLockGuard, HoldsForItsScopeAndReleasesWhenSomethingThrows)
 {
     try {
-        const CRenderLockGuard guard(Owner(0));
+        const CRenderLockGuard guard(LockOwner(0));
         ASSERT_TRUE(guard.MayDrain());
         EXPECT_TRUE(CRenderLock::Instance()->HeldByCallingThread());
         throw std::runtime_error("outside any command's try");
@@ -30,9 +30,9 @@ TEST(RenderLockGuard, HoldsForItsScopeAndReleasesWhenSomethingThrows)
 TEST(RenderLockGuard, ASecondGuardOnTheSameThreadIsRefusedAndReleasesNothing)
 {
     RenderTest::LogRecorder recorder;
-    const CRenderLockGuard outer(Owner(0));
+    const CRenderLockGuard outer(LockOwner(0));
     {
-        const CRenderLockGuard inner(Owner(1));
+        const CRenderLockGuard inner(LockOwner(1));
         EXPECT_FALSE(inner.MayDrain());
     }
     EXPECT_TRUE(CRenderLock::Instance()->HeldByCallingThread());

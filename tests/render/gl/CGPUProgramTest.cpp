@@ -20,7 +20,7 @@ using RenderTest::LogRecorder;
 using RenderTest::PixelAt;
 using RenderTest::Rgb;
 
-const CDirtyStamp kStamp;
+const CDirtyStamp kProgramStamp;
 const wchar_t kLocalFive[] = L"!!ARBfp1.0\nMOV result.color, program.local[5];\nEND\n";
 
 class GPUProgramLive : public GLResourceTest::GLFixture {};
@@ -28,7 +28,7 @@ class GPUProgramLive : public GLResourceTest::GLFixture {};
 TEST_F(GPUProgramLive, ValidProgramsCompileQuietly)
 {
     LogRecorder recorder;
-    CGPUFragmentProgram fragment(m_manager.get(), Owner(0), 1, &kStamp, kLocalFive);
+    CGPUFragmentProgram fragment(m_manager.get(), Owner(0), 1, &kProgramStamp, kLocalFive);
     EXPECT_TRUE(fragment.IsValid());
     EXPECT_EQ(-1, fragment.ErrorPosition());
     EXPECT_EQ("!!ARBfp1.0\nMOV result.color, program.local[5];\nEND\n", fragment.Source());
@@ -56,7 +56,7 @@ TEST_F(GPUProgramLive, ShortFragmentProgramsReachTheDriverLengthened)
         return count;
     };
     LogRecorder recorder;
-    CGPUFragmentProgram shortProgram(m_manager.get(), Owner(0), 1, &kStamp, kLocalFive);
+    CGPUFragmentProgram shortProgram(m_manager.get(), Owner(0), 1, &kProgramStamp, kLocalFive);
     ASSERT_TRUE(shortProgram.IsValid());
     EXPECT_GE(driverCount(GL_FRAGMENT_PROGRAM_ARB), 12);
     EXPECT_EQ("!!ARBfp1.0\nMOV result.color, program.local[5];\nEND\n", shortProgram.Source());
@@ -64,14 +64,14 @@ TEST_F(GPUProgramLive, ShortFragmentProgramsReachTheDriverLengthened)
     // A text the lengthened form of which does not compile (its temporary taken) loads as written.
     const std::string taken = "!!ARBfp1.0\nTEMP quenDeadMoves;\nMOV quenDeadMoves, program.local[0];\n"
                               "MOV result.color, quenDeadMoves;\nEND\n";
-    CGPUFragmentProgram clash(m_manager.get(), Owner(0), 2, &kStamp,
+    CGPUFragmentProgram clash(m_manager.get(), Owner(0), 2, &kProgramStamp,
                               std::wstring(taken.begin(), taken.end()));
     EXPECT_TRUE(clash.IsValid());
     EXPECT_EQ(-1, clash.ErrorPosition());
     EXPECT_LT(driverCount(GL_FRAGMENT_PROGRAM_ARB), 12);
 
     // Vertex programs are loaded as written.
-    CGPUVertexProgram vertex(m_manager.get(), Owner(0), 3, &kStamp,
+    CGPUVertexProgram vertex(m_manager.get(), Owner(0), 3, &kProgramStamp,
                              L"!!ARBvp1.0\nMOV result.position, vertex.position;\nEND\n");
     EXPECT_LT(driverCount(GL_VERTEX_PROGRAM_ARB), 12);
     EXPECT_TRUE(recorder.messages.empty());
@@ -82,7 +82,7 @@ TEST_F(GPUProgramLive, FailedCompileKeepsPositionAndText)
 {
     LogRecorder recorder;
     const std::string text = "!!ARBfp1.0\nMOV result.color, nonsense;\nEND\n";
-    CGPUFragmentProgram program(m_manager.get(), Owner(0), 1, &kStamp,
+    CGPUFragmentProgram program(m_manager.get(), Owner(0), 1, &kProgramStamp,
                                 std::wstring(text.begin(), text.end()));
     EXPECT_FALSE(program.IsValid());
     // The position points into the line that fails, and the GL says why.
@@ -102,7 +102,7 @@ TEST_F(GPUProgramLive, FailedCompileKeepsPositionAndText)
 
 TEST_F(GPUProgramLive, BindUploadsLocalsUpToTheHighestSet)
 {
-    CGPUFragmentProgram program(m_manager.get(), Owner(0), 1, &kStamp, kLocalFive);
+    CGPUFragmentProgram program(m_manager.get(), Owner(0), 1, &kProgramStamp, kLocalFive);
     const GLenum target = GL_FRAGMENT_PROGRAM_ARB;
     // Values left in the GL by someone else: 3 is inside the upload range, 6 outside.
     m_support->glProgramLocalParameter4fARB(target, 3, 7, 7, 7, 7);
@@ -140,7 +140,7 @@ protected:
 TEST_F(GPUProgramStats, EveryCompileLogsTheStatisticsBlock)
 {
     LogRecorder recorder;
-    CGPUFragmentProgram good(m_manager.get(), Owner(0), 1, &kStamp, kLocalFive);
+    CGPUFragmentProgram good(m_manager.get(), Owner(0), 1, &kProgramStamp, kLocalFive);
     ASSERT_EQ(16u, recorder.messages.size());
     EXPECT_EQ("******* Start GPU program stats", recorder.messages.front());
     EXPECT_EQ("******* End GPU program stats", recorder.messages.back());
@@ -149,11 +149,11 @@ TEST_F(GPUProgramStats, EveryCompileLogsTheStatisticsBlock)
     EXPECT_NE(std::string::npos, recorder.messages[1].find(" of ")) << recorder.messages[1];
     EXPECT_EQ(0u, recorder.messages[14].find("Total native attribs = ")) << recorder.messages[14];
     recorder.messages.clear();
-    CGPUFragmentProgram bad(m_manager.get(), Owner(0), 2, &kStamp, L"!!ARBfp1.0\nbroken\nEND\n");
+    CGPUFragmentProgram bad(m_manager.get(), Owner(0), 2, &kProgramStamp, L"!!ARBfp1.0\nbroken\nEND\n");
     EXPECT_EQ(17u, recorder.messages.size());
     // Queries the vertex target rejects leave no GL error behind.
     recorder.messages.clear();
-    CGPUVertexProgram vertex(m_manager.get(), Owner(0), 3, &kStamp,
+    CGPUVertexProgram vertex(m_manager.get(), Owner(0), 3, &kProgramStamp,
                              L"!!ARBvp1.0\nMOV result.position, vertex.position;\nEND\n");
     EXPECT_EQ(16u, recorder.messages.size());
     EXPECT_EQ(GL_NO_ERROR, glGetError());
@@ -210,7 +210,7 @@ protected:
 
 TEST_F(GPUProgramDraw, LocalParametersReachTheFragmentColour)
 {
-    CGPUFragmentProgram program(m_manager.get(), Owner(0), 1, &kStamp, kLocalFive);
+    CGPUFragmentProgram program(m_manager.get(), Owner(0), 1, &kProgramStamp, kLocalFive);
     ASSERT_TRUE(program.IsValid());
     program.SetLocalParameter(5, 0.2f, 0.4f, 0.6f, 1.0f);
     program.Bind();
@@ -235,7 +235,7 @@ TEST_F(GPUProgramDraw, TexturesSampleUprightThroughTheirTargetName)
         for (uint32_t x = 0; x < kSize; ++x)
             canvas.SetPixel(x, y, CCanvasColour(x / 3.0f, y / 3.0f, 1.0f, 1.0f));
     for (unsigned flags : {0u, unsigned(TEXTURE_RECTANGLE)}) {
-        CTexture texture(m_manager.get(), Owner(0), 1, kStamp, &canvas, CNV_INTERP_NEAREST, 64, flags);
+        CTexture texture(m_manager.get(), Owner(0), 1, kProgramStamp, &canvas, CNV_INTERP_NEAREST, 64, flags);
         texture.Bind();
         texture.SetNearestFiltering();
         // Anisotropic sampling may blend even with nearest filters: off for exact texels.
@@ -243,7 +243,7 @@ TEST_F(GPUProgramDraw, TexturesSampleUprightThroughTheirTargetName)
         const std::wstring name = texture.TargetName();
         const std::wstring text =
             L"!!ARBfp1.0\nTEX result.color, fragment.texcoord[0], texture[0], " + name + L";\nEND\n";
-        CGPUFragmentProgram program(m_manager.get(), Owner(0), 2, &kStamp, text);
+        CGPUFragmentProgram program(m_manager.get(), Owner(0), 2, &kProgramStamp, text);
         ASSERT_TRUE(program.IsValid()) << program.ErrorString();
         program.Bind();
         const float extent = flags != 0 ? float(kSize) : 1.0f;

@@ -22,7 +22,7 @@ using GLResourceTest::Owner;
 using GLResourceTest::ReadTexture;
 using RenderTest::LogRecorder;
 
-const CDirtyStamp kStamp;
+const CDirtyStamp kTextureStamp;
 
 uint8_t PatternByte(uint32_t x, uint32_t y, uint32_t c, uint32_t seed)
 {
@@ -220,7 +220,7 @@ TEST_F(TextureLive, RawTargetsAndStorage)
         {16, 16, TEXTURE_RECTANGLE, GL_TEXTURE_RECTANGLE_ARB, L"RECT"},
     };
     for (const Case& c : cases) {
-        CTexture texture(m_manager.get(), c.w, c.h, 3, nullptr, 0, kStamp, c.flags);
+        CTexture texture(m_manager.get(), c.w, c.h, 3, nullptr, 0, kTextureStamp, c.flags);
         EXPECT_EQ(c.target, texture.Target()) << c.w << "x" << c.h;
         EXPECT_EQ(c.name, texture.TargetName());
         EXPECT_FALSE(texture.IsMipmapped());
@@ -252,7 +252,7 @@ TEST_F(TextureLive, ByteCanvasesRoundTripIn2DAndRectangleTextures)
             std::vector<uint8_t> expected;
             auto canvas = PatternCanvas(w, h, c.channels, c.channels, &expected);
             const unsigned flags = c.flags | (rectangle ? unsigned(TEXTURE_RECTANGLE) : 0u);
-            CTexture texture(m_manager.get(), Owner(0), 1, kStamp, canvas.get(), CNV_INTERP_LINEAR, 2048,
+            CTexture texture(m_manager.get(), Owner(0), 1, kTextureStamp, canvas.get(), CNV_INTERP_LINEAR, 2048,
                              flags);
             const GLenum target = rectangle ? GLenum(GL_TEXTURE_RECTANGLE_ARB) : GLenum(GL_TEXTURE_2D);
             ASSERT_EQ(target, texture.Target());
@@ -274,7 +274,7 @@ TEST_F(TextureLive, MipmappedCanvasUploadsItsChain)
 {
     std::vector<uint8_t> expected;
     auto canvas = PatternCanvas(4, 2, 3, 0, &expected);
-    CTexture texture(m_manager.get(), Owner(0), 1, kStamp, canvas.get(), CNV_INTERP_LINEAR, 2048,
+    CTexture texture(m_manager.get(), Owner(0), 1, kTextureStamp, canvas.get(), CNV_INTERP_LINEAR, 2048,
                      TEXTURE_MIPMAP | TEXTURE_KEEP_DATA);
     EXPECT_TRUE(texture.IsMipmapped());
     EXPECT_EQ(3u, texture.Levels());
@@ -293,7 +293,7 @@ TEST_F(TextureLive, MipmappedCanvasUploadsItsChain)
 TEST_F(TextureLive, MipmappedSidesStopAt4096)
 {
     auto canvas = PatternCanvas(8192, 1, 1, 0);
-    CTexture texture(m_manager.get(), Owner(0), 1, kStamp, canvas.get(), CNV_INTERP_NEAREST, 8192,
+    CTexture texture(m_manager.get(), Owner(0), 1, kTextureStamp, canvas.get(), CNV_INTERP_NEAREST, 8192,
                      TEXTURE_MIPMAP | TEXTURE_LUMINANCE);
     EXPECT_EQ(4096u, texture.Width());
     EXPECT_EQ(13u, texture.Levels());
@@ -303,7 +303,7 @@ TEST_F(TextureLive, UploadHappensOnceAndReleaseStartsOver)
 {
     std::vector<uint8_t> expected;
     auto canvas = PatternCanvas(2, 2, 4, 0, &expected);
-    CTexture* texture = new CTexture(m_manager.get(), Owner(0), 1, kStamp, canvas.get(), CNV_INTERP_LINEAR,
+    CTexture* texture = new CTexture(m_manager.get(), Owner(0), 1, kTextureStamp, canvas.get(), CNV_INTERP_LINEAR,
                                      64, TEXTURE_KEEP_DATA);
     texture->Bind();
     const GLuint first = texture->Id();
@@ -334,7 +334,7 @@ TEST_F(TextureLive, CubeFacesRoundTrip)
             canvases[f] = PatternCanvas(4, 4, channels, f, &expected[f]);
             faces[f] = canvases[f].get();
         }
-        CCubeTexture cube(m_manager.get(), Owner(0), 1, kStamp, faces, TEXTURE_MIPMAP);
+        CCubeTexture cube(m_manager.get(), Owner(0), 1, kTextureStamp, faces, TEXTURE_MIPMAP);
         EXPECT_EQ(L"CUBE", cube.TargetName());
         EXPECT_EQ(3u, cube.Levels());
         cube.Bind();
@@ -360,7 +360,7 @@ TEST_F(TextureLive, CubeFaceThatDoesNotFitIsZeroed)
     CCanvas* faces[CCubeTexture::kFaces] = {good.get(), wrongChannels.get(), nullptr,
                                             good.get(), good.get(),          good.get()};
     LogRecorder recorder;
-    CCubeTexture cube(m_manager.get(), Owner(0), 1, kStamp, faces, 0);
+    CCubeTexture cube(m_manager.get(), Owner(0), 1, kTextureStamp, faces, 0);
     EXPECT_EQ(2u, recorder.assertions.size());
     cube.Bind();
     for (GLenum face : {GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Y})
@@ -380,7 +380,7 @@ TEST_F(TextureLive, CubeFacesAreCappedAtTheTextureLimit)
     CCanvas* faces[CCubeTexture::kFaces];
     for (CCanvas*& face : faces)
         face = strip.get();
-    CCubeTexture cube(&manager, Owner(0), 1, kStamp, faces, 0);
+    CCubeTexture cube(&manager, Owner(0), 1, kTextureStamp, faces, 0);
     EXPECT_EQ(16u, cube.Width());
     cube.Bind();
     EXPECT_EQ(16, LevelParameter(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 0, GL_TEXTURE_WIDTH));
@@ -400,7 +400,7 @@ TEST_F(TextureLive, FloatCanvasesRoundTripLogEncodedAndAsFloats)
                 std::vector<float> values;
                 auto canvas = FloatCanvas(4, 2, channels, values);
                 const unsigned flags = rectangle ? unsigned(TEXTURE_RECTANGLE) : 0u;
-                CFloatTexture texture(m_manager.get(), Owner(0), 1, kStamp, canvas.get(), 64, precision,
+                CFloatTexture texture(m_manager.get(), Owner(0), 1, kTextureStamp, canvas.get(), 64, precision,
                                       flags);
                 const bool log = precision <= 16;
                 EXPECT_EQ(log ? log8[channels - 1] : float32[channels - 1], texture.InternalFormat());
@@ -433,7 +433,7 @@ TEST_F(TextureLive, FloatCanvasIsResampledOnlyWhenTheSizeDiffers)
 {
     std::vector<float> values;
     auto canvas = FloatCanvas(6, 2, 1, values);  // 6 wide: the 2D texture is 4 wide
-    CFloatTexture texture(m_manager.get(), Owner(0), 1, kStamp, canvas.get(), 64, 24u, TEXTURE_MIPMAP);
+    CFloatTexture texture(m_manager.get(), Owner(0), 1, kTextureStamp, canvas.get(), 64, 24u, TEXTURE_MIPMAP);
     EXPECT_EQ(4u, texture.Width());
     EXPECT_EQ(2u, texture.Height());
     EXPECT_EQ(3u, texture.Levels());
@@ -447,10 +447,10 @@ TEST_F(TextureLive, FloatCanvasIsResampledOnlyWhenTheSizeDiffers)
 TEST_F(TextureLive, RawFloatTextureReportsMipAndLogRequests)
 {
     LogRecorder recorder;
-    CFloatTexture storage(m_manager.get(), 8, 8, 4, nullptr, 0, kStamp, TEXTURE_MIPMAP, 12);
+    CFloatTexture storage(m_manager.get(), 8, 8, 4, nullptr, 0, kTextureStamp, TEXTURE_MIPMAP, 12);
     EXPECT_TRUE(recorder.Asserted("m_mipped == false"));
     EXPECT_TRUE(recorder.Asserted("m_logEncode == false"));
-    CFloatTexture floats(m_manager.get(), 640, 480, 4, nullptr, 0, kStamp, 0, 32);
+    CFloatTexture floats(m_manager.get(), 640, 480, 4, nullptr, 0, kTextureStamp, 0, 32);
     EXPECT_EQ(GLenum(GL_TEXTURE_RECTANGLE_ARB), floats.Target());
     floats.Bind();
     EXPECT_EQ(GLint(GL_RGBA32F_ARB), LevelParameter(GL_TEXTURE_RECTANGLE_ARB, 0, GL_TEXTURE_INTERNAL_FORMAT));
@@ -459,17 +459,17 @@ TEST_F(TextureLive, RawFloatTextureReportsMipAndLogRequests)
 
 TEST_F(TextureLive, CreateCanvasTextureByElementSize)
 {
-    EXPECT_EQ(nullptr, CreateCanvasTexture(m_manager.get(), Owner(0), 1, kStamp, nullptr, 2, 512, 9));
+    EXPECT_EQ(nullptr, CreateCanvasTexture(m_manager.get(), Owner(0), 1, kTextureStamp, nullptr, 2, 512, 9));
     auto bytes = PatternCanvas(4, 4, 1, 0);
     CTextureBase* byteTexture =
-        CreateCanvasTexture(m_manager.get(), Owner(0), 1, kStamp, bytes.get(), CNV_INTERP_LINEAR, 512, 0);
+        CreateCanvasTexture(m_manager.get(), Owner(0), 1, kTextureStamp, bytes.get(), CNV_INTERP_LINEAR, 512, 0);
     ASSERT_NE(nullptr, dynamic_cast<CTexture*>(byteTexture));
     EXPECT_TRUE(static_cast<CTexture*>(byteTexture)->IsLuminance());
     EXPECT_EQ(byteTexture, m_manager->FindTexture(Owner(0), 1));
     std::vector<float> values;
     auto floats = FloatCanvas(4, 4, 2, values);
     CTextureBase* floatTexture =
-        CreateCanvasTexture(m_manager.get(), Owner(0), 2, kStamp, floats.get(), CNV_INTERP_LINEAR, 512, 0);
+        CreateCanvasTexture(m_manager.get(), Owner(0), 2, kTextureStamp, floats.get(), CNV_INTERP_LINEAR, 512, 0);
     ASSERT_NE(nullptr, dynamic_cast<CFloatTexture*>(floatTexture));
     // The support's default precision (12) on this driver: log-encoded.
     EXPECT_TRUE(static_cast<CFloatTexture*>(floatTexture)->IsLogEncoded());
@@ -481,7 +481,7 @@ TEST_F(TextureLive, MonitorConversionWorksOnACopy)
     std::vector<uint8_t> expected;
     auto canvas = PatternCanvas(4, 4, 3, 0, &expected);
     canvas->SetColourProfile(1);
-    CTexture texture(m_manager.get(), Owner(0), 1, kStamp, canvas.get(), CNV_INTERP_LINEAR, 512,
+    CTexture texture(m_manager.get(), Owner(0), 1, kTextureStamp, canvas.get(), CNV_INTERP_LINEAR, 512,
                      TEXTURE_MIPMAP | TEXTURE_TO_MONITOR);
     texture.Bind();
     EXPECT_EQ(GLint(GL_RGB8), LevelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT));
@@ -499,10 +499,10 @@ TEST_F(TextureLive, UnusableCanvasesGiveTexturesWithoutData)
     LogRecorder recorder;
     std::vector<float> values;
     auto floats = FloatCanvas(2, 2, 1, values);
-    CTexture fromFloat(m_manager.get(), Owner(0), 1, kStamp, floats.get(), CNV_INTERP_LINEAR, 64, 0);
-    CTexture fromNull(m_manager.get(), Owner(0), 2, kStamp, nullptr, CNV_INTERP_LINEAR, 64, 0);
+    CTexture fromFloat(m_manager.get(), Owner(0), 1, kTextureStamp, floats.get(), CNV_INTERP_LINEAR, 64, 0);
+    CTexture fromNull(m_manager.get(), Owner(0), 2, kTextureStamp, nullptr, CNV_INTERP_LINEAR, 64, 0);
     auto bytes = PatternCanvas(2, 2, 1, 0);
-    CFloatTexture fromBytes(m_manager.get(), Owner(0), 3, kStamp, bytes.get(), 64, 12, 0);
+    CFloatTexture fromBytes(m_manager.get(), Owner(0), 3, kTextureStamp, bytes.get(), 64, 12, 0);
     EXPECT_EQ(3u, recorder.assertions.size());
     for (CTextureBase* t : std::initializer_list<CTextureBase*>{&fromFloat, &fromNull, &fromBytes}) {
         EXPECT_EQ(0u, t->Width());

@@ -14,7 +14,7 @@ using SceneTest::ExpectNear;
 
 namespace {
 
-constexpr float kMaxElevation = 1.5607964F;
+constexpr float kBallMaxElevation = 1.5607964F;
 
 // A trackball around a model of radius 1 at the origin, fitted.
 struct Ball {
@@ -101,12 +101,12 @@ TEST(CRollingBallController, SecondButtonOrbitsWithinElevationLimitsAndCarriesMo
     EXPECT_NEAR(turned.Eye().Length(), 2.6131259F, 1e-4F);
 
     b.camera.Drag(0.0F, -1.0F);
-    EXPECT_FLOAT_EQ(b.camera.Elevation(), kMaxElevation);
-    EXPECT_NEAR(b.camera.CopyView().Direction()[1], -std::sin(kMaxElevation), 1e-5F);
+    EXPECT_FLOAT_EQ(b.camera.Elevation(), kBallMaxElevation);
+    EXPECT_NEAR(b.camera.CopyView().Direction()[1], -std::sin(kBallMaxElevation), 1e-5F);
     ExpectMatrixNear(ModelInCamera(b.scene->Transform(), b.camera.CopyView().ViewMatrix()),
                      CMatrix::Identity(), 1e-4F);
     b.camera.Drag(0.0F, 2.0F);
-    EXPECT_FLOAT_EQ(b.camera.Elevation(), -kMaxElevation);
+    EXPECT_FLOAT_EQ(b.camera.Elevation(), -kBallMaxElevation);
 }
 
 TEST(CRollingBallController, DoubleClickOneFacesModelTowardsTheCamera)

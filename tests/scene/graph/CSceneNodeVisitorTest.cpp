@@ -25,7 +25,7 @@ namespace {
 
 using SceneTest::CTestShader;
 
-CModel UnitCube()
+CModel VisitorUnitCube()
 {
     CModel model;
     MakeCubeOfSize(model, 1.0F, 1.0F, 1.0F, true);
@@ -52,7 +52,7 @@ void SetMeta(CSceneNode& node, const std::wstring& key, const std::wstring& valu
 TEST(CSceneNodeVisitor, SwitchedOffTogglesAreSkippedByEveryVisitor)
 {
     // root -> toggle (off) -> cube node, tagged and described
-    const CModel cube = UnitCube();
+    const CModel cube = VisitorUnitCube();
     TagSurface(cube, 0, L"print_area_id=lid");
     CPtr<CSceneNode> hidden = ModelNode(cube);
     SetMeta(*hidden, L"description", L"hidden");
@@ -88,7 +88,7 @@ TEST(CSceneNodeVisitor, SwitchedOffTogglesAreSkippedByEveryVisitor)
 
 TEST(CGlobalShaderVisitor, SidesOverwriteAndFilter)
 {
-    const CModel cube = UnitCube();  // faces tagged left, right, top, bottom, front, back and 1-sided
+    const CModel cube = VisitorUnitCube();  // faces tagged left, right, top, bottom, front, back and 1-sided
     TagSurface(cube, 4, L"2-sided");
     CSceneNode root;
     root.AddChild(ModelNode(cube));
@@ -121,7 +121,7 @@ TEST(CBoundingBoxVisitor, NodeTransformsApplyToTheirSubtree)
 {
     // (10, 0, 0) on the parent, the cube one level below.
     CSceneNode parent(CMatrix::Translation(CVector3(10, 0, 0)));
-    parent.AddChild(ModelNode(UnitCube()));
+    parent.AddChild(ModelNode(VisitorUnitCube()));
     CBoundingBoxVisitor box;
     parent.Accept(box);
     ASSERT_TRUE(box.Box().IsValid());
@@ -131,9 +131,9 @@ TEST(CBoundingBoxVisitor, NodeTransformsApplyToTheirSubtree)
     // A node's own geometry and its children both move with it; the grandchild
     // gets both transforms.
     CPtr<CSceneNode> scaled(new CSceneNode(CMatrix::Scaling(2, 2, 2)));
-    scaled->SetGeometry(UnitCube());
+    scaled->SetGeometry(VisitorUnitCube());
     CPtr<CSceneNode> shifted(new CSceneNode(CMatrix::Translation(CVector3(0, 5, 0))));
-    shifted->SetGeometry(UnitCube());
+    shifted->SetGeometry(VisitorUnitCube());
     scaled->AddChild(shifted);
     CBoundingBoxVisitor nested;
     scaled->Accept(nested);
@@ -152,7 +152,7 @@ TEST(CBoundingSphereVisitor, EmptyAndFilledSubtrees)
     SceneTest::ExpectNear(none.Sphere().Centre(), CVector3(0, 0, 0));
 
     CSceneNode moved(CMatrix::Translation(CVector3(0, 0, 4)));
-    moved.AddChild(ModelNode(UnitCube()));
+    moved.AddChild(ModelNode(VisitorUnitCube()));
     CBoundingSphereVisitor sphere;
     moved.Accept(sphere);
     SceneTest::ExpectNear(sphere.Sphere().Centre(), CVector3(0, 0, 4));
@@ -183,7 +183,7 @@ TEST(CMetaStringVisitor, MatchesExactUtf8BytesInVisitingOrder)
 
 TEST(CModelGatherVisitor, CountsSharedModelsAndShadersOnce)
 {
-    const CModel cube = UnitCube();
+    const CModel cube = VisitorUnitCube();
     const CPtr<CShader> shader(new CTestShader), backShader(new CTestShader);
     {
         CModelEditor editor(cube, 0);
@@ -197,7 +197,7 @@ TEST(CModelGatherVisitor, CountsSharedModelsAndShadersOnce)
     CPtr<CSkyBoxNode> sky(new CSkyBoxNode(10.0F));
     const CPtr<CShader> face(new CTestShader);
     sky->SetFaceShader(face, 0);
-    sky->AddChild(ModelNode(UnitCube()));  // below the sky box: not walked
+    sky->AddChild(ModelNode(VisitorUnitCube()));  // below the sky box: not walked
     root.AddChild(sky);
 
     CPtr<CModelGatherVisitor::ModelMap> models;

@@ -23,7 +23,7 @@ CModel Build(const std::vector<CVector3>& positions, const std::vector<CSurface>
     return model;
 }
 
-bool Finite(const CVector3& v)
+bool AllFinite(const CVector3& v)
 {
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
@@ -230,7 +230,7 @@ TEST(CModelEditor, TangentFrames)
     for (int k = 0; k < 3; ++k) {
         const CTriangleVertex& c = model.Surface(1).Triangles()[0].Corner(k);
         ASSERT_EQ(c.m_texCoords.size(), 1U);
-        EXPECT_TRUE(Finite(c.m_tangent) && Finite(c.m_binormal));
+        EXPECT_TRUE(AllFinite(c.m_tangent) && AllFinite(c.m_binormal));
         ExpectNear(c.m_tangent, CVector3(1, 0, 0));   // edge 0-1, normalised
         ExpectNear(c.m_binormal, CVector3(0, 0, 1));  // edge 0-3, normalised
     }

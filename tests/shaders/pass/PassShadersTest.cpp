@@ -143,14 +143,14 @@ TEST(PassShaders, BlitTileScissorsAndQuadrants)
     }
 }
 
-struct CVariant {
+struct CPassVariant {
     std::string label;
     std::string text;
 };
 
-std::vector<CVariant> PassVariants()
+std::vector<CPassVariant> PassVariants()
 {
-    std::vector<CVariant> variants;
+    std::vector<CPassVariant> variants;
     for (const char* target : {"RECT", "2D"})
         for (int flip = 0; flip < 2; ++flip)
             for (int direct = 0; direct < 2; ++direct)
@@ -202,7 +202,7 @@ class PassProgramCompile : public GLResourceTest::GLFixture {};
 
 TEST_F(PassProgramCompile, EveryVariantCompiles)
 {
-    for (const CVariant& variant : PassVariants()) {
+    for (const CPassVariant& variant : PassVariants()) {
         CGPUFragmentProgram program(m_manager.get(), nullptr, 0, nullptr,
                                     std::wstring(variant.text.begin(), variant.text.end()));
         EXPECT_TRUE(program.IsValid())

@@ -14,7 +14,7 @@ namespace {
 using ShaderTest::FilledF32;
 using ShaderTest::FilledU8;
 
-struct PrintProbe : CPrintModelShader {
+struct UploadProbe : CPrintModelShader {
     using CShader::FindStringParam;
     void Upload(CRenderSupport& support, CGLResourceManager& manager)
     {
@@ -36,7 +36,7 @@ class PrintUploadLive : public GLResourceTest::GLFixture {};
 TEST_F(PrintUploadLive, ProgramsAreGeneratedStoredAndKept)
 {
     RenderTest::LogRecorder recorder;
-    PrintProbe shader;
+    UploadProbe shader;
     shader.Upload(*m_support, *m_manager);
     const bool multi = CPrintModelShader::MultiPassReflection(*m_support);
     std::string text;
@@ -67,7 +67,7 @@ TEST_F(PrintUploadLive, ProgramsAreGeneratedStoredAndKept)
 
 TEST_F(PrintUploadLive, BrokenProgramTextIsReportedAndKept)
 {
-    PrintProbe shader;
+    UploadProbe shader;
     shader.Upload(*m_support, *m_manager);
     RenderTest::LogRecorder recorder;
     shader.SetString("debug_filter_prog", "!!ARBfp1.0\nMOV result.color, nowhere;\nEND\n");
@@ -91,7 +91,7 @@ protected:
 
 TEST_F(PrintUploadFewUnits, MultiPassReflectionProgram)
 {
-    PrintProbe shader;
+    UploadProbe shader;
     EXPECT_TRUE(CPrintModelShader::MultiPassReflection(*m_support));
     shader.Upload(*m_support, *m_manager);
     std::string text;
@@ -103,7 +103,7 @@ TEST_F(PrintUploadFewUnits, MultiPassReflectionProgram)
 
 TEST_F(PrintUploadLive, MapTexturesFollowTheirStamps)
 {
-    PrintProbe shader;
+    UploadProbe shader;
     shader.SetCanvas("colour", FilledU8(16, 16, 3, 90, 1));
     shader.SetCanvas("gloss", FilledU8(16, 16, 1, 90));
     shader.SetCanvas("haze", FilledU8(16, 16, 1, 90));
@@ -131,7 +131,7 @@ TEST_F(PrintUploadLive, MapTexturesFollowTheirStamps)
 
 TEST_F(PrintUploadLive, TextureBorderRules)
 {
-    PrintProbe shader;
+    UploadProbe shader;
     CTexture texture(m_manager.get(), 4, 4, 4, nullptr, 0, CDirtyStamp(), 0);
     texture.Bind();
     auto wrap = [] {

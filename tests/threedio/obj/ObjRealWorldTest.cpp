@@ -13,7 +13,7 @@ using namespace ThreedioTest;
 namespace {
 
 // Decodes nothing, but counts what it was asked for.
-class CountingWrapper : public C3DImageWrapper {
+class ObjCountingWrapper : public C3DImageWrapper {
 public:
     ImageHandle DecodeImage(C3DDataSource*, const char*) override { return ++decoded; }
     void ReleaseImage(ImageHandle) override {}
@@ -55,7 +55,7 @@ TEST(ObjRealWorld, CorpusImports)
     for (const Case& c : cases) {
         const std::string path = std::string(QUEN_SHARED_TESTDATA_DIR) + "/models/OBJ/" + c.file;
         C3DFileDataSource* source = factory->CreateFileDataSource(path.c_str());
-        CountingWrapper wrapper;
+        ObjCountingWrapper wrapper;
         C3DImagePool* pool = factory->CreateImagePool(&wrapper);
         RecordingDispatcher receiver(1, false);
         const C3DImportResult result =

@@ -26,7 +26,7 @@ using OrvalisSDK::TestSupport::XvfbServer;
 
 namespace {
 
-const char kEngine[] = "mNativeEngine";
+const char kWindowEngine[] = "mNativeEngine";
 
 // What the fake surface lock hands out, and how often it was taken.
 std::string g_display;
@@ -77,11 +77,11 @@ protected:
     jobject NewCanvas()
     {
         jobject canvas = m_fake.NewObject(
-            {{kEngine, 0}, {"mNativeModelProgressReporter", 0}, {"mNativeEnvironmentProgressReporter", 0}});
+            {{kWindowEngine, 0}, {"mNativeModelProgressReporter", 0}, {"mNativeEnvironmentProgressReporter", 0}});
         Java_ViewEngineCanvas_NativeAttachReporters(Env(), canvas);
         return canvas;
     }
-    jint& EngineField(jobject canvas) { return FakeJniEnv::Value(canvas).intFields[kEngine]; }
+    jint& EngineField(jobject canvas) { return FakeJniEnv::Value(canvas).intFields[kWindowEngine]; }
     JNIEnv* Env() { return m_fake.Env(); }
 
     bool CentreIs(int r, int g, int b)

@@ -23,7 +23,7 @@ using namespace Kernels;
 using KernelTest::Image;
 
 // Catmull-Rom weights at fraction 1/2 (exact in float).
-constexpr float kW[4] = {-0.0625f, 0.5625f, 0.5625f, -0.0625f};
+constexpr float kTapWeights[4] = {-0.0625f, 0.5625f, 0.5625f, -0.0625f};
 
 template <typename T, int N>
 void ExpectCubicHalves()
@@ -46,7 +46,7 @@ void ExpectCubicHalves()
         const auto h = [&](int sy, int x, int c) {
             float acc = 0.0f;
             for (int t = 0; t < 4; ++t)
-                acc += kW[t] * static_cast<float>(src(std::clamp(left + 2 * x - 1 + t, 0, srcW - 1), sy, c));
+                acc += kTapWeights[t] * static_cast<float>(src(std::clamp(left + 2 * x - 1 + t, 0, srcW - 1), sy, c));
             return acc;
         };
         for (int y = 0; y < dstH; ++y)
@@ -56,7 +56,7 @@ void ExpectCubicHalves()
                     if (x < dstW) {
                         float v = 0.0f;
                         for (int t = 0; t < 4; ++t) {
-                            const float p = kW[t] * h(std::clamp(top + 2 * y - 1 + t, 0, srcH - 1), x, c);
+                            const float p = kTapWeights[t] * h(std::clamp(top + 2 * y - 1 + t, 0, srcH - 1), x, c);
                             v = t == 0 ? p : v + p;
                         }
                         want = Detail::FromAccum<T>(v);

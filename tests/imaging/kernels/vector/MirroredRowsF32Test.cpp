@@ -95,12 +95,12 @@ void ExpectBorderedCopyBits(int w, int h, KRect roi, int maskCode, unsigned seed
     EXPECT_TRUE(image.PaddingIntact());
 }
 
-struct Case {
+struct MirrorCase {
     int w, h;
     KRect roi;  // width 0: the whole image
 };
 
-constexpr Case kCases[] = {
+constexpr MirrorCase kCases[] = {
     {1, 1, {}},
     {2, 3, {}},
     {9, 2, {}},
@@ -115,7 +115,7 @@ template <int N>
 void ExpectAllCases()
 {
     unsigned seed = 3;
-    for (const Case& c : kCases)
+    for (const MirrorCase& c : kCases)
         for (const int mask : {int(kGauss3x3), int(kGauss5x5)})
             ExpectBorderedCopyBits<N>(c.w, c.h, c.roi.width > 0 ? c.roi : KRect{0, 0, c.w, c.h}, mask,
                                       seed++);

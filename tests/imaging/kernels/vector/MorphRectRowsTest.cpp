@@ -148,7 +148,7 @@ void ExpectWalks(int w, int h, KRect roi, KSize k, unsigned seed)
     EXPECT_TRUE(image.PaddingIntact());
 }
 
-struct Case {
+struct MorphCase {
     int w, h;
     KRect roi;  // width or height 0: the whole image
 };
@@ -156,7 +156,7 @@ struct Case {
 // Widths across the vector steps and their tails, heights odd and even (the last output row
 // without a pair), regions touching every edge or none, windows with even sides and sizes not
 // unrolled.
-constexpr Case kCases[] = {
+constexpr MorphCase kMorphCases[] = {
     {1, 1, {}},
     {2, 7, {}},
     {9, 2, {}},
@@ -173,7 +173,7 @@ template <typename T, int N>
 void ExpectAllCases()
 {
     unsigned seed = 1;
-    for (const Case& c : kCases)
+    for (const MorphCase& c : kMorphCases)
         for (const KSize k : kWindows) {
             const KRect roi = c.roi.width > 0 ? c.roi : KRect{0, 0, c.w, c.h};
             ExpectWalks<T, N, true>(c.w, c.h, roi, k, seed++);

@@ -57,7 +57,7 @@ void ExpectLinearBytesFollowTheFloatArithmetic(int srcW, int srcH, KRect rect, i
 }
 
 template <int N>
-void ExpectAllCases()
+void ExpectAllTwoTapCases()
 {
     struct Case {
         int srcW, srcH;
@@ -83,10 +83,10 @@ class ResizeTwoTapU8 : public KernelTest::VectorRowsTest {};
 
 TEST_P(ResizeTwoTapU8, LinearBytesAreTheFloatResultRoundedForEveryChannelCount)
 {
-    ExpectAllCases<1>();
-    ExpectAllCases<2>();
-    ExpectAllCases<3>();
-    ExpectAllCases<4>();
+    ExpectAllTwoTapCases<1>();
+    ExpectAllTwoTapCases<2>();
+    ExpectAllTwoTapCases<3>();
+    ExpectAllTwoTapCases<4>();
 }
 
 QUEN_VECTOR_ROWS_BOTH_WAYS(ResizeTwoTapU8);

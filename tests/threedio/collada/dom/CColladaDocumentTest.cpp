@@ -9,7 +9,7 @@ using namespace OrvalisSDK;
 
 namespace {
 
-std::string Document(const std::string& body, const std::string& asset = "")
+std::string DomDocument(const std::string& body, const std::string& asset = "")
 {
     return "<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" "
            "version=\"1.4.1\"><asset>" +
@@ -61,7 +61,7 @@ TEST(CColladaDocument, TriangulatesEveryPrimitiveForm)
     };
     for (const Case& c : cases) {
         CColladaDocument document;
-        ASSERT_TRUE(document.LoadText(Document(Mesh(c.set)), "/tmp/x.dae")) << c.set << document.Error();
+        ASSERT_TRUE(document.LoadText(DomDocument(Mesh(c.set)), "/tmp/x.dae")) << c.set << document.Error();
         const ColladaPrimitiveSet& set = OnlySet(document);
         EXPECT_EQ(set.type, ColladaPrimitiveType::Triangles);
         ASSERT_EQ(set.inputs.size(), 2u) << c.set;
@@ -72,7 +72,7 @@ TEST(CColladaDocument, TriangulatesEveryPrimitiveForm)
     }
     CColladaDocument lines;
     ASSERT_TRUE(
-        lines.LoadText(Document(Mesh("<lines count=\"1\">" + in + "<p>0 0 1 0</p></lines>")), "/tmp/x.dae"));
+        lines.LoadText(DomDocument(Mesh("<lines count=\"1\">" + in + "<p>0 0 1 0</p></lines>")), "/tmp/x.dae"));
     EXPECT_EQ(OnlySet(lines).type, ColladaPrimitiveType::Lines);
     EXPECT_EQ(OnlySet(lines).triangleCount, 0u);
 }
@@ -82,18 +82,18 @@ TEST(CColladaDocument, RefusesMalformedAndHostileDocuments)
     const std::string in = "<input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>";
     const std::string cases[] = {
         // a huge declared accessor count on a tiny array
-        Document(
+        DomDocument(
             "<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array id=\"a\" "
             "count=\"3\">0 0 0</float_array><technique_common><accessor source=\"#a\" count=\"1000000000\" "
             "stride=\"3\"/></technique_common></source></mesh></geometry></library_geometries>"),
         // a stride of 0
-        Document("<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array id=\"a\" "
+        DomDocument("<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array id=\"a\" "
                  "count=\"3\">0 0 0</float_array><technique_common><accessor source=\"#a\" count=\"1\" "
                  "stride=\"0\"/></technique_common></source></mesh></geometry></library_geometries>"),
         // a polygon count past the index data, a negative index, a partial vertex
-        Document(Mesh("<polylist count=\"1\">" + in + "<vcount>5</vcount><p>0 1 2 3</p></polylist>")),
-        Document(Mesh("<triangles count=\"1\">" + in + "<p>0 -1 2</p></triangles>")),
-        Document(Mesh("<triangles count=\"1\">" + in +
+        DomDocument(Mesh("<polylist count=\"1\">" + in + "<vcount>5</vcount><p>0 1 2 3</p></polylist>")),
+        DomDocument(Mesh("<triangles count=\"1\">" + in + "<p>0 -1 2</p></triangles>")),
+        DomDocument(Mesh("<triangles count=\"1\">" + in +
                       "<input semantic=\"NORMAL\" source=\"#n\" offset=\"1\"/>"
                       "<p>0 0 1</p></triangles>")),
         // entity expansion
@@ -112,10 +112,10 @@ TEST(CColladaDocument, RefusesMalformedAndHostileDocuments)
     ColladaLimits tight;
     tight.maxElements = 3;
     CColladaDocument bounded;
-    EXPECT_FALSE(bounded.LoadText(Document("<library_nodes/><library_nodes/>"), "/tmp/x.dae", tight));
+    EXPECT_FALSE(bounded.LoadText(DomDocument("<library_nodes/><library_nodes/>"), "/tmp/x.dae", tight));
     tight = ColladaLimits();
     tight.maxBytes = 10;
-    EXPECT_FALSE(bounded.LoadText(Document(""), "/tmp/x.dae", tight));
+    EXPECT_FALSE(bounded.LoadText(DomDocument(""), "/tmp/x.dae", tight));
 }
 
 TEST(CColladaDocument, ReadsSceneTransformsInstancesAndExtras)
@@ -141,7 +141,7 @@ TEST(CColladaDocument, ReadsSceneTransformsInstancesAndExtras)
         "</technique></extra><extra type=\"ignored\"><technique profile=\"Q\"><x/></technique></extra></node>"
         "</visual_scene></library_visual_scenes><scene><instance_visual_scene url=\"#vs\"/></scene>";
     CColladaDocument document;
-    ASSERT_TRUE(document.LoadText(Document(body, "<unit meter=\"0.0254\"/><up_axis>Z_UP</up_axis>"),
+    ASSERT_TRUE(document.LoadText(DomDocument(body, "<unit meter=\"0.0254\"/><up_axis>Z_UP</up_axis>"),
                                   "/models/box/scene.dae"))
         << document.Error();
     EXPECT_TRUE(document.Asset().hasUnit);
@@ -236,7 +236,7 @@ TEST(CColladaDocument, ReadsNumbersExactly)
 {
     // Plain decimals, exponents, signs and a token some writers emit for NaN, in document order.
     const std::string text =
-        Document("<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array id=\"a\" "
+        DomDocument("<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array id=\"a\" "
                  "count=\"9\">1e-3 -2.5 +4 1.#QNAN 0.1 3.4028235e38 123456789012345678 -0 .5</float_array>"
                  "<technique_common><accessor source=\"#a\" count=\"3\" stride=\"3\"/></technique_common>"
                  "</source></mesh></geometry></library_geometries>");
@@ -272,7 +272,7 @@ TEST(CColladaDocument, NumberListsReadThroughAnyMarkup)
         {"1 2 3 4 5 6 7 8 9.5e0", "+0 1 2", {1, 2, 3, 4, 5, 6, 7, 8, 9.5f}, {0, 1, 2}},
     };
     for (const Case& c : cases) {
-        const std::string text = Document(
+        const std::string text = DomDocument(
             "<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array id=\"a\" "
             "count=\"9\">" +
             c.floats +
@@ -297,7 +297,7 @@ TEST(CColladaDocument, NumberListsReadThroughAnyMarkup)
     // A refused index anywhere in a list refuses the document, however the list is cut.
     for (const std::string indices : {"0 1 x", "0 1<!-- c -->-2", "0 &#45;1 2", "0 1 4294967296"}) {
         CColladaDocument document;
-        EXPECT_FALSE(document.LoadText(Document(Mesh("<triangles count=\"1\"><input semantic=\"VERTEX\" "
+        EXPECT_FALSE(document.LoadText(DomDocument(Mesh("<triangles count=\"1\"><input semantic=\"VERTEX\" "
                                                      "source=\"#v\" offset=\"0\"/><p>" +
                                                      indices + "</p></triangles>")),
                                        "/tmp/x.dae"))
@@ -316,7 +316,7 @@ TEST(CColladaDocumentThreads, LongIndexRunsArriveWholeAndInOrder)
     for (const std::string& tail : {std::string(), std::string(" x")}) {
         CColladaDocument document;
         const bool loaded = document.LoadText(
-            Document(
+            DomDocument(
                 Mesh("<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>" + p +
                      tail + "</p></triangles>")),
             "/tmp/x.dae");
