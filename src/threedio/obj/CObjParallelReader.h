@@ -18,7 +18,7 @@ class C3DDataSource;
 class CObjParallelReader {
 public:
     // threads (0: as many as are worth using) sets how far the reading runs ahead: up to
-    // threads + 2 chunks are held at once, the one being handed over included.
+    // threads + 1 chunks are held at once, the one being handed over included.
     explicit CObjParallelReader(C3DDataSource* source, unsigned threads = 0);
 
     // Calls play for each chunk in order until it answers false or the data end.
@@ -26,7 +26,7 @@ public:
     // The source could not be read to its end.
     bool Failed() const { return m_failed; }
 
-    // The bytes read for each chunk (2 MiB unless changed).
+    // The bytes read for each chunk (1 MiB unless changed).
     static void SetChunkBytes(std::size_t bytes);
 
     // Where a chunk may end within [data, data + size): just after the last line feed whose line
