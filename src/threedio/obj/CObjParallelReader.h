@@ -12,9 +12,9 @@ class C3DDataSource;
 // Parses a large OBJ file on several threads: the bytes are cut into chunks after line feeds
 // that no continuation line crosses, each chunk is read line by line with the file sources'
 // line rule and parsed into statements on the process's worker pool (or by the caller, when no
-// worker has taken it by the time its turn comes), and the chunks' statements are handed to the
-// caller in file order on the caller's thread, so the events it sends are exactly those of a
-// sequential read.
+// worker has taken it by the time its turn comes, or while a worker still parses the chunk whose
+// turn it is), and the chunks' statements are handed to the caller in file order on the
+// caller's thread, so the events it sends are exactly those of a sequential read.
 class CObjParallelReader {
 public:
     // threads (0: as many as are worth using) sets how far the reading runs ahead: up to
