@@ -125,13 +125,14 @@ inline const std::string& EngineScenePath()
     return path;
 }
 
-// Reads the scene through the OBJ importer into receiver; the import's result code.
-inline int ImportScene(OrvalisSDK::C3DDataDispatcher& receiver)
+// Reads the scene (by default the default scene) through the OBJ importer into receiver; the
+// import's result code.
+inline int ImportScene(OrvalisSDK::C3DDataDispatcher& receiver, const std::string& path = ScenePath())
 {
     using namespace OrvalisSDK;
     std::unique_ptr<C3DImportFactory> factory(CreateImportFactory());
     C3DImport* registry = factory->CreateImport();
-    C3DFileDataSource* source = factory->CreateFileDataSource(ScenePath().c_str());
+    C3DFileDataSource* source = factory->CreateFileDataSource(path.c_str());
     const C3DImportResult result =
         registry->Import(source, registry->FindFormat("obj"), nullptr, &receiver, nullptr, nullptr);
     factory->DestroyFileDataSource(source);

@@ -202,9 +202,9 @@ CellMaker InPlace(std::function<void(CCanvas&)> ours, std::function<void(const c
 }
 
 // An operation whose canvas result is a new canvas (resampling). The canvas call must create its
-// result (the destination must be empty on entry), so the peer also writes into a new matrix on
-// every call rather than reusing the previous output's memory; both sides release the previous
-// result in the timed call.
+// result (the destination must be empty on entry); the canvas library keeps the blocks of freed
+// canvases for the next, so the peer likewise writes into its previous output's memory (its
+// matrix is reused when the size and type match): neither side pays fresh page faults.
 CellMaker IntoNew(std::function<CCanvas*(CCanvas&)> ours, std::function<void(const cv::Mat&, cv::Mat&)> peer)
 {
     return [ours, peer](const cv::Mat& pattern) {
@@ -217,12 +217,25 @@ CellMaker IntoNew(std::function<CCanvas*(CCanvas&)> ours, std::function<void(con
             result->reset();
             result->reset(ours(*canvas));
         };
-        c.peer = [src, dst, peer] {
-            dst->release();
-            peer(*src, *dst);
-        };
+        c.peer = [src, dst, peer] { peer(*src, *dst); };
         c.ourOutput = [result] { return *result ? View(**result) : cv::Mat(); };
         c.peerOutput = [dst] { return *dst; };
+        return c;
+    };
+}
+
+// An operation both sides do in place on their own image (the mirrors): the same memory read
+// and written on each side. Both sides run equally often, so their outputs stay comparable.
+CellMaker BothInPlace(std::function<void(CCanvas&)> ours, std::function<void(cv::Mat&)> peer)
+{
+    return [ours, peer](const cv::Mat& pattern) {
+        std::shared_ptr<CCanvas> canvas(MakeCanvas(pattern).release());
+        auto image = std::make_shared<cv::Mat>(pattern.clone());
+        Cell c;
+        c.ours = [canvas, ours] { ours(*canvas); };
+        c.peer = [image, peer] { peer(*image); };
+        c.ourOutput = [canvas] { return View(*canvas); };
+        c.peerOutput = [image] { return *image; };
         return c;
     };
 }
@@ -346,11 +359,11 @@ void RegisterTable(const std::string& t)
 
     // Geometry.
     Add(t, "mirror left-right", all,
-        InPlace([](CCanvas& c) { c.MirrorX(); }, [](const cv::Mat& s, cv::Mat& d) { cv::flip(s, d, 1); }));
+        BothInPlace([](CCanvas& c) { c.MirrorX(); }, [](cv::Mat& m) { cv::flip(m, m, 1); }));
     Add(t, "mirror top-bottom", all,
-        InPlace([](CCanvas& c) { c.MirrorY(); }, [](const cv::Mat& s, cv::Mat& d) { cv::flip(s, d, 0); }));
+        BothInPlace([](CCanvas& c) { c.MirrorY(); }, [](cv::Mat& m) { cv::flip(m, m, 0); }));
     Add(t, "mirror both", all,
-        InPlace([](CCanvas& c) { c.MirrorXY(); }, [](const cv::Mat& s, cv::Mat& d) { cv::flip(s, d, -1); }));
+        BothInPlace([](CCanvas& c) { c.MirrorXY(); }, [](cv::Mat& m) { cv::flip(m, m, -1); }));
     Add(t, "rotate 90", all,
         InPlace([](CCanvas& c) { c.Rotate90(); },
                 [](const cv::Mat& s, cv::Mat& d) { cv::rotate(s, d, cv::ROTATE_90_CLOCKWISE); }));

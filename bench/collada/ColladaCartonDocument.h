@@ -9,4 +9,10 @@ namespace OrvalisSDK {
 // False when the file cannot be written.
 bool WriteColladaCartonDocument(const std::string& path, unsigned cartonCount);
 
+// Writes the same cartons the way independent exporters often do: one mesh with separate
+// position, normal and texture coordinate sources (8, 6 and 4 values a carton, each indexed on
+// its own) and one <triangles> element a carton (12 triangles). False when the file cannot be
+// written.
+bool WriteColladaCartonTrianglesDocument(const std::string& path, unsigned cartonCount);
+
 }  // namespace OrvalisSDK

@@ -1,5 +1,6 @@
 #include "platform/SystemInfo.h"
 
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -7,9 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <utility>
 
 namespace OrvalisSDK {
@@ -132,6 +135,107 @@ std::string KernelRelease()
 {
     struct utsname info {};
     return Uname(info) ? std::string(info.release) : std::string();
+}
+
+unsigned ProcessorsOfCpuMax(const std::string& text)
+{
+    std::istringstream fields(text);
+    std::string quotaText;
+    double period = 0;
+    if (!(fields >> quotaText >> period) || quotaText == "max" || period <= 0)
+        return 0;
+    char* end = nullptr;
+    const double quota = std::strtod(quotaText.c_str(), &end);
+    if (end == quotaText.c_str() || *end != 0 || !(quota > 0))
+        return 0;
+    const double processors = std::ceil(quota / period);
+    return processors >= 65536.0 ? 65536u : static_cast<unsigned>(std::max(1.0, processors));
+}
+
+namespace {
+
+std::string FirstLineOf(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// The smallest CPU quota on the way from the process's control group up to the hierarchy's root
+// (a parent's quota bounds its children); 0 when none is set.
+unsigned ControlGroupProcessors()
+{
+    std::ifstream groups("/proc/self/cgroup");
+    std::string line;
+    unsigned least = 0;
+    auto take = [&least](unsigned processors) {
+        if (processors != 0 && (least == 0 || processors < least))
+            least = processors;
+    };
+    while (std::getline(groups, line)) {
+        // "<id>:<controllers>:<path>"; v2 has the id 0 and no controllers.
+        const std::size_t first = line.find(':');
+        const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+        if (second == std::string::npos)
+            continue;
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        std::filesystem::path group = line.substr(second + 1);
+        const bool v2 = controllers.empty();
+        bool v1 = false;
+        for (std::size_t at = 0; !v2 && at <= controllers.size();) {
+            const std::size_t comma = std::min(controllers.find(',', at), controllers.size());
+            v1 = v1 || controllers.compare(at, comma - at, "cpu") == 0;
+            at = comma + 1;
+        }
+        if (!v2 && !v1)
+            continue;
+        const std::filesystem::path root = v2 ? "/sys/fs/cgroup" : "/sys/fs/cgroup/cpu";
+        for (;;) {
+            const std::filesystem::path folder = root / group.relative_path();
+            if (v2) {
+                take(ProcessorsOfCpuMax(FirstLineOf(folder / "cpu.max")));
+            } else {
+                take(ProcessorsOfCpuMax(FirstLineOf(folder / "cpu.cfs_quota_us") + " " +
+                                        FirstLineOf(folder / "cpu.cfs_period_us")));
+            }
+            if (!group.has_relative_path())
+                break;
+            group = group.parent_path();
+        }
+    }
+    return least;
+}
+
+}  // namespace
+
+unsigned UsableProcessorCount()
+{
+    unsigned count = 0;
+    // The process's own set (its main thread's), whichever thread asks.
+    for (int size = CPU_SETSIZE; size <= (1 << 16) && count == 0; size *= 2) {
+        cpu_set_t* set = CPU_ALLOC(size);
+        if (!set)
+            break;
+        const std::size_t bytes = CPU_ALLOC_SIZE(size);
+        CPU_ZERO_S(bytes, set);
+        const int got = ::sched_getaffinity(::getpid(), bytes, set);
+        if (got == 0)
+            count = static_cast<unsigned>(CPU_COUNT_S(bytes, set));
+        // The kernel's set is larger than this one: ask again with a larger one.
+        const bool tooSmall = got != 0 && errno == EINVAL;
+        CPU_FREE(set);
+        if (!tooSmall)
+            break;
+    }
+    if (count == 0) {
+        const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+        count = online > 0 ? static_cast<unsigned>(online) : 1u;
+    }
+    const unsigned quota = ControlGroupProcessors();
+    if (quota != 0 && quota < count)
+        count = quota;
+    return std::max(1u, count);
 }
 
 void AdviseLargePages(void* block, std::size_t bytes)

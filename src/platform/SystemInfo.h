@@ -48,6 +48,15 @@ std::uint64_t PhysicalMemoryBytes();
 std::string KernelName();
 std::string KernelRelease();
 
+// The processors this process may run on: those of its CPU affinity, fewer where its control
+// group's CPU quota (cgroup v2 "cpu.max" or v1 "cpu.cfs_quota_us") allows less time than that
+// (a quota of 1.5 processors counts as 2). At least 1.
+unsigned UsableProcessorCount();
+
+// The processors a control group's "cpu.max" text ("<quota> <period>" or "max <period>")
+// allows, rounded up; 0 when it sets no limit or cannot be read.
+unsigned ProcessorsOfCpuMax(const std::string& text);
+
 // Asks the system to back the whole pages inside [block, block + bytes) with large pages where
 // it can, so that first writes to a large block fault far fewer times. Only advice: nothing
 // changes where the system does not take it.

@@ -33,21 +33,25 @@ public:
         : m_count(1), m_owned([work = std::move(work)](std::size_t) { work(); }), m_work(&m_owned)
     {}
 
-    // Runs items until none is left to take.
-    void TakeItems()
+    // Runs items until none is left to take; whether it took any.
+    bool TakeItems()
     {
+        bool took = false;
         for (;;) {
             // Looking first keeps the counter from running far past the end.
             if (m_next.load(std::memory_order_relaxed) >= m_count)
-                return;
+                return took;
             const std::size_t i = m_next.fetch_add(1, std::memory_order_relaxed);
             if (i >= m_count)
-                return;
+                return took;
+            took = true;
             if (!m_failed.load(std::memory_order_relaxed))
                 RunItem(i);
             Finish(1);
         }
     }
+
+    bool AllFinished() const { return m_finished.load(std::memory_order_acquire) == m_count; }
 
     // Finishes every item nobody has taken without running it.
     void DropUntaken()
@@ -201,6 +205,16 @@ void CWorkerPool::CPosted::Wait()
     if (m_loop)
         m_loop->TakeItems();
     Finish(true);
+}
+
+bool CWorkerPool::CPosted::RunIfUntaken()
+{
+    return m_loop && m_loop->TakeItems();
+}
+
+bool CWorkerPool::CPosted::Done() const
+{
+    return !m_loop || m_loop->AllFinished();
 }
 
 void CWorkerPool::CPosted::Withdraw()

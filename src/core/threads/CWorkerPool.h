@@ -50,6 +50,11 @@ public:
         // Drops the work if no worker has taken it yet, else waits until it is done; what it
         // threw is dropped. The handle is empty afterwards.
         void Withdraw();
+        // Runs the work on this thread if no worker has taken it yet (what it throws is kept
+        // for Wait); false when a worker has it or it is done. Never waits.
+        bool RunIfUntaken();
+        // Whether the work has finished (or the handle is empty). Never waits.
+        bool Done() const;
 
     private:
         friend class CWorkerPool;

@@ -11,7 +11,8 @@
 
 namespace OrvalisSDK {
 
-// The number of threads worth using for CPU-bound work on this machine (at least 1, at most 8).
+// The number of threads worth using for CPU-bound work: the processors this process may run on
+// when it first asks (at least 1, at most 8).
 unsigned WorkerThreadCount();
 
 void ParallelFor(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work);

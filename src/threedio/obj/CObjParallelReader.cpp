@@ -18,7 +18,7 @@ namespace OrvalisSDK {
 
 namespace {
 
-std::atomic<std::size_t> g_chunkBytes{2u << 20};
+std::atomic<std::size_t> g_chunkBytes{128u << 10};
 
 // The text of a chunk, its statements once parsed; reused from chunk to chunk.
 struct CChunk {
@@ -83,8 +83,11 @@ void CObjParallelReader::ParseChunk(const char* data, std::size_t size, CObjStat
         return ReadLineFromWindow(
             window, [](CLineWindow&) { return false; }, buffer, bufferSize);
     };
-    CObjLineParser::CBuffers buffers;
+    std::unique_ptr<CObjLineParser::CBuffers> buffers;
     out.Reserve(size + size / 4);
+    // Most chunks hold no carriage return and no zero byte at all: one look at the whole chunk
+    // spares every line its own.
+    const bool plainLines = !std::memchr(data, '\r', size) && !std::memchr(data, 0, size);
     while (window.pos < size) {
         // Most lines end in a line feed alone, hold no zero byte and do not continue: those are
         // parsed where they lie, which is what reading them into a buffer would give.
@@ -92,8 +95,8 @@ void CObjParallelReader::ParseChunk(const char* data, std::size_t size, CObjStat
         const std::size_t left = size - window.pos;
         const char* lf =
             static_cast<const char*>(std::memchr(start, '\n', std::min<std::size_t>(left, 65535)));
-        if (lf && !std::memchr(start, '\r', std::size_t(lf - start)) &&
-            !std::memchr(start, 0, std::size_t(lf - start))) {
+        if (lf && (plainLines || (!std::memchr(start, '\r', std::size_t(lf - start)) &&
+                                  !std::memchr(start, 0, std::size_t(lf - start))))) {
             const char* begin = start;
             const char* end = lf;
             while (begin < end && std::isspace(static_cast<unsigned char>(*begin)))
@@ -106,7 +109,10 @@ void CObjParallelReader::ParseChunk(const char* data, std::size_t size, CObjStat
                 continue;
             }
         }
-        if (!CObjLineParser::ReadStatement(readLine, buffers, out))
+        // The line buffers only for the rare line read the slow way (they are large).
+        if (!buffers)
+            buffers.reset(new CObjLineParser::CBuffers);
+        if (!CObjLineParser::ReadStatement(readLine, *buffers, out))
             break;
     }
 }
@@ -119,7 +125,7 @@ void CObjParallelReader::Run(const std::function<bool(const CObjStatementList&)>
     std::vector<std::unique_ptr<CChunk>> spare;
     std::vector<char> carry;  // bytes after the last cut, to begin the next chunk
     bool atEnd = false;
-    const std::size_t maxInFlight = std::size_t(m_threads) + 2;
+    const std::size_t maxInFlight = std::size_t(m_threads) + 1;
     const std::size_t chunkBytes = std::max<std::size_t>(1, g_chunkBytes.load());
     // Fills chunk with whole lines from the data; false when nothing is left.
     auto fill = [&](CChunk& chunk) {
@@ -178,6 +184,12 @@ void CObjParallelReader::Run(const std::function<bool(const CObjStatementList&)>
             break;
         CChunk* front = inFlight.front().get();
         // Parsed here if no worker has taken it: the caller never waits for a worker to come.
+        // While a worker parses it, the caller parses later chunks no worker has started (on a
+        // busy machine the workers may wait long for a processor), and waits only when every
+        // chunk read is taken.
+        for (std::size_t next = 1;
+             !front->parse.RunIfUntaken() && !front->parse.Done() && next < inFlight.size(); ++next)
+            inFlight[next]->parse.RunIfUntaken();
         front->parse.Wait();
         keepGoing = play(front->statements);
         spare.push_back(std::move(inFlight.front()));

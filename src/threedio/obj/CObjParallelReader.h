@@ -12,13 +12,13 @@ class C3DDataSource;
 // Parses a large OBJ file on several threads: the bytes are cut into chunks after line feeds
 // that no continuation line crosses, each chunk is read line by line with the file sources'
 // line rule and parsed into statements on the process's worker pool (or by the caller, when no
-// worker has taken it by the time its turn comes), and the chunks' statements are handed to the
-// caller in file order on the caller's thread, so the events it sends are exactly those of a
-// sequential read.
+// worker has taken it by the time its turn comes, or while a worker still parses the chunk whose
+// turn it is), and the chunks' statements are handed to the caller in file order on the
+// caller's thread, so the events it sends are exactly those of a sequential read.
 class CObjParallelReader {
 public:
     // threads (0: as many as are worth using) sets how far the reading runs ahead: up to
-    // threads + 2 chunks are held at once, the one being handed over included.
+    // threads + 1 chunks are held at once, the one being handed over included.
     explicit CObjParallelReader(C3DDataSource* source, unsigned threads = 0);
 
     // Calls play for each chunk in order until it answers false or the data end.
@@ -26,7 +26,7 @@ public:
     // The source could not be read to its end.
     bool Failed() const { return m_failed; }
 
-    // The bytes read for each chunk (2 MiB unless changed).
+    // The bytes read for each chunk (1 MiB unless changed).
     static void SetChunkBytes(std::size_t bytes);
 
     // Where a chunk may end within [data, data + size): just after the last line feed whose line

@@ -308,7 +308,19 @@ TEST(CWorkerPoolThreads, WaitRunsUntakenWorkHereAndWithdrawDropsIt)
         posted.Wait();
         EXPECT_EQ(ranOn, std::this_thread::get_id());
 
+        // Run on the spot without waiting, once; Wait then has nothing left to do.
+        ranOn = std::thread::id();
+        CWorkerPool::CPosted helped = pool->Post([&] { ranOn = std::this_thread::get_id(); });
+        EXPECT_FALSE(helped.Done());
+        EXPECT_TRUE(helped.RunIfUntaken());
+        EXPECT_TRUE(helped.Done());
+        EXPECT_FALSE(helped.RunIfUntaken());
+        EXPECT_EQ(ranOn, std::this_thread::get_id());
+        helped.Wait();
+        EXPECT_TRUE(helped.Done());
+
         CWorkerPool::CPosted failing = pool->Post([] { throw std::runtime_error("posted"); });
+        EXPECT_TRUE(failing.RunIfUntaken());
         EXPECT_THROW(failing.Wait(), std::runtime_error);
         failing.Wait();  // the failure is reported once
 
@@ -336,6 +348,8 @@ TEST(CWorkerPoolThreads, WaitRunsUntakenWorkHereAndWithdrawDropsIt)
         throw std::runtime_error("unwanted");
     });
     started.Wait();
+    EXPECT_FALSE(taken.RunIfUntaken());
+    EXPECT_FALSE(taken.Done());
     std::thread opener([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         release.Open();

@@ -63,7 +63,7 @@ TEST(CObjParallelReaderThreads, SendsExactlyTheSequentialEventStream)
             EXPECT_TRUE(parallel.second == sequential.second) << file << " chunk " << chunk;
         }
     }
-    CObjParallelReader::SetChunkBytes(std::size_t(4) << 20);
+    CObjParallelReader::SetChunkBytes(std::size_t(1) << 20);
     CObjFormatImporter::SetParallelThreshold(std::uint64_t(4) << 20);
     EXPECT_EQ(ImportFile(factory.get(), files[0]).first.code, 0);
     const auto withError = ImportFile(factory.get(), files[1]);

@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -25,6 +27,9 @@
 namespace OrvalisSDK {
 
 namespace {
+
+// The bytes handed to the parser at a time: small enough to stay in the processor's caches.
+constexpr size_t kPieceBytes = size_t(256) << 10;
 
 // A malformed document: thrown inside the reader only, caught in Load.
 struct Malformed : std::runtime_error {
@@ -626,11 +631,13 @@ class CColladaDocument::Reader {
 public:
     Reader(CColladaDocument& document, CapturedLists& captured) : m_doc(document), m_captured(captured) {}
 
-    // A parser of the bytes, which it copies; false with the document's error set.
-    static bool CreateParser(CColladaDocument& doc, const char* bytes, size_t size, const std::string& path,
-                             const ColladaLimits& limits, xmlParserCtxtPtr& parser);
-    // Parses the document and builds its records; frees the parser.
-    static bool Parse(CColladaDocument& doc, xmlParserCtxtPtr parser, const ColladaLimits& limits);
+    // The next piece of the document's bytes (size 0 at its end); -1 when they cannot be read.
+    using Pieces = std::function<std::ptrdiff_t(const char*& piece)>;
+    // Parses the document whose bytes come in pieces and builds its records; false with the
+    // document's error set. The parser copies each piece as it comes and lets go of what it has
+    // read, so it never holds a copy of the whole document.
+    static bool Parse(CColladaDocument& doc, const std::string& path, const ColladaLimits& limits,
+                      const Pieces& next);
 
     void Read(const xmlNode* root)
     {
@@ -1465,52 +1472,51 @@ bool CColladaDocument::Load(const std::string& path, const ColladaLimits& limits
         m_error = path + " is larger than a document may be";
         return false;
     }
-    xmlParserCtxtPtr parser = nullptr;
-    {
-        // Read as it is, not zero-filled first, and released once the parser holds its copy.
-        UninitialisedVector<char> bytes(static_cast<size_t>(info.st_size));
-        const size_t read = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
-        if (read != bytes.size()) {
-            m_error = "cannot read " + path;
-            return false;
+    // Read a piece at a time: neither the document nor a copy of it is ever held whole.
+    UninitialisedVector<char> piece(kPieceBytes);
+    uint64_t total = 0;
+    const bool parsed = Reader::Parse(*this, path, limits, [&](const char*& data) -> std::ptrdiff_t {
+        data = piece.data();
+        const size_t read = std::fread(piece.data(), 1, piece.size(), file);
+        total += read;
+        // A file that grows while it is read is held to the same bound.
+        if ((read == 0 && std::ferror(file)) || total > limits.maxBytes) {
+            return -1;
         }
-        if (!Reader::CreateParser(*this, bytes.data(), bytes.size(), path, limits, parser)) {
-            return false;
-        }
-    }
-    return Reader::Parse(*this, parser, limits);
+        return static_cast<std::ptrdiff_t>(read);
+    });
+    std::fclose(file);
+    return parsed;
 }
 
 bool CColladaDocument::LoadText(const std::string& text, const std::string& path, const ColladaLimits& limits)
 {
     Clear();
-    xmlParserCtxtPtr parser = nullptr;
-    return Reader::CreateParser(*this, text.data(), text.size(), path, limits, parser) &&
-           Reader::Parse(*this, parser, limits);
+    if (text.size() > limits.maxBytes) {
+        m_path = CColladaUri::Absolute(path);
+        m_folder = CColladaUri::FolderOf(m_path);
+        m_error = "the document is larger than a document may be";
+        return false;
+    }
+    size_t at = 0;
+    return Reader::Parse(*this, path, limits, [&](const char*& data) -> std::ptrdiff_t {
+        data = text.data() + at;
+        const size_t size = std::min(kPieceBytes, text.size() - at);
+        at += size;
+        return static_cast<std::ptrdiff_t>(size);
+    });
 }
 
-bool CColladaDocument::Reader::CreateParser(CColladaDocument& doc, const char* bytes, size_t size,
-                                            const std::string& path, const ColladaLimits& limits,
-                                            xmlParserCtxtPtr& parser)
+bool CColladaDocument::Reader::Parse(CColladaDocument& doc, const std::string& path,
+                                     const ColladaLimits& limits, const Pieces& next)
 {
     doc.m_path = CColladaUri::Absolute(path);
     doc.m_folder = CColladaUri::FolderOf(doc.m_path);
-    if (size > limits.maxBytes || size > static_cast<size_t>(std::numeric_limits<int>::max())) {
-        doc.m_error = "the document is larger than a document may be";
-        return false;
-    }
-    parser = xmlCreateMemoryParserCtxt(bytes, static_cast<int>(size));
+    xmlParserCtxtPtr parser = xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr);
     if (parser == nullptr) {
         doc.m_error = "cannot create an XML parser";
         return false;
     }
-    return true;
-}
-
-bool CColladaDocument::Reader::Parse(CColladaDocument& doc, xmlParserCtxtPtr parser,
-                                     const ColladaLimits& limits)
-{
     // Large float arrays exceed libxml2's default text-node bound; our own bounds stand in for it.
     xmlCtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
     ParseGuard guard;
@@ -1537,14 +1543,31 @@ bool CColladaDocument::Reader::Parse(CColladaDocument& doc, xmlParserCtxtPtr par
     sax->entityDecl = RefuseEntity;
     guard.parser = parser;
     parser->_private = &guard;
-    xmlParseDocument(parser);
+    bool readable = true;
+    for (;;) {
+        const char* piece = nullptr;
+        const std::ptrdiff_t size = next(piece);
+        readable = size >= 0;
+        if (size <= 0) {
+            break;
+        }
+        // Errors the parser recovers from do not stop it; a fatal one or a refusal does.
+        xmlParseChunk(parser, piece, static_cast<int>(size), 0);
+        if (parser->instate == XML_PARSER_EOF || parser->disableSAX != 0) {
+            break;
+        }
+    }
+    if (parser->instate != XML_PARSER_EOF && parser->disableSAX == 0) {
+        xmlParseChunk(parser, nullptr, 0, 1);
+    }
     xmlDocPtr document = parser->myDoc;
-    const bool wellFormed = parser->wellFormed != 0 && guard.refusal.empty();
+    const bool wellFormed = readable && parser->wellFormed != 0 && guard.refusal.empty();
     parser->myDoc = nullptr;
     xmlFreeParserCtxt(parser);
     if (!wellFormed || document == nullptr) {
-        doc.m_error =
-            guard.refusal.empty() ? std::string("the document is not well-formed XML") : guard.refusal;
+        doc.m_error = !readable               ? "cannot read " + path
+                      : guard.refusal.empty() ? std::string("the document is not well-formed XML")
+                                              : guard.refusal;
         xmlFreeDoc(document);
         return false;
     }

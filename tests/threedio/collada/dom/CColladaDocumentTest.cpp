@@ -332,3 +332,36 @@ TEST(CColladaDocumentThreads, LongIndexRunsArriveWholeAndInOrder)
         }
     }
 }
+
+TEST(CColladaDocument, ReadsDocumentsInOtherEncodingsWhereTheyLie)
+{
+    // The parser reads the caller's bytes where they lie, also when it must convert them.
+    const std::string body =
+        "<library_visual_scenes><visual_scene id=\"vs\"><node id=\"a\" name=\"Bo\xEEte\">"
+        "<translate>1 2 3</translate></node></visual_scene></library_visual_scenes>"
+        "<library_geometries><geometry id=\"g\"><mesh><source id=\"p\">"
+        "<float_array id=\"pa\" count=\"3\">0.5 1.5 2.5</float_array></source>"
+        "</mesh></geometry></library_geometries>";
+    const std::string latin1 =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<COLLADA version=\"1.4.1\">" + body + "</COLLADA>";
+    std::string utf16 = "\xFF\xFE";
+    const std::string asUtf8 = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<COLLADA version=\"1.4.1\">" +
+                               body.substr(0, body.find('\xEE')) + "\xC3\xAE" +
+                               body.substr(body.find('\xEE') + 1) + "</COLLADA>";
+    for (unsigned char c : asUtf8) {
+        // Every character but the one written as two UTF-8 bytes is ASCII.
+        if (c == 0xC3)
+            continue;
+        const unsigned code = c == 0xAE ? 0xEE : c;
+        utf16 += static_cast<char>(code & 0xFF);
+        utf16 += '\0';
+    }
+    for (const std::string* text : {&latin1, static_cast<const std::string*>(&utf16)}) {
+        CColladaDocument document;
+        ASSERT_TRUE(document.LoadText(*text, "/tmp/x.dae")) << document.Error();
+        ASSERT_NE(document.VisualSceneRoot(), nullptr);
+        ASSERT_EQ(document.VisualSceneRoot()->children.size(), 1u);
+        EXPECT_EQ(document.VisualSceneRoot()->children[0].name, "Bo\xC3\xAEte");
+        ASSERT_EQ(document.Geometries().size(), 1u);
+    }
+}
