@@ -91,7 +91,7 @@ private:
         CChunkedList<CTriangle, 4096> triangles;
         // Three indices per declared set and triangle, triangle by triangle; the sets are those
         // declared when the first triangle began (sets come before triangles).
-        CChunkedList<std::uint32_t, 4096 * 3> texCoordIndices;
+        CChunkedList<std::uint32_t, 16384> texCoordIndices;
         std::uint32_t numSets = 0;
         bool setsFixed = false;
         bool twoSided = false;
@@ -148,8 +148,9 @@ private:
     void StreamEndedSurface();
     // Hands the queued surfaces to the worker at once: one wake-up for several small surfaces.
     void HandOverQueued();
-    // Waits until the worker has replayed everything handed over, then brings the lists and
-    // trees up to date on this thread: afterwards the cache is as if nothing had streamed.
+    // Waits until the worker has replayed everything handed over, then replays the surfaces still
+    // queued and brings the lists and trees up to date on this thread: afterwards the cache is as
+    // if nothing had streamed.
     void Settle();
     // Stops streaming for the rest of the object (settling first).
     void StopStreaming();
