@@ -396,14 +396,17 @@ std::uint32_t C3DCachedDispatcher::KeepTree(const C3DTagValueTree* tree)
 {
     if (!tree)
         return kAbsent;
-    // Importers send the same small tree with every triangle: keep one copy for a run of them.
-    if (m_lastTree && TreesEqual(m_lastTree, tree, true))
-        return m_treeCount - 1;
+    // Importers send the same small tree with every triangle: keep one copy for a run of them,
+    // and for the runs of surface after surface.
+    for (const CKeptTree& recent : m_recentTrees)
+        if (recent.tree && TreesEqual(recent.tree, tree, true))
+            return recent.index;
     // While streaming, the kept list belongs to the replaying worker: a new tree travels with the
     // next hand-over, numbered as it will stand there.
     C3DTagValueTree* copy = tree->CloneDeep(true);
     (m_streaming ? m_pending.trees : m_trees).push_back(copy);
-    m_lastTree = copy;
+    m_recentTrees[1] = m_recentTrees[0];
+    m_recentTrees[0] = CKeptTree{copy, m_treeCount};
     return m_treeCount++;
 }
 
@@ -442,7 +445,7 @@ void C3DCachedDispatcher::ResetCache()
     m_streaming = false;
     for (unsigned list = 0; list < 3; ++list)
         m_received[list] = m_named[list] = 0;
-    m_lastTree = nullptr;
+    m_recentTrees[0] = m_recentTrees[1] = CKeptTree();
     m_treeCount = 0;
     if (failure)
         std::rethrow_exception(failure);

@@ -133,7 +133,7 @@ private:
     CTriangle* OpenTriangle();
     // Where the open triangle's next corner of a set goes.
     std::size_t TexCoordSlot(unsigned set);
-    // A deep copy of the tree in the tree table; an equal tree stored last is shared.
+    // A deep copy of the tree in the tree table; an equal tree among the two stored last is shared.
     std::uint32_t KeepTree(const C3DTagValueTree* tree);
     const C3DTagValueTree* TreeAt(std::uint32_t index) const;
     void ReleaseTrees();
@@ -188,7 +188,13 @@ private:
     std::size_t m_queuedTriangles = 0;
     std::size_t m_received[3] = {0, 0, 0};
     std::uint64_t m_named[3] = {0, 0, 0};
-    const C3DTagValueTree* m_lastTree = nullptr;  // the tree kept last (owned by a hand-over or m_trees)
+    // The two trees kept last, the latest first (owned by a hand-over or m_trees): a file's
+    // surfaces alternate between their own tree and the one their triangles share.
+    struct CKeptTree {
+        const C3DTagValueTree* tree = nullptr;
+        std::uint32_t index = 0;
+    };
+    CKeptTree m_recentTrees[2];
     std::uint32_t m_treeCount = 0;
 
     alignas(kCacheLine) std::mutex m_handOverMutex;  // guards the four below
