@@ -30,14 +30,21 @@ inline void ResidentKilobytes(long& current, long& peak)
     std::fclose(status);
 }
 
-// The memory running f once adds at its peak, in megabytes: measured in a child process whose
-// peak is reset to what it holds when it starts, so earlier runs do not count.
-inline double PeakMegabytes(const std::function<void()>& f)
+// Running f once in a child process of its own: its time in seconds and the memory it adds at
+// its peak in megabytes (the child's peak is reset to what it holds when it starts, so earlier
+// runs do not count). Every run starts from the same process state: no side inherits pages,
+// caches or allocator room that another run left behind. Both figures -1 when the child fails.
+struct ChildFigures {
+    double seconds = -1;
+    double peakMegabytes = -1;
+};
+inline ChildFigures RunInChild(const std::function<void()>& f)
 {
+    ChildFigures figures;
     std::fflush(stdout);
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
-        return -1;
+        return figures;
     const pid_t child = fork();
     if (child == 0) {
         if (std::FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
@@ -46,21 +53,30 @@ inline double PeakMegabytes(const std::function<void()>& f)
         }
         long start = 0, peak = 0;
         ResidentKilobytes(start, peak);
+        const auto begin = std::chrono::steady_clock::now();
         f();
+        ChildFigures measured;
+        measured.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         long now = 0;
         ResidentKilobytes(now, peak);
-        const double added = double(peak - start) / 1024.0;
-        (void)!write(pipeEnds[1], &added, sizeof added);
+        measured.peakMegabytes = double(peak - start) / 1024.0;
+        (void)!write(pipeEnds[1], &measured, sizeof measured);
         _exit(0);
     }
     close(pipeEnds[1]);
-    double added = -1;
-    if (read(pipeEnds[0], &added, sizeof added) != sizeof added)
-        added = -1;
+    ChildFigures measured;
+    if (read(pipeEnds[0], &measured, sizeof measured) == sizeof measured)
+        figures = measured;
     close(pipeEnds[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? added : -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? figures : ChildFigures();
+}
+
+// The memory running f once adds at its peak, in megabytes, measured in a child process.
+inline double PeakMegabytes(const std::function<void()>& f)
+{
+    return RunInChild(f).peakMegabytes;
 }
 
 inline std::map<std::string, double>& Seconds()

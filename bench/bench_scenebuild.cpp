@@ -1,7 +1,12 @@
 // A generated 2-million-triangle carton OBJ from file to a renderable scene (import, scene
 // building and render-bucket building) against the import alone into a receiver asking for
-// the same vertex form, in the same run: each side three times, then both in alternating
-// rounds. Peak memory of each side is measured in a child process of its own.
+// the same vertex form, in the same run; and the same 60 000 triangles as one surface, as
+// 30 000 surfaces and as 10 000 objects, each from file to a renderable scene.
+//
+// Both sides of a comparison run under the same process conditions: cold, each run in a fresh
+// child process of its own (time and peak memory measured there), and warm, one after the
+// other in this process; each in alternating rounds, so a shared machine's drift reaches both
+// sides alike. The headline is the median of the cold rounds' ratios.
 #include "BenchRun.h"
 #include "CartonObjGenerator.h"
 
@@ -68,7 +73,7 @@ std::size_t ImportAlone()
     return receiver.triangles;
 }
 
-std::size_t FileToScene()
+std::size_t FileToScene(const std::string& path)
 {
     CPtr<ImageImporter> images(new ImageImporter);
     ShaderMaker resolver(images);
@@ -82,7 +87,7 @@ std::size_t FileToScene()
     float width = 0, height = 0;
     ViewSetupData view;
     TranspSettingsData transparency;
-    ImportModels(scene, ok, width, height, view, transparency, factory, &resolver, {ScenePath()});
+    ImportModels(scene, ok, width, height, view, transparency, factory, &resolver, {path});
     if (!ok)
         std::abort();
     const std::vector<CPlane> noFrustum;
@@ -97,6 +102,52 @@ std::size_t FileToScene()
     return triangles;
 }
 
+std::size_t CartonsToScene()
+{
+    return FileToScene(ScenePath());
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The same 60 000 triangles (30 000 unit quads with texture coordinates and a normal) as one
+// surface, as one surface per quad, or as one object per three quads; each part lists its
+// positions just before its faces, as exporters write them.
+enum class Shape { OneSurface, Surfaces, Objects };
+
+std::string WriteShape(Shape shape)
+{
+    static const char* const kNames[] = {"one-surface.obj", "surfaces.obj", "objects.obj"};
+    const std::string folder = ScenePath().substr(0, ScenePath().rfind('/') + 1);
+    const std::string path = folder + kNames[int(shape)];
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        std::abort();
+    std::fputs("mtllib cartons.mtl\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n", out);
+    constexpr unsigned kQuads = 30000;
+    constexpr unsigned kQuadsPerObject = 3;
+    if (shape == Shape::OneSurface)
+        std::fputs("g all\nusemtl print\n", out);
+    for (unsigned q = 0; q < kQuads; ++q) {
+        if (shape == Shape::Objects && q % kQuadsPerObject == 0)
+            std::fprintf(out, "o part_%u\nusemtl %s\n", q / kQuadsPerObject,
+                         q / kQuadsPerObject % 2 ? "board" : "print");
+        const float x = float(q % 200), y = float(q / 200);
+        std::fprintf(out, "v %.1f %.1f 0\nv %.1f %.1f 0\nv %.1f %.1f 0\nv %.1f %.1f 0\n", x, y, x + 0.9, y,
+                     x + 0.9, y + 0.9, x, y + 0.9);
+        if (shape == Shape::Surfaces)
+            std::fprintf(out, "g part_%u\nusemtl %s\n", q, q % 2 ? "board" : "print");
+        const unsigned v = 4 * q + 1;
+        std::fprintf(out, "f %u/1/1 %u/2/1 %u/3/1 %u/4/1\n", v, v + 1, v + 2, v + 3);
+    }
+    if (std::fclose(out) != 0)
+        std::abort();
+    return path;
+}
+
 void BM_ImportAlone(benchmark::State& state)
 {
     ScenePath();
@@ -105,15 +156,14 @@ void BM_ImportAlone(benchmark::State& state)
 void BM_FileToScene(benchmark::State& state)
 {
     ScenePath();
-    Run(state, "scene", FileToScene);
+    Run(state, "scene", CartonsToScene);
     if (Seconds().count("import"))
         state.counters["x_import"] = Seconds()["scene"] / Seconds()["import"];
 }
 
-// The two sides in alternating rounds: a shared machine's speed drifts over a run, and a side
-// measured wholly before the other would carry the drift into the ratio. Reports the median of
-// the rounds' ratios and each side's median time.
-void BM_AlternatingRounds(benchmark::State& state)
+// Warm: the two sides one after the other in this process, in alternating rounds; the median
+// of the rounds' ratios and each side's median time.
+void BM_WarmAlternating(benchmark::State& state)
 {
     ScenePath();
     std::vector<double> alone, scene, ratio;
@@ -124,20 +174,70 @@ void BM_AlternatingRounds(benchmark::State& state)
     };
     for (auto _ : state) {
         alone.push_back(seconds(ImportAlone));
-        scene.push_back(seconds(FileToScene));
+        scene.push_back(seconds(CartonsToScene));
         ratio.push_back(scene.back() / alone.back());
     }
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-    };
-    state.counters["import_ms"] = median(alone) * 1000;
-    state.counters["scene_ms"] = median(scene) * 1000;
-    state.counters["x_import"] = median(ratio);
+    state.counters["import_ms"] = Median(alone) * 1000;
+    state.counters["scene_ms"] = Median(scene) * 1000;
+    state.counters["x_import"] = Median(ratio);
 }
 
+// Cold rounds of several sides, each run in a fresh child process: per side the median time
+// (ms) and peak memory (MB); per side after the first, the medians of the rounds' ratios to
+// the first side.
+void ColdRounds(benchmark::State& state, const std::vector<std::string>& names,
+                const std::vector<std::function<void()>>& sides)
+{
+    std::vector<std::vector<double>> seconds(sides.size()), megabytes(sides.size()), timeRatio(sides.size()),
+        memoryRatio(sides.size());
+    for (auto _ : state) {
+        std::vector<ChildFigures> round;
+        for (const auto& side : sides)
+            round.push_back(RunInChild(side));
+        for (std::size_t i = 0; i < sides.size(); ++i) {
+            if (round[i].seconds < 0 || round[0].seconds <= 0)
+                std::abort();
+            seconds[i].push_back(round[i].seconds);
+            megabytes[i].push_back(round[i].peakMegabytes);
+            timeRatio[i].push_back(round[i].seconds / round[0].seconds);
+            memoryRatio[i].push_back(round[i].peakMegabytes / round[0].peakMegabytes);
+        }
+    }
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        state.counters[names[i] + "_ms"] = Median(seconds[i]) * 1000;
+        state.counters[names[i] + "_MB"] = Median(megabytes[i]);
+        if (i > 0) {
+            state.counters["x_" + names[i]] = Median(timeRatio[i]);
+            state.counters["xMB_" + names[i]] = Median(memoryRatio[i]);
+        }
+    }
+}
+
+// The headline: import alone against file to scene, cold.
+void BM_ColdAlternating(benchmark::State& state)
+{
+    ScenePath();
+    ColdRounds(state, {"import", "scene"},
+               {[] { benchmark::DoNotOptimize(ImportAlone()); },
+                [] { benchmark::DoNotOptimize(CartonsToScene()); }});
+}
+
+// Many small surfaces and many small objects against the same triangles in one surface, cold.
+void BM_ManySurfaces(benchmark::State& state)
+{
+    static const std::string one = WriteShape(Shape::OneSurface);
+    static const std::string surfaces = WriteShape(Shape::Surfaces);
+    static const std::string objects = WriteShape(Shape::Objects);
+    ColdRounds(state, {"one", "surfaces", "objects"},
+               {[] { benchmark::DoNotOptimize(FileToScene(one)); },
+                [] { benchmark::DoNotOptimize(FileToScene(surfaces)); },
+                [] { benchmark::DoNotOptimize(FileToScene(objects)); }});
+}
+
+BENCHMARK(BM_ManySurfaces)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_ColdAlternating)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_WarmAlternating)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_ImportAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FileToScene)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_AlternatingRounds)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace

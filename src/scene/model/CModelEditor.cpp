@@ -118,11 +118,9 @@ CModelEditor::~CModelEditor()
     // cached under the old ones must never be drawn for the new contents.
     CSurfaceList& surfaces = *m_model.m_surfaces;
     for (std::size_t i = 0; i < surfaces.size(); ++i)
-        if (m_positionsReached || m_modified.count(i) != 0 || m_settingsChanged.count(i) != 0)
+        if (m_positionsReached || Marked(i, kModified | kSettingsChanged))
             surfaces[i].RenewSerial();
-    m_modified.clear();
-    m_settingsChanged.clear();
-    m_finished.clear();
+    m_marks.clear();
     m_model.Mutex().Unlock();
 }
 
@@ -146,28 +144,38 @@ void CModelEditor::AddVertices(const CVector3* positions, std::size_t n)
     m_model.AppendVertices(positions, n);
 }
 
+void CModelEditor::Mark(std::size_t i, std::uint8_t marks)
+{
+    // Marks of indices past the list's next one name no surface and are never read.
+    if (i > m_model.NumSurfaces())
+        return;
+    if (i >= m_marks.size())
+        m_marks.resize(i + 1, 0);
+    m_marks[i] |= marks;
+}
+
 CSurface& CModelEditor::Surface(std::size_t i)
 {
-    m_modified.insert(i);
+    Mark(i, kModified);
     return (*m_model.m_surfaces)[i];
 }
 
 CSurface& CModelEditor::SurfaceSettings(std::size_t i)
 {
-    m_settingsChanged.insert(i);
+    Mark(i, kSettingsChanged);
     return (*m_model.m_surfaces)[i];
 }
 
 void CModelEditor::AddSurface(const CSurface& surface, std::uint32_t indexOffset)
 {
-    m_modified.insert(m_model.NumSurfaces());
+    Mark(m_model.NumSurfaces(), kModified);
     m_model.AddSurface(surface, indexOffset);
 }
 
 void CModelEditor::MarkAllSurfacesModified()
 {
     for (std::size_t i = 0; i < m_model.NumSurfaces(); ++i)
-        m_modified.insert(i);
+        Mark(i, kModified);
 }
 
 CCoincidentGroup& CModelEditor::AddCoincidentGroup(const std::uint32_t* indices, std::size_t n)
@@ -207,8 +215,8 @@ void CModelEditor::Finish()
     // model are finished on several threads at once.
     std::vector<std::size_t> modified;
     std::size_t triangles = 0;
-    for (std::size_t i : m_modified)
-        if (i < surfaces.size() && m_finished.count(i) == 0) {
+    for (std::size_t i = 0; i < surfaces.size(); ++i)
+        if (Marked(i, kModified) && !Marked(i, kFinished)) {
             modified.push_back(i);
             triangles += surfaces[i].NumTriangles();
         }
@@ -315,8 +323,7 @@ bool CModelEditor::FinishTriangle(CTriangle& t, std::int32_t index, const CVecto
 
 void CModelEditor::MarkSurfaceFinished(std::size_t i, bool texCoordsInline)
 {
-    m_modified.insert(i);
-    m_finished.insert(i);
+    Mark(i, kModified | kFinished);
     if (i < NumSurfaces())
         (*m_model.m_surfaces)[i].NoteTexCoordsInline(texCoordsInline);
 }

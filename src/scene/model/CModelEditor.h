@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -107,12 +106,23 @@ private:
     static void ProjectOntoCornerPlanes(CTriangle& triangle, const CVector3& tangent,
                                         const CVector3& binormal);
 
+    // What the edit did to each surface, by index: a flag byte per surface rather than a set
+    // node, since a model may hold many thousands of surfaces.
+    enum SurfaceMark : std::uint8_t {
+        kModified = 1,
+        kSettingsChanged = 2,  // new serials only
+        kFinished = 4,         // modified, but finished triangle by triangle
+    };
+    void Mark(std::size_t i, std::uint8_t marks);
+    bool Marked(std::size_t i, std::uint8_t marks) const
+    {
+        return i < m_marks.size() && (m_marks[i] & marks);
+    }
+
     CModel m_model;
     unsigned m_flags;
-    std::set<std::size_t> m_modified;
-    std::set<std::size_t> m_settingsChanged;  // new serials only
-    std::set<std::size_t> m_finished;         // modified, but finished triangle by triangle
-    bool m_positionsReached = false;          // Vertices() was handed out: every surface may have moved
+    std::vector<std::uint8_t> m_marks;
+    bool m_positionsReached = false;  // Vertices() was handed out: every surface may have moved
 };
 
 }  // namespace OrvalisSDK

@@ -28,10 +28,10 @@ unsigned BucketOf(float key)
 }
 
 constexpr std::uint32_t kAbsent = C3DDataDispatcher::kAbsentIndex;
-// Replayed surfaces kept for reuse, and the most chunks a kept one may hold per list: a
+// Replayed surfaces kept for reuse, and the most triangles a kept one may have room for: a
 // surface far larger than the rest is not worth its room.
 constexpr std::size_t kSpareSurfaces = 32;
-constexpr std::size_t kSpareChunks = 4;
+constexpr std::size_t kSpareTriangles = 4 * 4096;
 // The same for hand-overs, and the most entries a kept one's list may have room for.
 constexpr std::size_t kSpareHandOvers = 32;
 constexpr std::size_t kSpareEntries = 65536;
@@ -396,14 +396,17 @@ std::uint32_t C3DCachedDispatcher::KeepTree(const C3DTagValueTree* tree)
 {
     if (!tree)
         return kAbsent;
-    // Importers send the same small tree with every triangle: keep one copy for a run of them.
-    if (m_lastTree && TreesEqual(m_lastTree, tree, true))
-        return m_treeCount - 1;
+    // Importers send the same small tree with every triangle: keep one copy for a run of them,
+    // and for the runs of surface after surface.
+    for (const CKeptTree& recent : m_recentTrees)
+        if (recent.tree && TreesEqual(recent.tree, tree, true))
+            return recent.index;
     // While streaming, the kept list belongs to the replaying worker: a new tree travels with the
     // next hand-over, numbered as it will stand there.
     C3DTagValueTree* copy = tree->CloneDeep(true);
     (m_streaming ? m_pending.trees : m_trees).push_back(copy);
-    m_lastTree = copy;
+    m_recentTrees[1] = m_recentTrees[0];
+    m_recentTrees[0] = CKeptTree{copy, m_treeCount};
     return m_treeCount++;
 }
 
@@ -442,7 +445,7 @@ void C3DCachedDispatcher::ResetCache()
     m_streaming = false;
     for (unsigned list = 0; list < 3; ++list)
         m_received[list] = m_named[list] = 0;
-    m_lastTree = nullptr;
+    m_recentTrees[0] = m_recentTrees[1] = CKeptTree();
     m_treeCount = 0;
     if (failure)
         std::rethrow_exception(failure);
@@ -640,8 +643,8 @@ void C3DCachedDispatcher::Absorb(CHandOver& handOver)
 void C3DCachedDispatcher::Recycle(CHandOver& handOver)
 {
     std::unique_ptr<CSurface>& surface = handOver.surface;
-    if (surface && surface->triangles.chunks() <= kSpareChunks &&
-        surface->texCoordIndices.chunks() <= kSpareChunks)
+    if (surface && surface->triangles.capacity() <= kSpareTriangles &&
+        surface->texCoordIndices.capacity() <= kSpareTriangles * 3)
         surface->Reuse();
     else
         surface.reset();
@@ -668,8 +671,14 @@ void C3DCachedDispatcher::Settle()
 {
     if (!m_streaming)
         return;
-    HandOverQueued();
+    // Once the worker has run out of hand-overs (it stops only when none is left), what is still
+    // queued is replayed here, in order: handing it over would only add a wake-up and a wait,
+    // which for a file of many small objects would cost more than their replay.
     m_replay.Wait();
+    for (CHandOver& handOver : m_queued)
+        Absorb(handOver);
+    m_queued.clear();
+    m_queuedTriangles = 0;
     Absorb(m_pending);
     m_pending = CHandOver();
 }

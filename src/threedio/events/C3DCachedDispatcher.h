@@ -91,7 +91,7 @@ private:
         CChunkedList<CTriangle, 4096> triangles;
         // Three indices per declared set and triangle, triangle by triangle; the sets are those
         // declared when the first triangle began (sets come before triangles).
-        CChunkedList<std::uint32_t, 4096 * 3> texCoordIndices;
+        CChunkedList<std::uint32_t, 16384> texCoordIndices;
         std::uint32_t numSets = 0;
         bool setsFixed = false;
         bool twoSided = false;
@@ -133,7 +133,7 @@ private:
     CTriangle* OpenTriangle();
     // Where the open triangle's next corner of a set goes.
     std::size_t TexCoordSlot(unsigned set);
-    // A deep copy of the tree in the tree table; an equal tree stored last is shared.
+    // A deep copy of the tree in the tree table; an equal tree among the two stored last is shared.
     std::uint32_t KeepTree(const C3DTagValueTree* tree);
     const C3DTagValueTree* TreeAt(std::uint32_t index) const;
     void ReleaseTrees();
@@ -148,8 +148,9 @@ private:
     void StreamEndedSurface();
     // Hands the queued surfaces to the worker at once: one wake-up for several small surfaces.
     void HandOverQueued();
-    // Waits until the worker has replayed everything handed over, then brings the lists and
-    // trees up to date on this thread: afterwards the cache is as if nothing had streamed.
+    // Waits until the worker has replayed everything handed over, then replays the surfaces still
+    // queued and brings the lists and trees up to date on this thread: afterwards the cache is as
+    // if nothing had streamed.
     void Settle();
     // Stops streaming for the rest of the object (settling first).
     void StopStreaming();
@@ -187,7 +188,13 @@ private:
     std::size_t m_queuedTriangles = 0;
     std::size_t m_received[3] = {0, 0, 0};
     std::uint64_t m_named[3] = {0, 0, 0};
-    const C3DTagValueTree* m_lastTree = nullptr;  // the tree kept last (owned by a hand-over or m_trees)
+    // The two trees kept last, the latest first (owned by a hand-over or m_trees): a file's
+    // surfaces alternate between their own tree and the one their triangles share.
+    struct CKeptTree {
+        const C3DTagValueTree* tree = nullptr;
+        std::uint32_t index = 0;
+    };
+    CKeptTree m_recentTrees[2];
     std::uint32_t m_treeCount = 0;
 
     alignas(kCacheLine) std::mutex m_handOverMutex;  // guards the four below

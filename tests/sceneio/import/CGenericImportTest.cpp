@@ -273,3 +273,45 @@ TEST(CGenericImport, ListImportExtensions)
 }
 
 }  // namespace
+
+// Thousands of small surfaces, a surface larger than a worker's share and a few more small ones
+// in one object: each surface gets its own triangles in order, finished and linked to it,
+// whichever worker made them.
+TEST(CGenericImportThreads, SmallAndLargeSurfacesKeepTheirOwnTriangles)
+{
+    Stream s;
+    s.builder.BeginObject();
+    constexpr std::uint32_t kPositions = 20000;
+    for (std::uint32_t i = 0; i < kPositions; ++i) {
+        const float p[3] = {float(i), float(i % 2), 0};
+        s.builder.Position(i, p);
+    }
+    std::vector<std::size_t> sizes(5000, 2);
+    sizes.push_back(40000);
+    sizes.insert(sizes.end(), {1, 3, 1});
+    const auto first = [](std::size_t surface, std::size_t t) {
+        return std::uint32_t((surface * 7 + t) % (kPositions - 2));
+    };
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        s.builder.BeginSurface();
+        for (std::size_t t = 0; t < sizes[k]; ++t) {
+            const std::uint32_t a = first(k, t);
+            s.Triangle(a, a + 1, a + 2);
+        }
+        s.builder.EndSurface(false, false, nullptr, nullptr, nullptr);
+    }
+    s.builder.EndObject(nullptr);
+    s.End();
+    const CModel& model = s.Root().Geometry();
+    ASSERT_EQ(model.NumSurfaces(), sizes.size());
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        const CSurface& surface = model.Surface(k);
+        ASSERT_EQ(surface.NumTriangles(), sizes[k]) << k;
+        for (std::size_t t = 0; t < sizes[k]; ++t) {
+            const CTriangle& triangle = surface.Triangles()[t];
+            ASSERT_EQ(triangle.Corner(0).m_positionIndex, first(k, t)) << k << " " << t;
+            ASSERT_EQ(triangle.SurfaceIndex(), std::int32_t(k));
+            ASSERT_EQ(std::fabs(triangle.Normal()[2]), 1.0f);
+        }
+    }
+}

@@ -372,20 +372,22 @@ TEST_F(CacheTest, ASurfaceNamingAnEntryNotYetReceivedWaitsForTheObjectsEnd)
     EXPECT_GT(streamed.trace.find("BS", streamed.trace.find("ES(mat,-,2)")), streamed.trace.find("P5("));
 }
 
-// Many surfaces handed over while more arrive: what the receiver gets, on whichever thread,
-// equals the cached replay.
+// Many surfaces handed over while more arrive (more triangles than one hand-over to the worker
+// holds, so a worker replays some while the rest are replayed when the object settles): what
+// the receiver gets, on whichever thread, equals the cached replay.
 TEST(CachedDispatcherThreads, ManyStreamedSurfacesEqualTheCachedReplay)
 {
     std::unique_ptr<C3DImportFactory> factory = MakeFactory();
+    constexpr int kSurfaces = 4000;
     for (int round = 0; round < 3; ++round) {
         RecordingDispatcher cached(0);
         StreamingRecorder streamed(0);
         {
             C3DCachedDispatcher a(&cached, 7, false), b(&streamed, 7, false);
-            PlayObject(a, *factory, 300, round == 2 ? 250 : -1);
-            PlayObject(b, *factory, 300, round == 2 ? 250 : -1);
+            PlayObject(a, *factory, kSurfaces, round == 2 ? kSurfaces - 50 : -1);
+            PlayObject(b, *factory, kSurfaces, round == 2 ? kSurfaces - 50 : -1);
         }
         EXPECT_EQ(streamed.trace, cached.trace);
-        EXPECT_EQ(streamed.surfaceTrees.size(), 300u);
+        EXPECT_EQ(streamed.surfaceTrees.size(), std::size_t(kSurfaces));
     }
 }
