@@ -213,12 +213,7 @@ CPtr<CSceneNode> LoadModel(const std::string& path)
     CPtr<VEImagePoolCanvas> poolCanvas(new VEImagePoolCanvas(images));
     CPtr<CProgressReporter> progress(new CLoadProgress(path));
     CSceneImporterFactory factory;
-    std::vector<std::wstring> extensions;
-    CGenericImport::ListImportExtensions(&extensions);
-    for (const std::wstring& extension : extensions)
-        factory.Register(extension, [images, poolCanvas, progress] {
-            return CPtr<CSceneImporter>(new CGenericImport(images.Get(), poolCanvas, progress));
-        });
+    RegisterModelImporters(factory, images, poolCanvas, progress);
     CPtr<CSceneNode> model;
     bool ok = false;
     float width = 0, height = 0;

@@ -5,8 +5,10 @@
 #include "core/text/Strings.h"
 #include "scene/graph/CBoundingSphereVisitor.h"
 #include "scene/graph/CMetaStringVisitor.h"
+#include "sceneio/import/CGenericImport.h"
 #include "sceneio/import/CSceneImporterFactory.h"
 #include "sceneio/import/SceneImportData.h"
+#include "sceneio/materials/VEImagePoolCanvas.h"
 
 namespace OrvalisSDK {
 
@@ -35,6 +37,18 @@ const char* SceneImportResultText(std::int32_t result)
     case 11: return "no usable temporary folder";
     default: return "the import failed";
     }
+}
+
+void RegisterModelImporters(CSceneImporterFactory& factory, const CPtr<ImageImporter>& images,
+                            const CPtr<VEImagePoolCanvas>& poolCanvas,
+                            const CPtr<CProgressReporter>& progress)
+{
+    std::vector<std::wstring> extensions;
+    CGenericImport::ListImportExtensions(&extensions);
+    for (const std::wstring& extension : extensions)
+        factory.Register(extension, [images, poolCanvas, progress] {
+            return CPtr<CSceneImporter>(new CGenericImport(images.Get(), poolCanvas, progress));
+        });
 }
 
 void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& height, ViewSetupData& view,

@@ -13,7 +13,10 @@
 namespace OrvalisSDK {
 
 class CMaterialResolver;
+class CProgressReporter;
 class CSceneImporterFactory;
+class ImageImporter;
+class VEImagePoolCanvas;
 
 // What went wrong with one file of a load.
 struct ModelLoadFailure {
@@ -28,6 +31,12 @@ void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& heigh
                   TranspSettingsData& transparency, const CSceneImporterFactory& factory,
                   CMaterialResolver* resolver, const std::vector<std::string>& paths,
                   std::vector<ModelLoadFailure>* failures = nullptr);
+
+// Registers in factory the scene importer of every extension the import layer reads, each
+// import decoding its images with images into poolCanvas and reporting to progress (may be null).
+void RegisterModelImporters(CSceneImporterFactory& factory, const CPtr<ImageImporter>& images,
+                            const CPtr<VEImagePoolCanvas>& poolCanvas,
+                            const CPtr<CProgressReporter>& progress);
 
 void CenterModel(CPtr<CSceneNode>& result, const CPtr<CSceneNode>& group, const CMatrix& modelTransform);
 
