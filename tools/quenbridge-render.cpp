@@ -223,12 +223,14 @@ CPtr<CSceneNode> LoadModel(const std::string& path)
     ImportModels(model, ok, width, height, view, transparency, factory, &resolver, {path}, &failures);
     if (!ok) {
         const ModelLoadFailure& failure = failures.front();
+        const char* reason =
+            failure.reason.empty() ? SceneImportResultText(failure.result) : failure.reason.c_str();
         if (failure.line > 0)
             std::fprintf(stderr, "quenbridge-render: %s:%d: cannot load the model: %s\n",
-                         failure.path.c_str(), failure.line, SceneImportResultText(failure.result));
+                         failure.path.c_str(), failure.line, reason);
         else
             std::fprintf(stderr, "quenbridge-render: %s: cannot load the model: %s\n", failure.path.c_str(),
-                         SceneImportResultText(failure.result));
+                         reason);
         return CPtr<CSceneNode>();
     }
     return model;

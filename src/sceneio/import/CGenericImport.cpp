@@ -397,6 +397,8 @@ void CGenericImport::InstanceNode(const char* name, const C3DTagValueTree*)
     if (!m_instances.Share(found->second.Get())) {
         if (!m_malformed)
             LogMessage("the model cannot be loaded: " + m_instances.Refusal());
+        if (m_sceneData && m_sceneData->m_failureReason.empty())
+            m_sceneData->m_failureReason = m_instances.Refusal();
         m_malformed = true;
         return;
     }

@@ -65,11 +65,12 @@ void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& heigh
     CMatrix modelTransform = CMatrix::Identity();
     for (const std::string& path : paths) {
         std::int32_t code = 0, line = 0;
+        record.m_failureReason.clear();
         factory.Import(code, ModelTextToWide(path), record, resolver, CPtr<CProgressReporter>(), &line);
         if (code != 0) {
             ok = false;
             if (failures)
-                failures->push_back({path, code, line});
+                failures->push_back({path, code, line, record.m_failureReason});
             continue;
         }
         if (record.m_root) {

@@ -23,6 +23,7 @@ struct ModelLoadFailure {
     std::string path;
     std::int32_t result = 0;
     std::int32_t line = 0;
+    std::string reason;  // the importer's own words, when it gives more than the result
 };
 
 // Loads every file (UTF-8 paths) into one group, centred, wrapped in a node carrying the model

@@ -39,6 +39,7 @@ struct LimitsScope {
 struct Loaded {
     bool ok = false;
     std::int32_t result = 0;
+    std::string reason;
     CPtr<CSceneNode> scene;
 };
 
@@ -59,8 +60,10 @@ Loaded Load(const std::string& document)
     std::vector<ModelLoadFailure> failures;
     ImportModels(loaded.scene, loaded.ok, width, height, view, transparency, factory, &resolver.maker, {path},
                  &failures);
-    if (!failures.empty())
+    if (!failures.empty()) {
         loaded.result = failures.front().result;
+        loaded.reason = failures.front().reason;
+    }
     std::remove(path.c_str());
     rmdir(folder);
     return loaded;
@@ -77,6 +80,7 @@ TEST(InstancingLimits, SharingThatMultipliesPastTheLimitsFailsTheLoad)
     const Loaded deep = Load(document);
     EXPECT_FALSE(deep.ok);
     EXPECT_EQ(deep.result, 3);
+    EXPECT_EQ(deep.reason, "shared nodes multiply the scene past 250000 nodes");
 
     // A modest sharing loads, shared: one model, placed 4^3 times.
     const Loaded shallow = Load(SharedLevelsDocument(3, 4));
