@@ -132,13 +132,7 @@ void BM_ImportCartonOnly(benchmark::State& state)
     ShaderMaker resolver(images);
     CPtr<VEImagePoolCanvas> poolCanvas(new VEImagePoolCanvas(images));
     CSceneImporterFactory factory;
-    std::vector<std::wstring> extensions;
-    CGenericImport::ListImportExtensions(&extensions);
-    for (const std::wstring& extension : extensions)
-        factory.Register(extension, [images, poolCanvas] {
-            return CPtr<CSceneImporter>(
-                new CGenericImport(images.Get(), poolCanvas, CPtr<CProgressReporter>()));
-        });
+    RegisterModelImporters(factory, images, poolCanvas, CPtr<CProgressReporter>());
     for (auto _ : state) {
         CPtr<CSceneNode> model;
         bool ok = false;

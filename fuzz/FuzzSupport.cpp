@@ -2,9 +2,22 @@
 
 #include "core/archive/CArrayEncryptedArchive.h"
 #include "core/archive/EncryptedArchiveFactory.h"
+#include "scene/graph/CModelGatherVisitor.h"
+#include "scene/graph/CSceneNode.h"
+#include "sceneio/import/CGenericImport.h"
+#include "sceneio/import/CSceneImporterFactory.h"
+#include "sceneio/import/ModelLoading.h"
+#include "sceneio/materials/ShaderMaker.h"
+#include "sceneio/materials/VEImagePoolCanvas.h"
 
+#include <minizip/zip.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace OrvalisSDK {
 namespace FuzzSupport {
@@ -63,6 +76,130 @@ bool SeedSet::WriteTo(const std::string& folder) const
             return false;
     }
     return true;
+}
+
+std::vector<std::string> SplitInput(const std::uint8_t* data, std::size_t size, std::size_t count)
+{
+    std::vector<std::string> parts;
+    const char* text = reinterpret_cast<const char*>(data);
+    const char* end = text + size;
+    while (count > 0) {
+        const char* cut = count == 1 ? end : std::find(text, end, '\0');
+        parts.emplace_back(text, cut);
+        if (cut == end)
+            break;
+        text = cut + 1;
+        --count;
+    }
+    return parts;
+}
+
+std::string ZipBytes(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    char name[] = "/tmp/fuzz_zipXXXXXX";
+    const int descriptor = mkstemp(name);
+    if (descriptor < 0)
+        return std::string();
+    close(descriptor);
+    zipFile zip = zipOpen64(name, APPEND_STATUS_CREATE);
+    for (const auto& [entry, bytes] : entries) {
+        zipOpenNewFileInZip64(zip, entry.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                              Z_DEFAULT_COMPRESSION, 0);
+        zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+    std::string bytes;
+    if (std::FILE* file = std::fopen(name, "rb")) {
+        char buffer[4096];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            bytes.append(buffer, got);
+        std::fclose(file);
+    }
+    std::remove(name);
+    return bytes;
+}
+
+void GatherAndCheckModels(CSceneNode& scene)
+{
+    CModelGatherVisitor gather;
+    scene.Accept(gather);
+    for (const auto& entry : *gather.Models()) {
+        const CModel& model = entry.first;
+        for (std::size_t s = 0; s < model.NumSurfaces(); ++s)
+            for (const CTriangle& triangle : model.Surface(s).Triangles())
+                if (!triangle.CornersBelow(model.NumVertices()))
+                    std::abort();
+    }
+}
+
+namespace {
+
+// The folders of this process: one the model files are written to, one the importer unpacks
+// into (the system temporary folder for this process, so what a load leaves there shows).
+struct ModelFolders {
+    std::string models;
+    std::string temp;
+    ModelFolders()
+    {
+        char models_[] = "/tmp/fuzz_model_filesXXXXXX";
+        char temp_[] = "/tmp/fuzz_model_tempXXXXXX";
+        if (!mkdtemp(models_) || !mkdtemp(temp_))
+            std::abort();
+        models = models_;
+        temp = temp_;
+        setenv("TMPDIR", temp.c_str(), 1);
+    }
+    ~ModelFolders()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(models, error);
+        std::filesystem::remove_all(temp, error);
+    }
+};
+
+bool IsEmptyFolder(const std::string& folder)
+{
+    std::error_code error;
+    return std::filesystem::directory_iterator(folder, error) == std::filesystem::directory_iterator();
+}
+
+}  // namespace
+
+void LoadModelFiles(const std::vector<std::pair<std::string, std::string>>& files)
+{
+    static ModelFolders folders;
+    if (files.empty())
+        return;
+    for (const auto& [name, bytes] : files) {
+        std::FILE* file = std::fopen((folders.models + "/" + name).c_str(), "wb");
+        if (!file)
+            std::abort();
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    {
+        CPtr<ImageImporter> images(new ImageImporter);
+        ShaderMaker resolver(images);
+        CPtr<VEImagePoolCanvas> poolCanvas(new VEImagePoolCanvas(images));
+        CSceneImporterFactory factory;
+        RegisterModelImporters(factory, images, poolCanvas, CPtr<CProgressReporter>());
+        CPtr<CSceneNode> model;
+        bool ok = false;
+        float width = 0, height = 0;
+        ViewSetupData view;
+        TranspSettingsData transparency;
+        ImportModels(model, ok, width, height, view, transparency, factory, &resolver,
+                     {folders.models + "/" + files.front().first});
+        if (ok && model)
+            GatherAndCheckModels(*model);
+    }
+    if (!IsEmptyFolder(folders.temp))
+        std::abort();  // a load left its unpacked files behind
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folders.models, error))
+        std::filesystem::remove_all(entry.path(), error);
 }
 
 }  // namespace FuzzSupport

@@ -12,9 +12,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace OrvalisSDK {
+
+class CSceneNode;
+
 namespace FuzzSupport {
 
 using Bytes = std::vector<unsigned char>;
@@ -102,6 +106,24 @@ public:
 private:
     std::string m_named;
 };
+
+// The parts of an input cut at its zero bytes: at most count parts, the last keeping the rest
+// (zeros included); fewer when the input has fewer zeros.
+std::vector<std::string> SplitInput(const std::uint8_t* data, std::size_t size, std::size_t count);
+
+// Walks the scene as a frame gathers its models and aborts when a model holds a corner outside
+// its vertex list.
+void GatherAndCheckModels(CSceneNode& scene);
+
+// The bytes of a zip file holding the entries (name, bytes), deflated; empty when it cannot be made.
+std::string ZipBytes(const std::vector<std::pair<std::string, std::string>>& entries);
+
+// One model load as the render tool makes it: the files (name, bytes) are written into a private
+// folder of this process, the first is loaded through the scene importer (its textures decoded
+// as images, its packages unpacked into the importer's own temporary folder), and the scene is
+// walked as a frame gathers it (GatherAndCheckModels). Aborts when the load leaves a file
+// behind; the folder is emptied afterwards.
+void LoadModelFiles(const std::vector<std::pair<std::string, std::string>>& files);
 
 }  // namespace FuzzSupport
 }  // namespace OrvalisSDK

@@ -37,17 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CGenericImport builder;
     builder.BeginStream(scene, &resolver);
     registry->Import(&source, registry->FindFormat("obj"), nullptr, &builder, pool, nullptr);
-    if (scene.m_root) {
-        CModelGatherVisitor gather;
-        scene.m_root->Accept(gather);
-        for (const auto& entry : *gather.Models()) {
-            const CModel& model = entry.first;
-            for (std::size_t s = 0; s < model.NumSurfaces(); ++s)
-                for (const CTriangle& triangle : model.Surface(s).Triangles())
-                    if (!triangle.CornersBelow(model.NumVertices()))
-                        std::abort();
-        }
-    }
+    if (scene.m_root)
+        GatherAndCheckModels(*scene.m_root);
     factory->DestroyImport(registry);
     factory->DestroyImagePool(pool);
     return 0;

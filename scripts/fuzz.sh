@@ -44,8 +44,9 @@ export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 # A small input must never make the engine allocate much: a single allocation above this
-# many megabytes is a finding.
-limits=(-malloc_limit_mb=256 -rss_limit_mb=1536 -timeout=10)
+# many megabytes is a finding. Inputs may grow to the size of a small real file (without a
+# bound libFuzzer keeps them as small as the largest seed), so costs that multiply show.
+limits=(-malloc_limit_mb=256 -rss_limit_mb=1536 -timeout=10 -max_len=65536)
 status=0
 for target in "${targets[@]}"; do
   program="$build/fuzz/$target"

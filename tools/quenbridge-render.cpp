@@ -213,12 +213,7 @@ CPtr<CSceneNode> LoadModel(const std::string& path)
     CPtr<VEImagePoolCanvas> poolCanvas(new VEImagePoolCanvas(images));
     CPtr<CProgressReporter> progress(new CLoadProgress(path));
     CSceneImporterFactory factory;
-    std::vector<std::wstring> extensions;
-    CGenericImport::ListImportExtensions(&extensions);
-    for (const std::wstring& extension : extensions)
-        factory.Register(extension, [images, poolCanvas, progress] {
-            return CPtr<CSceneImporter>(new CGenericImport(images.Get(), poolCanvas, progress));
-        });
+    RegisterModelImporters(factory, images, poolCanvas, progress);
     CPtr<CSceneNode> model;
     bool ok = false;
     float width = 0, height = 0;
@@ -228,12 +223,14 @@ CPtr<CSceneNode> LoadModel(const std::string& path)
     ImportModels(model, ok, width, height, view, transparency, factory, &resolver, {path}, &failures);
     if (!ok) {
         const ModelLoadFailure& failure = failures.front();
+        const char* reason =
+            failure.reason.empty() ? SceneImportResultText(failure.result) : failure.reason.c_str();
         if (failure.line > 0)
             std::fprintf(stderr, "quenbridge-render: %s:%d: cannot load the model: %s\n",
-                         failure.path.c_str(), failure.line, SceneImportResultText(failure.result));
+                         failure.path.c_str(), failure.line, reason);
         else
             std::fprintf(stderr, "quenbridge-render: %s: cannot load the model: %s\n", failure.path.c_str(),
-                         SceneImportResultText(failure.result));
+                         reason);
         return CPtr<CSceneNode>();
     }
     return model;

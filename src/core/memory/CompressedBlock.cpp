@@ -16,8 +16,19 @@ namespace {
 constexpr std::size_t kHeaderBytes = 4;
 // zlib counts in 32-bit units; larger arrays are fed in slices of this size.
 constexpr std::size_t kSlice = std::size_t(1) << 30;
-// deflate cannot expand data by more than about 1032 to 1: no real block inflates past this.
-constexpr std::size_t kMaxInflateRatio = 1032;
+// What the output first holds: room for a fair ratio of the input, at least a page or so.
+constexpr std::size_t kFairRatio = 32;
+constexpr std::size_t kFirstOutput = 4096;
+
+// The next size of an output that is full: doubled (so the copies stay linear in what the
+// stream produces), landing on the stated length on the way when that is still ahead.
+std::size_t GrownSize(std::size_t size, std::size_t hinted, std::size_t limit)
+{
+    std::size_t next = size > limit / 2 ? limit : std::max(size * 2, kFirstOutput);
+    if (hinted > size && hinted < next)
+        next = hinted;
+    return std::min(next, limit);
+}
 
 // Owns a z_stream for one direction and ends it on every exit path.
 class ZStream {
@@ -105,16 +116,16 @@ void DecompressBlock(const std::vector<unsigned char>& block, std::vector<unsign
     const std::size_t inSize = block.size() - kHeaderBytes;
     const std::size_t stated = (std::size_t(block[0]) << 24) | (std::size_t(block[1]) << 16) |
                                (std::size_t(block[2]) << 8) | std::size_t(block[3]);
-    // The stated length is only a hint for the first allocation, never trusted beyond
-    // the caller's bound or what the input could possibly inflate to.
-    const std::size_t possible = inSize > SIZE_MAX / kMaxInflateRatio ? SIZE_MAX : inSize * kMaxInflateRatio;
     // One byte past the bound lets an over-long stream show itself without storing more.
     const std::size_t limit = maxSize == SIZE_MAX ? SIZE_MAX : maxSize + 1;
-    std::size_t capacity = std::min({stated, maxSize, possible});
-    // A spare byte lets inflate report the stream's end without a regrowth of the output.
-    capacity = capacity < limit ? capacity + 1 : limit;
-    capacity = std::max<std::size_t>(capacity, std::min<std::size_t>(4096, limit));
-
+    // The stated length is only a hint: the output starts at what the input could fairly
+    // inflate to and grows with what the stream really produces, so a block that lies about
+    // its length costs what its bytes decode to, not what it claims. A spare byte past the
+    // stated length lets inflate report the stream's end without a regrowth.
+    const std::size_t hinted = stated < limit ? stated + 1 : limit;
+    const std::size_t fair =
+        inSize > (SIZE_MAX - kFirstOutput) / kFairRatio ? SIZE_MAX : inSize * kFairRatio + kFirstOutput;
+    const std::size_t capacity = std::min({hinted, fair, limit});
     ZStream z(false);
     if (!z.Start())
         throw kBlockDecompressionFailed;
@@ -125,7 +136,7 @@ void DecompressBlock(const std::vector<unsigned char>& block, std::vector<unsign
         if (written == output.size()) {
             if (output.size() >= limit)
                 break;  // the stream wants more than the caller allows
-            output.resize(std::min(limit, output.size() + std::max<std::size_t>(output.size(), 4096)));
+            output.resize(GrownSize(output.size(), hinted, limit));
         }
         const std::size_t inSlice = std::min(inSize - consumed, kSlice);
         const std::size_t room = std::min(output.size() - written, kSlice);

@@ -362,6 +362,7 @@ void CGenericImport::BeginImport()
     m_cornerIndex = 0;
     m_nodeStack.clear();
     m_namedNodes.clear();
+    m_instances.Begin();
     m_nodeStack.push_back(m_sceneData->m_root);
 }
 
@@ -382,6 +383,7 @@ void CGenericImport::BeginSceneNode(const char* name, const float* matrix)
     if (!m_nodeStack.empty() && m_nodeStack.back())
         m_nodeStack.back()->AddChild(node);
     m_nodeStack.push_back(node);
+    m_instances.OpenNode();
 }
 
 void CGenericImport::InstanceNode(const char* name, const C3DTagValueTree*)
@@ -389,8 +391,18 @@ void CGenericImport::InstanceNode(const char* name, const C3DTagValueTree*)
     if (m_nodeStack.empty() || !name)
         return;
     const auto found = m_namedNodes.find(ModelTextToWide(name));
-    if (found != m_namedNodes.end() && m_nodeStack.back())
-        m_nodeStack.back()->AddChild(found->second);
+    if (found == m_namedNodes.end() || !m_nodeStack.back())
+        return;
+    // A sharing past the limits fails the import: the scene it would make costs every walk.
+    if (!m_instances.Share(found->second.Get())) {
+        if (!m_malformed)
+            LogMessage("the model cannot be loaded: " + m_instances.Refusal());
+        if (m_sceneData && m_sceneData->m_failureReason.empty())
+            m_sceneData->m_failureReason = m_instances.Refusal();
+        m_malformed = true;
+        return;
+    }
+    m_nodeStack.back()->AddChild(found->second);
 }
 
 void CGenericImport::EndSceneNode(const C3DTagValueTree* tree)
@@ -421,6 +433,7 @@ void CGenericImport::EndSceneNode(const C3DTagValueTree* tree)
     }
     if (top)
         top->SetName(ModelTextToWide(ExtrasText(tree)));
+    m_instances.CloseNode(top.Get());
     m_nodeStack.pop_back();
 }
 
@@ -450,6 +463,10 @@ void CGenericImport::EndObject(const C3DTagValueTree* tree)
     m_editor->MarkAllSurfacesModified();
     CreatePendingGroups();
     m_editor.reset();
+    std::uint64_t triangles = 0;
+    for (std::size_t i = 0; i < m_model.NumSurfaces(); ++i)
+        triangles += m_model.Surface(i).NumTriangles();
+    m_instances.AddObject(triangles);
     if (m_nodeStack.empty()) {
         AssertionFailed("m_nodeStack.size() > 0", kSource, 903);
         m_model = CModel();

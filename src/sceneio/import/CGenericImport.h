@@ -13,6 +13,7 @@
 #include "scene/model/CModel.h"
 #include "scene/model/CModelEditor.h"
 #include "scene/shading/CShader.h"
+#include "sceneio/import/CInstanceBudget.h"
 #include "sceneio/import/CSceneImporter.h"
 #include "sceneio/import/CStagedTriangles.h"
 #include "sceneio/materials/VEImagePoolCanvas.h"
@@ -123,6 +124,7 @@ private:
     std::wstring m_mainPrintAreaId;
     std::deque<CPtr<CSceneNode>> m_nodeStack;
     std::map<std::wstring, CPtr<CSceneNode>> m_namedNodes;
+    CInstanceBudget m_instances;  // what sharing the named nodes multiplies
     CMatrix m_modelTransform;
     CPtr<CSceneNode> m_modelTransformNode;
     ImageImporter* m_imageLoader = nullptr;

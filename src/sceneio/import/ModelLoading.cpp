@@ -5,8 +5,10 @@
 #include "core/text/Strings.h"
 #include "scene/graph/CBoundingSphereVisitor.h"
 #include "scene/graph/CMetaStringVisitor.h"
+#include "sceneio/import/CGenericImport.h"
 #include "sceneio/import/CSceneImporterFactory.h"
 #include "sceneio/import/SceneImportData.h"
+#include "sceneio/materials/VEImagePoolCanvas.h"
 
 namespace OrvalisSDK {
 
@@ -37,6 +39,18 @@ const char* SceneImportResultText(std::int32_t result)
     }
 }
 
+void RegisterModelImporters(CSceneImporterFactory& factory, const CPtr<ImageImporter>& images,
+                            const CPtr<VEImagePoolCanvas>& poolCanvas,
+                            const CPtr<CProgressReporter>& progress)
+{
+    std::vector<std::wstring> extensions;
+    CGenericImport::ListImportExtensions(&extensions);
+    for (const std::wstring& extension : extensions)
+        factory.Register(extension, [images, poolCanvas, progress] {
+            return CPtr<CSceneImporter>(new CGenericImport(images.Get(), poolCanvas, progress));
+        });
+}
+
 void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& height, ViewSetupData& view,
                   TranspSettingsData& transparency, const CSceneImporterFactory& factory,
                   CMaterialResolver* resolver, const std::vector<std::string>& paths,
@@ -51,11 +65,12 @@ void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& heigh
     CMatrix modelTransform = CMatrix::Identity();
     for (const std::string& path : paths) {
         std::int32_t code = 0, line = 0;
+        record.m_failureReason.clear();
         factory.Import(code, ModelTextToWide(path), record, resolver, CPtr<CProgressReporter>(), &line);
         if (code != 0) {
             ok = false;
             if (failures)
-                failures->push_back({path, code, line});
+                failures->push_back({path, code, line, record.m_failureReason});
             continue;
         }
         if (record.m_root) {

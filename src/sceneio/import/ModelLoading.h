@@ -13,13 +13,17 @@
 namespace OrvalisSDK {
 
 class CMaterialResolver;
+class CProgressReporter;
 class CSceneImporterFactory;
+class ImageImporter;
+class VEImagePoolCanvas;
 
 // What went wrong with one file of a load.
 struct ModelLoadFailure {
     std::string path;
     std::int32_t result = 0;
     std::int32_t line = 0;
+    std::string reason;  // the importer's own words, when it gives more than the result
 };
 
 // Loads every file (UTF-8 paths) into one group, centred, wrapped in a node carrying the model
@@ -28,6 +32,12 @@ void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& heigh
                   TranspSettingsData& transparency, const CSceneImporterFactory& factory,
                   CMaterialResolver* resolver, const std::vector<std::string>& paths,
                   std::vector<ModelLoadFailure>* failures = nullptr);
+
+// Registers in factory the scene importer of every extension the import layer reads, each
+// import decoding its images with images into poolCanvas and reporting to progress (may be null).
+void RegisterModelImporters(CSceneImporterFactory& factory, const CPtr<ImageImporter>& images,
+                            const CPtr<VEImagePoolCanvas>& poolCanvas,
+                            const CPtr<CProgressReporter>& progress);
 
 void CenterModel(CPtr<CSceneNode>& result, const CPtr<CSceneNode>& group, const CMatrix& modelTransform);
 

@@ -18,6 +18,8 @@ struct SceneImportData {
     ViewSetupData m_viewSetup;
     TranspSettingsData m_transparency;
     std::wstring m_extras;
+    // Why the import failed, in one line, when the importer knows more than its result code.
+    std::string m_failureReason;
 };
 
 }  // namespace OrvalisSDK

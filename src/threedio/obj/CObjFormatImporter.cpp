@@ -182,6 +182,10 @@ int CObjFormatImporter::Play(const CObjStatementList& list)
         }
         case CObjStatementList::OBJ_MTLLIB: {
             const std::string name = reader.ReadText();
+            // A library read once has given all it has: naming it again changes nothing, and
+            // re-reading it for every naming would multiply a small file's cost.
+            if (!m_librariesRead.insert(name).second)
+                break;
             if (C3DDataSource* library = m_source->OpenRelative(name.c_str())) {
                 if (library->IsOpen())
                     ParseMaterialLibrary(library);
@@ -305,6 +309,7 @@ void CObjFormatImporter::DiscardMaterials()
     for (auto& entry : m_materials)
         m_factory->DestroyCommonMaterial(entry.second);
     m_materials.clear();
+    m_librariesRead.clear();
 }
 
 void CObjFormatImporter::ParseMaterialLibrary(C3DDataSource* library)

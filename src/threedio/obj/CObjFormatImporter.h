@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 namespace OrvalisSDK {
@@ -60,6 +61,7 @@ private:
     std::string m_surfaceName;
     std::string m_material;
     std::map<std::string, C3DCommonMaterial*> m_materials;
+    std::set<std::string> m_librariesRead;  // the material libraries this import has named
 };
 
 }  // namespace OrvalisSDK

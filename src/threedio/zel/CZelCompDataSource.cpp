@@ -1,10 +1,10 @@
 #include "threedio/zel/CZelCompDataSource.h"
 
+#include "core/memory/CompressedBlock.h"
 #include "threedio/io/LineReading.h"
 
 #include <algorithm>
 #include <climits>
-#include <zlib.h>
 
 namespace OrvalisSDK {
 
@@ -28,25 +28,22 @@ CZelCompDataSource::CZelCompDataSource(CZelFormatImporter* importer, C3DDataSour
         container->Seek(saved);
         return;
     }
-    m_bytes.resize(std::size_t(entry.rawSize));
-    z_stream stream{};
-    if (inflateInit(&stream) == Z_OK) {
-        stream.next_in = stored.data() + 4;
-        stream.avail_in = uInt(entry.storedSize - 4);
-        stream.next_out = reinterpret_cast<Bytef*>(m_bytes.data());
-        stream.avail_out = uInt(entry.rawSize);
-        const int status = inflate(&stream, Z_FINISH);
-        m_open = status == Z_STREAM_END && stream.total_out == entry.rawSize;
-        inflateEnd(&stream);
+    // The inflated copy grows with what the stream produces: a size the entry only claims
+    // costs nothing.
+    try {
+        DecompressBlock(stored, m_bytes, std::size_t(entry.rawSize));
+        m_open = m_bytes.size() == entry.rawSize;
+    } catch (const char*) {
+        m_open = false;
     }
     if (!m_open)
-        std::vector<char>().swap(m_bytes);
+        std::vector<unsigned char>().swap(m_bytes);
     container->Seek(saved);
 }
 
 void CZelCompDataSource::Close()
 {
-    std::vector<char>().swap(m_bytes);
+    std::vector<unsigned char>().swap(m_bytes);
     m_open = false;
 }
 
@@ -66,7 +63,7 @@ std::int32_t CZelCompDataSource::ReadLine(char* buffer, std::int32_t bufferSize)
     if (!IsOpen() || !buffer || bufferSize < 2)
         return -1;
     const std::size_t at = std::size_t(std::min<std::uint64_t>(m_position, m_bytes.size()));
-    CLineWindow window{m_bytes.data(), at, m_bytes.size()};
+    CLineWindow window{reinterpret_cast<const char*>(m_bytes.data()), at, m_bytes.size()};
     const std::int32_t consumed = ReadLineFromWindow(
         window, [](CLineWindow&) { return false; }, buffer, bufferSize);
     m_position = window.pos;
@@ -80,7 +77,7 @@ std::int64_t CZelCompDataSource::Read(void* buffer, std::uint64_t count)
     if (m_position >= m_bytes.size())
         return 0;
     const std::uint64_t n = std::min<std::uint64_t>(count, m_bytes.size() - m_position);
-    std::copy_n(m_bytes.data() + m_position, n, static_cast<char*>(buffer));
+    std::copy_n(m_bytes.data() + m_position, n, static_cast<unsigned char*>(buffer));
     m_position += n;
     return std::int64_t(n);
 }

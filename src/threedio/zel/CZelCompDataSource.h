@@ -29,7 +29,7 @@ public:
 
 private:
     CZelFormatImporter* m_importer;
-    std::vector<char> m_bytes;
+    std::vector<unsigned char> m_bytes;
     bool m_open = false;
     std::uint64_t m_position = 0;
 };

@@ -24,7 +24,7 @@ void CZelDispatcher::EndImport(const C3DTagValueTree* tree)
 {
     C3DTagValueTree* copy = tree ? tree->CloneDeep(true) : nullptr;
     if (copy)
-        m_importer->ParseInfoXml(copy);
+        m_importer->CopyInfoInto(copy);
     m_outer->EndObject(copy);
     if (copy)
         copy->ReleaseTree(copy);

@@ -15,9 +15,12 @@
 #include "threedio/zel/CZelDispatcher.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace OrvalisSDK {
 
@@ -74,6 +77,7 @@ C3DImportResult CZelFormatImporter::Import(C3DDataSource* source, const C3DTagVa
     }
     m_entries.clear();
     m_container = nullptr;
+    m_info = m_objFiles = m_currentObjFile = nullptr;
     return result;
 }
 
@@ -159,9 +163,12 @@ C3DImportResult CZelFormatImporter::ReadContainer()
     if (!objFile)
         return {C3DImportResult::IMPORT_MALFORMED, 0};
 
+    m_info = tree.Get();
+    m_objFiles = objFiles;
     m_receiver->BeginImport();
     unsigned imported = 0;
     for (; objFile; objFile = objFile->FindNextSibling("objfile")) {
+        m_currentObjFile = objFile;
         C3DTagValueTree* fileName = objFile->FindChild("filename");
         if (!fileName)
             continue;
@@ -185,6 +192,7 @@ C3DImportResult CZelFormatImporter::ReadContainer()
         if (objResult.code == C3DImportResult::IMPORT_OK)
             ++imported;
     }
+    m_info = m_objFiles = m_currentObjFile = nullptr;
     tree->GetValue()->Set("type", "EndImport");
     m_receiver->EndImport(tree.Get());
     return {imported > 0 ? C3DImportResult::IMPORT_OK : C3DImportResult::IMPORT_MALFORMED, 0};
@@ -198,6 +206,29 @@ void CZelFormatImporter::ParseInfoXml(C3DTagValueTree* tree)
     C3DTagValueTreeConverter* converter = m_factory->CreateTagValueTreeConverter();
     converter->ReadXml(info.get(), tree);
     m_factory->DestroyTagValueTreeConverter(converter);
+}
+
+void CZelFormatImporter::CopyInfoInto(C3DTagValueTree* tree) const
+{
+    if (!tree || !m_info)
+        return;
+    // Node by node with a list of its own, so a deeply nested description needs no deep stack.
+    std::vector<std::pair<const C3DTagValueTree*, C3DTagValueTree*>> pending{{m_info, tree}};
+    while (!pending.empty()) {
+        const auto [from, to] = pending.back();
+        pending.pop_back();
+        const unsigned count = from->NumChildren();
+        for (unsigned i = 0; i < count; ++i) {
+            const C3DTagValueTree* child = from->ChildAt(i);
+            const char* name = child->GetValue()->GetName();
+            if (from == m_objFiles && child != m_currentObjFile && name && std::strcmp(name, "objfile") == 0)
+                continue;
+            C3DTagValueTree* copy = child->Clone();
+            to->AddChild(copy);
+            if (child->NumChildren() > 0)
+                pending.emplace_back(child, copy);
+        }
+    }
 }
 
 C3DDataSource* CZelFormatImporter::OpenEntry(const char* name)

@@ -37,6 +37,10 @@ public:
 
     // Reads "info.xml" into tree; nothing when the container has none.
     void ParseInfoXml(C3DTagValueTree* tree);
+    // Appends to tree a copy of "info.xml" as this import read it once, its "objfiles" holding
+    // only the "objfile" of the OBJ file being imported: each object carries the description
+    // and its own entry, so a container's cost grows with its entries, not their square.
+    void CopyInfoInto(C3DTagValueTree* tree) const;
     // A source over the entry of that name (inflated when compressed), or null when there is none.
     C3DDataSource* OpenEntry(const char* name);
     C3DDataSource* Container() const { return m_container; }
@@ -58,6 +62,9 @@ private:
     C3DDataSource* m_container = nullptr;
     C3DImagePool* m_pool = nullptr;
     std::map<std::string, CEntry> m_entries;
+    const C3DTagValueTree* m_info = nullptr;            // "info.xml", read once per import
+    const C3DTagValueTree* m_objFiles = nullptr;        // its "objfiles"
+    const C3DTagValueTree* m_currentObjFile = nullptr;  // the "objfile" being imported
     std::string m_frontMaterial;
     std::string m_backMaterial;
 };

@@ -84,6 +84,27 @@ TEST(CompressedBlock, LengthFieldIsNotTrusted)
     }
 }
 
+TEST(CompressedBlock, OverstatedLengthCostsOnlyWhatTheStreamProduces)
+{
+    // A block of a few hundred bytes that claims 256 MB, read under a bound that would allow
+    // it: the output grows with the inflated bytes, it is never sized to the claim.
+    const Bytes input = MixedBytes(3000, 4);
+    Bytes block, out;
+    CompressBlock(input, block);
+    block[0] = 0x10;
+    block[1] = block[2] = block[3] = 0;
+    DecompressBlock(block, out, std::size_t(1) << 30);
+    EXPECT_EQ(out, input);
+    EXPECT_LT(out.capacity(), std::size_t(1) << 20);
+
+    // A stream that really inflates far (zeros) still arrives whole.
+    const Bytes zeros(std::size_t(3) << 20, 0);
+    CompressBlock(zeros, block);
+    block[0] = block[1] = block[2] = block[3] = 0;
+    DecompressBlock(block, out, zeros.size());
+    EXPECT_EQ(out, zeros);
+}
+
 TEST(CompressedBlock, DamagedBlocksThrow)
 {
     const Bytes input = MixedBytes(20000, 3);

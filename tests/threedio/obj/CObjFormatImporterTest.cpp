@@ -208,6 +208,65 @@ TEST_F(ObjTest, NamedFilesStayInsideTheModelFolder)
     factory->DestroyImagePool(pool);
 }
 
+// The model's text, whose named files all read as one library; counts how often one is opened.
+class LibraryCountingSource : public C3DDataSource {
+public:
+    LibraryCountingSource(C3DImportFactory& factory, const std::string& text, const std::string& library)
+        : m_factory(factory),
+          m_text(factory.CreateStringBufferSource(text.data(), text.size())),
+          m_library(library)
+    {}
+    ~LibraryCountingSource() override { m_factory.DestroyStringBufferSource(m_text); }
+    const char* GetPath() const override { return nullptr; }
+    void Close() override { m_text->Close(); }
+    C3DDataSource* OpenRelative(const char*) override
+    {
+        ++opened;
+        return m_factory.CreateStringBufferSource(m_library.data(), m_library.size());
+    }
+    void ReleaseRelative(C3DDataSource* source) override
+    {
+        m_factory.DestroyStringBufferSource(static_cast<C3DStringBufferSource*>(source));
+    }
+    bool IsOpen() const override { return m_text->IsOpen(); }
+    std::uint64_t Size() const override { return m_text->Size(); }
+    bool Seek(std::uint64_t offset) override { return m_text->Seek(offset); }
+    std::uint64_t Tell() const override { return m_text->Tell(); }
+    std::int32_t ReadLine(char* buffer, std::int32_t size) override { return m_text->ReadLine(buffer, size); }
+    std::int64_t Read(void* buffer, std::uint64_t count) override { return m_text->Read(buffer, count); }
+
+    int opened = 0;
+
+private:
+    C3DImportFactory& m_factory;
+    C3DStringBufferSource* m_text;
+    std::string m_library;
+};
+
+TEST_F(ObjTest, EachMaterialLibraryIsReadOncePerImport)
+{
+    // Thousands of statements naming two libraries read each once; the materials are those
+    // of one reading.
+    std::string text = kSquare;
+    for (int i = 0; i < 5000; ++i)
+        text += i % 2 ? "mtllib lib.mtl\n" : "mtllib other.mtl\n";
+    text += "usemtl a\nf 1 2 3\n";
+    LibraryCountingSource source(*factory, text, "newmtl a\nKd 1 0 0\nnewmtl b\n");
+    const Imported imported = Run(&source, nullptr);
+    EXPECT_EQ(imported.result.code, 0);
+    EXPECT_EQ(source.opened, 2);
+    EXPECT_NE(imported.trace.find("EO(defaultObj) M(a) M(b) EI"), std::string::npos) << imported.trace;
+    // The next import of the same importer reads them again.
+    CObjFormatImporter importer(factory.get());
+    RecordingDispatcher first, second;
+    LibraryCountingSource once(*factory, "mtllib lib.mtl\nmtllib lib.mtl\n", "newmtl c\n");
+    LibraryCountingSource again(*factory, "mtllib lib.mtl\n", "newmtl c\n");
+    importer.Import(&once, nullptr, &first, nullptr, nullptr);
+    importer.Import(&again, nullptr, &second, nullptr, nullptr);
+    EXPECT_EQ(once.opened + again.opened, 2);
+    EXPECT_NE(second.trace.find("M(c)"), std::string::npos) << second.trace;
+}
+
 class ProgressRecorder : public C3DProgressDispatcher {
 public:
     void Begin() override { calls += "B"; }

@@ -66,10 +66,42 @@ TEST_F(ZelTest, EachListedObjFileBecomesOneObject)
     EXPECT_EQ(TreeText(receiver.surfaceTrees[2], "printed_back"), "1");
     EXPECT_EQ(TreeText(receiver.surfaceTrees[2], "printed_front"), "");
     EXPECT_EQ(TreeText(receiver.surfaceTrees[2], "print_area_id"), "print_area1");
-    // Each object's end carries the OBJ importer's end tree and the description.
+    // Each object's end carries the OBJ importer's end tree and the description with its own entry.
     ASSERT_EQ(receiver.objectTrees.size(), 2u);
     EXPECT_EQ(TreeText(receiver.objectTrees[1], "type"), "EndImport");
-    EXPECT_EQ(TreeText(receiver.objectTrees[1], "filename"), "a.obj");
+    EXPECT_EQ(TreeText(receiver.objectTrees[1], "filename"), "b.obj");
+    EXPECT_EQ(TreeText(receiver.objectTrees[1], "frontmaterial"), "front");
+}
+
+TEST_F(ZelTest, EachObjectCarriesTheDescriptionWithItsOwnEntryOnly)
+{
+    // A description listing a thousand OBJ files: every object's end carries the rest of the
+    // description and its own "objfile", never the whole list again, so the events grow with
+    // the entries and not with their square.
+    const int files = 1000;
+    std::vector<std::string> names;
+    for (int i = 0; i < files; ++i)
+        names.push_back(i % 2 ? "a.obj" : "b.obj");
+    std::string info = Info(names);
+    info.insert(info.find("</info>"), "<note>kept</note>\n");
+    ZelContainerBuilder builder;
+    builder.AddCompressed("info.xml", info);
+    builder.AddPlain("a.obj", "v 0 0 0\n");
+    builder.AddPlain("b.obj", "v 1 0 0\n");
+    RecordingDispatcher receiver;
+    EXPECT_EQ(Import(builder, receiver).code, 0);
+    ASSERT_EQ(receiver.objectTrees.size(), std::size_t(files));
+    for (int i : {0, 1, files - 1}) {
+        SCOPED_TRACE(i);
+        const C3DTagValueTree* list = receiver.objectTrees[i]->FindDeep("objfiles");
+        ASSERT_NE(list, nullptr);
+        const C3DTagValueTree* entry = list->FindChild("objfile");
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->FindNextSibling("objfile"), nullptr);
+        EXPECT_EQ(TreeText(entry, "filename"), names[i]);
+        EXPECT_EQ(TreeText(receiver.objectTrees[i], "note"), "kept");
+        EXPECT_EQ(TreeText(receiver.objectTrees[i], "type"), "EndImport");
+    }
 }
 
 TEST_F(ZelTest, BrokenContainersGiveResultThreeWithoutEvents)

@@ -1,0 +1,40 @@
+// An OBJ file loaded as the render tool loads it, from the file to the scene: the input is the
+// OBJ text, then (after a zero byte) the library "a.mtl", then (after another) the bytes of the
+// textures "t.png" and "t.jpg".
+#include "FuzzSupport.h"
+#include "sceneio/EnvironmentPackageSupport.h"
+
+using namespace OrvalisSDK;
+using namespace OrvalisSDK::FuzzSupport;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::vector<std::string> parts = SplitInput(data, size, 3);
+    parts.resize(3);
+    LoadModelFiles({{"model.obj", parts[0]}, {"a.mtl", parts[1]}, {"t.png", parts[2]}, {"t.jpg", parts[2]}});
+    return 0;
+}
+
+void QuenFuzzSeeds(SeedSet& seeds)
+{
+    using namespace EnvironmentPackageTest;
+    const std::string square =
+        "mtllib a.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 1\nvn 0 0 1\n"
+        "g side\nusemtl red\nf 1/1/1 2/2/1 3/1/1 4/2/1\no lid\nusemtl wood\nf -1 -2 -3\n";
+    const std::string library = "newmtl red\nKd 1 0 0\nNs 50\nd 0.5\nillum 2\nmap_Kd t.png\n"
+                                "newmtl wood\nKd 1 1 1\nmap_Kd -s 1 1 1 t.jpg\n";
+    const Bytes png = SolidPng(8, 4, 200, 100, 50);
+    const Bytes jpeg = SolidJpeg(8, 8, 20, 100, 50);
+    seeds.Add("png", square + '\0' + library + '\0' + std::string(png.begin(), png.end()));
+    seeds.Add("jpeg", square + '\0' + library + '\0' + std::string(jpeg.begin(), jpeg.end()));
+    // Many statements naming one library, and many small groups.
+    std::string named = square;
+    for (int i = 0; i < 2000; ++i)
+        named += "mtllib a.mtl\n";
+    seeds.Add("many-libraries", named + '\0' + library);
+    std::string groups = "mtllib a.mtl\n";
+    for (int i = 0; i < 500; ++i)
+        groups += "g g" + std::to_string(i) + "\nusemtl " + (i % 2 ? "red" : "wood") +
+                  "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf -3 -2 -1\n";
+    seeds.Add("many-groups", groups + '\0' + library);
+}

@@ -1,0 +1,23 @@
+// A COLLADA package loaded as the render tool loads it, from the file to the scene: the input
+// is the .zae file; its manifest, documents and textures are unpacked by the importer.
+#define QUEN_DAE_FILE_FUZZ_PACKAGE
+#include "fuzz_dae_file.cpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    LoadModelFiles({{"model.zae", std::string(reinterpret_cast<const char*>(data), size)}});
+    return 0;
+}
+
+void QuenFuzzSeeds(SeedSet& seeds)
+{
+    using namespace EnvironmentPackageTest;
+    const Bytes png = SolidPng(8, 4, 200, 100, 50);
+    const std::string manifest = "<dae_root>doc.dae</dae_root>";
+    seeds.Add("textured", ZipBytes({{"manifest.xml", manifest},
+                                    {"doc.dae", TexturedDocument("t.png")},
+                                    {"t.png", std::string(png.begin(), png.end())}}));
+    seeds.Add("no-manifest", ZipBytes({{"doc.dae", SceneioTest::SharedLevelsDocument(3, 4)}}));
+    seeds.Add("shared-levels",
+              ZipBytes({{"manifest.xml", manifest}, {"doc.dae", SceneioTest::SharedLevelsDocument(12, 4)}}));
+}

@@ -1,0 +1,54 @@
+// A Zel container loaded as the render tool loads it, from the file to the scene: the input is
+// the container; its OBJ, MTL, image and "info.xml" entries are read from it, plain or inflated.
+#include "FuzzSupport.h"
+#include "sceneio/EnvironmentPackageSupport.h"
+#include "threedio/zel/ZelContainerBuilder.h"
+
+using namespace OrvalisSDK;
+using namespace OrvalisSDK::FuzzSupport;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    LoadModelFiles({{"model.zel", std::string(reinterpret_cast<const char*>(data), size)}});
+    return 0;
+}
+
+void QuenFuzzSeeds(SeedSet& seeds)
+{
+    using namespace EnvironmentPackageTest;
+    const std::string area = "<printable_area>\n<frontmaterial>front</frontmaterial>\n</printable_area>\n";
+    const std::string obj =
+        "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nusemtl front\nf 1/1 2/2 3/1\n";
+    const std::string mtl = "newmtl front\nKd 1 0 0\nmap_Kd t.png\n";
+    const Bytes png = SolidPng(8, 4, 200, 100, 50);
+    const auto info = [&](int files) {
+        std::string xml = "<info>\n<objfiles>\n";
+        for (int i = 0; i < files; ++i)
+            xml += "<objfile>\n<filename>" + std::string(i % 2 ? "b.obj" : "a.obj") + "</filename>\n" +
+                   (i == 0 ? area : "") + "</objfile>\n";
+        return xml + "</objfiles>\n</info>\n";
+    };
+    ThreedioTest::ZelContainerBuilder plain;
+    plain.AddPlain("info.xml", info(2));
+    plain.AddPlain("a.obj", obj);
+    plain.AddPlain("b.obj", obj + "f 3 2 1\n", 2);
+    plain.AddPlain("m.mtl", mtl, 2);
+    plain.AddPlain("t.png", std::string(png.begin(), png.end()));
+    seeds.Add("plain", plain.Build());
+    ThreedioTest::ZelContainerBuilder packed;
+    packed.AddCompressed("info.xml", info(2));
+    packed.AddCompressed("a.obj", obj);
+    packed.AddCompressed("b.obj", obj);
+    packed.AddCompressed("m.mtl", mtl);
+    packed.AddCompressed("t.png", std::string(png.begin(), png.end()));
+    seeds.Add("compressed", packed.Build());
+    // Many entries in the description: each object's cost must not grow with their number.
+    // (Kept to a number whose scene building stays well inside the time limit under the
+    // sanitizers; the fuzzer grows it within the input size bound.)
+    ThreedioTest::ZelContainerBuilder many;
+    many.AddPlain("info.xml", info(64));
+    many.AddPlain("a.obj", obj);
+    many.AddPlain("b.obj", "v 0 0 1\nv 1 0 1\nv 0 1 1\nf 1 2 3\n");
+    many.AddPlain("m.mtl", mtl);
+    seeds.Add("many-entries", many.Build());
+}
