@@ -154,8 +154,7 @@ void CMirrorShader::Render(int& result, int pass, CRenderBucket* bucket, CRender
     manager->BeginTextureTracking();
     CTextureBase* texture = m_captured ? manager->FindTexture(this, CAPTURE_TEXTURE) : nullptr;
     if (texture != nullptr) {
-        if (support->MULTITEXTURE)
-            support->glActiveTexture(GL_TEXTURE0);
+        manager->ActivateTextureUnit(0);
         glEnable(GL_TEXTURE_2D);
         texture->Bind();
     }

@@ -10,6 +10,8 @@
 #include "render/gl/ShaderGPUResources.h"
 #include "render/gl/TextureHelpers.h"
 
+#include <cstdint>
+
 namespace OrvalisSDK {
 
 CSkyBoxShader::CSkyBoxShader()
@@ -46,8 +48,11 @@ bool CSkyBoxShader::UsesVertexAttributes()
 
 unsigned CSkyBoxShader::FaceSizeLimit(float maxResolution, int maxTextureSize)
 {
-    // Compared unsigned: a negative setting counts as very large.
-    unsigned limit = static_cast<unsigned>(static_cast<int>(maxResolution));
+    // Truncated to an int and compared unsigned: a negative setting counts as very large. A
+    // setting no int holds (not a number, infinite, beyond the int range) is the truncation's
+    // "indefinite" value 0x80000000, very large too, rather than a cast without a defined result.
+    const bool fits = maxResolution >= -2147483648.0F && maxResolution < 2147483648.0F;
+    unsigned limit = fits ? static_cast<unsigned>(static_cast<std::int32_t>(maxResolution)) : 0x80000000U;
     if (limit < 512)
         limit = 512;
     if (maxTextureSize > 0 && limit > static_cast<unsigned>(maxTextureSize))

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+#include <GL/glext.h>
+
 #include <cstdlib>
 
 #include "EngineTestSupport.h"
 #include "render/gl/CRenderSupport.h"
+#include "render/targets/CRenderOffscreen.h"
 
 namespace OrvalisSDK {
 namespace {
@@ -124,6 +128,72 @@ TEST(DepthPeelFrames, MultisampledTilesGiveTheSamePicture)
     const uint32_t points[][2] = {{24, 24}, {30, 18}, {18, 30}, {2, 2}, {45, 45}, {12, 12}, {36, 36}};
     for (const auto& p : points)
         ExpectNear(PixelAt(*plain, p[0], p[1]), PixelAt(*tiled, p[0], p[1]), 3);
+}
+
+// The driver's framebuffer check, answering "incomplete" for the peel's depth framebuffers (a
+// rectangle texture that is not RGB as colour, a renderbuffer as depth) and the driver's answer
+// for every other one.
+CRenderSupport* g_support = nullptr;
+PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC g_realCheck = nullptr;
+int g_refused = 0;
+GLenum APIENTRY DepthFramebuffersIncomplete(GLenum target)
+{
+    GLint colourType = 0, colour = 0, depthType = 0;
+    g_support->glGetFramebufferAttachmentParameterivEXT(
+        target, GL_COLOR_ATTACHMENT0_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT, &colourType);
+    g_support->glGetFramebufferAttachmentParameterivEXT(target, GL_COLOR_ATTACHMENT0_EXT,
+                                                        GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &colour);
+    g_support->glGetFramebufferAttachmentParameterivEXT(
+        target, GL_DEPTH_ATTACHMENT_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT, &depthType);
+    if (colourType == GL_TEXTURE && depthType == GL_RENDERBUFFER_EXT) {
+        GLint bound = 0, format = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE_ARB, &bound);
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, static_cast<GLuint>(colour));
+        const bool rectangle = glGetError() == GL_NO_ERROR;
+        if (rectangle)
+            glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE_ARB, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, static_cast<GLuint>(bound));
+        if (rectangle && format != GL_RGB8 && format != GL_RGB) {
+            ++g_refused;
+            return GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT;
+        }
+    }
+    return g_realCheck(target);
+}
+
+// Peeling needs every one of its framebuffers: without the depth ones the transparent buckets
+// are drawn in a plain pass into the target (their order then is the one they were gathered in),
+// never into whatever framebuffer happens to be bound.
+TEST(DepthPeelFrames, IncompleteDepthFramebuffersDrawWithoutPeeling)
+{
+    Rig rig(48, 48);
+    ASSERT_EQ(0, rig.InitResult());
+    auto sorted = Render(rig, 0);
+    ASSERT_TRUE(sorted);
+
+    // The peel's resources are made again at the next size change: once at another size, then
+    // back at this one with the depth framebuffers refused.
+    rig.Target().Resize(64, 64);
+    rig.Engine().Resized();
+    ASSERT_TRUE(Render(rig, 0));
+    rig.Target().Resize(48, 48);
+    g_support = rig.Engine().Renderer()->Support().Get();
+    g_realCheck = g_support->glCheckFramebufferStatusEXT;
+    g_refused = 0;
+    g_support->glCheckFramebufferStatusEXT = &DepthFramebuffersIncomplete;
+    rig.Engine().Resized();
+    auto peeled = Render(rig, 1);
+    g_support->glCheckFramebufferStatusEXT = g_realCheck;
+    ASSERT_TRUE(peeled);
+    EXPECT_EQ(2, g_refused);
+    // The opaque background, a square alone, and the overlap in either order of the two.
+    EXPECT_EQ(PixelAt(*sorted, 8, 8), PixelAt(*peeled, 8, 8));
+    EXPECT_EQ(PixelAt(*sorted, 30, 18), PixelAt(*peeled, 30, 18));
+    const Rgb overlap = PixelAt(*peeled, 24, 24);
+    const bool eitherOrder = (std::abs(overlap.r - 64) <= 2 && std::abs(overlap.g - 128) <= 2) ||
+                             (std::abs(overlap.r - 128) <= 2 && std::abs(overlap.g - 64) <= 2);
+    EXPECT_TRUE(eitherOrder) << overlap;
+    EXPECT_NEAR(64, overlap.b, 2) << overlap;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "EngineTestSupport.h"
+#include "render/gl/CRenderSupport.h"
 #include "scene/graph/CMirrorNode.h"
 #include "scene/model/CubeMaker.h"
 
@@ -197,6 +198,24 @@ TEST(MirrorFloorFrames, MultisampledTargetShowsTheSameReflection)
     const Rgb pa = PixelAt(*a, kMirrorSize / 2, line + 3), pb = PixelAt(*b, kMirrorSize / 2, line + 3);
     EXPECT_LE(std::abs(pa.r - pb.r), 3) << pa << " vs " << pb;
     EXPECT_LE(std::abs(pa.g - pb.g), 3) << pa << " vs " << pb;
+}
+
+// The reflection's draw reaches the texture unit through the resource manager: without the
+// driver's unit-switch entry point (all drawing here is on unit 0) the frame is the same.
+TEST(MirrorFloorFrames, ReflectionNeedsNoUnitSwitchEntryPointOnUnitZero)
+{
+    MirrorRig m;
+    auto normal = m.Frame(true, 0.5);
+    ASSERT_TRUE(normal);
+    CRenderSupport& support = *m.rig.Engine().Renderer()->Support();
+    const PFNGLACTIVETEXTUREPROC activeTexture = support.glActiveTexture;
+    support.glActiveTexture = nullptr;
+    auto without = m.Frame(true, 0.5);
+    support.glActiveTexture = activeTexture;
+    ASSERT_TRUE(without);
+    for (uint32_t y = 0; y < kSize; y += 2)
+        for (uint32_t x = 0; x < kSize; x += 2)
+            EXPECT_EQ(PixelAt(*normal, x, y), PixelAt(*without, x, y)) << x << "," << y;
 }
 
 }  // namespace

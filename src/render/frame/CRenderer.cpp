@@ -103,9 +103,10 @@ int32_t CRenderer::Init()
         m_renderSupport.Reset(new CRenderSupport(m_initOptions, m_overrides, m_testResults));
     else
         m_renderSupport->Init(m_initOptions, m_overrides, m_testResults);
-    if (!m_resourceManager)
+    if (!m_resourceManager) {
         m_resourceManager.Reset(new CGLResourceManager(m_renderSupport.Get()));
-    else
+        m_ownsResourceManager = true;
+    } else
         m_resourceManager->SetSupport(m_renderSupport.Get());
     m_depthOnlyShader = CRenderShaderCreators::CreateDepthOnlyShader();
     m_blitShader = CRenderShaderCreators::CreatePassShader(EPassShader::BLIT_TEXTURE);
@@ -603,6 +604,10 @@ int32_t CRenderer::DeleteResources()
               static_cast<CShader*>(m_depthEncodeShader.Get())})
             if (shader != nullptr)
                 m_resourceManager->DeleteOwnerResources(shader);
+    // A manager of the renderer's own (a window target) goes with this context: the buffers,
+    // textures and programs the shaders filed in it are deleted now, while it is current.
+    if (m_ownsResourceManager && m_resourceManager)
+        m_resourceManager->ReleaseAll();
     m_canPeel = false;
     return RENDER_OK;
 }

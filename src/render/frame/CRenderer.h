@@ -206,6 +206,9 @@ private:
     CRenderTarget* m_target = nullptr;
     CPtr<CRenderSupport> m_renderSupport;
     CPtr<CGLResourceManager> m_resourceManager;
+    // Made by Init (no target shared one): nobody else tears it down, so DeleteResources
+    // releases everything filed in it.
+    bool m_ownsResourceManager = false;
     CViewDesc m_view;
     CRenderingOptions m_options;
     CRenderInitOptions m_initOptions;

@@ -116,7 +116,10 @@ void CRenderer::DeletePeelResources()
 
 bool CRenderer::PeelingInUse() const
 {
-    return m_transparentFrame && m_canPeel && m_options.depthPeeling != 0 && m_peelFrameFBO != 0;
+    // Every peel framebuffer, not just the frame's: a peel without its depth framebuffers would
+    // draw into whatever framebuffer is bound.
+    return m_transparentFrame && m_canPeel && m_options.depthPeeling != 0 && m_peelFrameFBO != 0 &&
+           m_peelDepthFBOs[0] != 0 && m_peelDepthFBOs[1] != 0;
 }
 
 void CRenderer::BindRenderFramebuffer(unsigned framebuffer)

@@ -69,6 +69,8 @@ class CRenderPreFrameCmd : public CRenderCommand {
 public:
     CRenderPreFrameCmd(bool transparent, int32_t pass) : m_transparent(transparent), m_pass(pass) {}
     int32_t Execute(CRenderer& renderer) override { return renderer.PreFrame(m_transparent, m_pass); }
+    bool Transparent() const { return m_transparent; }
+    int32_t Pass() const { return m_pass; }
 
 private:
     bool m_transparent;

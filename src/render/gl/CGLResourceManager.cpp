@@ -288,9 +288,7 @@ bool CGLResourceManager::ActivateTextureUnit(int unit)
     const bool unitInRange = unit >= 0 && unit < kMaxTextureUnits && unit < std::max(driverUnits, 1);
     if (!QUEN_ASSERT(unitInRange) || m_support == nullptr)
         return false;
-    if (m_support->glActiveTexture != nullptr)
-        m_support->glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-    m_support->SetCurrentTextureUnit(unit);
+    m_support->SelectTextureUnit(unit);
     return true;
 }
 

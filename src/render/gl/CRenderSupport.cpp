@@ -389,11 +389,16 @@ int32_t CRenderSupport::MaxDerivedTextureSize() const
     return static_cast<int32_t>(std::min(a, b));
 }
 
-void CRenderSupport::DisableTextureUnit(int32_t unit)
+void CRenderSupport::SelectTextureUnit(int32_t unit)
 {
     if (glActiveTexture != nullptr)
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
     m_currentTextureUnit = unit;
+}
+
+void CRenderSupport::DisableTextureUnit(int32_t unit)
+{
+    SelectTextureUnit(unit);
     glDisable(GL_TEXTURE_2D);
     if (TEXTURE_RECT)
         glDisable(GL_TEXTURE_RECTANGLE_ARB);

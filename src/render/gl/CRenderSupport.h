@@ -210,6 +210,9 @@ public:
     int32_t TextureCoordSets() const { return m_textureCoordSets; }
     int32_t CurrentTextureUnit() const { return m_currentTextureUnit; }
     void SetCurrentTextureUnit(int32_t unit) { m_currentTextureUnit = unit; }
+    // Makes unit the active texture unit (through the entry point when the driver has one: a
+    // driver without multitexture has only unit 0) and records it as the current unit.
+    void SelectTextureUnit(int32_t unit);
     // Texturing needs no glEnable on this platform (a quirk of one driver family elsewhere).
     bool NoTextureEnable() const { return false; }
 

@@ -27,12 +27,25 @@ public:
     const CPtr<COverlayShaderBase>& Shader() const { return m_shader; }
     explicit operator bool() const { return static_cast<bool>(m_shader); }
 
-    float* Position() { return m_shader->Position(); }
-    float* Size() { return m_shader->Size(); }
-    void SetPosition(float x, float y) { m_shader->SetPosition(x, y); }
-    CPtr<CRenderOverlaySizer> Sizer() const { return m_shader->GetSizer(); }
+    // An empty handle (no creator was installed) has no position, size or sizer: null and
+    // empty answers, and the setters do nothing.
+    float* Position() { return m_shader ? m_shader->Position() : nullptr; }
+    float* Size() { return m_shader ? m_shader->Size() : nullptr; }
+    void SetPosition(float x, float y)
+    {
+        if (m_shader)
+            m_shader->SetPosition(x, y);
+    }
+    CPtr<CRenderOverlaySizer> Sizer() const
+    {
+        return m_shader ? m_shader->GetSizer() : CPtr<CRenderOverlaySizer>();
+    }
     // Null installs a new default sizer.
-    void SetSizer(const CPtr<CRenderOverlaySizer>& sizer) { m_shader->SetSizer(sizer); }
+    void SetSizer(const CPtr<CRenderOverlaySizer>& sizer)
+    {
+        if (m_shader)
+            m_shader->SetSizer(sizer);
+    }
 
     bool operator==(const CRenderOverlay& other) const { return m_shader.Get() == other.m_shader.Get(); }
     bool operator!=(const CRenderOverlay& other) const { return !(*this == other); }

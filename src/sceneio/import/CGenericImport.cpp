@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <new>
 
 #include "core/reporting/CLogging.h"
 #include "core/system/SystemInformation.h"
@@ -30,6 +31,7 @@
 #include "threedio/values/C3DTagValueTree.h"
 #include "threedio/values/C3DTagValueTreeConverter.h"
 #include "threedio/values/C3DTaggedTypeVariant.h"
+#include "threedio/values/CScopedTagValueTree.h"
 
 namespace OrvalisSDK {
 
@@ -219,9 +221,29 @@ void CGenericImport::Import(std::int32_t& result, const std::wstring& path, Scen
         return;
     }
     m_factory = factory.get();
-    C3DImport* registry = factory->CreateImport();
-    if (resolver)
-        resolver->ClearCache();
+    // What the factory made goes back to it before the factory goes, however the import ends:
+    // a receiver or a worker may throw through the format importer.
+    struct CFactoryObjects {
+        CGenericImport& owner;
+        C3DImport* registry;
+        ~CFactoryObjects() { owner.ReleaseFactoryObjects(registry); }
+    } objects{*this, factory->CreateImport()};
+    try {
+        result = ImportWith(objects.registry, path, target, progress);
+    } catch (const std::bad_alloc&) {
+        result = 1;
+        DropPartialScene(target);
+    } catch (...) {
+        result = 3;
+        DropPartialScene(target);
+    }
+}
+
+std::int32_t CGenericImport::ImportWith(C3DImport* registry, const std::wstring& path,
+                                        SceneImportData& target, CProgressReporter* progress)
+{
+    if (m_resolver)
+        m_resolver->ClearCache();
 
     std::error_code error;
     std::filesystem::path absolute =
@@ -230,50 +252,33 @@ void CGenericImport::Import(std::int32_t& result, const std::wstring& path, Scen
     m_folder = Utf8ToWide(absolute.lexically_normal().parent_path().string());
     m_extension = PathExtension(Utf8ToWide(absolute.filename().string()));
 
-    const auto finish = [&](std::int32_t code) {
-        result = code;
-        ReleaseMaterials();
-        if (m_importTree)
-            factory->DestroyTagValueTree(m_importTree);
-        m_importTree = nullptr;
-        factory->DestroyImagePool(m_imagePool);
-        m_imagePool = nullptr;
-        factory->DestroyTagValueTreeConverter(m_converter);
-        m_converter = nullptr;
-        factory->DestroyImport(registry);
-        m_factory = nullptr;
+    C3DImportFactory* factory = m_factory;
+    const auto destroySource = [factory](C3DFileDataSource* source) {
+        factory->DestroyFileDataSource(source);
     };
-
-    C3DFileDataSource* source = factory->CreateFileDataSource(WideToUtf8(m_filePath).c_str());
-    if (!source || !source->IsOpen()) {
-        factory->DestroyFileDataSource(source);
-        return finish(2);
-    }
+    std::unique_ptr<C3DFileDataSource, decltype(destroySource)> source(
+        factory->CreateFileDataSource(WideToUtf8(m_filePath).c_str()), destroySource);
+    if (!source || !source->IsOpen())
+        return 2;
     const C3DTypeInfo* format = registry ? registry->FindFormat(WideToUtf8(m_extension).c_str()) : nullptr;
-    if (!format) {
-        factory->DestroyFileDataSource(source);
-        return finish(7);
-    }
+    if (!format)
+        return 7;
     m_converter = factory->CreateTagValueTreeConverter();
     m_sceneData = &target;
     m_imagePool = factory->CreateImagePool(m_imageLoader);
-    C3DTagValueTree* options = factory->CreateTagValueTree();
-    registry->GetDefaultOptions(options, format);
+    CScopedTagValueTree options(factory);
+    registry->GetDefaultOptions(options.Get(), format);
     if (C3DTagValueTree* node = options->FindDeep("fullFileName"))
         node->GetValue()->Set("fullFileName", WideToUtf8(m_filePath).c_str());
     CPrivateTempFolder temp;
     if (C3DTagValueTree* node = options->FindDeep("tempFolder")) {
-        if (temp.Path().empty()) {
-            factory->DestroyTagValueTree(options);
-            factory->DestroyFileDataSource(source);
-            return finish(11);
-        }
+        if (temp.Path().empty())
+            return 11;
         node->GetValue()->Set("tempFolder", temp.Path().c_str());
     }
     CProgressAdapter adapter(progress);
-    const C3DImportResult outcome = registry->Import(source, format, options, this, m_imagePool, &adapter);
-    factory->DestroyFileDataSource(source);
-    factory->DestroyTagValueTree(options);
+    const C3DImportResult outcome =
+        registry->Import(source.get(), format, options.Get(), this, m_imagePool, &adapter);
 
     if (outcome.code != C3DImportResult::IMPORT_OK || m_malformed) {
         m_errorLine = outcome.line;
@@ -289,10 +294,39 @@ void CGenericImport::Import(std::int32_t& result, const std::wstring& path, Scen
             code = 3;
         // The half-built scene does not leave a failed import.
         target.m_root = CPtr<CSceneNode>();
-        return finish(code);
+        return code;
     }
     FinishScene();
-    finish(0);
+    return 0;
+}
+
+void CGenericImport::ReleaseFactoryObjects(C3DImport* registry)
+{
+    ReleaseMaterials();
+    m_factory->DestroyTagValueTree(m_importTree);
+    m_importTree = nullptr;
+    m_factory->DestroyImagePool(m_imagePool);
+    m_imagePool = nullptr;
+    m_factory->DestroyTagValueTreeConverter(m_converter);
+    m_converter = nullptr;
+    m_factory->DestroyImport(registry);
+    m_factory = nullptr;
+}
+
+void CGenericImport::DropPartialScene(SceneImportData& target)
+{
+    // Workers still making triangles for the open object are waited for before what they
+    // read goes.
+    m_staged.Clear();
+    m_openSurface = nullptr;
+    m_triangleOpen = false;
+    m_editor.reset();
+    m_model = CModel();
+    m_nodeStack.clear();
+    m_namedNodes.clear();
+    m_shaders.clear();
+    m_pendingGroups.clear();
+    target.m_root = CPtr<CSceneNode>();
 }
 
 void CGenericImport::FinishScene()

@@ -23,6 +23,7 @@ namespace OrvalisSDK {
 
 class C3DCommonMaterial;
 class C3DImagePool;
+class C3DImport;
 class C3DImportFactory;
 class C3DTagValueTree;
 class C3DTagValueTreeConverter;
@@ -94,6 +95,14 @@ private:
     void CreatePendingGroups();
     void FinishScene();
     void ReleaseMaterials();
+    // The import once the factory is there: its outcome; may throw what the receiver or a
+    // worker threw.
+    std::int32_t ImportWith(C3DImport* registry, const std::wstring& path, SceneImportData& target,
+                            CProgressReporter* progress);
+    // Gives everything the import made through the factory back to it, the registry last.
+    void ReleaseFactoryObjects(C3DImport* registry);
+    // Drops what a failed import had built, after its workers have stopped.
+    void DropPartialScene(SceneImportData& target);
     // The surface that triangles and surface events go to, or null; looked up once per
     // surface (the lookup marks the surface modified in the editor, which is not free).
     CSurface* OpenSurface();

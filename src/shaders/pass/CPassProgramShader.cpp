@@ -111,7 +111,8 @@ void CPassProgramShader::DrawTextured(CRenderer& renderer, CRenderBucket* bucket
         glDisable(GL_CULL_FACE);
     }
     const bool enableTarget = !support->NoTextureEnable() && texture != nullptr;
-    support->glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    // The pass unit is the driver's last, beyond the units the manager's tables keep.
+    support->SelectTextureUnit(unit);
     if (enableTarget)
         glEnable(texture->Target());
     manager->BeginTextureTracking();

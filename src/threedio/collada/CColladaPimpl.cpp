@@ -183,7 +183,9 @@ int CColladaPimpl::ImportDocument()
                                   : ImportSceneNode(start, importMatrix, importMatrix.Determinant() < 0.0, 0);
         m_dispatcher->EndImport(m_endTree);
         m_walkProgress.reset();
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
+        // Whatever the receiver or the reader threw, the unpacked files still go.
+        m_walkProgress.reset();
         result = C3DImportResult::IMPORT_MALFORMED;
     }
     CleanUp();

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -53,13 +54,37 @@ ReporterRef Reporter(JNIEnv* env, jobject self, const char* field)
     return ReporterRef();
 }
 
-// Takes the handle out of the field and, when it is of that kind, out of the table; the
-// object goes when its last reference does, which may be the caller's.
+// Reading a handle field and writing it are one step under this lock: two host threads
+// replacing one canvas's object each take out exactly what the other put in, so no object is
+// left behind unnamed.
+std::mutex& HandleFieldLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// Writes handle into the field and takes what the field held out of the table when it is of
+// that kind; the object goes when its last reference does, which may be the caller's. A field
+// that cannot be written keeps its handle, and the new one leaves the table.
+std::shared_ptr<void> ReplaceHandle(JNIEnv* env, jobject self, const char* field, EHandleKind kind,
+                                    int32_t handle)
+{
+    int32_t previous = 0;
+    {
+        std::lock_guard<std::mutex> lock(HandleFieldLock());
+        previous = GetIntField(env, self, field);
+        if (!SetIntField(env, self, field, handle)) {
+            if (handle != 0)
+                NativeHandleTable::Instance().Remove(handle);
+            return nullptr;
+        }
+    }
+    return previous != 0 ? NativeHandleTable::Instance().Remove(previous, kind) : nullptr;
+}
+
 std::shared_ptr<void> TakeHandle(JNIEnv* env, jobject self, const char* field, EHandleKind kind)
 {
-    const int32_t handle = GetIntField(env, self, field);
-    SetIntField(env, self, field, 0);
-    return handle != 0 ? NativeHandleTable::Instance().Remove(handle, kind) : nullptr;
+    return ReplaceHandle(env, self, field, kind, 0);
 }
 
 // Runs call with the engine under the engine's state lock; nothing without an engine.
@@ -102,6 +127,9 @@ JNIEXPORT void JNICALL Java_ViewEngineCanvas_NativeAttachGL(JNIEnv* env, jobject
         // An earlier engine of this canvas goes first, so two engines never draw into one
         // window; before the surface lock, since its shut-down may wait for a load to end.
         TakeHandle(env, self, kEngineField, HK_ENGINE).reset();
+        // An engine another thread attached meanwhile is displaced by this one; it shuts down
+        // after the surface lock is given back, for the same reason.
+        std::shared_ptr<void> displaced;
         LockDrawingSurface surface(env, self);
         if (!surface.Locked())
             return;
@@ -115,9 +143,8 @@ JNIEXPORT void JNICALL Java_ViewEngineCanvas_NativeAttachGL(JNIEnv* env, jobject
             return;  // the engine reported its failed GL start-up: the canvas stays detached
         if (StateLocked<ViewerHUD> hud = engine->GetHUD())
             hud->SetShowHUD(false);
-        const int32_t handle = NativeHandleTable::Instance().Register(HK_ENGINE, engine);
-        if (!SetIntField(env, self, kEngineField, handle))
-            NativeHandleTable::Instance().Remove(handle);
+        displaced = ReplaceHandle(env, self, kEngineField, HK_ENGINE,
+                                  NativeHandleTable::Instance().Register(HK_ENGINE, engine));
     } catch (...) {}
 }
 
@@ -393,11 +420,8 @@ JNIEXPORT void JNICALL Java_ViewEngineCanvas_NativeAttachReporters(JNIEnv* env, 
     try {
         NativeHandleTable& table = NativeHandleTable::Instance();
         for (const char* field : {kEnvironmentReporterField, kModelReporterField}) {
-            TakeHandle(env, self, field, HK_REPORTER);
             auto entry = std::make_shared<ReporterRef>(new BasicProgressReporter());
-            const int32_t handle = table.Register(HK_REPORTER, entry);
-            if (!SetIntField(env, self, field, handle))
-                table.Remove(handle);
+            ReplaceHandle(env, self, field, HK_REPORTER, table.Register(HK_REPORTER, entry));
         }
     } catch (...) {}
 }

@@ -16,6 +16,9 @@ ViewerHUD::~ViewerHUD()
 
 void ViewerHUD::SetRenderEngine(CRenderEngine* engine)
 {
+    // The widgets of the panel being replaced take their overlays out of the old layer as they
+    // go: it outlives them.
+    const std::unique_ptr<EngineOverlayLayer> previous = std::move(m_engineLayer);
     m_engineLayer.reset(new EngineOverlayLayer(engine));
     m_impl->SetRenderEngine(engine != nullptr ? m_engineLayer.get() : nullptr);
 }

@@ -5,6 +5,7 @@
 #include "render/overlays/CAspectOverlaySizer.h"
 #include "render/overlays/CDefaultOverlaySizer.h"
 #include "render/overlays/COverlayArrayProxy.h"
+#include "render/overlays/CRenderOverlay.h"
 
 #include <memory>
 
@@ -100,6 +101,20 @@ TEST(OverlaySizers, OverlayQuadIsSixVerticesFacingTheViewer)
     const float* first = bucket->VertexAt(0);
     EXPECT_EQ(1.0f, first[CRenderBucket::POSITION_OFFSET + 1]);
     EXPECT_EQ(0.0f, first[1]);
+}
+
+// Without an overlay creator the create functions hand out empty overlays; placing one is
+// harmless and answers nothing.
+TEST(OverlaySizers, EmptyOverlayAnswersNothingAndIgnoresSetters)
+{
+    CRenderOverlay empty = CreateColourOverlay(Colour(1.0f, 0.0f, 0.0f, 1.0f, 0), 0, 0, 1, 1, 1);
+    ASSERT_FALSE(empty);
+    EXPECT_EQ(nullptr, empty.Position());
+    EXPECT_EQ(nullptr, empty.Size());
+    empty.SetPosition(0.5f, 0.5f);
+    empty.SetSizer(CPtr<CRenderOverlaySizer>(new CDefaultOverlaySizer));
+    EXPECT_FALSE(empty.Sizer());
+    EXPECT_EQ(empty, CRenderOverlay());
 }
 
 }  // namespace

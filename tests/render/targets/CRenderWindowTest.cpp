@@ -8,7 +8,13 @@
 
 #include "RenderTestSupport.h"
 #include "platform/GLContextHelper.h"
+#include "render/frame/CRenderer.h"
+#include "render/gl/CGLResourceManager.h"
+#include "render/gl/CRenderInitOptions.h"
 #include "render/gl/CRenderSupport.h"
+#include "render/gl/CRenderTestResults.h"
+#include "render/gl/CTexture.h"
+#include "scene/shading/CGfxOverrides.h"
 #include "support/XvfbServer.h"
 
 namespace OrvalisSDK {
@@ -106,6 +112,39 @@ TEST_F(RenderWindowOnXvfb, NoContextResults)
     EXPECT_EQ(RENDER_NO_PIXEL_FORMAT, gone.Attach());
     EXPECT_FALSE(gone.IsValid());
     EXPECT_EQ(0, gone.NumSamples());
+}
+
+// On a window target the renderer files into a manager of its own; its teardown deletes what
+// the shaders filed there while the window's context is current, and the manager ends empty.
+TEST_F(RenderWindowOnXvfb, RendererTeardownReleasesItsOwnManager)
+{
+    CRenderWindow target(CNativeWindowDesc(m_server.CreateWindow(32, 32), m_server.DisplayName()), 0);
+    ASSERT_EQ(RENDER_OK, target.Attach());
+    LogRecorder log;
+    {
+        CRenderer renderer{CRenderInitOptions(), CGfxOverrides(), CRenderTestResults(),
+                           CPtr<CRenderSupport>(), CPtr<CGLResourceManager>()};
+        renderer.SetRenderTarget(&target);
+        ASSERT_EQ(RENDER_OK, renderer.Init());
+        CGLResourceManager& manager = *renderer.ResourceManager();
+        static const char owner = 0;
+        const CShader* shader = reinterpret_cast<const CShader*>(&owner);
+        CTexture* texture = new CTexture(&manager, 2, 2, 4, shader, 1, CDirtyStamp(), 0);
+        texture->Bind();
+        const GLuint name = texture->Id();
+        ASSERT_TRUE(glIsTexture(name));
+        CPtr<CVertexBufferObject> buffer = manager.AcquireBuffer();
+        manager.ReleaseBuffer(buffer);
+        buffer = CPtr<CVertexBufferObject>();
+        ASSERT_EQ(1u, manager.TextureOwnerCount());
+
+        EXPECT_EQ(RENDER_OK, renderer.DeleteResources());
+        EXPECT_EQ(0u, manager.TextureOwnerCount());
+        EXPECT_EQ(0u, manager.FreeBufferCount());
+        ASSERT_EQ(RENDER_OK, target.Activate());
+        EXPECT_FALSE(glIsTexture(name));
+    }
+    EXPECT_TRUE(log.assertions.empty()) << log.assertions.front();
 }
 
 // Delegation to a context the embedding code owns.

@@ -373,5 +373,32 @@ TEST_F(PassShaderDraw, BlitOfAnOddSourceCountsOnlyTexelsInside)
         }
 }
 
+// The pass switches texture units through the manager: the support knows the active unit (a
+// texture uploaded in the pass records the unit it was drawn on), and a driver without the
+// multitexture entry point draws on unit 0 without calling it.
+TEST_F(PassShaderDraw, TextureUnitSwitchIsRecordedAndNeedsNoEntryPointOnUnitZero)
+{
+    CRenderPassShader& blit = Shader(EPassShader::BLIT_TEXTURE);
+    Frame out(*m_renderer, 4, 4, false);
+    std::unique_ptr<CTextureBase> fresh(m_renderer->MakeRectTexture(4, 4, 4, false));
+    blit.SetSource(fresh.get(), 2, 0, 0, 0, 4, 4);
+    Support().SetCurrentTextureUnit(0);
+    out.Bind();
+    Draw(blit, 0.0f);
+    EXPECT_EQ(2u, fresh->Unit());
+    EXPECT_EQ(2, Support().CurrentTextureUnit());
+
+    const PFNGLACTIVETEXTUREPROC activeTexture = Support().glActiveTexture;
+    Support().glActiveTexture(GL_TEXTURE0);
+    Support().glActiveTexture = nullptr;
+    Frame source(*m_renderer, 4, 4, false);
+    source.Fill(Bytes(64, 200));
+    blit.SetSource(source.texture.get(), 0, 0, 0, 0, 4, 4);
+    out.Bind();
+    Draw(blit, 0.0f);
+    Support().glActiveTexture = activeTexture;
+    EXPECT_EQ(200, out.Read()[0]);
+}
+
 }  // namespace
 }  // namespace OrvalisSDK

@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "render/frame/CRenderEngine.h"
@@ -127,6 +129,91 @@ TEST(ViewEngineModelSetup, OrbitCameraMirrorFloorAndColourBackdrop)
     EXPECT_DOUBLE_EQ(0.0, options.reflectionOpacity);
     EXPECT_EQ(impl.RollingBall().Get(), engine->GetSceneController().Get());
     EXPECT_TRUE(impl.BackdropOn());  // no kind, no environment: the backdrop stays
+}
+
+// The panel's buttons after a load: zoom in and out move the current controller as a zoom of
+// +-480 does, reset brings back the reset view whatever navigation came before, and other ids do
+// nothing; none of them touches the mirror floor, while every mouse operation re-tests it.
+TEST(ViewEngineModelSetup, PanelButtonsAndTheMirrorToggleAfterALoad)
+{
+    ModelFile file(
+        "<reflectionSettings><reflectiveTableEnabled>1</reflectiveTableEnabled></reflectionSettings>");
+    struct Engine {
+        std::unique_ptr<ViewEngine> engine = NoWindowEngine();
+        explicit Engine(const char* path)
+        {
+            engine->Resized(320, 240);
+            std::wstring name;
+            EXPECT_TRUE(engine->LoadModelFromDisk(path, name));
+        }
+        ViewEngineImpl& Impl() { return engine->Impl(); }
+        CViewDesc View() { return engine->GetSceneController()->CopyView(); }
+        void Button(int id)
+        {
+            ViewEngine::StateLock lock = engine->LockState();
+            Impl().OnHudButton(id, nullptr);
+        }
+        void Zoom(float delta) { engine->GetSceneController()->Zoom(delta); }
+    };
+    auto expectSameView = [](const CViewDesc& a, const CViewDesc& b, const char* what) {
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(a.Eye()[k], b.Eye()[k], 1e-4F) << what << " eye " << k;
+            EXPECT_NEAR(a.Direction()[k], b.Direction()[k], 1e-5F) << what << " direction " << k;
+        }
+    };
+
+    // Each button against the controller steered by hand on a twin engine.
+    const struct {
+        int id;
+        float zoom;  // what the hand-steered twin is given (0: nothing)
+    } buttons[] = {{5, 480.0F}, {6, -480.0F}, {3, 0.0F}, {7, 0.0F}, {-1, 0.0F}};
+    for (const auto& b : buttons) {
+        Engine pressed(file.Path()), steered(file.Path());
+        const CViewDesc before = pressed.View();
+        pressed.Button(b.id);
+        if (b.zoom != 0.0F)
+            steered.Zoom(b.zoom);
+        expectSameView(pressed.View(), steered.View(), "button");
+        float moved = 0.0F;
+        for (int k = 0; k < 3; ++k)
+            moved += std::fabs(pressed.View().Eye()[k] - before.Eye()[k]);
+        EXPECT_EQ(b.zoom != 0.0F, moved > 1e-4F) << b.id;
+    }
+
+    // Reset: the same view after a reset, navigated before or not.
+    Engine plain(file.Path()), navigated(file.Path());
+    navigated.Zoom(3000.0F);
+    navigated.engine->MouseButtonDown(0.5F, 0.5F, 1, 0);
+    navigated.engine->MouseDelta(0.2F, 0.1F, 0.7F, 0.6F);
+    navigated.engine->MouseButtonUp(1);
+    plain.Button(0);
+    navigated.Button(0);
+    expectSameView(plain.View(), navigated.View(), "reset");
+
+    // The floor is on after the load (the eye looks at it from above); an eye put below it by
+    // the controller alone is not noticed by a button, and is by the next mouse operation.
+    Engine engine(file.Path());
+    ASSERT_NEAR(-1.0F, engine.Impl().Mirror()->Height(), 1e-4F);
+    EXPECT_TRUE(engine.Impl().MirrorToggle()->IsOn());
+    {
+        StateLocked<CSceneController> controller = engine.engine->GetSceneController();
+        CViewDesc below = controller->CopyView();
+        below.SetEye(CVector3(0.0F, -30.0F, 1.0F));
+        controller->SetState(controller->Root(), below);
+    }
+    engine.Button(5);
+    EXPECT_TRUE(engine.Impl().MirrorToggle()->IsOn());
+    engine.engine->MouseWheelDelta(0.0F);
+    EXPECT_FALSE(engine.Impl().MirrorToggle()->IsOn());
+
+    // A later file without the floor leaves the toggle as the visibility test finds it.
+    ModelFile plainFile("");
+    std::wstring name;
+    ASSERT_TRUE(engine.engine->LoadModelFromDisk(plainFile.Path(), name));
+    CRenderingOptions options;
+    engine.Impl().RenderEngine()->GetRenderingOptions(options);
+    EXPECT_DOUBLE_EQ(0.0, options.reflectionOpacity);
+    EXPECT_TRUE(engine.Impl().MirrorToggle()->IsOn());
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // without an engine, and how they treat the host's handles.
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "FakeJniEnv.h"
 #include "jni/ViewEngineCanvasExports.h"
 #include "viewer/jni/NativeHandleTable.h"
@@ -114,4 +117,27 @@ TEST(ViewEngineCanvasJNI, ReportersAreIssuedReplacedAndAnswerTheHost)
     NativeHandleTable::Instance().Remove(fields[kModelReporter]);
     NativeHandleTable::Instance().Remove(fields[kEnvironmentReporter]);
     EXPECT_EQ(Java_ViewEngineCanvas_NativeGetModelLoadProgress(env, self), -1.0);
+}
+
+// Host threads attaching reporters to one canvas at once: each field ends with one reporter,
+// and every reporter it held before is out of the table.
+TEST(ViewEngineCanvasJNIThreads, ConcurrentReporterAttachesLeaveOnePair)
+{
+    FakeJniEnv fake;
+    jobject self = Canvas(fake, 0);
+    const size_t before = NativeHandleTable::Instance().Size();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 500; ++i)
+                Java_ViewEngineCanvas_NativeAttachReporters(fake.Env(), self);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    auto& fields = FakeJniEnv::Value(self).intFields;
+    EXPECT_EQ(NativeHandleTable::Instance().Size(), before + 2);
+    EXPECT_TRUE(NativeHandleTable::Instance().Lookup(fields[kModelReporter], HK_REPORTER));
+    EXPECT_TRUE(NativeHandleTable::Instance().Lookup(fields[kEnvironmentReporter], HK_REPORTER));
+    NativeHandleTable::Instance().Remove(fields[kModelReporter]);
+    NativeHandleTable::Instance().Remove(fields[kEnvironmentReporter]);
 }

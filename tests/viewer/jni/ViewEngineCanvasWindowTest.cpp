@@ -12,6 +12,7 @@
 #include <fstream>
 #include <limits>
 #include <thread>
+#include <vector>
 
 #include "FakeJniEnv.h"
 #include "jni/ViewEngineCanvasExports.h"
@@ -275,4 +276,23 @@ TEST_F(ViewEngineCanvasWindowThreads, MixedHostCallsFromSeveralThreads)
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(EngineField(canvas), 0);
+}
+
+// Two host threads attaching one canvas at once: one engine stays attached, the other is shut
+// down rather than left in the table with its thread and window target.
+TEST_F(ViewEngineCanvasWindowThreads, ConcurrentAttachesLeaveOneEngine)
+{
+    jobject canvas = NewCanvas();
+    const size_t before = NativeHandleTable::Instance().Size();
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 2; ++t)
+            threads.emplace_back([&] { Java_ViewEngineCanvas_NativeAttachGL(Env(), canvas, nullptr, 0); });
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_GT(EngineField(canvas), 0) << round;
+        EXPECT_EQ(NativeHandleTable::Instance().Size(), before + 1) << round;
+    }
+    Java_ViewEngineCanvas_NativeDetachGL(Env(), canvas);
+    EXPECT_EQ(NativeHandleTable::Instance().Size(), before);
 }

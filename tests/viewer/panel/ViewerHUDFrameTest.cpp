@@ -94,3 +94,25 @@ TEST(ViewerHUDFrame, PanelDrawnOverTheScene)
     hud.Update();
     EXPECT_EQ(rig.Engine().ForegroundOverlays().Size(), 0u);
 }
+
+// Moving the panel to another engine takes its overlays out of the first engine's list, through
+// the layer they were placed with, and places them in the second's.
+TEST(ViewerHUDFrame, AnotherEngineTakesThePanelOverlaysAlong)
+{
+    Rig first(kWidth, kHeight), second(kWidth, kHeight);
+    ASSERT_EQ(first.InitResult(), 0);
+    ASSERT_EQ(second.InitResult(), 0);
+    auto signals = std::make_shared<HudSignalHandler>();
+    ViewerHUD hud(signals);
+    hud.SetRenderEngine(&first.Engine());
+    hud.Resize(kWidth, kHeight);
+    hud.Update();
+    ASSERT_GT(first.Engine().ForegroundOverlays().Size(), 5u);
+
+    hud.SetRenderEngine(&second.Engine());
+    EXPECT_EQ(first.Engine().ForegroundOverlays().Size(), 0u);
+    hud.Resize(kWidth, kHeight);
+    hud.Update();
+    EXPECT_GT(second.Engine().ForegroundOverlays().Size(), 5u);
+    EXPECT_EQ(first.Engine().ForegroundOverlays().Size(), 0u);
+}
