@@ -208,6 +208,7 @@ void CGenericImport::Import(std::int32_t& result, const std::wstring& path, Scen
     m_modelTransform = CMatrix::Identity();
     m_modelTransformNode = CPtr<CSceneNode>();
     m_malformed = false;
+    m_errorReason.clear();
 
     std::unique_ptr<C3DImportFactory> factory(CreateImportFactory());
     if (!factory) {
@@ -232,6 +233,9 @@ void CGenericImport::Import(std::int32_t& result, const std::wstring& path, Scen
 
     const auto finish = [&](std::int32_t code) {
         result = code;
+        if (m_imagePool)
+            for (unsigned i = 0; i < m_imagePool->NumUnusableImages(); ++i)
+                target.m_unusableImages.push_back(m_imagePool->GetUnusableImageName(i));
         ReleaseMaterials();
         if (m_importTree)
             factory->DestroyTagValueTree(m_importTree);
@@ -277,6 +281,7 @@ void CGenericImport::Import(std::int32_t& result, const std::wstring& path, Scen
 
     if (outcome.code != C3DImportResult::IMPORT_OK || m_malformed) {
         m_errorLine = outcome.line;
+        m_errorReason = outcome.reason;
         std::int32_t code = 1;
         switch (outcome.code) {
         case C3DImportResult::IMPORT_MALFORMED: code = 3; break;

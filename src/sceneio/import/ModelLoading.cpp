@@ -2,9 +2,12 @@
 
 #include "sceneio/import/ModelText.h"
 
+#include <filesystem>
+
 #include "core/text/Strings.h"
 #include "scene/graph/CBoundingSphereVisitor.h"
 #include "scene/graph/CMetaStringVisitor.h"
+#include "scene/graph/CModelGatherVisitor.h"
 #include "sceneio/import/CSceneImporterFactory.h"
 #include "sceneio/import/SceneImportData.h"
 
@@ -20,7 +23,28 @@ bool SameMatrix(const CMatrix& a, const CMatrix& b)
     return true;
 }
 
+bool HoldsTriangles(const CPtr<CSceneNode>& root)
+{
+    if (!root)
+        return false;
+    CModelGatherVisitor gather;
+    root->Accept(gather);
+    for (const auto& entry : *gather.Models())
+        for (std::size_t s = 0; s < entry.first.NumSurfaces(); ++s)
+            if (entry.first.Surface(s).NumTriangles() > 0)
+                return true;
+    return false;
+}
+
 }  // namespace
+
+std::string ModelLoadFailureText(const ModelLoadFailure& failure)
+{
+    std::string text = failure.reason.empty() ? SceneImportResultText(failure.result) : failure.reason;
+    if (failure.line > 0)
+        text += " (line " + std::to_string(failure.line) + ")";
+    return text;
+}
 
 const char* SceneImportResultText(std::int32_t result)
 {
@@ -40,7 +64,7 @@ const char* SceneImportResultText(std::int32_t result)
 void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& height, ViewSetupData& view,
                   TranspSettingsData& transparency, const CSceneImporterFactory& factory,
                   CMaterialResolver* resolver, const std::vector<std::string>& paths,
-                  std::vector<ModelLoadFailure>* failures)
+                  std::vector<ModelLoadFailure>* failures, std::vector<std::string>* warnings)
 {
     ok = true;
     width = height = 1.0f;
@@ -51,13 +75,30 @@ void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& heigh
     CMatrix modelTransform = CMatrix::Identity();
     for (const std::string& path : paths) {
         std::int32_t code = 0, line = 0;
-        factory.Import(code, ModelTextToWide(path), record, resolver, CPtr<CProgressReporter>(), &line);
+        std::string reason;
+        std::error_code error;
+        if (std::filesystem::is_directory(std::filesystem::path(path), error)) {
+            code = 2;
+            reason = "it is a folder, not a model file";
+        } else {
+            factory.Import(code, ModelTextToWide(path), record, resolver, CPtr<CProgressReporter>(), &line,
+                           &reason);
+            if (code == 0 && !HoldsTriangles(record.m_root)) {
+                code = 1;
+                reason = "the file holds no geometry";
+            }
+        }
         if (code != 0) {
             ok = false;
             if (failures)
-                failures->push_back({path, code, line});
+                failures->push_back(
+                    {path, code, line, reason.empty() ? SceneImportResultText(code) : reason});
             continue;
         }
+        if (warnings)
+            for (const std::string& image : record.m_unusableImages)
+                warnings->push_back(path + ": the texture file " + image +
+                                    " cannot be read; drawn in its material's colour");
         if (record.m_root) {
             CMetaStringVisitor visitor(L"description", L"imported_modelXform");
             record.m_root->Accept(visitor);

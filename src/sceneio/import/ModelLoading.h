@@ -15,19 +15,27 @@ namespace OrvalisSDK {
 class CMaterialResolver;
 class CSceneImporterFactory;
 
-// What went wrong with one file of a load.
+// What went wrong with one file of a load: the result code, the line where the format gives
+// one, and the reason in words (the importer's own where it knows more than the code says).
 struct ModelLoadFailure {
     std::string path;
     std::int32_t result = 0;
     std::int32_t line = 0;
+    std::string reason;
 };
 
+// The failure in one line for the user: the reason and, where there is one, the file's line.
+std::string ModelLoadFailureText(const ModelLoadFailure& failure);
+
 // Loads every file (UTF-8 paths) into one group, centred, wrapped in a node carrying the model
-// transform of the first file that gives one. A failing file sets ok false and is skipped.
+// transform of the first file that gives one. A failing file sets ok false and is skipped; so is
+// a file that yields no triangle, which would show nothing. Warnings are one line each about what
+// a loaded file lacks (texture files that cannot be read, drawn in their material's colour).
 void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& height, ViewSetupData& view,
                   TranspSettingsData& transparency, const CSceneImporterFactory& factory,
                   CMaterialResolver* resolver, const std::vector<std::string>& paths,
-                  std::vector<ModelLoadFailure>* failures = nullptr);
+                  std::vector<ModelLoadFailure>* failures = nullptr,
+                  std::vector<std::string>* warnings = nullptr);
 
 void CenterModel(CPtr<CSceneNode>& result, const CPtr<CSceneNode>& group, const CMatrix& modelTransform);
 

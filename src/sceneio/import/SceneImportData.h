@@ -18,6 +18,8 @@ struct SceneImportData {
     ViewSetupData m_viewSetup;
     TranspSettingsData m_transparency;
     std::wstring m_extras;
+    // Texture files the materials name that could not be opened or decoded (as the file names them).
+    std::vector<std::string> m_unusableImages;
 };
 
 }  // namespace OrvalisSDK

@@ -143,6 +143,7 @@ C3DImportResult CColladaFormatImporter::Import(C3DDataSource* source, const C3DT
     request.openReferences = m_openReferences;
     CColladaPimpl driver(request, m_factory, receiver, pool, progress);
     result.code = driver.ImportDocument();
+    result.reason = driver.FailureReason();
     return result;
 }
 

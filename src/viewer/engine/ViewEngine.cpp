@@ -71,6 +71,11 @@ bool ViewEngine::LoadModelFromDisk(const char* path, std::wstring& environmentNa
     return m_impl->LoadModelFromDisk(path, environmentName);
 }
 
+std::string ViewEngine::LastModelLoadMessage() const
+{
+    return m_impl->LastModelLoadMessage();
+}
+
 bool ViewEngine::LoadInProgress() const
 {
     return m_impl->LoadInProgress();

@@ -78,6 +78,7 @@ public:
     bool SetEnvironment(const char* path);
     bool SetEnvironmentFromData(const uint8_t* data, int32_t size);
     bool LoadModelFromDisk(const char* path, std::wstring& environmentName);
+    std::string LastModelLoadMessage() const;
     bool LoadInProgress() const;
     // Runs work on the engine thread and waits for it.
     void RunOnEngineThread(std::function<void(ViewEngineImpl*)> work);
@@ -220,6 +221,9 @@ private:
     // queues under m_loadGate, so it is never queued behind a load; the count is changed
     // under the gate and may be read without it.
     mutable std::mutex m_loadGate;
+    // The last model load's message for the user; written on the engine thread, read by the host.
+    mutable std::mutex m_loadMessageLock;
+    std::string m_loadMessage;
     std::atomic<int32_t> m_loadsInFlight{0};
     bool m_paintPutOff = false;
     bool m_resizePutOff = false;

@@ -76,6 +76,12 @@ bool ViewEngineImpl::LoadModelFromDisk(const char* path, std::wstring& environme
     return result;
 }
 
+std::string ViewEngineImpl::LastModelLoadMessage() const
+{
+    std::lock_guard<std::mutex> lock(m_loadMessageLock);
+    return m_loadMessage;
+}
+
 void ViewEngineImpl::ApplyGlobalShaders(const CPtr<CShader>& shader, bool overwrite)
 {
     CGlobalShaderVisitor front(shader, 0, ParseExpression(L"front or 1-sided"), overwrite);
@@ -96,9 +102,18 @@ bool ViewEngineImpl::DoLoadModelFromDisk(const char* path, std::wstring& environ
     float width = 0.0F, height = 0.0F;
     ViewSetupData setup;
     TranspSettingsData transparency = m_transpSettings;
+    std::vector<ModelLoadFailure> failures;
+    std::vector<std::string> warnings;
     ImportModels(model, ok, width, height, setup, transparency, m_importerFactory, m_shaderMaker.Get(),
-                 {path});
+                 {path}, &failures, &warnings);
     m_imageImporter->Clear();
+    {
+        std::string message = failures.empty() ? std::string() : ModelLoadFailureText(failures.front());
+        for (const std::string& warning : warnings)
+            message += (message.empty() ? "" : "; ") + warning;
+        std::lock_guard<std::mutex> lock(m_loadMessageLock);
+        m_loadMessage = message;
+    }
     if (!ok || !model)
         return false;
 

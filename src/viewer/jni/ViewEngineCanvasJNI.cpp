@@ -299,6 +299,19 @@ JNIEXPORT jboolean JNICALL Java_ViewEngineCanvas_NativeLoadModelFromDisk(JNIEnv*
     }
 }
 
+JNIEXPORT jstring JNICALL Java_ViewEngineCanvas_NativeLastModelLoadMessage(JNIEnv* env, jobject self)
+{
+    std::string text;
+    try {
+        std::shared_ptr<ViewEngine> engine = Engine(env, self);
+        if (engine)
+            text = engine->LastModelLoadMessage();
+    } catch (...) {
+        text.clear();
+    }
+    return NewJavaString(env, Utf8ToWideForDisplay(text));
+}
+
 JNIEXPORT void JNICALL Java_ViewEngineCanvas_NativeSetColouredBackdrop(JNIEnv* env, jobject self, jboolean on,
                                                                        jfloat r, jfloat g, jfloat b)
 {
