@@ -18,7 +18,7 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 
 if [ -n "${DISPLAY:-}" ]; then
-  cmake --build "$build" --target quenbridge_java
+  cmake --build "$build" --target quenbridge_java quenbridge-info
   java=java
   [ -x "$jdk/bin/java" ] && java=$jdk/bin/java
   # Without a package of the user's the model is lit by the plain studio package of the build.
@@ -26,7 +26,7 @@ if [ -n "${DISPLAY:-}" ]; then
   echo "quenbridge-view: opening $model in the viewer (drag: turn, wheel: zoom, double-click: reset, E: environment)"
   exec "$java" -Djava.library.path="$build" -jar "$build/quenbridge.jar" "$@"
 else
-  cmake --build "$build" --target quenbridge-render
+  cmake --build "$build" --target quenbridge-render quenbridge-info
   name=$(basename "$model")
   out=$build/${name%.*}.png
   echo "quenbridge-view: no display (DISPLAY is not set), so no window: rendering $model to $out instead"

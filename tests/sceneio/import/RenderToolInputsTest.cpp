@@ -81,10 +81,9 @@ std::vector<std::array<int, 3>> ModelPixels(const CCanvasU8& image)
     return pixels;
 }
 
-const std::string kCube =
-    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
-    "f 1 4 3\nf 1 3 2\nf 5 6 7\nf 5 7 8\nf 1 2 6\nf 1 6 5\n"
-    "f 4 8 7\nf 4 7 3\nf 1 5 8\nf 1 8 4\nf 2 3 7\nf 2 7 6\n";
+const std::string kCube = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+                          "f 1 4 3\nf 1 3 2\nf 5 6 7\nf 5 7 8\nf 1 2 6\nf 1 6 5\n"
+                          "f 4 8 7\nf 4 7 3\nf 1 5 8\nf 1 8 4\nf 2 3 7\nf 2 7 6\n";
 
 class RenderTool : public ::testing::Test {
 protected:
@@ -95,9 +94,9 @@ TEST_F(RenderTool, BadInputsSayWhyInOneLineAndFail)
 {
     using ColladaTest::Document;
     const std::string dir = folder.path;
-    const std::string triangle = Document("<library_geometries>" + ColladaTest::TriangleGeometry("g") +
-                                              "</library_geometries>",
-                                          "<node id=\"n\"><instance_geometry url=\"#g\"/></node>");
+    const std::string triangle =
+        Document("<library_geometries>" + ColladaTest::TriangleGeometry("g") + "</library_geometries>",
+                 "<node id=\"n\"><instance_geometry url=\"#g\"/></node>");
     const std::string cameraOnly =
         Document("<library_cameras><camera id=\"c\"><optics><technique_common><perspective><yfov>45</yfov>"
                  "<znear>0.1</znear><zfar>100</zfar></perspective></technique_common></optics></camera>"
@@ -115,7 +114,8 @@ TEST_F(RenderTool, BadInputsSayWhyInOneLineAndFail)
          "quenbridge-render: cannot load folder.dae: it is a folder, not a model file"},
         {"cut.zae",
          [&](const std::string& p) {
-             ThreedioTest::WriteZip(p, {{"manifest.xml", "<dae_root>cut.dae</dae_root>"}, {"cut.dae", triangle}});
+             ThreedioTest::WriteZip(
+                 p, {{"manifest.xml", "<dae_root>cut.dae</dae_root>"}, {"cut.dae", triangle}});
              std::filesystem::resize_file(p, std::filesystem::file_size(p) / 2);
          },
          "quenbridge-render: cannot load cut.zae: the package could not be unpacked: it is not a zip "
@@ -123,13 +123,16 @@ TEST_F(RenderTool, BadInputsSayWhyInOneLineAndFail)
         {"text.zae", [](const std::string& p) { WriteText(p, "not a zip archive\n"); },
          "quenbridge-render: cannot load text.zae: the package could not be unpacked: it is not a zip "
          "archive, or it is cut short"},
-        {"plain.zae", [&](const std::string& p) { ThreedioTest::WriteZip(p, {{"other.dae", triangle}}); },
+        {"plain.zae",
+         [&](const std::string& p) {
+             ThreedioTest::WriteZip(p, {{"other.dae", triangle}});
+         },
          "quenbridge-render: cannot load plain.zae: the package has no manifest"},
         {"escape.zae",
          [&](const std::string& p) {
-             ThreedioTest::WriteZip(p, {{"manifest.xml", "<dae_root>a.dae</dae_root>"},
-                                        {"a.dae", triangle},
-                                        {"../evil.dae", "x"}});
+             ThreedioTest::WriteZip(
+                 p,
+                 {{"manifest.xml", "<dae_root>a.dae</dae_root>"}, {"a.dae", triangle}, {"../evil.dae", "x"}});
          },
          "quenbridge-render: cannot load escape.zae: the package could not be unpacked: an entry's name is "
          "absolute or leads out of the package"},
@@ -145,7 +148,8 @@ TEST_F(RenderTool, BadInputsSayWhyInOneLineAndFail)
          "quenbridge-render: cannot load empty.obj: the file holds no geometry"},
         {"cameras.dae", [&](const std::string& p) { WriteText(p, cameraOnly); },
          "quenbridge-render: cannot load cameras.dae: the file holds no geometry"},
-        {"", nullptr, "quenbridge-render: could not write /nonexistent/folder/x.png: No such file or directory"},
+        {"", nullptr,
+         "quenbridge-render: could not write /nonexistent/folder/x.png: No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -159,6 +163,9 @@ TEST_F(RenderTool, BadInputsSayWhyInOneLineAndFail)
         EXPECT_EQ(run.errors.find("100%"), std::string::npos) << run.errors;
         EXPECT_FALSE(std::filesystem::exists(dir + "/out.png"));
     }
+    const ToolRun unlit = RunTool(dir, "-o out.png --size 16x12 --environment missing.env");
+    EXPECT_EQ(unlit.status, 1);
+    EXPECT_EQ(unlit.lastLine, "quenbridge-render: cannot load the environment package missing.env");
 }
 
 TEST_F(RenderTool, MissingTextureIsNamedOnceAndDrawnInAColour)
@@ -175,10 +182,11 @@ TEST_F(RenderTool, MissingTextureIsNamedOnceAndDrawnInAColour)
                               "<instance_material symbol=\"mat\" target=\"#m\"/></technique_common>"
                               "</bind_material></instance_geometry>";
     // Two triangles, so the material is named twice; the missing file is still told once.
-    WriteText(folder.path + "/textured.dae",
-              ColladaTest::Document(effect + "<library_geometries>" + ColladaTest::TriangleGeometry("g") +
-                                        "</library_geometries>",
-                                    "<node id=\"a\">" + bound + "</node><node id=\"b\">" + bound + "</node>"));
+    WriteText(
+        folder.path + "/textured.dae",
+        ColladaTest::Document(effect + "<library_geometries>" + ColladaTest::TriangleGeometry("g") +
+                                  "</library_geometries>",
+                              "<node id=\"a\">" + bound + "</node><node id=\"b\">" + bound + "</node>"));
     const ToolRun run = RunTool(folder.path, "textured.dae -o out.png --size 64x48 --background 0,255,0");
     ASSERT_EQ(run.status, 0) << run.errors;
     const std::string warning =
