@@ -23,7 +23,7 @@ instead="rendering $model to $out instead"
 
 # The render tool's picture of the model, lit by the environment package when one is named.
 render() {
-  cmake --build "$build" --target quenbridge-render
+  cmake --build "$build" --target quenbridge-render quenbridge-info
   local tool=$build/tools/quenbridge-render options=(-o "$out")
   if [ $# -gt 1 ] && "$tool" --help 2>&1 | grep -q -- --environment; then
     options+=(--environment "$2")
@@ -36,7 +36,7 @@ if [ -z "${DISPLAY:-}" ]; then
   render "$@"
 fi
 
-cmake --build "$build" --target quenbridge_java
+cmake --build "$build" --target quenbridge_java quenbridge-info
 java=java
 [ -x "$jdk/bin/java" ] && java=$jdk/bin/java
 # Without a package of the user's the viewer lights the model with the studio package it ships.

@@ -4,6 +4,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +15,10 @@
 
 #include "CartonScene.h"
 #include "core/reporting/CProgressReporter.h"
+#include "core/text/Strings.h"
 #include "imaging/canvas/CCanvasU8.h"
+#include "imaging/codecs/JpegLoader.h"
+#include "imaging/codecs/PNGLoader.h"
 #include "render/frame/CLightingEnv.h"
 #include "render/frame/CRenderEngine.h"
 #include "render/frame/CRenderer.h"
@@ -21,6 +26,7 @@
 #include "scene/graph/CBoundingSphereVisitor.h"
 #include "scene/graph/CSkyBoxNode.h"
 #include "scene/shading/CSceneShaderCreators.h"
+#include "sceneio/environment/CEnvironmentLoader.h"
 #include "sceneio/import/CGenericImport.h"
 #include "sceneio/import/CSceneImporterFactory.h"
 #include "sceneio/import/ModelLoading.h"
@@ -33,6 +39,7 @@ namespace {
 
 const char kUsage[] =
     "usage: quenbridge-render [MODEL] -o OUT.png [--size WxH] [--background R,G,B]\n"
+    "                         [--environment PACKAGE]\n"
     "\n"
     "Renders a scene into OUT.png with the Quenbridge render engine on an offscreen\n"
     "target (no window or display needed), the camera fitted to the whole scene.\n"
@@ -42,6 +49,8 @@ const char kUsage[] =
     "  -o OUT.png            where the image is written (required)\n"
     "  --size WxH            image size in pixels (default 800x600)\n"
     "  --background R,G,B    background colour, 0 to 255 each (default 200,200,200)\n"
+    "  --environment PACKAGE environment package that lights the model, as in the viewer\n"
+    "                        (default: the studio package built beside the tool)\n"
     "  -h, --help            this text\n"
     "  --version             the version\n"
     "\n"
@@ -52,6 +61,8 @@ struct Options {
     std::string output;
     int width = 800, height = 600;
     int background[3] = {200, 200, 200};
+    std::string environment = QUEN_STUDIO_ENVIRONMENT;
+    bool environmentGiven = false;
 };
 
 bool ParseInt(const char* text, int low, int high, int& out)
@@ -103,6 +114,9 @@ int ParseArguments(int argc, char** argv, Options& options)
                 std::fprintf(stderr, "quenbridge-render: --size wants WxH, for example 800x600\n");
                 return 2;
             }
+        } else if (arg == "--environment" && hasValue) {
+            options.environment = argv[++i];
+            options.environmentGiven = true;
         } else if (arg == "--background" && hasValue) {
             if (!ParseColour(argv[++i], options.background)) {
                 std::fprintf(stderr, "quenbridge-render: --background wants R,G,B from 0 to 255\n");
@@ -122,7 +136,8 @@ int ParseArguments(int argc, char** argv, Options& options)
     return 0;
 }
 
-bool WritePng(const std::string& path, const CCanvasU8& canvas)
+// Empty when written, else the reason.
+std::string WritePng(const std::string& path, const CCanvasU8& canvas)
 {
     const int w = static_cast<int>(canvas.Width()), h = static_cast<int>(canvas.Height());
     std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
@@ -134,15 +149,27 @@ bool WritePng(const std::string& path, const CCanvasU8& canvas)
             p[1] = static_cast<unsigned char>(c.m_green * 255.0f + 0.5f);
             p[2] = static_cast<unsigned char>(c.m_blue * 255.0f + 0.5f);
         }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return std::strerror(errno);
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(w);
     image.height = static_cast<png_uint_32>(h);
     image.format = PNG_FORMAT_RGB;
-    const bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), w * 3, nullptr) != 0;
+    errno = 0;
+    const bool encoded = png_image_write_to_stdio(&image, file, 0, rgb.data(), w * 3, nullptr) != 0;
+    const std::string encoderMessage = image.message;
     png_image_free(&image);
-    return ok;
+    const int writeError = std::ferror(file) ? errno : 0;
+    const bool closed = std::fclose(file) == 0;
+    if (encoded && closed && writeError == 0)
+        return std::string();
+    std::remove(path.c_str());
+    if (writeError != 0 || !closed)
+        return std::strerror(writeError != 0 ? writeError : errno);
+    return encoderMessage.empty() ? "the image could not be encoded" : encoderMessage;
 }
 
 // A sky box far around the scene whose six faces are the background colour.
@@ -181,28 +208,36 @@ void SetStudioLighting(CRenderer* renderer)
         renderer->LightingEnv()->SetReflectionImages(level, faces);
 }
 
-// One line on the terminal that follows the load: "loading NAME: NN%".
+// One line on the terminal that follows the load: "loading NAME: NN%". The figure only grows
+// (the stages of one load each count from their own start), and 100% is shown only for a load
+// that succeeded.
 class CLoadProgress : public CProgressReporter {
 public:
     explicit CLoadProgress(const std::string& name) : CProgressReporter(100), m_name(name) {}
     bool ShouldContinue() override { return true; }
     void OnReport(double done, double total) override
     {
-        std::fprintf(stderr, "\rloading %s: %3d%%", m_name.c_str(), static_cast<int>(100.0 * done / total));
-        m_shown = true;
+        const int percent = total > 0 ? std::min(99, static_cast<int>(100.0 * done / total)) : 0;
+        if (percent <= m_percent)
+            return;
+        m_percent = percent;
+        std::fprintf(stderr, "\rloading %s: %3d%%", m_name.c_str(), m_percent);
     }
     void OnAbort() override {}
-    void OnFinish() override
-    {
-        if (m_shown)
-            std::fprintf(stderr, "\rloading %s: 100%%\n", m_name.c_str());
-        m_shown = false;
-    }
+    void OnFinish() override {}
     void OnReset() override {}
+    // Ends the line: at 100% after a load that succeeded, where it stood after one that failed.
+    void Close(bool loaded)
+    {
+        if (loaded)
+            std::fprintf(stderr, "\rloading %s: 100%%\n", m_name.c_str());
+        else if (m_percent >= 0)
+            std::fputc('\n', stderr);
+    }
 
 private:
     std::string m_name;
-    bool m_shown = false;
+    int m_percent = -1;
 };
 
 // The model of the file, or an empty pointer after a one-line error naming file, line and reason.
@@ -211,7 +246,8 @@ CPtr<CSceneNode> LoadModel(const std::string& path)
     CPtr<ImageImporter> images(new ImageImporter);
     ShaderMaker resolver(images);
     CPtr<VEImagePoolCanvas> poolCanvas(new VEImagePoolCanvas(images));
-    CPtr<CProgressReporter> progress(new CLoadProgress(path));
+    CPtr<CLoadProgress> line(new CLoadProgress(path));
+    CPtr<CProgressReporter> progress(line);
     CSceneImporterFactory factory;
     RegisterModelImporters(factory, images, poolCanvas, progress);
     CPtr<CSceneNode> model;
@@ -220,20 +256,41 @@ CPtr<CSceneNode> LoadModel(const std::string& path)
     ViewSetupData view;
     TranspSettingsData transparency;
     std::vector<ModelLoadFailure> failures;
-    ImportModels(model, ok, width, height, view, transparency, factory, &resolver, {path}, &failures);
+    std::vector<std::string> warnings;
+    ImportModels(model, ok, width, height, view, transparency, factory, &resolver, {path}, &failures,
+                 &warnings);
+    line->Close(ok);
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "quenbridge-render: %s\n", warning.c_str());
     if (!ok) {
         const ModelLoadFailure& failure = failures.front();
-        const char* reason =
-            failure.reason.empty() ? SceneImportResultText(failure.result) : failure.reason.c_str();
-        if (failure.line > 0)
-            std::fprintf(stderr, "quenbridge-render: %s:%d: cannot load the model: %s\n",
-                         failure.path.c_str(), failure.line, reason);
-        else
-            std::fprintf(stderr, "quenbridge-render: %s: cannot load the model: %s\n", failure.path.c_str(),
-                         reason);
+        std::fprintf(stderr, "quenbridge-render: cannot load %s: %s\n", failure.path.c_str(),
+                     ModelLoadFailureText(failure).c_str());
         return CPtr<CSceneNode>();
     }
     return model;
+}
+
+// Lights the scene with the environment package, as the viewer does. Without a package of the
+// user's and without the studio package beside the tool, the built-in studio light serves;
+// a package the user names that does not load is an error.
+bool LightScene(CRenderEngine& engine, const Options& options)
+{
+    CEnvironmentLoader loader(CPtr<ImageLoader>(new JpegLoader), CPtr<ImageLoader>(new PNGLoader));
+    CPtr<CCanvasU8> faces[CEnvironmentLoader::kFaces];
+    float boxSize = 0;
+    std::FILE* probe = options.environmentGiven ? nullptr : std::fopen(options.environment.c_str(), "rb");
+    if (!options.environmentGiven && !probe) {
+        SetStudioLighting(engine.Renderer());
+        return true;
+    }
+    if (probe)
+        std::fclose(probe);
+    if (loader.LoadFromFile(Utf8ToWide(options.environment), faces, &boxSize, &engine, nullptr))
+        return true;
+    std::fprintf(stderr, "quenbridge-render: cannot load the environment package %s\n",
+                 options.environment.c_str());
+    return false;
 }
 
 }  // namespace
@@ -258,7 +315,9 @@ int main(int argc, char** argv)
     const CSphere sphere = bounds.Sphere();
 
     CPtr<CSceneNode> root(new CSceneNode);
-    root->AddChild(BackgroundBox(options.background, sphere.Radius() * 40.0f));
+    // A scene of no extent still gets a backdrop of some size: one of side 0 would leave the
+    // frame black whatever the background colour.
+    root->AddChild(BackgroundBox(options.background, std::max(sphere.Radius(), 1.0f) * 40.0f));
     root->AddChild(cartons);
 
     CViewDesc view = FittedView(sphere, options.width, options.height);
@@ -275,13 +334,17 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "quenbridge-render: the render engine could not start\n");
             return 1;
         }
-        SetStudioLighting(engine.Renderer());
+        if (!LightScene(engine, options))
+            return 1;
         engine.SetView(view);
         engine.SetScene(root);
         engine.Render(true);
         std::unique_ptr<CCanvasU8> frame(target.ReadPixels(0, 0, options.width, options.height));
-        if (!frame || !WritePng(options.output, *frame)) {
-            std::fprintf(stderr, "quenbridge-render: could not write %s\n", options.output.c_str());
+        const std::string failure =
+            frame ? WritePng(options.output, *frame) : std::string("the frame could not be read back");
+        if (!failure.empty()) {
+            std::fprintf(stderr, "quenbridge-render: could not write %s: %s\n", options.output.c_str(),
+                         failure.c_str());
             status = 1;
         }
     }

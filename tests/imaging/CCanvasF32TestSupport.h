@@ -23,7 +23,7 @@ inline std::unique_ptr<OrvalisSDK::CCanvasF32> FromFloats(uint32_t width, uint32
 }
 
 inline std::unique_ptr<OrvalisSDK::CCanvasF32> FlatF32(uint32_t width, uint32_t height, uint32_t channels,
-                                                    float value)
+                                                       float value)
 {
     return FromFloats(width, height, channels, Floats(size_t(width) * height * channels, value));
 }

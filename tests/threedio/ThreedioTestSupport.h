@@ -8,6 +8,9 @@
 #include "threedio/values/C3DTagValueTree.h"
 #include "threedio/values/C3DTaggedTypeVariant.h"
 
+#include <gtest/gtest.h>
+#include <zip.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -23,6 +26,22 @@ using namespace OrvalisSDK;
 inline std::unique_ptr<C3DImportFactory> MakeFactory()
 {
     return std::unique_ptr<C3DImportFactory>(CreateImportFactory());
+}
+
+// Writes a zip holding the given entries (name, content), compressed with deflate.
+inline void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr);
+    for (const auto& entry : entries) {
+        ASSERT_EQ(zipOpenNewFileInZip64(zip, entry.first.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr,
+                                        Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0),
+                  ZIP_OK);
+        if (!entry.second.empty())
+            zipWriteInFileInZip(zip, entry.second.data(), static_cast<unsigned>(entry.second.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
 }
 
 // A private folder under /tmp, removed with everything in it when the test ends.

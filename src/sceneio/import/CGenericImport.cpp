@@ -210,6 +210,7 @@ void CGenericImport::Import(std::int32_t& result, const std::wstring& path, Scen
     m_modelTransform = CMatrix::Identity();
     m_modelTransformNode = CPtr<CSceneNode>();
     m_malformed = false;
+    m_errorReason.clear();
 
     std::unique_ptr<C3DImportFactory> factory(CreateImportFactory());
     if (!factory) {
@@ -279,9 +280,13 @@ std::int32_t CGenericImport::ImportWith(C3DImport* registry, const std::wstring&
     CProgressAdapter adapter(progress);
     const C3DImportResult outcome =
         registry->Import(source.get(), format, options.Get(), this, m_imagePool, &adapter);
+    target.m_unusableImages.clear();
+    for (unsigned i = 0; i < m_imagePool->NumUnusableImages(); ++i)
+        target.m_unusableImages.push_back(m_imagePool->GetUnusableImageName(i));
 
     if (outcome.code != C3DImportResult::IMPORT_OK || m_malformed) {
         m_errorLine = outcome.line;
+        m_errorReason = outcome.reason;
         std::int32_t code = 1;
         switch (outcome.code) {
         case C3DImportResult::IMPORT_MALFORMED: code = 3; break;

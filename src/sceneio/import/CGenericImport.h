@@ -44,6 +44,7 @@ public:
 
     // The line of the last failed import (0 when the format gives none).
     std::int32_t LastErrorLine() const override { return m_errorLine < 0 ? 0 : m_errorLine; }
+    std::string LastErrorReason() const override { return m_errorReason; }
 
     // Receiver of the events (public so a test can drive a stream by hand after BeginStream).
     void BeginStream(SceneImportData& target, CMaterialResolver* resolver);
@@ -116,6 +117,7 @@ private:
     std::wstring m_filePath, m_folder, m_extension;
     SceneImportData* m_sceneData = nullptr;
     std::int32_t m_errorLine = -1;
+    std::string m_errorReason;
     std::int32_t m_cameraDepth = -1;
     CModel m_model;
     std::unique_ptr<CModelEditor> m_editor;

@@ -22,6 +22,8 @@ public:
                    CMaterialResolver* resolver);
     // The line of the last failed import, 0 when the importer gives none.
     virtual std::int32_t LastErrorLine() const { return 0; }
+    // Why the last import failed, in words, when the importer knows more than its result says.
+    virtual std::string LastErrorReason() const { return std::string(); }
     void SetProgress(const CPtr<CProgressReporter>& progress) { m_progress = progress; }
 
 protected:

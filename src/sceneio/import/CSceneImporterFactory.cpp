@@ -52,7 +52,7 @@ CPtr<CSceneImporter> CSceneImporterFactory::Create(const std::wstring& name) con
 
 void CSceneImporterFactory::Import(std::int32_t& result, const std::wstring& path, SceneImportData& target,
                                    CMaterialResolver* resolver, const CPtr<CProgressReporter>& progress,
-                                   std::int32_t* errorLine) const
+                                   std::int32_t* errorLine, std::string* errorReason) const
 {
     CPtr<CSceneImporter> importer = Create(path);
     if (!importer) {
@@ -64,6 +64,8 @@ void CSceneImporterFactory::Import(std::int32_t& result, const std::wstring& pat
     importer->RunImport(result, path, target, resolver);
     if (errorLine)
         *errorLine = result == 0 ? 0 : importer->LastErrorLine();
+    if (errorReason)
+        *errorReason = result == 0 ? std::string() : importer->LastErrorReason();
 }
 
 }  // namespace OrvalisSDK

@@ -26,10 +26,11 @@ public:
     // True when a creator under the same key was replaced.
     bool Register(const std::wstring& name, const Creator& creator);
     CPtr<CSceneImporter> Create(const std::wstring& name) const;
-    // 7 when no creator reads the file's extension, else the importer's result.
+    // 7 when no creator reads the file's extension, else the importer's result; on failure the
+    // line and the importer's own words, where it gives them.
     void Import(std::int32_t& result, const std::wstring& path, SceneImportData& target,
                 CMaterialResolver* resolver, const CPtr<CProgressReporter>& progress,
-                std::int32_t* errorLine = nullptr) const;
+                std::int32_t* errorLine = nullptr, std::string* errorReason = nullptr) const;
 
 private:
     std::map<std::wstring, Creator> m_creators;

@@ -121,6 +121,18 @@ void CStagedTriangles::Make(CBuild& build)
             }
             if (!inside)
                 continue;
+            // A corner the file gives no normal is lit by its triangle's own facing: without one it
+            // would be lit the same from every side and a box would show no edges.
+            if (corners[0].m_normal.LengthSquared() == 0.0f || corners[1].m_normal.LengthSquared() == 0.0f ||
+                corners[2].m_normal.LengthSquared() == 0.0f) {
+                const CVector3& a = positions[staged[0].position];
+                const CVector3 face =
+                    Cross(positions[staged[1].position] - a, positions[staged[2].position] - a);
+                if (face.LengthSquared() > 0.0f)
+                    for (CTriangleVertex& corner : corners)
+                        if (corner.m_normal.LengthSquared() == 0.0f)
+                            corner.m_normal = face.Normalised();
+            }
             made.emplace_back(corners[0], corners[1], corners[2], true);
             if (!finisher)
                 continue;

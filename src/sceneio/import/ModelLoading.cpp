@@ -2,9 +2,12 @@
 
 #include "sceneio/import/ModelText.h"
 
+#include <filesystem>
+
 #include "core/text/Strings.h"
 #include "scene/graph/CBoundingSphereVisitor.h"
 #include "scene/graph/CMetaStringVisitor.h"
+#include "scene/graph/CModelGatherVisitor.h"
 #include "sceneio/import/CGenericImport.h"
 #include "sceneio/import/CSceneImporterFactory.h"
 #include "sceneio/import/SceneImportData.h"
@@ -22,7 +25,28 @@ bool SameMatrix(const CMatrix& a, const CMatrix& b)
     return true;
 }
 
+bool HoldsTriangles(const CPtr<CSceneNode>& root)
+{
+    if (!root)
+        return false;
+    CModelGatherVisitor gather;
+    root->Accept(gather);
+    for (const auto& entry : *gather.Models())
+        for (std::size_t s = 0; s < entry.first.NumSurfaces(); ++s)
+            if (entry.first.Surface(s).NumTriangles() > 0)
+                return true;
+    return false;
+}
+
 }  // namespace
+
+std::string ModelLoadFailureText(const ModelLoadFailure& failure)
+{
+    std::string text = failure.reason.empty() ? SceneImportResultText(failure.result) : failure.reason;
+    if (failure.line > 0)
+        text += " (line " + std::to_string(failure.line) + ")";
+    return text;
+}
 
 const char* SceneImportResultText(std::int32_t result)
 {
@@ -54,7 +78,7 @@ void RegisterModelImporters(CSceneImporterFactory& factory, const CPtr<ImageImpo
 void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& height, ViewSetupData& view,
                   TranspSettingsData& transparency, const CSceneImporterFactory& factory,
                   CMaterialResolver* resolver, const std::vector<std::string>& paths,
-                  std::vector<ModelLoadFailure>* failures)
+                  std::vector<ModelLoadFailure>* failures, std::vector<std::string>* warnings)
 {
     ok = true;
     width = height = 1.0f;
@@ -65,14 +89,33 @@ void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& heigh
     CMatrix modelTransform = CMatrix::Identity();
     for (const std::string& path : paths) {
         std::int32_t code = 0, line = 0;
+        std::string reason;
+        std::error_code error;
         record.m_failureReason.clear();
-        factory.Import(code, ModelTextToWide(path), record, resolver, CPtr<CProgressReporter>(), &line);
+        if (std::filesystem::is_directory(std::filesystem::path(path), error)) {
+            code = 2;
+            reason = "it is a folder, not a model file";
+        } else {
+            factory.Import(code, ModelTextToWide(path), record, resolver, CPtr<CProgressReporter>(), &line,
+                           &reason);
+            if (reason.empty())
+                reason = record.m_failureReason;
+            if (code == 0 && !HoldsTriangles(record.m_root)) {
+                code = 1;
+                reason = "the file holds no geometry";
+            }
+        }
         if (code != 0) {
             ok = false;
             if (failures)
-                failures->push_back({path, code, line, record.m_failureReason});
+                failures->push_back(
+                    {path, code, line, reason.empty() ? SceneImportResultText(code) : reason});
             continue;
         }
+        if (warnings)
+            for (const std::string& image : record.m_unusableImages)
+                warnings->push_back(path + ": the texture file " + image +
+                                    " cannot be read; drawn in its material's colour");
         if (record.m_root) {
             CMetaStringVisitor visitor(L"description", L"imported_modelXform");
             record.m_root->Accept(visitor);

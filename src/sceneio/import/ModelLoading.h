@@ -18,7 +18,8 @@ class CSceneImporterFactory;
 class ImageImporter;
 class VEImagePoolCanvas;
 
-// What went wrong with one file of a load.
+// What went wrong with one file of a load: the result code, the line where the format gives
+// one, and the reason in words (the importer's own where it knows more than the code says).
 struct ModelLoadFailure {
     std::string path;
     std::int32_t result = 0;
@@ -26,12 +27,18 @@ struct ModelLoadFailure {
     std::string reason;  // the importer's own words, when it gives more than the result
 };
 
+// The failure in one line for the user: the reason and, where there is one, the file's line.
+std::string ModelLoadFailureText(const ModelLoadFailure& failure);
+
 // Loads every file (UTF-8 paths) into one group, centred, wrapped in a node carrying the model
-// transform of the first file that gives one. A failing file sets ok false and is skipped.
+// transform of the first file that gives one. A failing file sets ok false and is skipped; so is
+// a file that yields no triangle, which would show nothing. Warnings are one line each about what
+// a loaded file lacks (texture files that cannot be read, drawn in their material's colour).
 void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& height, ViewSetupData& view,
                   TranspSettingsData& transparency, const CSceneImporterFactory& factory,
                   CMaterialResolver* resolver, const std::vector<std::string>& paths,
-                  std::vector<ModelLoadFailure>* failures = nullptr);
+                  std::vector<ModelLoadFailure>* failures = nullptr,
+                  std::vector<std::string>* warnings = nullptr);
 
 // Registers in factory the scene importer of every extension the import layer reads, each
 // import decoding its images with images into poolCanvas and reporting to progress (may be null).

@@ -20,6 +20,8 @@ struct SceneImportData {
     std::wstring m_extras;
     // Why the import failed, in one line, when the importer knows more than its result code.
     std::string m_failureReason;
+    // Texture files the materials name that could not be opened or decoded (as the file names them).
+    std::vector<std::string> m_unusableImages;
 };
 
 }  // namespace OrvalisSDK

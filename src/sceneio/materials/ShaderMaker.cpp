@@ -8,8 +8,17 @@
 namespace OrvalisSDK {
 
 ShaderMaker::ShaderMaker(const CPtr<ImageImporter>& imageImporter)
-    : m_default(new CSimpleMaterialShader), m_imageImporter(imageImporter)
+    : m_default(NewDefaultMaterial()), m_imageImporter(imageImporter)
 {}
+
+CPtr<CShader> ShaderMaker::NewDefaultMaterial()
+{
+    CPtr<CShader> shader(new CSimpleMaterialShader);
+    const float* grey = C3DCommonMaterial::kNeutralDiffuse;
+    shader->SetColour("diffuse", Colour(grey[0], grey[1], grey[2], grey[3], 0));
+    shader->SetColour("specular", Colour(0.1f, 0.1f, 0.1f, 1.0f, 0));
+    return shader;
+}
 
 ShaderMaker::~ShaderMaker()
 {

@@ -23,6 +23,9 @@ public:
 
     // The name every unnamed material goes by.
     static const char* UnnamedMaterial() { return "__defaultMat__"; }
+    // A new simple material for surfaces without a material of their own: grey-white with a
+    // faint sheen (the shader's own defaults, red with a white reflection, would show pink).
+    static CPtr<CShader> NewDefaultMaterial();
 
 private:
     std::map<std::string, CPtr<CShader>> m_cache;

@@ -146,6 +146,7 @@ C3DImportResult CColladaFormatImporter::Import(C3DDataSource* source, const C3DT
     request.nestedImports = m_nestedImports;
     CColladaPimpl driver(request, m_factory, receiver, pool, progress);
     result.code = driver.ImportDocument();
+    result.reason = driver.FailureReason();
     return result;
 }
 

@@ -106,6 +106,9 @@ int CColladaPimpl::ImportDocument()
         Progress(0, 100);
         std::string documentPath;
         if (!UnpackArchivePath(m_request.path, documentPath, 0)) {
+            if (m_failureReason.empty()) {
+                m_failureReason = "the package could not be unpacked";
+            }
             CleanUp();
             return C3DImportResult::IMPORT_TEMP_FOLDER;
         }
@@ -209,6 +212,7 @@ void CColladaPimpl::CleanUp()
 bool CColladaPimpl::UnpackArchivePath(const std::string& path, std::string& outPath, int depth)
 {
     if (depth > kMaxPackageDepth) {
+        m_failureReason = "the package could not be unpacked: packages nest too deep";
         return false;
     }
     const std::string normalised = CollapsePathString(path);
@@ -246,6 +250,7 @@ bool CColladaPimpl::UnpackArchivePath(const std::string& path, std::string& outP
         folderName[folderName.rfind('.')] = '_';
         const std::string folder = m_workingFolder + "/" + folderName;
         if (!MakeFolder(folder)) {
+            m_failureReason = "the package could not be unpacked: no folder could be made for it";
             return false;
         }
         m_createdFolders.push_back(folder);
@@ -273,10 +278,12 @@ bool CColladaPimpl::ResolveArchiveRoot(const std::string& package, const std::st
                                        std::string& outPath)
 {
     std::vector<std::string> written, created;
-    const bool extracted = ExtractZipToFolder(package, folder, written, created);
+    std::string why;
+    const bool extracted = ExtractZipToFolder(package, folder, written, created, GetZipExtractLimits(), &why);
     m_unpackedFiles.insert(m_unpackedFiles.end(), written.begin(), written.end());
     m_createdFolders.insert(m_createdFolders.end(), created.begin(), created.end());
     if (!extracted) {
+        m_failureReason = "the package could not be unpacked: " + why;
         return false;
     }
     std::string manifest, root;
@@ -288,18 +295,24 @@ bool CColladaPimpl::ResolveArchiveRoot(const std::string& package, const std::st
         base = base.substr(0, base.rfind('.'));
         const std::string candidate = folder + "/" + base + ".dae";
         if (std::find(written.begin(), written.end(), candidate) == written.end()) {
+            m_failureReason = "the package has no manifest";
             return false;
         }
         outPath = candidate;
         return true;
     }
     if (!ReadPackageRoot(manifest, root) || root.empty()) {
+        m_failureReason = "the package's manifest names no root document";
         return false;
     }
     std::string manifestFolder = manifest;
     FolderOfPath(manifestFolder);
     // The root document must lie inside the unpacked package: absolute names and escapes are refused.
-    return ResolveContainedPath(folder, manifestFolder, root.c_str(), outPath);
+    if (!ResolveContainedPath(folder, manifestFolder, root.c_str(), outPath)) {
+        m_failureReason = "the package could not be unpacked: its root document lies outside the package";
+        return false;
+    }
+    return true;
 }
 
 bool CColladaPimpl::Contained(const std::string& written, std::string& resolved) const

@@ -58,6 +58,8 @@ public:
 
     // The import's result code.
     int ImportDocument();
+    // Why the last import failed, in words, when more is known than its result code says.
+    const std::string& FailureReason() const { return m_failureReason; }
 
     // Print-area record: identifier, front and back material.
     struct PrintArea {
@@ -119,6 +121,7 @@ private:
     std::string m_workingFolder;  // the private temporary folder, extended as packages unpack
     std::string m_containment;
     std::string m_packageFolder;  // the outermost unpacked package, when the path holds one
+    std::string m_failureReason;
     std::vector<std::string> m_unpackedFiles;
     std::vector<std::string> m_createdFolders;
 

@@ -142,6 +142,11 @@ void CColladaPimpl::ImportTextureChannel(C3DCommonMaterial* material, const Coll
     const ColladaTexture& texture = channel.textures.front();
     const int index = AddImageToPool(texture.image);
     if (index == -1) {
+        // A diffuse channel that is only a texture would otherwise be drawn in the COLLADA
+        // default colour, black, when the texture cannot be had.
+        if (slot == C3DCommonMaterial::COLOUR_DIFFUSE && !channel.hasColour) {
+            material->SetColour(slot, C3DCommonMaterial::kNeutralDiffuse);
+        }
         return;
     }
     material->SetTexture(slot, texture.image->path.c_str(), index, texture.texcoord.c_str());
@@ -163,7 +168,9 @@ int CColladaPimpl::AddImageToPool(const ColladaImage* image)
         return -1;
     }
     C3DFileDataSource* source = m_factory->CreateFileDataSource(path.c_str());
-    if (source == nullptr) {
+    if (source == nullptr || !source->IsOpen()) {
+        m_pool->NoteUnusableImage(image->writtenPath.c_str());
+        m_factory->DestroyFileDataSource(source);
         return -1;
     }
     int index = -1;
@@ -177,6 +184,11 @@ int CColladaPimpl::AddImageToPool(const ColladaImage* image)
                                           : path.substr(dot + 1);
         const C3DImageWrapper::ImageHandle handle =
             m_pool->GetImageWrapper()->DecodeImage(source, extension.c_str());
+        if (handle == 0) {
+            m_pool->NoteUnusableImage(image->writtenPath.c_str());
+            m_factory->DestroyFileDataSource(source);
+            return -1;
+        }
         index = m_pool->AddImage(handle, path.c_str());
     }
     m_factory->DestroyFileDataSource(source);

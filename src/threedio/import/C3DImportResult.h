@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace OrvalisSDK {
 
 // What an import answers: a code and, for malformed OBJ content, the line (from 1).
@@ -12,8 +14,13 @@ struct C3DImportResult {
         IMPORT_NO_IMPORTER = 5,
         IMPORT_TEMP_FOLDER = 9,
     };
+    C3DImportResult() = default;
+    C3DImportResult(int resultCode, int resultLine) : code(resultCode), line(resultLine) {}
+
     int code = IMPORT_OK;
     int line = 0;
+    // Why the import failed, in words, where more is known than the code says (empty otherwise).
+    std::string reason;
 };
 
 }  // namespace OrvalisSDK

@@ -64,30 +64,36 @@ bool ExtractZipToFolder(const std::string& zipPath, const std::string& folder,
 
 bool ExtractZipToFolder(const std::string& zipPath, const std::string& folder,
                         std::vector<std::string>& writtenFiles, std::vector<std::string>& createdFolders,
-                        const CZipExtractLimits& limits)
+                        const CZipExtractLimits& limits, std::string* reason)
 {
+    // The first thing that went wrong is the one worth telling.
+    const auto fail = [reason](const char* why) {
+        if (reason && reason->empty())
+            *reason = why;
+        return false;
+    };
     zlib_filefunc64_def functions;
     fill_fopen64_filefunc(&functions);
     functions.zopen64_file = ZipOpenFile;
     unzFile zip = unzOpen2_64(zipPath.c_str(), &functions);
     if (!zip)
-        return false;
+        return fail("it is not a zip archive, or it is cut short");
     const std::size_t firstWritten = writtenFiles.size();
     const std::size_t firstCreated = createdFolders.size();
-    bool ok = unzGoToFirstFile(zip) == UNZ_OK;
+    bool ok = unzGoToFirstFile(zip) == UNZ_OK || fail("it holds no entries");
     std::vector<char> chunk(kCopyChunk);
     std::uint64_t total = 0;
     std::uint64_t entries = 0;
     for (int status = ok ? UNZ_OK : UNZ_END_OF_LIST_OF_FILE; ok && status == UNZ_OK;
          status = unzGoToNextFile(zip)) {
         if (++entries > limits.maxEntries) {
-            ok = false;
+            ok = fail("it holds more entries than allowed");
             break;
         }
         unz_file_info64 info{};
         char name[4096];
         if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
-            ok = false;
+            ok = fail("an entry is damaged");
             break;
         }
         name[sizeof name - 1] = 0;
@@ -97,15 +103,15 @@ bool ExtractZipToFolder(const std::string& zipPath, const std::string& folder,
         std::vector<std::string> parts;
         SplitString(name, "/\\", false, parts);
         if (!IsRelativePath(name) || HasParentComponent(parts) || parts.empty()) {
-            ok = false;
+            ok = fail("an entry's name is absolute or leads out of the package");
             continue;
         }
         if (info.uncompressed_size > limits.maxTotalBytes - std::min(total, limits.maxTotalBytes)) {
-            ok = false;
+            ok = fail("it unpacks to more bytes than allowed");
             break;
         }
         if (unzOpenCurrentFile(zip) != UNZ_OK) {
-            ok = false;
+            ok = fail("an entry is damaged");
             continue;
         }
         std::string path = folder;
@@ -114,11 +120,11 @@ bool ExtractZipToFolder(const std::string& zipPath, const std::string& folder,
             bool isFolder = false;
             if (GetPathStatus(path, isFolder)) {
                 if (!isFolder)
-                    ok = false;
+                    ok = fail("an entry's folder clashes with a file");
             } else if (MakeFolder(path)) {
                 createdFolders.push_back(path);
             } else {
-                ok = false;
+                ok = fail("an entry could not be written");
             }
         }
         path += "/" + parts.back();
@@ -128,23 +134,26 @@ bool ExtractZipToFolder(const std::string& zipPath, const std::string& folder,
             for (;;) {
                 const int got = unzReadCurrentFile(zip, chunk.data(), unsigned(chunk.size()));
                 if (got < 0) {
-                    ok = false;
+                    ok = fail("an entry is damaged");
                     break;
                 }
                 if (got == 0)
                     break;
                 total += std::uint64_t(got);
                 // Counted as written, whatever the entry's header claims.
-                if (total > limits.maxTotalBytes ||
-                    std::fwrite(chunk.data(), 1, std::size_t(got), out) != std::size_t(got)) {
-                    ok = false;
+                if (total > limits.maxTotalBytes) {
+                    ok = fail("it unpacks to more bytes than allowed");
+                    break;
+                }
+                if (std::fwrite(chunk.data(), 1, std::size_t(got), out) != std::size_t(got)) {
+                    ok = fail("an entry could not be written");
                     break;
                 }
             }
             if (std::fclose(out) != 0)
-                ok = false;
-        } else {
-            ok = false;
+                ok = fail("an entry could not be written");
+        } else if (ok) {
+            ok = fail("an entry could not be written");
         }
         unzCloseCurrentFile(zip);
     }

@@ -24,12 +24,13 @@ void* ZipOpenFile(void* opaque, const void* path, int mode);
 // Unpacks every file entry into folder. Entry names that are absolute or hold a ".."
 // component are refused; a file's path is built from the name's parts split at "/" and "\".
 // Lists the files written and the folders created. On any failure everything written or
-// created is removed again and the answer is false.
+// created is removed again and the answer is false, with the first cause in words in reason
+// when one is given and still empty.
 bool ExtractZipToFolder(const std::string& zipPath, const std::string& folder,
                         std::vector<std::string>& writtenFiles, std::vector<std::string>& createdFolders);
 bool ExtractZipToFolder(const std::string& zipPath, const std::string& folder,
                         std::vector<std::string>& writtenFiles, std::vector<std::string>& createdFolders,
-                        const CZipExtractLimits& limits);
+                        const CZipExtractLimits& limits, std::string* reason = nullptr);
 
 // The shortest listed path named "manifest.xml" in any case (the first on a tie), as listed.
 bool FindManifest(const std::vector<std::string>& files, std::string& manifestPath);

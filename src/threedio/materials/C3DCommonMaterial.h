@@ -27,6 +27,8 @@ public:
     enum { NUM_COLOURS = 5, NUM_FLOATS = 6, NUM_TEXTURES = 9 };
     enum { WRAP_CLAMP = 0, WRAP_BORDER = 1, WRAP_REPEAT = 2, WRAP_MIRROR = 3 };
     enum { SHADING_FULL = 0, SHADING_DIFFUSE = 1, SHADING_CONSTANT = 2 };
+    // The grey-white of a surface whose material gives no colour of its own to draw it in.
+    static constexpr float kNeutralDiffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
 
     virtual C3DCommonMaterial* Clone() const = 0;
     virtual const char* GetName() const = 0;

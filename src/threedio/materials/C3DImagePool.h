@@ -17,6 +17,11 @@ public:
     virtual ImageHandle RemoveImage(int id) = 0;
     virtual ImageHandle GetImage(int id) const = 0;
     virtual const char* GetImageName(int id) const = 0;
+    // Texture files a material names that could not be opened or decoded, each listed once in
+    // the order first met, so the load can say which ones are drawn in a colour instead.
+    virtual void NoteUnusableImage(const char* name) = 0;
+    virtual unsigned NumUnusableImages() const = 0;
+    virtual const char* GetUnusableImageName(unsigned index) const = 0;
 };
 
 }  // namespace OrvalisSDK

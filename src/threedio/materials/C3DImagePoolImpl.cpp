@@ -1,5 +1,7 @@
 #include "threedio/materials/C3DImagePoolImpl.h"
 
+#include <algorithm>
+
 namespace OrvalisSDK {
 
 C3DImagePoolImpl::~C3DImagePoolImpl()
@@ -49,6 +51,18 @@ const char* C3DImagePoolImpl::GetImageName(int id) const
 {
     const auto entry = m_entries.find(id);
     return entry == m_entries.end() ? nullptr : entry->second.name.c_str();
+}
+
+void C3DImagePoolImpl::NoteUnusableImage(const char* name)
+{
+    const std::string text = name ? name : "";
+    if (std::find(m_unusable.begin(), m_unusable.end(), text) == m_unusable.end())
+        m_unusable.push_back(text);
+}
+
+const char* C3DImagePoolImpl::GetUnusableImageName(unsigned index) const
+{
+    return index < m_unusable.size() ? m_unusable[index].c_str() : nullptr;
 }
 
 }  // namespace OrvalisSDK

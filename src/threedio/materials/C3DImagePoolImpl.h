@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace OrvalisSDK {
 
@@ -20,6 +21,9 @@ public:
     ImageHandle RemoveImage(int id) override;
     ImageHandle GetImage(int id) const override;
     const char* GetImageName(int id) const override;
+    void NoteUnusableImage(const char* name) override;
+    unsigned NumUnusableImages() const override { return static_cast<unsigned>(m_unusable.size()); }
+    const char* GetUnusableImageName(unsigned index) const override;
 
 private:
     struct CEntry {
@@ -31,6 +35,7 @@ private:
     C3DImageWrapper* m_wrapper;
     std::map<int, CEntry> m_entries;
     int m_nextId = 1;
+    std::vector<std::string> m_unusable;
 };
 
 }  // namespace OrvalisSDK

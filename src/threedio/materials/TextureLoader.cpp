@@ -11,8 +11,10 @@ int LoadTextureIntoPool(C3DImagePool* pool, C3DDataSource* from, const char* fil
     if (!pool || !from || !fileName)
         return -1;
     C3DDataSource* image = from->OpenRelative(fileName);
-    if (!image)
+    if (!image) {
+        pool->NoteUnusableImage(fileName);
         return -1;
+    }
     int id = -1;
     if (image->IsOpen()) {
         const char* extension = GetFileExtension(fileName);
@@ -20,6 +22,10 @@ int LoadTextureIntoPool(C3DImagePool* pool, C3DDataSource* from, const char* fil
         const C3DImagePool::ImageHandle handle =
             wrapper ? wrapper->DecodeImage(image, extension ? extension : "") : 0;
         id = pool->AddImage(handle, fileName);
+        if (handle == 0)
+            pool->NoteUnusableImage(fileName);
+    } else {
+        pool->NoteUnusableImage(fileName);
     }
     from->ReleaseRelative(image);
     return id;

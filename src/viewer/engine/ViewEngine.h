@@ -62,8 +62,9 @@ public:
     // Queued; the path is UTF-8. environmentName receives the environment the file names, and
     // is left as given when it names none. False when nothing was imported (the picture stays).
     bool LoadModelFromDisk(const char* path, std::wstring& environmentName);
-    // Why the last model load failed, as the importer words it, in one line of UTF-8 (with the
-    // file's line where it names one); empty after a load that succeeded.
+    // What the last model load has to tell the user, in one line of UTF-8: after a failure its
+    // reason with the file's line where there is one; after a load that lacks something (texture
+    // files that cannot be read) that; empty after a clean load.
     std::string ModelLoadReason() const;
     // True while a load is queued or running (a host can skip its paint then).
     bool LoadInProgress() const;

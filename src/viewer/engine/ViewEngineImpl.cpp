@@ -19,7 +19,6 @@
 #include "sceneio/materials/ShaderMaker.h"
 #include "sceneio/materials/VEImagePoolCanvas.h"
 #include "shaders/RegisterSceneShaderCreators.h"
-#include "shaders/material/CSimpleMaterialShader.h"
 #include "viewer/engine/VECallCmd.h"
 #include "viewer/engine/VEInitEngineCmd.h"
 #include "viewer/engine/VEPaintCmd.h"
@@ -196,7 +195,7 @@ void ViewEngineImpl::InitEngine(const CNativeWindowDesc& window, int32_t samples
 
     m_imageImporter.Reset(new ImageImporter);
     m_shaderMaker.Reset(new ShaderMaker(m_imageImporter));
-    m_defaultShader.Reset(new CSimpleMaterialShader);
+    m_defaultShader = ShaderMaker::NewDefaultMaterial();
 
     RegisterSceneImporters();
     BuildSceneGraph();

@@ -79,7 +79,8 @@ public:
     bool SetEnvironmentFromData(const uint8_t* data, int32_t size);
     bool LoadModelFromDisk(const char* path, std::wstring& environmentName);
     bool LoadInProgress() const;
-    // Why the last model load failed, in one line (UTF-8); empty after a load that succeeded.
+    // What the last model load has to tell the user, in one line (UTF-8): why it failed, or what
+    // a loaded file lacks; empty after a clean load.
     std::string ModelLoadReason() const;
     // Runs work on the engine thread and waits for it.
     void RunOnEngineThread(std::function<void(ViewEngineImpl*)> work);

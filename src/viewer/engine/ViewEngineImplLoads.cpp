@@ -34,15 +34,6 @@ namespace {
 constexpr double kTableReflectionOpacity = 0.5;
 constexpr char kNotReady[] = "the engine is not ready for a model";
 
-// The one line a host shows for a failed file: the importer's reason, and where in the file.
-std::string FailureReason(const ModelLoadFailure& failure)
-{
-    std::string text = SceneImportResultText(failure.result);
-    if (failure.line > 0)
-        text += " (line " + std::to_string(failure.line) + ")";
-    return text;
-}
-
 // Counts a load as in flight from before it is queued until after it has run, so paints and
 // resizes that arrive meanwhile are put off instead of waiting behind it.
 class LoadInFlight {
@@ -123,12 +114,18 @@ bool ViewEngineImpl::DoLoadModelFromDisk(const char* path, std::wstring& environ
     ViewSetupData setup;
     TranspSettingsData transparency = m_transpSettings;
     std::vector<ModelLoadFailure> failures;
+    std::vector<std::string> warnings;
     ImportModels(model, ok, width, height, setup, transparency, m_importerFactory, m_shaderMaker.Get(),
-                 {path}, &failures);
+                 {path}, &failures, &warnings);
     m_imageImporter->Clear();
+    {
+        std::string message = failures.empty() ? std::string() : ModelLoadFailureText(failures.front());
+        for (const std::string& warning : warnings)
+            message += (message.empty() ? "" : "; ") + warning;
+        SetModelLoadReason(message.empty() && (!ok || !model) ? std::string(SceneImportResultText(-1))
+                                                              : message);
+    }
     if (!ok || !model) {
-        SetModelLoadReason(failures.empty() ? std::string(SceneImportResultText(-1))
-                                            : FailureReason(failures.front()));
         return false;
     }
 

@@ -62,7 +62,7 @@ private:
 };
 
 void U8Header(CTgxBinaryArchive& a, uint32_t version, uint32_t method, uint32_t channels, uint32_t width,
-            uint32_t height, uint32_t tag = 1)
+              uint32_t height, uint32_t tag = 1)
 {
     for (uint32_t v : {version, method, 8u, channels, width, height, width * channels})
         a.WriteUInt(v);

@@ -140,8 +140,10 @@ std::map<std::string, PinOp> Operations()
         const char* name;
         uint32_t w, h;
     };
-    const Size sizes[] = {
-        {"half", PinkW / 2, PinkH / 2}, {"third", 22, 15}, {"grow", PinkW * 3 / 2, PinkH * 3 / 2}, {"odd", 50, 61}};
+    const Size sizes[] = {{"half", PinkW / 2, PinkH / 2},
+                          {"third", 22, 15},
+                          {"grow", PinkW * 3 / 2, PinkH * 3 / 2},
+                          {"odd", 50, 61}};
     const std::pair<const char*, int> codes[] = {{"nearest", CNV_INTERP_NEAREST},
                                                  {"linear", CNV_INTERP_LINEAR},
                                                  {"cubic", CNV_INTERP_CUBIC},
@@ -151,7 +153,9 @@ std::map<std::string, PinOp> Operations()
             const uint32_t w = s.w, h = s.h;
             const int interpolation = code.second;
             ops[std::string("resize ") + s.name + " " + code.first] =
-                [w, h, interpolation](std::unique_ptr<CCanvas>& c) { c = PinResized(*c, w, h, interpolation); };
+                [w, h, interpolation](std::unique_ptr<CCanvas>& c) {
+                    c = PinResized(*c, w, h, interpolation);
+                };
         }
     // An even 2:1 shrink (the canvas of these cases is made one pixel smaller each way).
     for (const auto& code : codes) {
@@ -187,7 +191,8 @@ TEST_P(CanvasOutputPin, OperationsKeepTheirExactOutputBytes)
                 const std::string key =
                     std::string(isFloat ? "f32 " : "u8 ") + std::to_string(channels) + " " + name;
                 const bool even = name.rfind("resize even", 0) == 0;
-                auto canvas = Make(isFloat, channels, seed++, even ? PinkW - 1 : PinkW, even ? PinkH - 1 : PinkH);
+                auto canvas =
+                    Make(isFloat, channels, seed++, even ? PinkW - 1 : PinkW, even ? PinkH - 1 : PinkH);
                 op(canvas);
                 // No result (an operation the channel count does not have) hashes as 0.
                 const uint64_t h = canvas ? Hash(*canvas) : 0;

@@ -133,7 +133,8 @@ TYPED_TEST(ArithmeticKernels, CompareNeedsTheRelationInEveryChannel)
         const T value[4] = {T(1), T(2), T(1), T(2)};
         CompareImages<T, N>(a.Data(), a.Step(), b.Data(), b.Step(), out.Data(), out.Step(), KSize{kArW, kArH},
                             op);
-        CompareConst<T, N>(a.Data(), a.Step(), value, outConst.Data(), outConst.Step(), KSize{kArW, kArH}, op);
+        CompareConst<T, N>(a.Data(), a.Step(), value, outConst.Data(), outConst.Step(), KSize{kArW, kArH},
+                           op);
         const std::function<bool(T, T)> rel[5] = {std::less<T>(), std::less_equal<T>(), std::equal_to<T>(),
                                                   std::greater_equal<T>(), std::greater<T>()};
         for (int y = 0; y < kArH; ++y)

@@ -252,8 +252,8 @@ TEST_F(TextureLive, ByteCanvasesRoundTripIn2DAndRectangleTextures)
             std::vector<uint8_t> expected;
             auto canvas = PatternCanvas(w, h, c.channels, c.channels, &expected);
             const unsigned flags = c.flags | (rectangle ? unsigned(TEXTURE_RECTANGLE) : 0u);
-            CTexture texture(m_manager.get(), Owner(0), 1, kTextureStamp, canvas.get(), CNV_INTERP_LINEAR, 2048,
-                             flags);
+            CTexture texture(m_manager.get(), Owner(0), 1, kTextureStamp, canvas.get(), CNV_INTERP_LINEAR,
+                             2048, flags);
             const GLenum target = rectangle ? GLenum(GL_TEXTURE_RECTANGLE_ARB) : GLenum(GL_TEXTURE_2D);
             ASSERT_EQ(target, texture.Target());
             ASSERT_EQ(w, texture.Width());
@@ -303,8 +303,8 @@ TEST_F(TextureLive, UploadHappensOnceAndReleaseStartsOver)
 {
     std::vector<uint8_t> expected;
     auto canvas = PatternCanvas(2, 2, 4, 0, &expected);
-    CTexture* texture = new CTexture(m_manager.get(), Owner(0), 1, kTextureStamp, canvas.get(), CNV_INTERP_LINEAR,
-                                     64, TEXTURE_KEEP_DATA);
+    CTexture* texture = new CTexture(m_manager.get(), Owner(0), 1, kTextureStamp, canvas.get(),
+                                     CNV_INTERP_LINEAR, 64, TEXTURE_KEEP_DATA);
     texture->Bind();
     const GLuint first = texture->Id();
     texture->Bind();  // nothing uploaded or counted again
@@ -400,8 +400,8 @@ TEST_F(TextureLive, FloatCanvasesRoundTripLogEncodedAndAsFloats)
                 std::vector<float> values;
                 auto canvas = FloatCanvas(4, 2, channels, values);
                 const unsigned flags = rectangle ? unsigned(TEXTURE_RECTANGLE) : 0u;
-                CFloatTexture texture(m_manager.get(), Owner(0), 1, kTextureStamp, canvas.get(), 64, precision,
-                                      flags);
+                CFloatTexture texture(m_manager.get(), Owner(0), 1, kTextureStamp, canvas.get(), 64,
+                                      precision, flags);
                 const bool log = precision <= 16;
                 EXPECT_EQ(log ? log8[channels - 1] : float32[channels - 1], texture.InternalFormat());
                 EXPECT_EQ(log, texture.IsLogEncoded());
@@ -461,15 +461,15 @@ TEST_F(TextureLive, CreateCanvasTextureByElementSize)
 {
     EXPECT_EQ(nullptr, CreateCanvasTexture(m_manager.get(), Owner(0), 1, kTextureStamp, nullptr, 2, 512, 9));
     auto bytes = PatternCanvas(4, 4, 1, 0);
-    CTextureBase* byteTexture =
-        CreateCanvasTexture(m_manager.get(), Owner(0), 1, kTextureStamp, bytes.get(), CNV_INTERP_LINEAR, 512, 0);
+    CTextureBase* byteTexture = CreateCanvasTexture(m_manager.get(), Owner(0), 1, kTextureStamp, bytes.get(),
+                                                    CNV_INTERP_LINEAR, 512, 0);
     ASSERT_NE(nullptr, dynamic_cast<CTexture*>(byteTexture));
     EXPECT_TRUE(static_cast<CTexture*>(byteTexture)->IsLuminance());
     EXPECT_EQ(byteTexture, m_manager->FindTexture(Owner(0), 1));
     std::vector<float> values;
     auto floats = FloatCanvas(4, 4, 2, values);
-    CTextureBase* floatTexture =
-        CreateCanvasTexture(m_manager.get(), Owner(0), 2, kTextureStamp, floats.get(), CNV_INTERP_LINEAR, 512, 0);
+    CTextureBase* floatTexture = CreateCanvasTexture(m_manager.get(), Owner(0), 2, kTextureStamp,
+                                                     floats.get(), CNV_INTERP_LINEAR, 512, 0);
     ASSERT_NE(nullptr, dynamic_cast<CFloatTexture*>(floatTexture));
     // The support's default precision (12) on this driver: log-encoded.
     EXPECT_TRUE(static_cast<CFloatTexture*>(floatTexture)->IsLogEncoded());

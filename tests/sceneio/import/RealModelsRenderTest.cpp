@@ -36,6 +36,11 @@ TEST(RealModelsRender, EveryObjFileShowsOnItsBackground)
         const std::string command = std::string("'") + QUEN_RENDER_TOOL + "' '" + entry.path().string() +
                                     "' -o '" + out.string() +
                                     "' --size 96x72 --background 0,255,0 2>/dev/null";
+        // Its one triangle joins three points on a line: nothing to draw, which the tool says.
+        if (entry.path().filename() == "number_formats.obj") {
+            EXPECT_NE(std::system(command.c_str()), 0);
+            continue;
+        }
         ASSERT_EQ(std::system(command.c_str()), 0);
         PNGLoader loader;
         CPtr<CCanvasU8> image = loader.Load(ReadAll(out.string()));
@@ -45,10 +50,6 @@ TEST(RealModelsRender, EveryObjFileShowsOnItsBackground)
                    *image->PixelU8(x, y, 2) < 8;
         };
         EXPECT_TRUE(isBackground(0, 0) && isBackground(95, 0) && isBackground(0, 71) && isBackground(95, 71));
-        // Its one triangle sits beside unused vertices out at 1e10, which set the fitted view:
-        // the triangle is far below a pixel. It must load and render, nothing more.
-        if (entry.path().filename() == "number_formats.obj")
-            continue;
         int covered = 0;
         for (uint32_t y = 30; y < 42; ++y)
             for (uint32_t x = 42; x < 54; ++x)

@@ -1,26 +1,12 @@
 #include "ColladaRecorder.h"
+#include "ThreedioTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <minizip/zip.h>
 
 using namespace OrvalisSDK;
 using namespace OrvalisSDK::ColladaTest;
 
 namespace {
-
-void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
-{
-    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    ASSERT_NE(zip, nullptr);
-    for (const auto& [name, content] : entries) {
-        ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr,
-                                        Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0),
-                  ZIP_OK);
-        zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size()));
-        zipCloseFileInZip(zip);
-    }
-    zipClose(zip, nullptr);
-}
 
 const std::string kRed =
     "<library_effects><effect id=\"fx\"><profile_COMMON><technique sid=\"t\"><lambert/>"
@@ -72,7 +58,7 @@ TEST(ColladaPackages, PackagesUnpackIntoAPrivateFolderAndRefuseEscapes)
     };
     for (const Case& c : cases) {
         const std::string path = fixture.modelFolder + "/" + c.name + ".zae";
-        WriteZip(path, c.entries);
+        ThreedioTest::WriteZip(path, c.entries);
         Recorder recorder(1);
         EXPECT_EQ(fixture.Import(path, recorder), c.result) << c.name;
         EXPECT_EQ(recorder.Count("Triangle"), c.result == 0 ? 1u : 0u) << c.name;
@@ -92,8 +78,8 @@ TEST(ColladaPackages, FormatExtensionMakesTheTopDocumentAPackageAndNotItsRoot)
                  "<node id=\"n\">" + Bound("g") + "</node>");
     const std::vector<std::pair<std::string, std::string>> entries = {
         {"manifest.xml", "<dae_root>scene/root.dae</dae_root>"}, {"scene/root.dae", doc}};
-    WriteZip(fixture.modelFolder + "/pack.zae", entries);
-    WriteZip(fixture.modelFolder + "/pack.bin", entries);
+    ThreedioTest::WriteZip(fixture.modelFolder + "/pack.zae", entries);
+    ThreedioTest::WriteZip(fixture.modelFolder + "/pack.bin", entries);
     const std::string plain = fixture.Write("plain.dae", doc);
     const struct {
         std::string path;

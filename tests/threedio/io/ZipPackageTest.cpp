@@ -5,28 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <zip.h>
 
 using namespace ThreedioTest;
 
 namespace {
-
-// Writes a zip holding the given entries (name, content); compressed with deflate.
-void MakeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
-{
-    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    ASSERT_NE(zip, nullptr);
-    for (const auto& entry : entries) {
-        zip_fileinfo info{};
-        ASSERT_EQ(zipOpenNewFileInZip64(zip, entry.first.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                        Z_DEFLATED, Z_DEFAULT_COMPRESSION, 1),
-                  ZIP_OK);
-        if (!entry.second.empty())
-            zipWriteInFileInZip(zip, entry.second.data(), unsigned(entry.second.size()));
-        zipCloseFileInZip(zip);
-    }
-    zipClose(zip, nullptr);
-}
 
 bool Exists(const std::string& path)
 {
@@ -46,7 +28,7 @@ protected:
 
 TEST_F(ZipTest, ExtractsFilesIntoTheirFolders)
 {
-    MakeZip(zip, {{"scene/", ""}, {"scene/root.dae", "<dae/>"}, {"a\\b.dae", "b"}, {"manifest.xml", "m"}});
+    WriteZip(zip, {{"scene/", ""}, {"scene/root.dae", "<dae/>"}, {"a\\b.dae", "b"}, {"manifest.xml", "m"}});
     ASSERT_TRUE(ExtractZipToFolder(zip, out, written, created));
     EXPECT_EQ(created, (std::vector<std::string>{out + "/scene", out + "/a"}));
     EXPECT_EQ(written.size(), 3u);
@@ -57,7 +39,7 @@ TEST_F(ZipTest, ExtractsFilesIntoTheirFolders)
 TEST_F(ZipTest, RefusesEscapingNamesAndRemovesWhatItWrote)
 {
     for (const char* name : {"../evil.txt", "/abs.txt", "a/../../evil.txt", "C:x.txt", "..\\evil.txt"}) {
-        MakeZip(zip, {{"good/first.txt", "1"}, {name, "x"}});
+        WriteZip(zip, {{"good/first.txt", "1"}, {name, "x"}});
         written.clear();
         created.clear();
         EXPECT_FALSE(ExtractZipToFolder(zip, out, written, created)) << name;
@@ -71,7 +53,7 @@ TEST_F(ZipTest, RefusesEscapingNamesAndRemovesWhatItWrote)
 TEST_F(ZipTest, CapsTheUnpackedSize)
 {
     // One megabyte of zeros deflates to about a kilobyte.
-    MakeZip(zip, {{"ok.txt", "small"}, {"bomb.bin", std::string(1 << 20, '\0')}});
+    WriteZip(zip, {{"ok.txt", "small"}, {"bomb.bin", std::string(1 << 20, '\0')}});
     EXPECT_FALSE(ExtractZipToFolder(zip, out, written, created, CZipExtractLimits{64 * 1024, 100}));
     EXPECT_FALSE(Exists(out + "/ok.txt"));
     EXPECT_FALSE(ExtractZipToFolder(zip, out, written, created, CZipExtractLimits{1u << 30, 1}));

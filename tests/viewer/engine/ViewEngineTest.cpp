@@ -251,10 +251,16 @@ TEST(ViewEngine, ModelLoadSizesTheSkyBoxAndAFailedLoadKeepsThePicture)
     const CPtr<CSceneNode> model = impl.LoadedModel();
     const float side = impl.SkyBox()->BoxSide();
     const TranspSettingsData transparency = impl.TranspSettings();
-    for (const std::string& bad :
-         {std::string("/nonexistent/model.obj"), BoxModel() + ".unknown-extension"}) {
+    EXPECT_EQ("", engine->ModelLoadReason());
+    const struct {
+        std::string path;
+        const char* message;
+    } bads[] = {{"/nonexistent/model.obj", "the file does not exist or cannot be opened"},
+                {BoxModel() + ".unknown-extension", "no importer reads files with this extension"}};
+    for (const auto& [bad, message] : bads) {
         std::wstring unchanged = L"kept";
         EXPECT_FALSE(engine->LoadModelFromDisk(bad.c_str(), unchanged)) << bad;
+        EXPECT_EQ(message, engine->ModelLoadReason());
         EXPECT_EQ(L"kept", unchanged);
         EXPECT_EQ(model.Get(), impl.LoadedModel().Get());
         EXPECT_EQ(model.Get(), impl.ModelNode()->ChildPtr(0));

@@ -77,8 +77,9 @@ protected:
 
     jobject NewCanvas()
     {
-        jobject canvas = m_fake.NewObject(
-            {{kWindowEngine, 0}, {"mNativeModelProgressReporter", 0}, {"mNativeEnvironmentProgressReporter", 0}});
+        jobject canvas = m_fake.NewObject({{kWindowEngine, 0},
+                                           {"mNativeModelProgressReporter", 0},
+                                           {"mNativeEnvironmentProgressReporter", 0}});
         Java_ViewEngineCanvas_NativeAttachReporters(Env(), canvas);
         return canvas;
     }

@@ -46,7 +46,8 @@ void ExpectCubicHalves()
         const auto h = [&](int sy, int x, int c) {
             float acc = 0.0f;
             for (int t = 0; t < 4; ++t)
-                acc += kTapWeights[t] * static_cast<float>(src(std::clamp(left + 2 * x - 1 + t, 0, srcW - 1), sy, c));
+                acc += kTapWeights[t] *
+                       static_cast<float>(src(std::clamp(left + 2 * x - 1 + t, 0, srcW - 1), sy, c));
             return acc;
         };
         for (int y = 0; y < dstH; ++y)
@@ -56,7 +57,8 @@ void ExpectCubicHalves()
                     if (x < dstW) {
                         float v = 0.0f;
                         for (int t = 0; t < 4; ++t) {
-                            const float p = kTapWeights[t] * h(std::clamp(top + 2 * y - 1 + t, 0, srcH - 1), x, c);
+                            const float p =
+                                kTapWeights[t] * h(std::clamp(top + 2 * y - 1 + t, 0, srcH - 1), x, c);
                             v = t == 0 ? p : v + p;
                         }
                         want = Detail::FromAccum<T>(v);

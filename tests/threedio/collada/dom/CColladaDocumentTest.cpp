@@ -71,8 +71,8 @@ TEST(CColladaDocument, TriangulatesEveryPrimitiveForm)
         EXPECT_EQ(set.triangleCount, c.positions.size() / 3);
     }
     CColladaDocument lines;
-    ASSERT_TRUE(
-        lines.LoadText(DomDocument(Mesh("<lines count=\"1\">" + in + "<p>0 0 1 0</p></lines>")), "/tmp/x.dae"));
+    ASSERT_TRUE(lines.LoadText(DomDocument(Mesh("<lines count=\"1\">" + in + "<p>0 0 1 0</p></lines>")),
+                               "/tmp/x.dae"));
     EXPECT_EQ(OnlySet(lines).type, ColladaPrimitiveType::Lines);
     EXPECT_EQ(OnlySet(lines).triangleCount, 0u);
 }
@@ -88,14 +88,14 @@ TEST(CColladaDocument, RefusesMalformedAndHostileDocuments)
             "stride=\"3\"/></technique_common></source></mesh></geometry></library_geometries>"),
         // a stride of 0
         DomDocument("<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array id=\"a\" "
-                 "count=\"3\">0 0 0</float_array><technique_common><accessor source=\"#a\" count=\"1\" "
-                 "stride=\"0\"/></technique_common></source></mesh></geometry></library_geometries>"),
+                    "count=\"3\">0 0 0</float_array><technique_common><accessor source=\"#a\" count=\"1\" "
+                    "stride=\"0\"/></technique_common></source></mesh></geometry></library_geometries>"),
         // a polygon count past the index data, a negative index, a partial vertex
         DomDocument(Mesh("<polylist count=\"1\">" + in + "<vcount>5</vcount><p>0 1 2 3</p></polylist>")),
         DomDocument(Mesh("<triangles count=\"1\">" + in + "<p>0 -1 2</p></triangles>")),
         DomDocument(Mesh("<triangles count=\"1\">" + in +
-                      "<input semantic=\"NORMAL\" source=\"#n\" offset=\"1\"/>"
-                      "<p>0 0 1</p></triangles>")),
+                         "<input semantic=\"NORMAL\" source=\"#n\" offset=\"1\"/>"
+                         "<p>0 0 1</p></triangles>")),
         // entity expansion
         "<?xml version=\"1.0\"?><!DOCTYPE COLLADA [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
         "\"&a;&a;&a;&a;&a;&a;\">"
@@ -237,9 +237,9 @@ TEST(CColladaDocument, ReadsNumbersExactly)
     // Plain decimals, exponents, signs and a token some writers emit for NaN, in document order.
     const std::string text =
         DomDocument("<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array id=\"a\" "
-                 "count=\"9\">1e-3 -2.5 +4 1.#QNAN 0.1 3.4028235e38 123456789012345678 -0 .5</float_array>"
-                 "<technique_common><accessor source=\"#a\" count=\"3\" stride=\"3\"/></technique_common>"
-                 "</source></mesh></geometry></library_geometries>");
+                    "count=\"9\">1e-3 -2.5 +4 1.#QNAN 0.1 3.4028235e38 123456789012345678 -0 .5</float_array>"
+                    "<technique_common><accessor source=\"#a\" count=\"3\" stride=\"3\"/></technique_common>"
+                    "</source></mesh></geometry></library_geometries>");
     CColladaDocument document;
     ASSERT_TRUE(document.LoadText(text, "/tmp/x.dae")) << document.Error();
     const auto& values = document.Geometries().at(0)->mesh.sources.at(0).values;
@@ -298,8 +298,8 @@ TEST(CColladaDocument, NumberListsReadThroughAnyMarkup)
     for (const std::string indices : {"0 1 x", "0 1<!-- c -->-2", "0 &#45;1 2", "0 1 4294967296"}) {
         CColladaDocument document;
         EXPECT_FALSE(document.LoadText(DomDocument(Mesh("<triangles count=\"1\"><input semantic=\"VERTEX\" "
-                                                     "source=\"#v\" offset=\"0\"/><p>" +
-                                                     indices + "</p></triangles>")),
+                                                        "source=\"#v\" offset=\"0\"/><p>" +
+                                                        indices + "</p></triangles>")),
                                        "/tmp/x.dae"))
             << indices;
     }

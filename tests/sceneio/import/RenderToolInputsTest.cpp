@@ -1,0 +1,235 @@
+// The render tool on what a careless user hands it: every bad input ends with one line naming the
+// file and the reason, and a non-zero exit; what loads is drawn lit, in its colours.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sys/wait.h>
+
+#include "imaging/codecs/PNGLoader.h"
+#include "threedio/ThreedioTestSupport.h"
+#include "threedio/collada/ColladaRecorder.h"
+
+using namespace OrvalisSDK;
+
+namespace {
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+struct ToolRun {
+    int status = -1;
+    std::string lastLine;  // the last line on the error stream
+    std::string errors;
+};
+
+// Runs the tool inside folder (so it names files as given) with its error stream caught.
+ToolRun RunTool(const std::string& folder, const std::string& arguments)
+{
+    const std::string errors = folder + "/stderr.txt";
+    const std::string command =
+        "cd '" + folder + "' && '" + QUEN_RENDER_TOOL + "' " + arguments + " >/dev/null 2>'" + errors + "'";
+    const int raw = std::system(command.c_str());
+    ToolRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.errors = ReadText(errors);
+    std::string line;
+    for (char c : run.errors) {
+        if (c == '\n' || c == '\r') {
+            if (!line.empty())
+                run.lastLine = line;
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty())
+        run.lastLine = line;
+    return run;
+}
+
+CPtr<CCanvasU8> ReadPng(const std::string& path)
+{
+    const std::string bytes = ReadText(path);
+    PNGLoader loader;
+    return loader.Load(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+// The pixels that are not the green background, as RGB triples.
+std::vector<std::array<int, 3>> ModelPixels(const CCanvasU8& image)
+{
+    std::vector<std::array<int, 3>> pixels;
+    for (uint32_t y = 0; y < image.Height(); ++y)
+        for (uint32_t x = 0; x < image.Width(); ++x) {
+            const std::array<int, 3> p = {*image.PixelU8(x, y, 0), *image.PixelU8(x, y, 1),
+                                          *image.PixelU8(x, y, 2)};
+            if (!(p[0] < 8 && p[1] > 247 && p[2] < 8))
+                pixels.push_back(p);
+        }
+    return pixels;
+}
+
+const std::string kCube = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+                          "f 1 4 3\nf 1 3 2\nf 5 6 7\nf 5 7 8\nf 1 2 6\nf 1 6 5\n"
+                          "f 4 8 7\nf 4 7 3\nf 1 5 8\nf 1 8 4\nf 2 3 7\nf 2 7 6\n";
+
+class RenderTool : public ::testing::Test {
+protected:
+    ThreedioTest::TempFolder folder;
+};
+
+TEST_F(RenderTool, BadInputsSayWhyInOneLineAndFail)
+{
+    using ColladaTest::Document;
+    const std::string dir = folder.path;
+    const std::string triangle =
+        Document("<library_geometries>" + ColladaTest::TriangleGeometry("g") + "</library_geometries>",
+                 "<node id=\"n\"><instance_geometry url=\"#g\"/></node>");
+    const std::string cameraOnly =
+        Document("<library_cameras><camera id=\"c\"><optics><technique_common><perspective><yfov>45</yfov>"
+                 "<znear>0.1</znear><zfar>100</zfar></perspective></technique_common></optics></camera>"
+                 "</library_cameras>",
+                 "<node id=\"n\"><instance_camera url=\"#c\"/></node>");
+    struct Case {
+        const char* file;
+        std::function<void(const std::string&)> make;
+        const char* lastLine;
+    };
+    const Case cases[] = {
+        {"zero.dae", [](const std::string& p) { WriteText(p, ""); },
+         "quenbridge-render: cannot load zero.dae: the file's content is malformed"},
+        {"folder.dae", [](const std::string& p) { std::filesystem::create_directory(p); },
+         "quenbridge-render: cannot load folder.dae: it is a folder, not a model file"},
+        {"cut.zae",
+         [&](const std::string& p) {
+             ThreedioTest::WriteZip(
+                 p, {{"manifest.xml", "<dae_root>cut.dae</dae_root>"}, {"cut.dae", triangle}});
+             std::filesystem::resize_file(p, std::filesystem::file_size(p) / 2);
+         },
+         "quenbridge-render: cannot load cut.zae: the package could not be unpacked: it is not a zip "
+         "archive, or it is cut short"},
+        {"text.zae", [](const std::string& p) { WriteText(p, "not a zip archive\n"); },
+         "quenbridge-render: cannot load text.zae: the package could not be unpacked: it is not a zip "
+         "archive, or it is cut short"},
+        {"plain.zae",
+         [&](const std::string& p) {
+             ThreedioTest::WriteZip(p, {{"other.dae", triangle}});
+         },
+         "quenbridge-render: cannot load plain.zae: the package has no manifest"},
+        {"escape.zae",
+         [&](const std::string& p) {
+             ThreedioTest::WriteZip(
+                 p,
+                 {{"manifest.xml", "<dae_root>a.dae</dae_root>"}, {"a.dae", triangle}, {"../evil.dae", "x"}});
+         },
+         "quenbridge-render: cannot load escape.zae: the package could not be unpacked: an entry's name is "
+         "absolute or leads out of the package"},
+        {"rooted.zae",
+         [&](const std::string& p) {
+             ThreedioTest::WriteZip(p, {{"manifest.xml", "<dae_root>/etc/passwd</dae_root>"}});
+         },
+         "quenbridge-render: cannot load rooted.zae: the package could not be unpacked: its root document "
+         "lies outside the package"},
+        {"words.obj", [](const std::string& p) { WriteText(p, "Dear reader,\nthis is a letter.\n"); },
+         "quenbridge-render: cannot load words.obj: the file holds no geometry"},
+        {"empty.obj", [](const std::string& p) { WriteText(p, ""); },
+         "quenbridge-render: cannot load empty.obj: the file holds no geometry"},
+        {"cameras.dae", [&](const std::string& p) { WriteText(p, cameraOnly); },
+         "quenbridge-render: cannot load cameras.dae: the file holds no geometry"},
+        {"", nullptr,
+         "quenbridge-render: could not write /nonexistent/folder/x.png: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (c.make)
+            c.make(dir + "/" + c.file);
+        const std::string out = c.make ? "out.png" : "/nonexistent/folder/x.png";
+        const ToolRun run = RunTool(dir, std::string(c.file) + " -o " + out + " --size 32x24");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.lastLine, c.lastLine);
+        // Progress stops where the load stopped.
+        EXPECT_EQ(run.errors.find("100%"), std::string::npos) << run.errors;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/out.png"));
+    }
+    const ToolRun unlit = RunTool(dir, "-o out.png --size 16x12 --environment missing.env");
+    EXPECT_EQ(unlit.status, 1);
+    EXPECT_EQ(unlit.lastLine, "quenbridge-render: cannot load the environment package missing.env");
+}
+
+TEST_F(RenderTool, MissingTextureIsNamedOnceAndDrawnInAColour)
+{
+    const std::string effect =
+        "<library_images><image id=\"i\"><init_from>gone.png</init_from></image></library_images>"
+        "<library_effects><effect id=\"fx\"><profile_COMMON>"
+        "<newparam sid=\"s\"><surface type=\"2D\"><init_from>i</init_from></surface></newparam>"
+        "<newparam sid=\"t\"><sampler2D><source>s</source></sampler2D></newparam>"
+        "<technique sid=\"c\"><lambert><diffuse><texture texture=\"t\" texcoord=\"UV\"/></diffuse>"
+        "</lambert></technique></profile_COMMON></effect></library_effects>"
+        "<library_materials><material id=\"m\"><instance_effect url=\"#fx\"/></material></library_materials>";
+    const std::string bound = "<instance_geometry url=\"#g\"><bind_material><technique_common>"
+                              "<instance_material symbol=\"mat\" target=\"#m\"/></technique_common>"
+                              "</bind_material></instance_geometry>";
+    // Two triangles, so the material is named twice; the missing file is still told once.
+    WriteText(
+        folder.path + "/textured.dae",
+        ColladaTest::Document(effect + "<library_geometries>" + ColladaTest::TriangleGeometry("g") +
+                                  "</library_geometries>",
+                              "<node id=\"a\">" + bound + "</node><node id=\"b\">" + bound + "</node>"));
+    const ToolRun run = RunTool(folder.path, "textured.dae -o out.png --size 64x48 --background 0,255,0");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string warning =
+        "quenbridge-render: textured.dae: the texture file gone.png cannot be read; drawn in its material's "
+        "colour";
+    const size_t first = run.errors.find(warning);
+    EXPECT_NE(first, std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find(warning, first + 1), std::string::npos) << run.errors;
+    CPtr<CCanvasU8> image = ReadPng(folder.path + "/out.png");
+    ASSERT_TRUE(image);
+    const auto pixels = ModelPixels(*image);
+    ASSERT_GT(pixels.size(), 100u);
+    long sum = 0;
+    for (const auto& p : pixels)
+        sum += p[0] + p[1] + p[2];
+    EXPECT_GT(sum / long(pixels.size() * 3), 80) << "the surface is drawn dark";
+}
+
+TEST_F(RenderTool, ABoxWithoutNormalsShowsItsFacesInGreyWhite)
+{
+    WriteText(folder.path + "/box.obj", kCube);
+    const ToolRun run = RunTool(folder.path, "box.obj -o out.png --size 96x72 --background 0,255,0");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    CPtr<CCanvasU8> image = ReadPng(folder.path + "/out.png");
+    ASSERT_TRUE(image);
+    const auto pixels = ModelPixels(*image);
+    ASSERT_GT(pixels.size(), 500u);
+    int darkest = 255, brightest = 0;
+    size_t grey = 0;
+    for (const auto& p : pixels) {
+        // No material: the default one is grey-white, not tinted (edges blend with the green
+        // background, which leaves red and blue equal).
+        EXPECT_LT(std::abs(p[0] - p[2]), 12) << p[0] << "," << p[1] << "," << p[2];
+        if (std::abs(p[0] - p[1]) < 12) {
+            ++grey;
+            darkest = std::min(darkest, p[1]);
+            brightest = std::max(brightest, p[1]);
+        }
+    }
+    EXPECT_GT(grey, pixels.size() * 8 / 10);
+    // Lit by each face's own facing, the visible faces differ.
+    EXPECT_GT(brightest - darkest, 30);
+    EXPECT_GT(brightest, 120);
+}
+
+}  // namespace
