@@ -104,6 +104,22 @@ C3DCachedDispatcher::CHandOver::~CHandOver()
             tree->ReleaseTree(tree);
 }
 
+C3DCachedDispatcher::CHandOver& C3DCachedDispatcher::CHandOver::operator=(CHandOver&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    // A hand-over replaced before it was absorbed (a failed import) still owns its trees.
+    for (C3DTagValueTree* tree : trees)
+        if (tree)
+            tree->ReleaseTree(tree);
+    for (unsigned list = 0; list < 3; ++list)
+        lists[list] = std::move(other.lists[list]);
+    trees = std::move(other.trees);
+    other.trees.clear();
+    surface = std::move(other.surface);
+    return *this;
+}
+
 C3DCachedDispatcher::~C3DCachedDispatcher()
 {
     try {
@@ -447,8 +463,7 @@ void C3DCachedDispatcher::ResetCache()
         m_received[list] = m_named[list] = 0;
     m_recentTrees[0] = m_recentTrees[1] = CKeptTree();
     m_treeCount = 0;
-    if (failure)
-        std::rethrow_exception(failure);
+    // The cache is emptied whether or not the worker failed: a failed import keeps nothing.
     m_positions.Clear();
     m_normals.Clear();
     m_texCoords.Clear();
@@ -457,6 +472,8 @@ void C3DCachedDispatcher::ResetCache()
     m_objectTree = kAbsent;
     m_surface = nullptr;
     m_triangleOpen = false;
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void C3DCachedDispatcher::FlushObject()

@@ -113,9 +113,9 @@ private:
     struct CHandOver {
         CHandOver() = default;
         CHandOver(CHandOver&&) = default;
-        CHandOver& operator=(CHandOver&&) = default;
-        ~CHandOver();                      // releases trees never absorbed
-        std::vector<CListEntry> lists[3];  // positions, normals, texture coordinates
+        CHandOver& operator=(CHandOver&& other) noexcept;  // releases the trees it held
+        ~CHandOver();                                      // releases trees never absorbed
+        std::vector<CListEntry> lists[3];                  // positions, normals, texture coordinates
         std::vector<C3DTagValueTree*> trees;
         std::unique_ptr<CSurface> surface;
     };
