@@ -40,6 +40,13 @@ function(quen_layer_tests NAME)
   # unique within its test program.)
   set_target_properties(test_${NAME} PROPERTIES UNITY_BUILD ${QUEN_UNITY_TESTS}
                                                 UNITY_BUILD_BATCH_SIZE ${QUEN_UNITY_TEST_BATCH})
+  # Helpers beside the tests stay units of their own: one replaces the global allocation
+  # functions, which the compiler must not see inlined into the tests' own code.
+  foreach(src ${srcs})
+    if(NOT src MATCHES "Test\\.cpp$")
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   if(QUEN_UNITY_TESTS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # A test's class derives from its file's fixture; inside a unit gcc takes the included test
     # file for a header and warns about that, though each file's names are still its own.
