@@ -119,6 +119,8 @@ public:
     // A line (not a cut piece of one) ended: a reference does not run on into the next line,
     // and the line end itself adds nothing to the text.
     void EndLine();
+    // The data ended: an element still open keeps the text read so far, as a closing tag would.
+    void Finish();
 
 private:
     enum State { OUTSIDE, TAG_OPEN, NAME, TEXT, CLOSING };
@@ -154,6 +156,14 @@ void CXmlTreeReader::EndLine()
 {
     if (m_state == TEXT)
         FlushReference();
+}
+
+void CXmlTreeReader::Finish()
+{
+    if (m_state != TEXT || m_current == m_root)
+        return;
+    FlushReference();
+    m_current->GetValue()->Set(m_elementName.c_str(), m_text.c_str());
 }
 
 bool CXmlTreeReader::Feed(char ch)
@@ -264,8 +274,10 @@ bool C3DTagValueTreeConverterImpl::ReadXml(C3DDataSource* source, C3DTagValueTre
         if (count < 0)
             return false;
         // Stored files may end with elements still open: what was read stands.
-        if (count == 0)
+        if (count == 0) {
+            reader.Finish();
             return true;
+        }
         buffer[kBufferSize - 1] = 0;
         char* line = buffer.data();
         std::size_t length = std::strlen(line);

@@ -96,6 +96,12 @@ TEST_F(XmlTest, ElementsLeftOpenAtTheEndKeepWhatWasRead)
     EXPECT_EQ(TreeText(tree, "a"), "1");
     ASSERT_TRUE(Read("<c>\nmulti\nline\n</c>"));
     EXPECT_EQ(TreeText(tree, "c"), "multiline");
+    // The innermost open element keeps its name and text, so what was read writes out again.
+    ASSERT_TRUE(Read("<d>\nopen &amp; cut"));
+    EXPECT_EQ(TreeText(tree, "d"), "open & cut");
+    const std::string written = Write(tree);
+    EXPECT_NE(written.find("<b>\n2\n</b>\n</info>\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("<d>\nopen &amp; cut\n</d>\n"), std::string::npos) << written;
 }
 
 TEST_F(XmlTest, AnAttributeLessStartTagIgnoresWhiteSpaceInside)
