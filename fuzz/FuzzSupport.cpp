@@ -134,30 +134,25 @@ void GatherAndCheckModels(CSceneNode& scene)
     }
 }
 
-namespace {
+ModelFolders::ModelFolders()
+{
+    char models_[] = "/tmp/fuzz_model_filesXXXXXX";
+    char temp_[] = "/tmp/fuzz_model_tempXXXXXX";
+    if (!mkdtemp(models_) || !mkdtemp(temp_))
+        std::abort();
+    models = models_;
+    temp = temp_;
+    setenv("TMPDIR", temp.c_str(), 1);
+}
 
-// The folders of this process: one the model files are written to, one the importer unpacks
-// into (the system temporary folder for this process, so what a load leaves there shows).
-struct ModelFolders {
-    std::string models;
-    std::string temp;
-    ModelFolders()
-    {
-        char models_[] = "/tmp/fuzz_model_filesXXXXXX";
-        char temp_[] = "/tmp/fuzz_model_tempXXXXXX";
-        if (!mkdtemp(models_) || !mkdtemp(temp_))
-            std::abort();
-        models = models_;
-        temp = temp_;
-        setenv("TMPDIR", temp.c_str(), 1);
-    }
-    ~ModelFolders()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(models, error);
-        std::filesystem::remove_all(temp, error);
-    }
-};
+ModelFolders::~ModelFolders()
+{
+    std::error_code error;
+    std::filesystem::remove_all(models, error);
+    std::filesystem::remove_all(temp, error);
+}
+
+namespace {
 
 bool IsEmptyFolder(const std::string& folder)
 {

@@ -21,6 +21,17 @@ class CSceneNode;
 
 namespace FuzzSupport {
 
+// This process's private folders: one model files are written to, one importers unpack into
+// (also the process's TMPDIR, so what a load leaves behind shows there); removed at exit.
+struct ModelFolders {
+    std::string models;
+    std::string temp;
+    ModelFolders();
+    ~ModelFolders();
+    ModelFolders(const ModelFolders&) = delete;
+    ModelFolders& operator=(const ModelFolders&) = delete;
+};
+
 using Bytes = std::vector<unsigned char>;
 
 // A plain binary archive whose device is a byte vector: written to the end, read from the

@@ -10,26 +10,9 @@
 using namespace OrvalisSDK;
 using namespace OrvalisSDK::FuzzSupport;
 
-namespace {
-
-struct Folders {
-    std::string models;
-    std::string temp;
-    Folders()
-    {
-        char models_[] = "/tmp/fuzz_collada_modelsXXXXXX";
-        char temp_[] = "/tmp/fuzz_collada_tempXXXXXX";
-        models = mkdtemp(models_);
-        temp = mkdtemp(temp_);
-    }
-    ~Folders() { std::system(("rm -rf " + models + " " + temp).c_str()); }
-};
-
-}  // namespace
-
 static int ImportBytes(const std::uint8_t* data, std::size_t size, const char* name)
 {
-    static Folders folders;
+    static ModelFolders folders;
     static std::unique_ptr<C3DImportFactory> factory(CreateImportFactory());
     const std::string path = folders.models + "/" + name;
     ColladaTest::WriteFile(path, std::string(reinterpret_cast<const char*>(data), size));
