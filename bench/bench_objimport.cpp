@@ -106,12 +106,6 @@ double SecondsOf(const std::function<void()>& f)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 constexpr const char* kColdSide = "QUEN_BENCH_OBJ_COLD_SIDE";
 constexpr const char* kColdPath = "QUEN_BENCH_OBJ_COLD_PATH";
 

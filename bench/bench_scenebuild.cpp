@@ -107,12 +107,6 @@ std::size_t CartonsToScene()
     return FileToScene(ScenePath());
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 // The same 60 000 triangles (30 000 unit quads with texture coordinates and a normal) as one
 // surface, as one surface per quad, or as one object per three quads; each part lists its
 // positions just before its faces, as exporters write them.
@@ -180,37 +174,6 @@ void BM_WarmAlternating(benchmark::State& state)
     state.counters["import_ms"] = Median(alone) * 1000;
     state.counters["scene_ms"] = Median(scene) * 1000;
     state.counters["x_import"] = Median(ratio);
-}
-
-// Cold rounds of several sides, each run in a fresh child process: per side the median time
-// (ms) and peak memory (MB); per side after the first, the medians of the rounds' ratios to
-// the first side.
-void ColdRounds(benchmark::State& state, const std::vector<std::string>& names,
-                const std::vector<std::function<void()>>& sides)
-{
-    std::vector<std::vector<double>> seconds(sides.size()), megabytes(sides.size()), timeRatio(sides.size()),
-        memoryRatio(sides.size());
-    for (auto _ : state) {
-        std::vector<ChildFigures> round;
-        for (const auto& side : sides)
-            round.push_back(RunInChild(side));
-        for (std::size_t i = 0; i < sides.size(); ++i) {
-            if (round[i].seconds < 0 || round[0].seconds <= 0)
-                std::abort();
-            seconds[i].push_back(round[i].seconds);
-            megabytes[i].push_back(round[i].peakMegabytes);
-            timeRatio[i].push_back(round[i].seconds / round[0].seconds);
-            memoryRatio[i].push_back(round[i].peakMegabytes / round[0].peakMegabytes);
-        }
-    }
-    for (std::size_t i = 0; i < sides.size(); ++i) {
-        state.counters[names[i] + "_ms"] = Median(seconds[i]) * 1000;
-        state.counters[names[i] + "_MB"] = Median(megabytes[i]);
-        if (i > 0) {
-            state.counters["x_" + names[i]] = Median(timeRatio[i]);
-            state.counters["xMB_" + names[i]] = Median(memoryRatio[i]);
-        }
-    }
 }
 
 // The headline: import alone against file to scene, cold.
