@@ -140,4 +140,40 @@ inline int ImportScene(OrvalisSDK::C3DDataDispatcher& receiver, const std::strin
     return result.code;
 }
 
+// The same 60 000 triangles (30 000 unit quads with texture coordinates and a normal) as one
+// surface, as one surface per quad, or as one object per three quads; each part lists its
+// positions just before its faces, as exporters write them.
+enum class Parts { OneSurface, Surfaces, Objects };
+
+// Written beside the default scene (its material library); the file's path.
+inline std::string WriteManyParts(Parts shape)
+{
+    static const char* const kNames[] = {"one-surface.obj", "surfaces.obj", "objects.obj"};
+    const std::string folder = ScenePath().substr(0, ScenePath().rfind('/') + 1);
+    const std::string path = folder + kNames[int(shape)];
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        std::abort();
+    std::fputs("mtllib cartons.mtl\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n", out);
+    constexpr unsigned kQuads = 30000;
+    constexpr unsigned kQuadsPerObject = 3;
+    if (shape == Parts::OneSurface)
+        std::fputs("g all\nusemtl print\n", out);
+    for (unsigned q = 0; q < kQuads; ++q) {
+        if (shape == Parts::Objects && q % kQuadsPerObject == 0)
+            std::fprintf(out, "o part_%u\nusemtl %s\n", q / kQuadsPerObject,
+                         q / kQuadsPerObject % 2 ? "board" : "print");
+        const float x = float(q % 200), y = float(q / 200);
+        std::fprintf(out, "v %.1f %.1f 0\nv %.1f %.1f 0\nv %.1f %.1f 0\nv %.1f %.1f 0\n", x, y, x + 0.9, y,
+                     x + 0.9, y + 0.9, x, y + 0.9);
+        if (shape == Parts::Surfaces)
+            std::fprintf(out, "g part_%u\nusemtl %s\n", q, q % 2 ? "board" : "print");
+        const unsigned v = 4 * q + 1;
+        std::fprintf(out, "f %u/1/1 %u/2/1 %u/3/1 %u/4/1\n", v, v + 1, v + 2, v + 3);
+    }
+    if (std::fclose(out) != 0)
+        std::abort();
+    return path;
+}
+
 }  // namespace BenchObj

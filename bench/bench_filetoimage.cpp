@@ -9,6 +9,10 @@
 // alternate round by round, so a shared machine's drift reaches both alike, and both images are
 // checked after every run, so a side that fails is never timed. Per side the median time and
 // peak memory; the headline is the median of the rounds' ratios engine / peer.
+//
+// Also the render tool alone on the same 60 000 triangles as one surface, as 30 000 one-quad
+// surfaces and as 10 000 three-quad objects: what many small parts cost from file to image
+// against the same triangles in one part, measured the same way.
 #include "BenchRun.h"
 #include "CartonObjGenerator.h"
 
@@ -56,6 +60,19 @@ void BM_FileToImage2M(benchmark::State& state)
     Compare(state, BenchObj::ScenePath());
 }
 
+void BM_ManyPartsToImage(benchmark::State& state)
+{
+    static const std::string one = BenchObj::WriteManyParts(BenchObj::Parts::OneSurface);
+    static const std::string surfaces = BenchObj::WriteManyParts(BenchObj::Parts::Surfaces);
+    static const std::string objects = BenchObj::WriteManyParts(BenchObj::Parts::Objects);
+    const std::string png = one.substr(0, one.rfind('/') + 1) + "parts.png";
+    MeasuredRounds(state, {"one", "surfaces", "objects"},
+                   {[&] { return FileToImage(QUEN_RENDER_TOOL, one, png); },
+                    [&] { return FileToImage(QUEN_RENDER_TOOL, surfaces, png); },
+                    [&] { return FileToImage(QUEN_RENDER_TOOL, objects, png); }});
+}
+
+BENCHMARK(BM_ManyPartsToImage)->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_FileToImage200k)->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_FileToImage2M)->Unit(benchmark::kMillisecond)->Iterations(7);
 

@@ -107,41 +107,6 @@ std::size_t CartonsToScene()
     return FileToScene(ScenePath());
 }
 
-// The same 60 000 triangles (30 000 unit quads with texture coordinates and a normal) as one
-// surface, as one surface per quad, or as one object per three quads; each part lists its
-// positions just before its faces, as exporters write them.
-enum class Shape { OneSurface, Surfaces, Objects };
-
-std::string WriteShape(Shape shape)
-{
-    static const char* const kNames[] = {"one-surface.obj", "surfaces.obj", "objects.obj"};
-    const std::string folder = ScenePath().substr(0, ScenePath().rfind('/') + 1);
-    const std::string path = folder + kNames[int(shape)];
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
-        std::abort();
-    std::fputs("mtllib cartons.mtl\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n", out);
-    constexpr unsigned kQuads = 30000;
-    constexpr unsigned kQuadsPerObject = 3;
-    if (shape == Shape::OneSurface)
-        std::fputs("g all\nusemtl print\n", out);
-    for (unsigned q = 0; q < kQuads; ++q) {
-        if (shape == Shape::Objects && q % kQuadsPerObject == 0)
-            std::fprintf(out, "o part_%u\nusemtl %s\n", q / kQuadsPerObject,
-                         q / kQuadsPerObject % 2 ? "board" : "print");
-        const float x = float(q % 200), y = float(q / 200);
-        std::fprintf(out, "v %.1f %.1f 0\nv %.1f %.1f 0\nv %.1f %.1f 0\nv %.1f %.1f 0\n", x, y, x + 0.9, y,
-                     x + 0.9, y + 0.9, x, y + 0.9);
-        if (shape == Shape::Surfaces)
-            std::fprintf(out, "g part_%u\nusemtl %s\n", q, q % 2 ? "board" : "print");
-        const unsigned v = 4 * q + 1;
-        std::fprintf(out, "f %u/1/1 %u/2/1 %u/3/1 %u/4/1\n", v, v + 1, v + 2, v + 3);
-    }
-    if (std::fclose(out) != 0)
-        std::abort();
-    return path;
-}
-
 void BM_ImportAlone(benchmark::State& state)
 {
     ScenePath();
@@ -188,9 +153,9 @@ void BM_ColdAlternating(benchmark::State& state)
 // Many small surfaces and many small objects against the same triangles in one surface, cold.
 void BM_ManySurfaces(benchmark::State& state)
 {
-    static const std::string one = WriteShape(Shape::OneSurface);
-    static const std::string surfaces = WriteShape(Shape::Surfaces);
-    static const std::string objects = WriteShape(Shape::Objects);
+    static const std::string one = BenchObj::WriteManyParts(BenchObj::Parts::OneSurface);
+    static const std::string surfaces = BenchObj::WriteManyParts(BenchObj::Parts::Surfaces);
+    static const std::string objects = BenchObj::WriteManyParts(BenchObj::Parts::Objects);
     ColdRounds(state, {"one", "surfaces", "objects"},
                {[] { benchmark::DoNotOptimize(FileToScene(one)); },
                 [] { benchmark::DoNotOptimize(FileToScene(surfaces)); },
