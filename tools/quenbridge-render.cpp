@@ -27,10 +27,8 @@
 #include "scene/graph/CSkyBoxNode.h"
 #include "scene/shading/CSceneShaderCreators.h"
 #include "sceneio/environment/CEnvironmentLoader.h"
-#include "sceneio/import/CGenericImport.h"
-#include "sceneio/import/CSceneImporterFactory.h"
+#include "sceneio/import/LoadModelFile.h"
 #include "sceneio/import/ModelLoading.h"
-#include "sceneio/materials/ShaderMaker.h"
 #include "shaders/RegisterSceneShaderCreators.h"
 
 using namespace OrvalisSDK;
@@ -243,22 +241,11 @@ private:
 // The model of the file, or an empty pointer after a one-line error naming file, line and reason.
 CPtr<CSceneNode> LoadModel(const std::string& path)
 {
-    CPtr<ImageImporter> images(new ImageImporter);
-    ShaderMaker resolver(images);
-    CPtr<VEImagePoolCanvas> poolCanvas(new VEImagePoolCanvas(images));
     CPtr<CLoadProgress> line(new CLoadProgress(path));
-    CPtr<CProgressReporter> progress(line);
-    CSceneImporterFactory factory;
-    RegisterModelImporters(factory, images, poolCanvas, progress);
-    CPtr<CSceneNode> model;
-    bool ok = false;
-    float width = 0, height = 0;
-    ViewSetupData view;
-    TranspSettingsData transparency;
     std::vector<ModelLoadFailure> failures;
     std::vector<std::string> warnings;
-    ImportModels(model, ok, width, height, view, transparency, factory, &resolver, {path}, &failures,
-                 &warnings);
+    const CPtr<CSceneNode> model = LoadModelFile(path, CPtr<CProgressReporter>(line), &failures, &warnings);
+    const bool ok = !model.IsNull();
     line->Close(ok);
     for (const std::string& warning : warnings)
         std::fprintf(stderr, "quenbridge-render: %s\n", warning.c_str());
