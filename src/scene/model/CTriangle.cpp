@@ -7,6 +7,12 @@
 
 namespace OrvalisSDK {
 
+// A model holds millions of triangles: each byte here is megabytes there. The corner packs its
+// flag into the tail after its own texture coordinate; the triangle adds 44 bytes of its own
+// with no padding. Change these sizes knowingly.
+static_assert(sizeof(CTriangleVertex) == 72 && alignof(CTriangleVertex) == 4, "corner record layout");
+static_assert(sizeof(CTriangle) == 260 && alignof(CTriangle) == 4, "triangle record layout");
+
 namespace {
 // Below this a triangle has no usable normal and is dropped as degenerate.
 constexpr float kMinArea = 1e-9F;
@@ -59,14 +65,15 @@ bool CTriangle::CornersBelow(std::size_t count) const
 
 bool CTriangle::HasPositions() const
 {
-    return m_vertices && CornersBelow(m_vertices->size());
+    const CVertexList* vertices = m_vertices.Get();
+    return vertices && CornersBelow(vertices->size());
 }
 
 CVector3 CTriangle::Position(int k) const
 {
     if (!HasPositions())
         return CVector3();
-    return (*m_vertices)[m_corners[k].m_positionIndex];
+    return (*m_vertices.Get())[m_corners[k].m_positionIndex];
 }
 
 float CTriangle::Area() const
@@ -78,7 +85,7 @@ float CTriangle::Area() const
 
 bool CTriangle::Update(const CVertexList& vertices, bool wantCentroid, bool wantNormal)
 {
-    m_vertices = &vertices;
+    m_vertices.Set(&vertices);
     // Runs for every triangle of every import: the positions are looked up once.
     if (!CornersBelow(vertices.size()))
         return false;
@@ -89,7 +96,7 @@ bool CTriangle::Update(const CVertexList& vertices, bool wantCentroid, bool want
 
 bool CTriangle::Update(const CVertexList* vertices, const CVector3* p, bool wantCentroid, bool wantNormal)
 {
-    m_vertices = vertices;
+    m_vertices.Set(vertices);
     const CVector3 cross = CrossOf(p[0], p[1], p[2]);
     const float length = cross.Length();
     if (!(0.5F * length > kMinArea))
@@ -111,15 +118,16 @@ bool CTriangle::TexCoordsInline() const
 
 void CTriangle::Link(const CSurfaceList* surfaces, std::int32_t surfaceIndex)
 {
-    m_surfaces = surfaces;
+    m_surfaces.Set(surfaces);
     m_surfaceIndex = surfaceIndex;
 }
 
 const CSurface& CTriangle::Surface() const
 {
-    if (!m_surfaces || m_surfaceIndex < 0 || static_cast<std::size_t>(m_surfaceIndex) >= m_surfaces->size())
+    const CSurfaceList* surfaces = m_surfaces.Get();
+    if (!surfaces || m_surfaceIndex < 0 || static_cast<std::size_t>(m_surfaceIndex) >= surfaces->size())
         throw std::out_of_range("triangle is not linked to a surface");
-    return (*m_surfaces)[static_cast<std::size_t>(m_surfaceIndex)];
+    return (*surfaces)[static_cast<std::size_t>(m_surfaceIndex)];
 }
 
 }  // namespace OrvalisSDK

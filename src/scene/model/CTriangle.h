@@ -4,7 +4,12 @@
 // Update) and to the model's surface list (set by the editor's link pass).
 // The references point into parts of the owning model; they are only
 // followed while the model is alive and locked.
+//
+// A model holds millions of triangles, so the record is packed: every field is 4-byte aligned
+// (the two references are kept in plain bytes) and none leaves a padding hole. The size is
+// asserted in the source.
 
+#include "core/memory/CPackedPtr.h"
 #include "scene/maths/CVector.h"
 #include "scene/model/CTriangleVertex.h"
 
@@ -42,8 +47,8 @@ public:
     const CVector3& Centroid() const { return m_centroid; }
 
     // The model's vertex list, null until Update.
-    const CVertexList* VertexList() const { return m_vertices; }
-    void SetVertexList(const CVertexList* vertices) { m_vertices = vertices; }
+    const CVertexList* VertexList() const { return m_vertices.Get(); }
+    void SetVertexList(const CVertexList* vertices) { m_vertices.Set(vertices); }
     // True when the vertex list is set and every corner indexes inside it.
     bool HasPositions() const;
     // Position of corner k; zero when HasPositions() is false.
@@ -56,17 +61,17 @@ public:
     // The owning surface list and this triangle's surface index (link pass).
     void Link(const CSurfaceList* surfaces, std::int32_t surfaceIndex);
     std::int32_t SurfaceIndex() const { return m_surfaceIndex; }
-    const CSurfaceList* SurfaceList() const { return m_surfaces; }
+    const CSurfaceList* SurfaceList() const { return m_surfaces.Get(); }
     // The owning surface; std::out_of_range when never linked or when the
     // index lies outside the list.
     const CSurface& Surface() const;
 
 private:
     CTriangleVertex m_corners[3];
-    const CVertexList* m_vertices = nullptr;
+    CPackedPtr<const CVertexList> m_vertices;
     CVector3 m_normal;
     CVector3 m_centroid;
-    const CSurfaceList* m_surfaces = nullptr;
+    CPackedPtr<const CSurfaceList> m_surfaces;
     std::int32_t m_surfaceIndex = -1;
 };
 

@@ -2,6 +2,10 @@
 // One corner of a triangle: an index into the model's vertex list plus the
 // per-corner shading data. A plain record written directly by importers and
 // by the editor's finishing passes.
+//
+// Three of these make most of a triangle and a model holds millions: every field is 4-byte
+// aligned (the texture coordinate list too), so the record is 72 bytes with the flag in the
+// tail (asserted in CTriangle.cpp).
 
 #include "scene/maths/CVector.h"
 #include "scene/model/CTexCoordList.h"

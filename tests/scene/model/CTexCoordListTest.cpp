@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <utility>
 
 using namespace OrvalisSDK;
@@ -72,4 +73,83 @@ TEST(CTexCoordList, PushBackOfOwnEntryWhileGrowing)
     EXPECT_EQ(list[2], CVector2(0, 0.5F));
     list.assign(1, CVector2(3, 4));
     EXPECT_EQ(list, (CTexCoordList{CVector2(3, 4)}));
+}
+
+// Where the entries live follows the reserved capacity, not the size: a list that grew stays on
+// the heap when it shrinks, and a copy reserves only what it holds.
+TEST(CTexCoordList, InlineAndHeapTransitions)
+{
+    struct Step {
+        std::size_t size;
+        bool onHeap;
+    };
+    const Step steps[] = {{0, false}, {2, false}, {3, true}, {1, true}, {0, true}, {9, true}, {1, true}};
+    CTexCoordList list;
+    for (const Step& step : steps) {
+        list.resize(step.size, CVector2(0, 0.5F));
+        EXPECT_EQ(list.size(), step.size);
+        EXPECT_EQ(list.OnHeap(), step.onHeap) << step.size;
+    }
+    const CTexCoordList copy(list);
+    EXPECT_FALSE(copy.OnHeap());
+    EXPECT_TRUE(HoldsCounting(copy, 1));
+}
+
+// Copies and moves from a list of one storage kind into a list of the other: the entries arrive
+// intact, a copy grows its own block only when the entries need one, a move hands the block
+// over and leaves the source empty and inline.
+TEST(CTexCoordList, CopyAndMoveBetweenInlineAndHeap)
+{
+    struct Case {
+        std::size_t source;
+        std::size_t target;
+    };
+    const Case cases[] = {{1, 2}, {2, 5}, {5, 1}, {3, 9}, {9, 3}, {0, 4}, {4, 0}};
+    for (const Case& c : cases) {
+        const CTexCoordList source = Counting(c.source);
+        CTexCoordList copied = Counting(c.target);
+        const bool targetOnHeap = copied.OnHeap();
+        copied = source;
+        EXPECT_TRUE(HoldsCounting(copied, c.source)) << c.source << " over " << c.target;
+        EXPECT_EQ(copied.OnHeap(), targetOnHeap || c.source > CTexCoordList::kInline)
+            << c.source << " over " << c.target;
+        if (source.OnHeap()) {
+            EXPECT_NE(copied.data(), source.data());
+        }
+
+        CTexCoordList giver = Counting(c.source);
+        const CVector2* block = giver.data();
+        CTexCoordList taker = Counting(c.target);
+        taker = std::move(giver);
+        EXPECT_TRUE(HoldsCounting(taker, c.source)) << c.source << " over " << c.target;
+        EXPECT_EQ(taker.OnHeap(), c.source > CTexCoordList::kInline);
+        if (taker.OnHeap()) {
+            EXPECT_EQ(taker.data(), block);  // the block changes hands, the entries stay put
+        }
+        EXPECT_TRUE(giver.empty());
+        EXPECT_FALSE(giver.OnHeap());
+        EXPECT_EQ(taker, copied);
+    }
+}
+
+// The counts are 16-bit. Growth on the way to kMaxSize stops there instead of wrapping the
+// capacity; asking for more throws std::length_error, as std::vector does past max_size(), and
+// leaves the list as it was.
+TEST(CTexCoordList, SizeLimit)
+{
+    const std::size_t max = CTexCoordList::kMaxSize;
+    CTexCoordList list = Counting(max);
+    ASSERT_TRUE(HoldsCounting(list, max));
+    EXPECT_THROW(list.push_back(CVector2(1, 1)), std::length_error);
+    EXPECT_THROW(list.resize(max + 1), std::length_error);
+    EXPECT_THROW(list.assign(max + 1, CVector2(1, 1)), std::length_error);
+    EXPECT_TRUE(HoldsCounting(list, max));
+    const CTexCoordList copy(list);
+    EXPECT_EQ(copy, list);
+
+    CTexCoordList small = Counting(1);
+    EXPECT_THROW(small.resize(std::size_t(1) << 16), std::length_error);
+    EXPECT_THROW(small.assign(std::size_t(1) << 32, CVector2(1, 1)), std::length_error);
+    EXPECT_TRUE(HoldsCounting(small, 1));
+    EXPECT_FALSE(small.OnHeap());
 }
