@@ -99,7 +99,7 @@ void CColladaFormatImporter::GetDefaultOptions(C3DTagValueTree* options)
 
 void CColladaFormatImporter::SetNestedContext(const std::string& containmentFolder,
                                               const std::vector<std::string>& openReferences,
-                                              const std::shared_ptr<unsigned>& nestedImports)
+                                              const std::shared_ptr<ColladaNestedImports>& nestedImports)
 {
     m_containmentFolder = containmentFolder;
     m_openReferences = openReferences;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "threedio/collada/ColladaNestedImports.h"
 #include "threedio/import/CFormatImporter.h"
 
 #include <memory>
@@ -23,16 +24,16 @@ public:
 
     // Set by an outer import before it runs this one for a referenced document: the folder every
     // file must lie in, the references open above (path#node), which must not repeat, and the
-    // count of nested imports the whole model has run so far.
+    // record of the nested imports the whole model has run so far.
     void SetNestedContext(const std::string& containmentFolder,
                           const std::vector<std::string>& openReferences,
-                          const std::shared_ptr<unsigned>& nestedImports);
+                          const std::shared_ptr<ColladaNestedImports>& nestedImports);
 
 private:
     C3DImportFactory* m_factory;
     std::string m_containmentFolder;
     std::vector<std::string> m_openReferences;
-    std::shared_ptr<unsigned> m_nestedImports;
+    std::shared_ptr<ColladaNestedImports> m_nestedImports;
 };
 
 }  // namespace OrvalisSDK

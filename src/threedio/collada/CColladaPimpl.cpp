@@ -94,7 +94,6 @@ int CColladaPimpl::ImportDocument()
 {
     int result = C3DImportResult::IMPORT_OK;
     m_emittedIds.clear();
-    m_externalKeys.clear();
     try {
         // A private folder per import (mode 0700, unique name): nothing another import or
         // process does can reach into it, and removing it removes only this import's files.

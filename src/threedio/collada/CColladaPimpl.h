@@ -1,5 +1,6 @@
 #pragma once
 
+#include "threedio/collada/ColladaNestedImports.h"
 #include "threedio/collada/dom/CColladaDocument.h"
 #include "threedio/collada/dom/CColladaMatrix.h"
 
@@ -43,7 +44,8 @@ struct ColladaImportRequest {
     CColladaMatrix globalTransform;
     std::string containmentFolder;            // empty: the folder of the top-level model
     std::vector<std::string> openReferences;  // path#node of the imports above this one
-    std::shared_ptr<unsigned> nestedImports;  // shared by every import of one model; null at the top
+    std::shared_ptr<ColladaNestedImports>
+        nestedImports;  // shared by every import of one model; null at the top
 };
 
 // The driver of one COLLADA import: unpacks packages into a private temporary folder, loads the
@@ -136,7 +138,6 @@ private:
     C3DTagValueTree* m_endTree = nullptr;
 
     std::map<std::string, std::vector<ColladaBindingRecord>> m_emittedIds;
-    std::set<std::string> m_externalKeys;
     std::vector<const ColladaNode*> m_nodeStack;
     uint64_t m_nodeVisits = 0;
     static const uint64_t kMaxNodeVisits = 1000000;

@@ -14,8 +14,22 @@ namespace {
 // References inside references: a chain deeper than this is refused like a loop.
 const size_t kMaxReferenceDepth = 8;
 // Nested imports of one model in all. References that fan out at every level multiply, and a
-// reference that is refused no longer ends the import, so the whole tree is held to a budget.
+// refused reference loses only what it would have brought, so the whole tree is held to a budget.
 const unsigned kMaxNestedImports = 1024;
+
+// Which node a reference brings in, as the outer receiver will name it: names are prefixed by
+// every document of the chain, and what arrives depends on the units and axis asked for.
+std::string ImportedKey(const std::vector<std::string>& chain, const std::string& path,
+                        const std::string& fragment, double unitInMetres, char upAxis)
+{
+    std::string key;
+    for (const std::string& reference : chain) {
+        key += reference.substr(0, reference.rfind('#'));
+        key += '\n';
+    }
+    return key + ColladaImportUnroll::ReferenceKey(path, fragment) + '\n' + path + '\n' +
+           std::to_string(unitInMetres) + upAxis;
+}
 }  // namespace
 
 std::string CColladaPimpl::OwnReference() const
@@ -37,23 +51,29 @@ int CColladaPimpl::ImportExternalReference(const CColladaUri& url, const CCollad
     if (std::find(chain.begin(), chain.end(), chainKey) != chain.end() || chain.size() > kMaxReferenceDepth) {
         return C3DImportResult::IMPORT_MALFORMED;
     }
+    if (!m_request.nestedImports) {
+        m_request.nestedImports = std::make_shared<ColladaNestedImports>();
+    }
+    ColladaNestedImports& nested = *m_request.nestedImports;
     const int h = m_dispatcher->GetHierarchyMode();
     if (h >= 2) {
-        const std::string key = ColladaImportUnroll::ReferenceKey(path, url.Fragment());
-        if (m_externalKeys.count(key) != 0) {
+        // A node another reference of this model already brought in, in the same chain of
+        // documents, is placed again as an instance: the receiver counts it as a shared copy.
+        const std::string key = ImportedKey(chain, path, url.Fragment(), m_unitInMetres, m_upFound);
+        if (nested.imported.count(key) != 0) {
             CScopedTagValueTree empty(m_factory);
-            m_dispatcher->InstanceNode(key.c_str(), empty.Get());
+            m_dispatcher->InstanceNode(ColladaImportUnroll::ReferenceKey(path, url.Fragment()).c_str(),
+                                       empty.Get());
             return 0;
         }
-        m_externalKeys.insert(key);
-    }
-    if (!m_request.nestedImports) {
-        m_request.nestedImports = std::make_shared<unsigned>(0);
-    }
-    if (*m_request.nestedImports >= kMaxNestedImports) {
+        if (nested.count >= kMaxNestedImports) {
+            return C3DImportResult::IMPORT_MALFORMED;
+        }
+        nested.imported.insert(key);
+    } else if (nested.count >= kMaxNestedImports) {
         return C3DImportResult::IMPORT_MALFORMED;
     }
-    ++*m_request.nestedImports;
+    ++nested.count;
     ColladaUnrollContext context;
     context.outer = m_dispatcher;
     context.progress = m_progress;

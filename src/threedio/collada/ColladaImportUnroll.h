@@ -1,5 +1,6 @@
 #pragma once
 
+#include "threedio/collada/ColladaNestedImports.h"
 #include "threedio/collada/dom/CColladaMatrix.h"
 #include "threedio/events/C3DDataDispatcher.h"
 
@@ -22,9 +23,9 @@ struct ColladaUnrollContext {
     std::string workingFolder;                // the outer import's temporary folder
     std::string containmentFolder;            // every file must lie in it
     std::vector<std::string> openReferences;  // path#node of every import above, the outer one included
-    std::shared_ptr<unsigned> nestedImports;  // nested imports the model has run so far
-    float unitInMM = 1.0f;                    // the outer document's unit
-    char upAxis = 'y';                        // the outer document's up axis
+    std::shared_ptr<ColladaNestedImports> nestedImports;  // the nested imports the model has run
+    float unitInMM = 1.0f;                                // the outer document's unit
+    char upAxis = 'y';                                    // the outer document's up axis
     CColladaMatrix placement;                 // the referencing node's world matrix when flat, else identity
     C3DTagValueTree* outerEndTree = nullptr;  // receives the nested document's extra data
 };

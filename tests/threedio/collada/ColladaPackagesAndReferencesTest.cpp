@@ -232,3 +232,37 @@ TEST(ColladaReferences, ReferencesThatFanOutAtEveryLevelStopAtABudget)
     EXPECT_EQ(recorder.Count("BeginSceneNode"), recorder.Count("EndSceneNode"));
     EXPECT_TRUE(FolderIsEmpty(fixture.tempFolder));
 }
+
+TEST(ColladaReferences, ANodeAnotherReferenceBroughtInIsPlacedAgainNotImportedAgain)
+{
+    // a places b's nodes n1..n4, each places c's nodes x1..x4. With instances, each node of c is
+    // imported once and placed again for the other nodes of b; a flat receiver gets every copy.
+    const int fan = 4;
+    Fixture fixture;
+    std::string bNodes, cNodes, fromA;
+    for (int i = 1; i <= fan; ++i) {
+        const std::string n = std::to_string(i);
+        fromA += "<instance_node url=\"b.dae#n" + n + "\"/>";
+        std::string toC;
+        for (int j = 1; j <= fan; ++j) {
+            toC += "<instance_node url=\"c.dae#x" + std::to_string(j) + "\"/>";
+        }
+        bNodes += "<node id=\"n" + n + "\">" + toC + "</node>";
+        cNodes += "<node id=\"x" + n + "\">" + Bound("g") + "</node>";
+    }
+    fixture.Write("a.dae", Document("", "<node id=\"top\">" + fromA + "</node>"));
+    fixture.Write("b.dae", Document("", bNodes));
+    fixture.Write(
+        "c.dae",
+        Document(kRed + "<library_geometries>" + TriangleGeometry("g") + "</library_geometries>", cNodes));
+    for (int hierarchy : {1, 2}) {
+        Recorder recorder(hierarchy);
+        EXPECT_EQ(fixture.Import(fixture.modelFolder + "/a.dae", recorder), 0) << hierarchy;
+        const size_t copies = hierarchy == 2 ? 1 : fan;
+        EXPECT_EQ(recorder.Count("BeginSceneNode b-c_dae_x1"), copies) << hierarchy;
+        EXPECT_EQ(recorder.Count("Triangle"), fan * copies) << hierarchy;
+        EXPECT_EQ(recorder.Count("InstanceNode b-c_dae_x"), hierarchy == 2 ? size_t(fan * (fan - 1)) : 0u)
+            << hierarchy;
+        EXPECT_EQ(recorder.Count("BeginSceneNode"), recorder.Count("EndSceneNode")) << hierarchy;
+    }
+}
