@@ -1,4 +1,5 @@
 #include "threedio/collada/dom/CColladaDocument.h"
+#include "threedio/collada/dom/CXmlCommentFilter.h"
 
 #include "core/threads/ParallelFor.h"
 
@@ -1544,6 +1545,8 @@ bool CColladaDocument::Reader::Parse(CColladaDocument& doc, const std::string& p
     guard.parser = parser;
     parser->_private = &guard;
     bool readable = true;
+    CXmlCommentFilter comments;
+    std::string filtered;
     for (;;) {
         const char* piece = nullptr;
         const std::ptrdiff_t size = next(piece);
@@ -1551,8 +1554,12 @@ bool CColladaDocument::Reader::Parse(CColladaDocument& doc, const std::string& p
         if (size <= 0) {
             break;
         }
+        filtered.clear();
+        comments.Filter(piece, static_cast<size_t>(size), filtered);
         // Errors the parser recovers from do not stop it; a fatal one or a refusal does.
-        xmlParseChunk(parser, piece, static_cast<int>(size), 0);
+        if (!filtered.empty()) {
+            xmlParseChunk(parser, filtered.data(), static_cast<int>(filtered.size()), 0);
+        }
         if (parser->instate == XML_PARSER_EOF || parser->disableSAX != 0) {
             break;
         }
