@@ -4,6 +4,8 @@
 // one. Every walk of its scene meets fanout^levels triangles.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace OrvalisSDK {
 namespace SceneioTest {
@@ -30,6 +32,27 @@ inline std::string SharedLevelsDocument(int levels, int fanout)
            std::to_string(levels) +
            "\"/></node></visual_scene></library_visual_scenes>"
            "<scene><instance_visual_scene url=\"#scene\"/></scene></COLLADA>";
+}
+
+// Documents "f0.dae" ... "fN.dae" (levels + 1 of them, f0 first): node "n" of each places node
+// "n" of the next fanout times; the last document's "n" places one triangle.
+inline std::vector<std::pair<std::string, std::string>> ReferenceLevelsDocuments(int levels, int fanout)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int level = 0; level < levels; ++level) {
+        std::string places;
+        for (int i = 0; i < fanout; ++i)
+            places += "<instance_node url=\"f" + std::to_string(level + 1) + ".dae#n\"/>";
+        std::string document = SharedLevelsDocument(0, 1);
+        const std::string top = "<node id=\"top\"><instance_node url=\"#n0\"/></node>";
+        document.replace(document.find(top), top.size(), "<node id=\"n\">" + places + "</node>");
+        files.emplace_back("f" + std::to_string(level) + ".dae", document);
+    }
+    std::string last = SharedLevelsDocument(0, 1);
+    const std::string top = "<node id=\"top\">";
+    last.replace(last.find(top), top.size(), "<node id=\"n\">");
+    files.emplace_back("f" + std::to_string(levels) + ".dae", last);
+    return files;
 }
 
 }  // namespace SceneioTest

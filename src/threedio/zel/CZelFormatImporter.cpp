@@ -15,10 +15,12 @@
 #include "threedio/zel/CZelDispatcher.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -42,7 +44,58 @@ constexpr std::uint32_t kMaxStringBytes = 1u << 20;
 // zlib cannot inflate more than about 1032 bytes per compressed byte.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
 
+std::atomic<std::uint64_t> g_descriptionCopyLimit{1000000};
+
+bool IsObjFile(const C3DTagValueTree* node)
+{
+    const char* name = node->GetValue()->GetName();
+    return name && std::strcmp(name, "objfile") == 0;
+}
+
+// The nodes below root that every object's copy of the description holds (all but the listings
+// under objFiles), counted up to limit + 1.
+std::uint64_t CountSharedNodes(const C3DTagValueTree* root, const C3DTagValueTree* objFiles,
+                               std::uint64_t limit)
+{
+    std::uint64_t count = 0;
+    std::vector<const C3DTagValueTree*> pending{root};
+    while (!pending.empty() && count <= limit) {
+        const C3DTagValueTree* node = pending.back();
+        pending.pop_back();
+        const unsigned children = node->NumChildren();
+        for (unsigned i = 0; i < children; ++i) {
+            const C3DTagValueTree* child = node->ChildAt(i);
+            if (node == objFiles && IsObjFile(child))
+                continue;
+            ++count;
+            pending.push_back(child);
+        }
+    }
+    return count;
+}
+
+const char* ChildText(const C3DTagValueTree* parent, const char* name)
+{
+    const C3DTagValueTree* child = parent->FindChild(name);
+    return child ? child->GetValue()->GetText() : nullptr;
+}
+
 }  // namespace
+
+void CZelFormatImporter::SetDescriptionCopyLimit(std::uint64_t nodes)
+{
+    g_descriptionCopyLimit = nodes;
+}
+
+std::uint64_t CZelFormatImporter::DescriptionCopyLimit()
+{
+    return g_descriptionCopyLimit;
+}
+
+bool CZelFormatImporter::CListing::operator<(const CListing& other) const
+{
+    return std::tie(entry, front, back) < std::tie(other.entry, other.front, other.back);
+}
 
 CZelFormatImporter::CZelFormatImporter(C3DCommonFactory* factory) : m_factory(factory) {}
 
@@ -165,37 +218,94 @@ C3DImportResult CZelFormatImporter::ReadContainer()
 
     m_info = tree.Get();
     m_objFiles = objFiles;
+    // How often each entry is listed with the same materials, and whether the objects may each
+    // carry the whole description.
+    std::map<CListing, unsigned> listed;
+    std::uint64_t listings = 0;
+    CListing listing{std::string(), m_frontMaterial, m_backMaterial};
+    for (const C3DTagValueTree* file = objFile; file; file = file->FindNextSibling("objfile")) {
+        ++listings;
+        if (ReadListing(file, listing))
+            ++listed[listing];
+    }
+    const std::uint64_t limit = DescriptionCopyLimit();
+    const std::uint64_t described = CountSharedNodes(tree.Get(), objFiles, limit);
+    m_copyWholeInfo = described == 0 || listings <= limit / described;
+    // An entry listed again with the same materials is the same object once more: with a
+    // receiver that takes instances it is imported once into a node of its own and that node
+    // is placed again for each further listing, so the receiver counts the copies against its
+    // budget instead of receiving every copy whole.
+    const bool instances = m_receiver->GetHierarchyMode() >= C3DDataDispatcher::HIERARCHY_INSTANCES;
+    std::map<CListing, std::string> placed;
     m_receiver->BeginImport();
     unsigned imported = 0;
+    listing = CListing{std::string(), m_frontMaterial, m_backMaterial};
     for (; objFile; objFile = objFile->FindNextSibling("objfile")) {
         m_currentObjFile = objFile;
-        C3DTagValueTree* fileName = objFile->FindChild("filename");
-        if (!fileName)
+        const bool named = ReadListing(objFile, listing);
+        m_frontMaterial = listing.front;
+        m_backMaterial = listing.back;
+        if (!named)
             continue;
-        if (C3DTagValueTree* area = objFile->FindChild("printable_area")) {
-            if (C3DTagValueTree* front = area->FindChild("frontmaterial"))
-                m_frontMaterial = front->GetValue()->GetText() ? front->GetValue()->GetText() : "";
-            if (C3DTagValueTree* back = area->FindChild("backmaterial"))
-                m_backMaterial = back->GetValue()->GetText() ? back->GetValue()->GetText() : "";
+        if (!instances || listed[listing] < 2) {
+            imported += ImportListing(listing.entry.c_str()) ? 1 : 0;
+            continue;
         }
-        const char* name = fileName->GetValue()->GetText();
-        std::unique_ptr<C3DDataSource> entry(name ? OpenEntry(name) : nullptr);
-        // An entry that does not open (one that does not inflate) is skipped, so the outer
-        // stream never sees an object end that no object begin preceded.
-        if (!entry || !entry->IsOpen())
+        const auto found = placed.find(listing);
+        if (found != placed.end()) {
+            CScopedTagValueTree empty(m_factory);
+            m_receiver->InstanceNode(found->second.c_str(), empty.Get());
             continue;
-        CScopedTagValueTree options(m_factory);
-        CZelDispatcher dispatcher(m_receiver, this);
-        CObjFormatImporter importer(m_factory);
-        const C3DImportResult objResult =
-            importer.Import(entry.get(), options.Get(), &dispatcher, m_pool, m_progress);
-        if (objResult.code == C3DImportResult::IMPORT_OK)
+        }
+        const std::string node = listing.entry + "#" + std::to_string(placed.size() + 1);
+        static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        m_receiver->BeginSceneNode(node.c_str(), kIdentity);
+        const bool ok = ImportListing(listing.entry.c_str());
+        CScopedTagValueTree end(m_factory);
+        m_receiver->EndSceneNode(end.Get());
+        if (ok) {
             ++imported;
+            placed.emplace(listing, node);
+        }
     }
     m_info = m_objFiles = m_currentObjFile = nullptr;
     tree->GetValue()->Set("type", "EndImport");
     m_receiver->EndImport(tree.Get());
     return {imported > 0 ? C3DImportResult::IMPORT_OK : C3DImportResult::IMPORT_MALFORMED, 0};
+}
+
+bool CZelFormatImporter::ReadListing(const C3DTagValueTree* objFile, CListing& listing)
+{
+    if (!objFile->FindChild("filename"))
+        return false;
+    if (const C3DTagValueTree* area = objFile->FindChild("printable_area")) {
+        if (area->FindChild("frontmaterial")) {
+            const char* front = ChildText(area, "frontmaterial");
+            listing.front = front ? front : "";
+        }
+        if (area->FindChild("backmaterial")) {
+            const char* back = ChildText(area, "backmaterial");
+            listing.back = back ? back : "";
+        }
+    }
+    const char* name = ChildText(objFile, "filename");
+    listing.entry = name ? name : "";
+    return name != nullptr;
+}
+
+bool CZelFormatImporter::ImportListing(const char* entryName)
+{
+    std::unique_ptr<C3DDataSource> entry(entryName ? OpenEntry(entryName) : nullptr);
+    // An entry that does not open (one that does not inflate) is skipped, so the outer
+    // stream never sees an object end that no object begin preceded.
+    if (!entry || !entry->IsOpen())
+        return false;
+    CScopedTagValueTree options(m_factory);
+    CZelDispatcher dispatcher(m_receiver, this);
+    CObjFormatImporter importer(m_factory);
+    const C3DImportResult objResult =
+        importer.Import(entry.get(), options.Get(), &dispatcher, m_pool, m_progress);
+    return objResult.code == C3DImportResult::IMPORT_OK;
 }
 
 void CZelFormatImporter::ParseInfoXml(C3DTagValueTree* tree)
@@ -212,16 +322,39 @@ void CZelFormatImporter::CopyInfoInto(C3DTagValueTree* tree) const
 {
     if (!tree || !m_info)
         return;
+    if (m_copyWholeInfo) {
+        CopyBelow(m_info, tree);
+        return;
+    }
+    if (!m_currentObjFile)
+        return;
+    // The elements from the top of the description down to the listing, each copied alone.
+    std::vector<const C3DTagValueTree*> path;
+    for (const C3DTagValueTree* node = m_currentObjFile->GetParent(); node && node != m_info;
+         node = node->GetParent())
+        path.push_back(node);
+    C3DTagValueTree* to = tree;
+    for (auto node = path.rbegin(); node != path.rend(); ++node) {
+        C3DTagValueTree* copy = (*node)->Clone();
+        to->AddChild(copy);
+        to = copy;
+    }
+    C3DTagValueTree* copy = m_currentObjFile->Clone();
+    to->AddChild(copy);
+    CopyBelow(m_currentObjFile, copy);
+}
+
+void CZelFormatImporter::CopyBelow(const C3DTagValueTree* top, C3DTagValueTree* tree) const
+{
     // Node by node with a list of its own, so a deeply nested description needs no deep stack.
-    std::vector<std::pair<const C3DTagValueTree*, C3DTagValueTree*>> pending{{m_info, tree}};
+    std::vector<std::pair<const C3DTagValueTree*, C3DTagValueTree*>> pending{{top, tree}};
     while (!pending.empty()) {
         const auto [from, to] = pending.back();
         pending.pop_back();
         const unsigned count = from->NumChildren();
         for (unsigned i = 0; i < count; ++i) {
             const C3DTagValueTree* child = from->ChildAt(i);
-            const char* name = child->GetValue()->GetName();
-            if (from == m_objFiles && child != m_currentObjFile && name && std::strcmp(name, "objfile") == 0)
+            if (from == m_objFiles && child != m_currentObjFile && IsObjFile(child))
                 continue;
             C3DTagValueTree* copy = child->Clone();
             to->AddChild(copy);

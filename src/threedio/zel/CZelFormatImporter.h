@@ -28,6 +28,14 @@ public:
     // An entry larger than this once inflated is refused.
     static constexpr std::uint64_t kMaxRawSize = std::uint64_t(1) << 30;
 
+    // The description nodes the objects of one container may carry between them (a setting for
+    // every import from now on). While the listings times the description (its listings left
+    // out) stay within it, each object carries the description; past it, each carries only the
+    // path to its own listing, so the cost grows with the description, not with its square. The
+    // import's end carries the whole description either way.
+    static void SetDescriptionCopyLimit(std::uint64_t nodes);
+    static std::uint64_t DescriptionCopyLimit();
+
     explicit CZelFormatImporter(C3DCommonFactory* factory);
 
     void FillTypeInfo(C3DTypeInfo* info) override;
@@ -38,8 +46,8 @@ public:
     // Reads "info.xml" into tree; nothing when the container has none.
     void ParseInfoXml(C3DTagValueTree* tree);
     // Appends to tree a copy of "info.xml" as this import read it once, its "objfiles" holding
-    // only the "objfile" of the OBJ file being imported: each object carries the description
-    // and its own entry, so a container's cost grows with its entries, not their square.
+    // only the "objfile" of the OBJ file being imported; past the description copy limit, only
+    // the elements that lead to that "objfile" and the "objfile" itself.
     void CopyInfoInto(C3DTagValueTree* tree) const;
     // A source over the entry of that name (inflated when compressed), or null when there is none.
     C3DDataSource* OpenEntry(const char* name);
@@ -49,7 +57,22 @@ public:
     const std::string& BackMaterial() const { return m_backMaterial; }
 
 private:
+    // What one listing imports: the entry and the printable area's materials it is shown with.
+    struct CListing {
+        std::string entry;
+        std::string front;
+        std::string back;
+        bool operator<(const CListing& other) const;
+    };
     C3DImportResult ReadContainer();
+    // Reads the listing's printable area and entry name into listing (materials not given keep
+    // the values listing has; nothing is read from a listing without "filename"); false
+    // without an entry name.
+    static bool ReadListing(const C3DTagValueTree* objFile, CListing& listing);
+    // Copies into tree what lies below top, "objfiles" holding only the current "objfile".
+    void CopyBelow(const C3DTagValueTree* top, C3DTagValueTree* tree) const;
+    // Imports the listed entry as one object; whether the OBJ import succeeded.
+    bool ImportListing(const char* entryName);
     void ReadDirectory();
     std::uint32_t ReadUInt32();
     bool ReadFlag();
@@ -65,6 +88,7 @@ private:
     const C3DTagValueTree* m_info = nullptr;            // "info.xml", read once per import
     const C3DTagValueTree* m_objFiles = nullptr;        // its "objfiles"
     const C3DTagValueTree* m_currentObjFile = nullptr;  // the "objfile" being imported
+    bool m_copyWholeInfo = true;                        // within the description copy limit
     std::string m_frontMaterial;
     std::string m_backMaterial;
 };

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "../../threedio/zel/ZelContainerBuilder.h"
 #include "InstancingSupport.h"
 #include "SceneioTestSupport.h"
 #include "scene/graph/CModelGatherVisitor.h"
@@ -43,12 +44,14 @@ struct Loaded {
     CPtr<CSceneNode> scene;
 };
 
-Loaded Load(const std::string& document)
+// Loads the first of the files (name and bytes), written with the others into a folder of their own.
+Loaded LoadFiles(const std::vector<std::pair<std::string, std::string>>& files)
 {
     char folder[] = "/tmp/quen-instancing-XXXXXX";
     EXPECT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/shared.dae";
-    std::ofstream(path) << document;
+    for (const auto& file : files)
+        std::ofstream(std::string(folder) + "/" + file.first, std::ios::binary) << file.second;
+    const std::string path = std::string(folder) + "/" + files.front().first;
     Resolver resolver;
     CPtr<VEImagePoolCanvas> poolCanvas(new VEImagePoolCanvas(resolver.images));
     CSceneImporterFactory factory;
@@ -64,9 +67,22 @@ Loaded Load(const std::string& document)
         loaded.result = failures.front().result;
         loaded.reason = failures.front().reason;
     }
-    std::remove(path.c_str());
+    for (const auto& file : files)
+        std::remove((std::string(folder) + "/" + file.first).c_str());
     rmdir(folder);
     return loaded;
+}
+
+Loaded Load(const std::string& document)
+{
+    return LoadFiles({{"shared.dae", document}});
+}
+
+std::size_t ModelsOf(const Loaded& loaded)
+{
+    CModelGatherVisitor gather;
+    loaded.scene->Accept(gather);
+    return gather.Models()->size();
 }
 
 }  // namespace
@@ -123,4 +139,36 @@ TEST(InstancingLimits, ANodePlacedInsideItselfFailsTheStream)
     EXPECT_EQ(builder.StreamResult(), 3);
     ASSERT_EQ(data.m_root->NumChildren(), 1u);
     EXPECT_EQ(data.m_root->Child(0)->NumChildren(), 0u);
+}
+
+TEST(InstancingLimits, ReferencesBetweenDocumentsCountAsSharedCopies)
+{
+    // f0 places f1#n four times, f1 places f2#n four times, ...: 4^4 copies of one triangle. Each
+    // document is imported once; its further places share what it brought.
+    const std::vector<std::pair<std::string, std::string>> files = ReferenceLevelsDocuments(4, 4);
+    const Loaded shared = LoadFiles(files);
+    ASSERT_TRUE(shared.ok) << shared.reason;
+    EXPECT_EQ(ModelsOf(shared), 1u);
+    LimitsScope scope(1000000, 255);
+    const Loaded refused = LoadFiles(files);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.result, 3);
+    EXPECT_EQ(refused.reason, "shared nodes multiply the scene past 255 triangles");
+}
+
+TEST(InstancingLimits, AZelEntryListedAgainCountsAsASharedCopy)
+{
+    ThreedioTest::ZelContainerBuilder builder;
+    std::string info = "<?xml version=\"1.0\"?>\n<info>\n<objfiles>\n";
+    for (int i = 0; i < 40; ++i)
+        info += "<objfile>\n<filename>a.obj</filename>\n</objfile>\n";
+    builder.AddPlain("info.xml", info + "</objfiles>\n</info>\n");
+    builder.AddPlain("a.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const Loaded shared = LoadFiles({{"model.zel", builder.Build()}});
+    ASSERT_TRUE(shared.ok) << shared.result << " " << shared.reason;
+    EXPECT_EQ(ModelsOf(shared), 1u);
+    LimitsScope scope(1000, 39);
+    const Loaded refused = LoadFiles({{"model.zel", builder.Build()}});
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.reason, "shared nodes multiply the scene past 39 triangles");
 }

@@ -104,6 +104,95 @@ TEST_F(ZelTest, EachObjectCarriesTheDescriptionWithItsOwnEntryOnly)
     }
 }
 
+// A receiver that takes instances, recording its nodes: SN(name) ... EN, IN(name).
+class NodeRecorder : public RecordingDispatcher {
+public:
+    int GetHierarchyMode() override { return HIERARCHY_INSTANCES; }
+    void BeginSceneNode(const char* name, const float*) override
+    {
+        trace += std::string(" SN(") + name + ")";
+    }
+    void InstanceNode(const char* name, const C3DTagValueTree*) override
+    {
+        trace += std::string(" IN(") + name + ")";
+    }
+    void EndSceneNode(const C3DTagValueTree*) override { trace += " EN"; }
+};
+
+size_t Occurrences(const std::string& text, const std::string& word)
+{
+    size_t count = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        ++count;
+    return count;
+}
+
+TEST_F(ZelTest, AnEntryListedAgainWithTheSameMaterialsIsPlacedAgainNotImportedAgain)
+{
+    const std::string area = "<printable_area><frontmaterial>front</frontmaterial></printable_area>";
+    const std::string other = "<printable_area><frontmaterial>back</frontmaterial></printable_area>";
+    std::string info = Info({});
+    std::string listings;
+    for (const std::string& listing : {"<objfile><filename>a.obj</filename>" + area + "</objfile>",
+                                       std::string("<objfile><filename>a.obj</filename></objfile>"),
+                                       std::string("<objfile><filename>b.obj</filename></objfile>"),
+                                       "<objfile><filename>a.obj</filename>" + other + "</objfile>",
+                                       std::string("<objfile><filename>a.obj</filename></objfile>")})
+        listings += listing;
+    info.insert(info.find("</objfiles>"), listings);
+    ZelContainerBuilder builder;
+    builder.AddPlain("info.xml", info);
+    builder.AddPlain("a.obj", kTriangle);
+    builder.AddPlain("b.obj", kTriangle);
+    builder.AddPlain("box.mtl", kMaterials);
+    // A flat receiver gets every listing whole; one that takes instances gets a.obj once per
+    // set of printable-area materials, in a node placed again for the further listings.
+    RecordingDispatcher flat;
+    EXPECT_EQ(Import(builder, flat).code, 0);
+    EXPECT_EQ(flat.triangles, 5u);
+    NodeRecorder nodes;
+    EXPECT_EQ(Import(builder, nodes).code, 0);
+    EXPECT_EQ(nodes.triangles, 3u);
+    EXPECT_EQ(Occurrences(nodes.trace, "SN(a.obj#1)"), 1u);
+    EXPECT_EQ(Occurrences(nodes.trace, "IN(a.obj#1)"), 1u);
+    EXPECT_EQ(Occurrences(nodes.trace, "SN(a.obj#2)"), 1u);
+    EXPECT_EQ(Occurrences(nodes.trace, "IN(a.obj#2)"), 1u);
+    EXPECT_EQ(Occurrences(nodes.trace, "SN("), Occurrences(nodes.trace, " EN"));
+    EXPECT_EQ(Occurrences(nodes.trace, "SN(b.obj"), 0u);  // listed once: a plain object
+    // Each import shows the printable area of its own listing.
+    ASSERT_EQ(nodes.surfaceTrees.size(), 3u);
+    EXPECT_EQ(TreeText(nodes.surfaceTrees[1], "printed_front"), "1");
+    EXPECT_EQ(TreeText(nodes.surfaceTrees[2], "printed_front"), "");
+}
+
+TEST_F(ZelTest, PastTheCopyLimitEachObjectCarriesOnlyThePathToItsListing)
+{
+    struct LimitScope {
+        explicit LimitScope(std::uint64_t nodes) { CZelFormatImporter::SetDescriptionCopyLimit(nodes); }
+        ~LimitScope() { CZelFormatImporter::SetDescriptionCopyLimit(1000000); }
+    };
+    std::string info = Info({"a.obj", "b.obj", "a.obj"});
+    info.insert(info.find("</info>"), "<note>kept</note>\n");
+    ZelContainerBuilder builder;
+    builder.AddPlain("info.xml", info);
+    builder.AddPlain("a.obj", "v 0 0 0\n");
+    builder.AddPlain("b.obj", "v 1 0 0\n");
+    // Each object's copy of the description holds info, objfiles and note: 3 listings of 3 nodes.
+    for (const std::uint64_t limit : {std::uint64_t(9), std::uint64_t(8)}) {
+        SCOPED_TRACE(limit);
+        LimitScope scope(limit);
+        RecordingDispatcher receiver;
+        EXPECT_EQ(Import(builder, receiver).code, 0);
+        ASSERT_EQ(receiver.objectTrees.size(), 3u);
+        const C3DTagValueTree* entry = receiver.objectTrees[1]->FindDeep("objfile");
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(TreeText(entry, "filename"), "b.obj");
+        EXPECT_EQ(entry->FindNextSibling("objfile"), nullptr);
+        EXPECT_NE(receiver.objectTrees[1]->FindDeep("info"), nullptr);
+        EXPECT_EQ(TreeText(receiver.objectTrees[1], "note"), limit == 8 ? "" : "kept");
+    }
+}
+
 TEST_F(ZelTest, BrokenContainersGiveResultThreeWithoutEvents)
 {
     auto valid = [] {
