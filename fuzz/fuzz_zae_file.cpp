@@ -20,4 +20,19 @@ void QuenFuzzSeeds(SeedSet& seeds)
     seeds.Add("no-manifest", ZipBytes({{"doc.dae", SceneioTest::SharedLevelsDocument(3, 4)}}));
     seeds.Add("shared-levels",
               ZipBytes({{"manifest.xml", manifest}, {"doc.dae", SceneioTest::SharedLevelsDocument(12, 4)}}));
+    // References between documents that fan out at every level: each document is imported once
+    // and placed again; the second form also names the documents through escapes.
+    std::vector<std::pair<std::string, std::string>> files = SceneioTest::ReferenceLevelsDocuments(3, 4);
+    files.insert(files.begin(), {"manifest.xml", "<dae_root>f0.dae</dae_root>"});
+    seeds.Add("references", ZipBytes(files));
+    for (auto& file : files) {
+        for (std::size_t at = file.second.find("url=\"f"); at != std::string::npos;
+             at = file.second.find("url=\"f", at + 1))
+            file.second.replace(at, 6, "url=\"./%66");
+    }
+    seeds.Add("references-escaped", ZipBytes(files));
+    // A long comment, whose reading must cost its length once.
+    std::string commented = SceneioTest::SharedLevelsDocument(1, 2);
+    commented.insert(commented.find("<asset/>"), "<!--" + std::string(48 << 10, 'c') + "-->");
+    seeds.Add("long-comment", ZipBytes({{"manifest.xml", manifest}, {"doc.dae", commented}}));
 }

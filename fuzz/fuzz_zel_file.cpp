@@ -51,4 +51,14 @@ void QuenFuzzSeeds(SeedSet& seeds)
     many.AddPlain("b.obj", "v 0 0 1\nv 1 0 1\nv 0 1 1\nf 1 2 3\n");
     many.AddPlain("m.mtl", mtl);
     seeds.Add("many-entries", many.Build());
+    // One entry listed again and again, with one listing that shows other materials: each
+    // further listing is the same object placed once more.
+    std::string repeated = "<info>\n<objfiles>\n";
+    for (int i = 0; i < 48; ++i)
+        repeated += "<objfile>\n<filename>a.obj</filename>\n" + std::string(i == 24 ? area : "") + "</objfile>\n";
+    ThreedioTest::ZelContainerBuilder listings;
+    listings.AddCompressed("info.xml", repeated + "</objfiles>\n<note>n</note>\n</info>\n");
+    listings.AddCompressed("a.obj", obj);
+    listings.AddCompressed("m.mtl", mtl);
+    seeds.Add("repeated-listings", listings.Build());
 }
