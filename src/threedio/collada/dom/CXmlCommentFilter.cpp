@@ -28,9 +28,7 @@ void CXmlCommentFilter::Filter(const char* data, std::size_t size, std::string& 
         const char c = data[at];
         switch (m_state) {
         case State::Start:
-        case State::Through:
-            out.append(data + at, size - at);
-            return;
+        case State::Through: out.append(data + at, size - at); return;
         case State::Text: {
             const void* found = std::memchr(data + at, '<', size - at);
             const std::size_t end = found ? static_cast<const char*>(found) - data + 1 : size;
@@ -48,9 +46,7 @@ void CXmlCommentFilter::Filter(const char* data, std::size_t size, std::string& 
         case State::OpenBang:
             m_state = c == '-' ? State::OpenBangDash : c == '[' ? State::Section : State::Through;
             break;
-        case State::OpenBangDash:
-            m_state = c == '-' ? State::Comment : State::Text;
-            break;
+        case State::OpenBangDash: m_state = c == '-' ? State::Comment : State::Text; break;
         case State::Comment: {
             // Skipped up to the next dash; only two dashes in a row end the body.
             const void* found = std::memchr(data + at, '-', size - at);

@@ -19,7 +19,18 @@ public:
     void Filter(const char* data, std::size_t size, std::string& out);
 
 private:
-    enum class State { Start, Text, Open, OpenBang, OpenBangDash, Comment, CommentEnd, Section, Instruction, Through };
+    enum class State {
+        Start,
+        Text,
+        Open,
+        OpenBang,
+        OpenBangDash,
+        Comment,
+        CommentEnd,
+        Section,
+        Instruction,
+        Through
+    };
     State m_state = State::Start;
     int m_marks = 0;  // dashes in a comment, closing brackets in a section, '?' in an instruction
 };

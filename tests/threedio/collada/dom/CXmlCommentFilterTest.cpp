@@ -1,5 +1,5 @@
-#include "threedio/collada/dom/CColladaDocument.h"
 #include "threedio/collada/dom/CXmlCommentFilter.h"
+#include "threedio/collada/dom/CColladaDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -67,8 +67,8 @@ TEST(CXmlCommentFilter, ALongCommentReachesTheParserAsAnEmptyOne)
     // Broken comments stay refused.
     for (const char* broken : {"<!-- a -- b -->", "<!-- a --->", "<!-- never ends"}) {
         CColladaDocument refused;
-        EXPECT_FALSE(refused.LoadText(std::string("<?xml version=\"1.0\"?><COLLADA version=\"1.4.1\">") + broken +
-                                          "</COLLADA>",
+        EXPECT_FALSE(refused.LoadText(std::string("<?xml version=\"1.0\"?><COLLADA version=\"1.4.1\">") +
+                                          broken + "</COLLADA>",
                                       "/tmp/x.dae"))
             << broken;
     }
