@@ -55,7 +55,8 @@ void QuenFuzzSeeds(SeedSet& seeds)
     // further listing is the same object placed once more.
     std::string repeated = "<info>\n<objfiles>\n";
     for (int i = 0; i < 48; ++i)
-        repeated += "<objfile>\n<filename>a.obj</filename>\n" + std::string(i == 24 ? area : "") + "</objfile>\n";
+        repeated +=
+            "<objfile>\n<filename>a.obj</filename>\n" + std::string(i == 24 ? area : "") + "</objfile>\n";
     ThreedioTest::ZelContainerBuilder listings;
     listings.AddCompressed("info.xml", repeated + "</objfiles>\n<note>n</note>\n</info>\n");
     listings.AddCompressed("a.obj", obj);
