@@ -260,13 +260,11 @@ C3DImportResult CZelFormatImporter::ReadContainer()
         const std::string node = listing.entry + "#" + std::to_string(placed.size() + 1);
         static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         m_receiver->BeginSceneNode(node.c_str(), kIdentity);
-        const bool ok = ImportListing(listing.entry.c_str());
+        imported += ImportListing(listing.entry.c_str()) ? 1 : 0;
         CScopedTagValueTree end(m_factory);
         m_receiver->EndSceneNode(end.Get());
-        if (ok) {
-            ++imported;
-            placed.emplace(listing, node);
-        }
+        // The same bytes give the same object, also when their import failed part way.
+        placed.emplace(listing, node);
     }
     m_info = m_objFiles = m_currentObjFile = nullptr;
     tree->GetValue()->Set("type", "EndImport");
