@@ -1,7 +1,8 @@
 // Writes the viewer's studio lighting environment package, at build time. The package describes
 // one smooth grey surrounding: a sky that brightens towards the zenith, a darker floor, and a soft
-// key light above, in front and to the left, white where it is brightest. Every image in it is computed from that one surrounding,
-// so that the sky-box faces, the irradiance faces and the blur levels agree along the cube's edges:
+// key light above, in front and to the left, white where it is brightest. Every image in it is
+// computed from that one surrounding, so that the sky-box faces, the irradiance faces and the
+// blur levels agree along the cube's edges:
 //   - the sky-box faces and blur level 0 are the surrounding itself;
 //   - the irradiance faces are its cosine-weighted average over the hemisphere around each direction;
 //   - blur levels 1 to 4 are its averages under lobes max(0, cos)^p of growing width.
