@@ -68,9 +68,7 @@ public class ViewerCheck {
         viewer.showPanel(true);
         check("the control panel shows again", waitFor(() -> panelShown(capture(), bar)));
 
-        // Its zoom buttons move the model away and closer (the closest view is not far in: the
-        // limits are absolute, so the view starts with the zoom-out); its reset button puts the
-        // view back.
+        // Its zoom buttons move the model away and closer; its reset button puts the view back.
         robot.mouseMove(0, 0);
         BufferedImage start = stableCapture();
         final double startShare = foregroundShare(start);
