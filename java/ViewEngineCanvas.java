@@ -214,6 +214,11 @@ public class ViewEngineCanvas extends Canvas {
         return ok;
     }
 
+    /** Whether the control panel takes this double click: a host's own double-click action skips it. */
+    public boolean panelTakesDoubleClick(MouseEvent e) {
+        return NativePanelTakesDoubleClick(fractionX(e), fractionY(e));
+    }
+
     public void resetView() {
         NativeResetView();
         repaint();
@@ -229,6 +234,7 @@ public class ViewEngineCanvas extends Canvas {
     public native void NativeMouseButtonDown(float x, float y, int button, int modifiers);
     public native void NativeMouseButtonUp(float x, float y, int button);
     public native void NativeMouseDoubleClick(float x, float y, int button, int modifiers);
+    public native boolean NativePanelTakesDoubleClick(float x, float y);
     public native void NativeMouseDelta(float dx, float dy, float x, float y);
     public native void NativeMouseWheelDelta(float delta);
     public native void NativeSceneZoom(float amount);

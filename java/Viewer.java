@@ -140,7 +140,7 @@ public class Viewer {
         mCanvas.addMouseListener(new MouseAdapter() {
             @Override
             public void mouseClicked(MouseEvent e) {
-                if (e.getClickCount() == 2)
+                if (e.getClickCount() == 2 && !mCanvas.panelTakesDoubleClick(e))
                     mCanvas.resetView();
             }
         });

@@ -243,6 +243,16 @@ JNIEXPORT void JNICALL Java_ViewEngineCanvas_NativeMouseDoubleClick(JNIEnv* env,
     WithEngineLocked(env, self, [&](ViewEngine& e) { e.MouseDoubleClick(x, y, button, modifiers); });
 }
 
+// Whether the control panel takes a double click at this point (view fractions, as for the mouse
+// exports), so a host that acts on double clicks of its own leaves the panel's ones alone.
+JNIEXPORT jboolean JNICALL Java_ViewEngineCanvas_NativePanelTakesDoubleClick(JNIEnv* env, jobject self,
+                                                                             jfloat x, jfloat y)
+{
+    bool taken = false;
+    WithHud(env, self, [&](ViewerHUD& hud) { taken = hud.MouseDoubleClick(x, y); });
+    return taken ? JNI_TRUE : JNI_FALSE;
+}
+
 JNIEXPORT void JNICALL Java_ViewEngineCanvas_NativeMouseDelta(JNIEnv* env, jobject self, jfloat dx, jfloat dy,
                                                               jfloat x, jfloat y)
 {
