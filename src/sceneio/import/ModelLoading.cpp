@@ -108,6 +108,11 @@ void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& heigh
         if (std::filesystem::is_directory(std::filesystem::path(path), error)) {
             code = 2;
             reason = "it is a folder, not a model file";
+        } else if (std::filesystem::is_regular_file(std::filesystem::path(path), error) &&
+                   std::filesystem::file_size(std::filesystem::path(path), error) == 0) {
+            // Said in the words of a file without geometry: an importer would call it malformed.
+            code = 1;
+            reason = "the file is empty";
         } else {
             factory.Import(code, ModelTextToWide(path), record, resolver, CPtr<CProgressReporter>(), &line,
                            &reason);

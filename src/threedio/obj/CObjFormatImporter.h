@@ -26,7 +26,8 @@ public:
     C3DImportResult Import(C3DDataSource* source, const C3DTagValueTree* options, C3DDataDispatcher* receiver,
                            C3DImagePool* pool, C3DProgressDispatcher* progress) override;
 
-    // Lines past which a file source is parsed on several threads (0: never).
+    // The size in bytes past which a file source is parsed on several threads (4 MiB unless
+    // changed; 0: never).
     static void SetParallelThreshold(std::uint64_t bytes);
 
 private:

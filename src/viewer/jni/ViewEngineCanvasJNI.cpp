@@ -336,8 +336,9 @@ JNIEXPORT jboolean JNICALL Java_ViewEngineCanvas_NativeLoadModelFromDisk(JNIEnv*
     }
 }
 
-// The engine's own words for the last failed model load, passed on as they are, so the host
-// can tell its user why; "" after a load that succeeded, and without an engine.
+// The engine's own words for the last model load, passed on as they are, so the host can tell its
+// user why it failed or what a load that succeeded went on without; "" after a clean load, and
+// without an engine.
 JNIEXPORT jstring JNICALL Java_ViewEngineCanvas_NativeGetModelLoadReason(JNIEnv* env, jobject self)
 {
     std::string text;

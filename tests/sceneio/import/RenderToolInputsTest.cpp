@@ -124,7 +124,7 @@ TEST_F(RenderTool, BadInputsSayWhyInOneLineAndFail)
     };
     const Case cases[] = {
         {"zero.dae", [](const std::string& p) { WriteText(p, ""); },
-         "quenbridge-render: cannot load zero.dae: the file's content is malformed"},
+         "quenbridge-render: cannot load zero.dae: the file is empty"},
         {"folder.dae", [](const std::string& p) { std::filesystem::create_directory(p); },
          "quenbridge-render: cannot load folder.dae: it is a folder, not a model file"},
         {"cut.zae",
@@ -160,7 +160,7 @@ TEST_F(RenderTool, BadInputsSayWhyInOneLineAndFail)
         {"words.obj", [](const std::string& p) { WriteText(p, "Dear reader,\nthis is a letter.\n"); },
          "quenbridge-render: cannot load words.obj: the file holds no geometry"},
         {"empty.obj", [](const std::string& p) { WriteText(p, ""); },
-         "quenbridge-render: cannot load empty.obj: the file holds no geometry"},
+         "quenbridge-render: cannot load empty.obj: the file is empty"},
         {"cameras.dae", [&](const std::string& p) { WriteText(p, cameraOnly); },
          "quenbridge-render: cannot load cameras.dae: the file holds no geometry"},
         {"", nullptr,
@@ -178,9 +178,30 @@ TEST_F(RenderTool, BadInputsSayWhyInOneLineAndFail)
         EXPECT_EQ(run.errors.find("100%"), std::string::npos) << run.errors;
         EXPECT_FALSE(std::filesystem::exists(dir + "/out.png"));
     }
-    const ToolRun unlit = RunTool(dir, "-o out.png --size 16x12 --environment missing.env");
-    EXPECT_EQ(unlit.status, 1);
-    EXPECT_EQ(unlit.lastLine, "quenbridge-render: cannot load the environment package missing.env");
+    // A package that does not light the model: the reason, as the viewer gives it.
+    std::filesystem::create_directory(dir + "/folder.env");
+    WriteText(dir + "/empty.env", "");
+    WriteText(dir + "/notes.env", "not an environment package\n");
+    const struct {
+        const char* package;
+        const char* reason;
+    } packages[] = {
+        {"missing.env", "the file does not exist"},
+        {"folder.env", "it is a folder, not a package"},
+        {"empty.env", "the file is empty"},
+        {"notes.env", "the file is not an environment package the engine can read"},
+    };
+    for (const auto& p : packages) {
+        const ToolRun unlit = RunTool(dir, std::string("-o out.png --size 16x12 --environment ") + p.package);
+        EXPECT_EQ(unlit.status, 1);
+        EXPECT_EQ(unlit.lastLine, std::string("quenbridge-render: cannot load the environment package ") +
+                                      p.package + ": " + p.reason);
+    }
+    // A size past the limit names the limit.
+    const ToolRun huge = RunTool(dir, "-o out.png --size 9000x9000");
+    EXPECT_EQ(huge.status, 2);
+    EXPECT_EQ(huge.lastLine,
+              "quenbridge-render: --size wants WxH, each side from 1 to 8192, for example 800x600");
 }
 
 TEST_F(RenderTool, MissingTextureIsNamedOnceAndDrawnInAColour)

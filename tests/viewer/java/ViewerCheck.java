@@ -32,6 +32,14 @@ public class ViewerCheck {
 
         File zero = new File(scratch, "zero.dae");
         zero.createNewFile();
+        File textured = new File(scratch, "textured.obj");
+        try (FileWriter out = new FileWriter(new File(scratch, "textured.mtl"))) {
+            out.write("newmtl printed\nKd 1 1 1\nmap_Kd missing.png\n");
+        }
+        try (FileWriter out = new FileWriter(textured)) {
+            out.write("mtllib textured.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
+                    + "usemtl printed\nf 1/1 2/2 3/3\n");
+        }
         File notAPackage = new File(scratch, "notes.env");
         try (FileWriter out = new FileWriter(notAPackage)) {
             out.write("not an environment package\n");
@@ -51,6 +59,12 @@ public class ViewerCheck {
                 && viewer.modelStatus().equals("Could not load model zero.dae: " + reason));
         check("lit by the studio package: " + viewer.environmentStatus(),
                 viewer.environmentStatus().startsWith("Lit by the viewer's studio package " + Viewer.STUDIO_PACKAGE));
+
+        // A model whose texture is missing loads, and its line names the texture.
+        viewer.load(textured.getPath(), null).join();
+        check("a missing texture is named: " + viewer.modelStatus(), viewer.modelStatus().equals(
+                "Loaded model textured.obj, with warnings: the texture file missing.png cannot be read;"
+                + " drawn in its material's colour"));
 
         // A package that fails: its line says so, and the model stays lit by the package before.
         viewer.load(model, notAPackage.getPath()).join();
