@@ -44,6 +44,11 @@ struct CChunk {
 
 }  // namespace
 
+std::size_t CObjParallelReader::ChunkBytes()
+{
+    return g_chunkBytes;
+}
+
 void CObjParallelReader::SetChunkBytes(std::size_t bytes)
 {
     g_chunkBytes = bytes;

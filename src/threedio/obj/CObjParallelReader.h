@@ -26,8 +26,9 @@ public:
     // The source could not be read to its end.
     bool Failed() const { return m_failed; }
 
-    // The bytes read for each chunk (1 MiB unless changed).
+    // The bytes read for each chunk (128 KiB unless changed).
     static void SetChunkBytes(std::size_t bytes);
+    static std::size_t ChunkBytes();
 
     // Where a chunk may end within [data, data + size): just after the last line feed whose line
     // does not continue onto the next; 0 when there is none.

@@ -51,6 +51,7 @@ TEST(CObjParallelReaderThreads, SendsExactlyTheSequentialEventStream)
         files.push_back(folder.Write(withError ? "error.obj" : "good.obj", AwkwardObj(withError)));
     for (const char* name : {"spider.obj", "regr01.obj", "box_longline.obj"})
         files.push_back(std::string(QUEN_SHARED_TESTDATA_DIR) + "/models/OBJ/" + name);
+    const std::size_t defaultChunk = CObjParallelReader::ChunkBytes();
     for (const std::string& file : files) {
         CObjFormatImporter::SetParallelThreshold(0);
         const auto sequential = ImportFile(factory.get(), file);
@@ -63,7 +64,7 @@ TEST(CObjParallelReaderThreads, SendsExactlyTheSequentialEventStream)
             EXPECT_TRUE(parallel.second == sequential.second) << file << " chunk " << chunk;
         }
     }
-    CObjParallelReader::SetChunkBytes(std::size_t(1) << 20);
+    CObjParallelReader::SetChunkBytes(defaultChunk);
     CObjFormatImporter::SetParallelThreshold(std::uint64_t(4) << 20);
     EXPECT_EQ(ImportFile(factory.get(), files[0]).first.code, 0);
     const auto withError = ImportFile(factory.get(), files[1]);
