@@ -83,10 +83,8 @@ int ColladaImportUnroll::RunNestedImport(const std::string& path, const std::str
     m_key = ReferenceKey(path, fragment);
     m_prefix = PrefixOf(path);
     C3DImportFactory* factory = m_context.factory;
-    C3DFileDataSource* source = factory->CreateFileDataSource(path.c_str());
-    if (source == nullptr) {
-        return C3DImportResult::IMPORT_TEMP_FOLDER;
-    }
+    // The path is contained already and is opened exactly as it is.
+    C3DFileDataSource source(path, m_context.containmentFolder, factory);
     CColladaFormatImporter importer(factory);
     importer.SetNestedContext(m_context.containmentFolder, m_context.openReferences, m_context.nestedImports);
     C3DTagValueTree* options = factory->CreateTagValueTree();
@@ -106,8 +104,7 @@ int ColladaImportUnroll::RunNestedImport(const std::string& path, const std::str
         transform += number;
     }
     SetOption(options, "globalTransform", transform);
-    const C3DImportResult result = importer.Import(source, options, this, m_context.pool, nullptr);
-    factory->DestroyFileDataSource(source);
+    const C3DImportResult result = importer.Import(&source, options, this, m_context.pool, nullptr);
     factory->DestroyTagValueTree(options);
     return result.code;
 }
