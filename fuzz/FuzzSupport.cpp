@@ -12,6 +12,8 @@
 
 #include <minizip/zip.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -134,30 +136,75 @@ void GatherAndCheckModels(CSceneNode& scene)
     }
 }
 
+namespace {
+
+// The names the bait files take: those the targets give their own files.
+const char* const kBaitFiles[] = {"t.png", "t.jpg", "a.mtl", "m.mtl", "model.dae", "doc.dae", "part.dae"};
+
+}  // namespace
+
 ModelFolders::ModelFolders()
 {
-    char models_[] = "/tmp/fuzz_model_filesXXXXXX";
+    char base_[] = "/tmp/fuzz_model_filesXXXXXX";
     char temp_[] = "/tmp/fuzz_model_tempXXXXXX";
-    if (!mkdtemp(models_) || !mkdtemp(temp_))
+    if (!mkdtemp(base_) || !mkdtemp(temp_))
         std::abort();
-    models = models_;
+    base = base_;
+    models = base + "/model";
     temp = temp_;
+    if (mkdir(models.c_str(), 0700) != 0)
+        std::abort();
+    for (const char* bait : kBaitFiles)
+        for (const std::string& folder : {base, temp})
+            if (std::FILE* file = std::fopen((folder + "/" + bait).c_str(), "wb"))
+                std::fclose(file);
     setenv("TMPDIR", temp.c_str(), 1);
+    watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, base.c_str(), IN_OPEN) < 0 ||
+        inotify_add_watch(watch, temp.c_str(), IN_OPEN) < 0)
+        std::abort();
+}
+
+bool ModelFolders::EscapeSeen() const
+{
+    bool seen = false;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(watch, buffer, sizeof buffer);
+        if (got <= 0)
+            return seen;
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            // Folders are opened on the way to the model and its unpack folder; files never.
+            if ((event->mask & IN_ISDIR) == 0 && (event->mask & IN_OPEN) != 0)
+                seen = true;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
 }
 
 ModelFolders::~ModelFolders()
 {
+    if (watch >= 0)
+        close(watch);
     std::error_code error;
-    std::filesystem::remove_all(models, error);
+    std::filesystem::remove_all(base, error);
     std::filesystem::remove_all(temp, error);
 }
 
 namespace {
 
-bool IsEmptyFolder(const std::string& folder)
+// Whether the folder holds nothing but its bait files.
+bool HoldsOnlyBait(const std::string& folder)
 {
     std::error_code error;
-    return std::filesystem::directory_iterator(folder, error) == std::filesystem::directory_iterator();
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (std::none_of(std::begin(kBaitFiles), std::end(kBaitFiles),
+                         [&name](const char* bait) { return name == bait; }))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -190,7 +237,9 @@ void LoadModelFiles(const std::vector<std::pair<std::string, std::string>>& file
         if (ok && model)
             GatherAndCheckModels(*model);
     }
-    if (!IsEmptyFolder(folders.temp))
+    if (folders.EscapeSeen())
+        std::abort();  // a name the model gives reached a file outside its folder
+    if (!HoldsOnlyBait(folders.temp))
         std::abort();  // a load left its unpacked files behind
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folders.models, error))

@@ -23,9 +23,16 @@ namespace FuzzSupport {
 
 // This process's private folders: one model files are written to, one importers unpack into
 // (also the process's TMPDIR, so what a load leaves behind shows there); removed at exit.
+// The model folder sits inside a folder of bait files named as the targets name their files;
+// a load that opens any file there, or directly inside the unpack folder, has let a name
+// escape its folder (watched through inotify).
 struct ModelFolders {
+    std::string base;
     std::string models;
     std::string temp;
+    int watch = -1;
+    // True when a file outside the folders a load may read was opened since the last call.
+    bool EscapeSeen() const;
     ModelFolders();
     ~ModelFolders();
     ModelFolders(const ModelFolders&) = delete;
@@ -33,6 +40,15 @@ struct ModelFolders {
 };
 
 using Bytes = std::vector<unsigned char>;
+
+// Spellings of "../" that decode to it (seeds of the model file targets name their files
+// through them; the bait beside the model folder makes a successful escape a finding).
+inline const std::vector<std::string>& EscapingPrefixes()
+{
+    static const std::vector<std::string> prefixes = {"%2e%2e%2f", "%2e%2e/", ".%2e/", "%2E%2E%2F",
+                                                      "file:%2e%2e/"};
+    return prefixes;
+}
 
 // A plain binary archive whose device is a byte vector: written to the end, read from the
 // start, and always able to tell its size.

@@ -49,5 +49,14 @@ void QuenFuzzSeeds(SeedSet& seeds)
     // Nodes that share the node below four times, level upon level.
     seeds.Add("shared-levels", SceneioTest::SharedLevelsDocument(12, 4));
     seeds.Add("shared-few", SceneioTest::SharedLevelsDocument(3, 3));
+    // Textures and other documents named through spellings of "../".
+    for (std::size_t i = 0; i < EscapingPrefixes().size(); ++i) {
+        const std::string& up = EscapingPrefixes()[i];
+        std::string document = TexturedDocument(up + "t.png");
+        const std::string scene = "</visual_scene>";
+        document.insert(document.find(scene),
+                        "<node id=\"r\"><instance_node url=\"" + up + "part.dae#n\"/></node>");
+        seeds.Add("escape-" + std::to_string(i), document + '\0' + std::string(png.begin(), png.end()));
+    }
 }
 #endif

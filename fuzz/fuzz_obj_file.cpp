@@ -37,4 +37,13 @@ void QuenFuzzSeeds(SeedSet& seeds)
         groups += "g g" + std::to_string(i) + "\nusemtl " + (i % 2 ? "red" : "wood") +
                   "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf -3 -2 -1\n";
     seeds.Add("many-groups", groups + '\0' + library);
+    // Libraries and textures named through spellings of "../".
+    for (std::size_t i = 0; i < EscapingPrefixes().size(); ++i) {
+        const std::string& up = EscapingPrefixes()[i];
+        std::string escaping = square;
+        escaping.insert(0, "mtllib " + up + "a.mtl\n");
+        seeds.Add("escape-" + std::to_string(i), escaping + '\0' + "newmtl red\nmap_Kd " + up +
+                                                     "t.png\nnewmtl wood\nmap_Ka " + up + "t.jpg\n" + '\0' +
+                                                     std::string(png.begin(), png.end()));
+    }
 }

@@ -35,4 +35,15 @@ void QuenFuzzSeeds(SeedSet& seeds)
     std::string commented = SceneioTest::SharedLevelsDocument(1, 2);
     commented.insert(commented.find("<asset/>"), "<!--" + std::string(48 << 10, 'c') + "-->");
     seeds.Add("long-comment", ZipBytes({{"manifest.xml", manifest}, {"doc.dae", commented}}));
+    // A root document and textures named through spellings of "../": the unpack folder lies
+    // three folders below the temporary folder, one below that holds bait.
+    for (std::size_t i = 0; i < EscapingPrefixes().size(); ++i) {
+        const std::string& up = EscapingPrefixes()[i];
+        const std::string up3 = up + up.substr(up.rfind(':') + 1) + up.substr(up.rfind(':') + 1);
+        seeds.Add("escape-root-" + std::to_string(i),
+                  ZipBytes({{"manifest.xml", "<dae_root>" + up3 + "doc.dae</dae_root>"},
+                            {"doc.dae", TexturedDocument("t.png")}}));
+        seeds.Add("escape-texture-" + std::to_string(i),
+                  ZipBytes({{"manifest.xml", manifest}, {"doc.dae", TexturedDocument(up3 + "t.png")}}));
+    }
 }

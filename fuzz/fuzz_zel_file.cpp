@@ -62,4 +62,16 @@ void QuenFuzzSeeds(SeedSet& seeds)
     listings.AddCompressed("a.obj", obj);
     listings.AddCompressed("m.mtl", mtl);
     seeds.Add("repeated-listings", listings.Build());
+    // Entries, libraries and textures named through spellings of "../": a Zel names only its
+    // own entries.
+    for (std::size_t i = 0; i < EscapingPrefixes().size(); ++i) {
+        const std::string& up = EscapingPrefixes()[i];
+        ThreedioTest::ZelContainerBuilder escaping;
+        escaping.AddPlain("info.xml", "<info>\n<objfiles>\n<objfile>\n<filename>" + up +
+                                          "a.obj</filename>\n</objfile>\n<objfile>\n<filename>a.obj"
+                                          "</filename>\n</objfile>\n</objfiles>\n</info>\n");
+        escaping.AddPlain("a.obj", "mtllib " + up + "m.mtl\nmtllib m.mtl\n" + obj);
+        escaping.AddPlain("m.mtl", "newmtl front\nKd 1 0 0\nmap_Kd " + up + "t.png\n");
+        seeds.Add("escape-" + std::to_string(i), escaping.Build());
+    }
 }

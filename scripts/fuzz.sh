@@ -56,8 +56,12 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings"
   log="$build/findings/$target.log"
   start=$(date +%s)
-  if "$program" "${limits[@]}" -runs=0 "$seeds" >"$log" 2>&1 &&
-     "$program" "${limits[@]}" -max_total_time="$seconds" -artifact_prefix="$findings/" \
+  # The model file targets load files that name other files: the path-escape tokens help the
+  # fuzzer make names that try to leave the model's folder.
+  options=("${limits[@]}")
+  case $target in fuzz_*_file) options+=("-dict=$PWD/fuzz/path-escape.dict") ;; esac
+  if "$program" "${options[@]}" -runs=0 "$seeds" >"$log" 2>&1 &&
+     "$program" "${options[@]}" -max_total_time="$seconds" -artifact_prefix="$findings/" \
        "$corpus" "$seeds" >>"$log" 2>&1; then
     result="no findings"
   else

@@ -1,5 +1,7 @@
 #include "imaging/codecs/ImageLoader.h"
 
+#include "imaging/codecs/ImagexxExceptions.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -16,6 +18,31 @@ static_assert(imagexx::raster_details::max_side <= CCanvas::kMaxDimension &&
               "every raster a codec accepts must fit a canvas");
 
 ImageLoader::~ImageLoader() = default;
+
+CPtr<CCanvasU8> ImageLoader::Load(const std::vector<uint8_t>& bytes)
+{
+    Failure failure = Failure::none;
+    return Load(bytes, failure);
+}
+
+CPtr<CCanvasU8> ImageLoader::Load(const std::vector<uint8_t>& bytes, Failure& failure)
+{
+    failure = Failure::none;
+    try {
+        CPtr<CCanvasU8> canvas = Decode(bytes);
+        if (!canvas)
+            failure = Failure::not_decodable;
+        return canvas;
+    } catch (const imagexx::decompression_failure& e) {
+        failure = e.details() == imagexx::raster_details::too_large_details ? Failure::too_large
+                                                                            : Failure::not_decodable;
+    } catch (const std::bad_alloc&) {
+        failure = Failure::out_of_memory;
+    } catch (...) {
+        failure = Failure::not_decodable;
+    }
+    return CPtr<CCanvasU8>();
+}
 
 ImageLoader::CanvasWriter::CanvasWriter(const imagexx::raster_details& details)
     : m_rowBytes(details.row_bytes()), m_height(details.height)

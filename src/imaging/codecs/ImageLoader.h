@@ -1,8 +1,8 @@
 #pragma once
 // ImageLoader: the image decoder interface seen outside the imaging layer. Load turns the
 // whole bytes of one file into a new 8-bit canvas (its width, height and channel count,
-// tagged sRGB) or, for any failure at all, an empty CPtr. Implementations keep no state,
-// so one loader may serve several threads.
+// tagged sRGB) or, for any failure at all, an empty CPtr and what kind of failure it was.
+// Implementations keep no state, so one loader may serve several threads.
 
 #include "core/memory/CPtr.h"
 #include "imaging/canvas/CCanvasU8.h"
@@ -18,10 +18,17 @@ namespace OrvalisSDK {
 
 class ImageLoader {
 public:
+    // Why Load gave no canvas.
+    enum class Failure { none, not_decodable, too_large, out_of_memory };
+
     virtual ~ImageLoader();
-    virtual CPtr<CCanvasU8> Load(const std::vector<uint8_t>& bytes) = 0;
+    CPtr<CCanvasU8> Load(const std::vector<uint8_t>& bytes);
+    CPtr<CCanvasU8> Load(const std::vector<uint8_t>& bytes, Failure& failure);
 
 protected:
+    // The codec's decode of the bytes; throws what the codec or the allocation throws.
+    virtual CPtr<CCanvasU8> Decode(const std::vector<uint8_t>& bytes) = 0;
+
     // Decodes bytes with a codec loader: the header from one iterator_source, the raster
     // from a second that continues where the first stopped, decoded straight into the rows
     // of a new canvas (no intermediate copy of the raster), which is tagged sRGB. Codec

@@ -16,6 +16,8 @@ struct raster_details {
     // Largest side and largest raster (bytes) a loader decodes; the canvas limits.
     static constexpr std::size_t max_side = std::size_t(1) << 18;
     static constexpr std::size_t max_bytes = std::size_t(1) << 31;
+    // The details a codec's decompression_failure carries for a raster beyond the limits.
+    static constexpr const char* too_large_details = "The image is larger than the decoder accepts";
 
     int format = rgb;
     std::size_t width = 0;

@@ -6,8 +6,8 @@
 namespace OrvalisSDK {
 
 class JpegLoader : public ImageLoader {
-public:
-    CPtr<CCanvasU8> Load(const std::vector<uint8_t>& bytes) override;
+protected:
+    CPtr<CCanvasU8> Decode(const std::vector<uint8_t>& bytes) override;
 };
 
 }  // namespace OrvalisSDK

@@ -277,7 +277,7 @@ void loader::read_header(imagexx::source& src)
     details.physical_width = physical_size(s.cinfo.output_width, s.cinfo.X_density, mmPerUnit);
     details.physical_height = physical_size(s.cinfo.output_height, s.cinfo.Y_density, mmPerUnit);
     if (!details.within_limits())
-        throw decompression_failure("The image is larger than the decoder accepts");
+        throw decompression_failure(imagexx::raster_details::too_large_details);
     // A header may declare any size: refuse one that the rest of the file cannot code before
     // anything is allocated for it.
     const std::size_t left = src.remaining();

@@ -4,15 +4,10 @@
 
 namespace OrvalisSDK {
 
-CPtr<CCanvasU8> PNGLoader::Load(const std::vector<uint8_t>& bytes)
+CPtr<CCanvasU8> PNGLoader::Decode(const std::vector<uint8_t>& bytes)
 {
-    try {
-        pngxx::loader decoder;
-        return DecodeToCanvas(decoder, bytes);
-    } catch (...) {
-        // Callers only test the result: every failure, of the codec or of memory, is empty.
-        return CPtr<CCanvasU8>();
-    }
+    pngxx::loader decoder;
+    return DecodeToCanvas(decoder, bytes);
 }
 
 }  // namespace OrvalisSDK

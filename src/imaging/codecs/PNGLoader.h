@@ -7,8 +7,8 @@
 namespace OrvalisSDK {
 
 class PNGLoader : public ImageLoader {
-public:
-    CPtr<CCanvasU8> Load(const std::vector<uint8_t>& bytes) override;
+protected:
+    CPtr<CCanvasU8> Decode(const std::vector<uint8_t>& bytes) override;
 };
 
 }  // namespace OrvalisSDK

@@ -252,7 +252,7 @@ void loader::read_header(imagexx::source& src)
         details.physical_width = xPerMetre == 0 ? 0.0 : double(width) * 1000.0 / double(xPerMetre);
         details.physical_height = yPerMetre == 0 ? 0.0 : double(height) * 1000.0 / double(yPerMetre);
         if (!details.within_limits())
-            throw decompression_failure("The image is larger than the decoder accepts");
+            throw decompression_failure(imagexx::raster_details::too_large_details);
         // The rows arrive deflated, which packs at most kMaxDeflateRatio bytes into one: refuse a
         // header the rest of the file cannot fill before anything is allocated for it.
         std::size_t storedRowBytes = 0;

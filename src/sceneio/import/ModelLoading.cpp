@@ -134,9 +134,10 @@ void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& heigh
             continue;
         }
         if (warnings)
-            for (const std::string& image : record.m_unusableImages)
-                warnings->push_back(path + ": the texture file " + image +
-                                    " cannot be read; drawn in its material's colour");
+            for (const UnusableImage& image : record.m_unusableImages)
+                warnings->push_back(path + ": the texture file " + image.name + " cannot be read" +
+                                    (image.reason.empty() ? "" : " (" + image.reason + ")") +
+                                    "; drawn in its material's colour");
         if (record.m_root) {
             CMetaStringVisitor visitor(L"description", L"imported_modelXform");
             record.m_root->Accept(visitor);

@@ -11,6 +11,13 @@
 
 namespace OrvalisSDK {
 
+// A texture file the materials name that could not be opened or decoded: its name as the file
+// gives it, and why in a few words where that is known (else empty).
+struct UnusableImage {
+    std::string name;
+    std::string reason;
+};
+
 // What one import hands back: the scene's root and the settings the file carries.
 struct SceneImportData {
     CPtr<CSceneNode> m_root;
@@ -21,7 +28,7 @@ struct SceneImportData {
     // Why the import failed, in one line, when the importer knows more than its result code.
     std::string m_failureReason;
     // Texture files the materials name that could not be opened or decoded (as the file names them).
-    std::vector<std::string> m_unusableImages;
+    std::vector<UnusableImage> m_unusableImages;
 };
 
 }  // namespace OrvalisSDK

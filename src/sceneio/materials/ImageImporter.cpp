@@ -16,10 +16,23 @@ namespace {
 // Texture files larger than this are refused before anything is allocated.
 constexpr std::uint64_t kMaxImageBytes = 512ull << 20;
 
+const char* FailureText(ImageLoader::Failure failure, const std::string& type)
+{
+    switch (failure) {
+    case ImageLoader::Failure::none: return nullptr;
+    case ImageLoader::Failure::too_large: return "the image is too large";
+    case ImageLoader::Failure::out_of_memory: return "there is not enough memory to decode it";
+    case ImageLoader::Failure::not_decodable: break;
+    }
+    return type == "png" ? "it is not a PNG image that can be decoded"
+                         : "it is not a JPEG image that can be decoded";
+}
+
 }  // namespace
 
 C3DImageWrapper::ImageHandle ImageImporter::DecodeImage(C3DDataSource* source, const char* extension)
 {
+    m_failure = nullptr;
     if (!source || !source->IsOpen() || !extension)
         return 0;
     std::string type(extension);
@@ -30,8 +43,10 @@ C3DImageWrapper::ImageHandle ImageImporter::DecodeImage(C3DDataSource* source, c
         loader.reset(new JpegLoader);
     else if (type == "png")
         loader.reset(new PNGLoader);
-    else
+    if (!loader) {
+        m_failure = "it is not a JPEG or PNG file";
         return 0;
+    }
 
     const std::uint64_t size = source->Size();
     const char* path = source->GetPath();
@@ -45,6 +60,7 @@ C3DImageWrapper::ImageHandle ImageImporter::DecodeImage(C3DDataSource* source, c
         return id;
     }
     CPtr<CCanvasU8> image;
+    m_failure = "the file is too large";
     if (size <= kMaxImageBytes) {
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
         // A source may hand out fewer bytes than asked: read until all arrived or it stops.
@@ -55,9 +71,16 @@ C3DImageWrapper::ImageHandle ImageImporter::DecodeImage(C3DDataSource* source, c
                 break;
             done += static_cast<std::uint64_t>(got);
         }
-        if (done == size)
-            image = loader->Load(bytes);
+        m_failure = "it cannot be read to its end";
+        if (done == size) {
+            ImageLoader::Failure failure = ImageLoader::Failure::none;
+            image = loader->Load(bytes, failure);
+            m_failure = FailureText(failure, type);
+        }
     }
+    if (!image)
+        return 0;
+    m_failure = nullptr;
     const ImageHandle id = m_nextId++;
     m_images[id] = image;
     if (!file.empty() && known == m_decodedFiles.end()) {

@@ -11,7 +11,7 @@
 namespace OrvalisSDK {
 
 // Decodes the JPEG and PNG images a model file names into canvases kept under numbers (from 1,
-// never reused while the importer lives; 0 means none). Images a material export hands over may
+// never reused while the importer lives; 0 means none, and is what a failed decode gives). Images a material export hands over may
 // also be float canvases. Used on one thread at a time.
 class ImageImporter : public C3DImageWrapper {
 public:
@@ -20,6 +20,7 @@ public:
 
     ImageHandle DecodeImage(C3DDataSource* source, const char* extension) override;
     void ReleaseImage(ImageHandle image) override;
+    const char* DecodeFailure() const override { return m_failure; }
 
     // The 8-bit image under id; empty for none and for a float image.
     CPtr<CCanvasU8> Get(ImageHandle id) const;
@@ -49,6 +50,8 @@ private:
     };
 
     std::uint32_t m_nextId = 1;
+    // Why the last DecodeImage gave 0 (null when it gave an image).
+    const char* m_failure = nullptr;
     std::map<ImageHandle, CPtr<CCanvas>> m_images;
     std::map<std::string, CDecodedFile> m_decodedFiles;
     std::map<ImageHandle, std::string> m_fileOf;

@@ -11,6 +11,7 @@
 #include "threedio/materials/C3DCustomMaterial.h"
 #include "threedio/materials/C3DImagePool.h"
 #include "threedio/materials/C3DImageWrapper.h"
+#include "threedio/materials/TextureLoader.h"
 #include "threedio/values/CScopedTagValueTree.h"
 
 #include <algorithm>
@@ -162,37 +163,17 @@ int CColladaPimpl::AddImageToPool(const ColladaImage* image)
     if (image == nullptr || image->path.empty() || m_pool == nullptr) {
         return -1;
     }
+    const char* name = image->writtenPath.c_str();
     // Images are read only from the model's own folder (or its package): /etc/passwd or ../x are refused.
     std::string path;
     if (!Contained(image->writtenPath, path)) {
+        m_pool->NoteUnusableImage(name, kTextureOutsideModel);
         return -1;
     }
-    C3DFileDataSource* source = m_factory->CreateFileDataSource(path.c_str());
-    if (source == nullptr || !source->IsOpen()) {
-        m_pool->NoteUnusableImage(image->writtenPath.c_str());
-        m_factory->DestroyFileDataSource(source);
-        return -1;
-    }
-    int index = -1;
-    // A source retries a missing file with its escapes decoded; that retry was never held to
-    // the folder rule, so only the contained path itself counts.
-    if (source->IsOpen() && path == source->GetPath()) {
-        const size_t dot = path.rfind('.');
-        const size_t slash = path.rfind('/');
-        const std::string extension = dot == std::string::npos || (slash != std::string::npos && dot < slash)
-                                          ? ""
-                                          : path.substr(dot + 1);
-        const C3DImageWrapper::ImageHandle handle =
-            m_pool->GetImageWrapper()->DecodeImage(source, extension.c_str());
-        if (handle == 0) {
-            m_pool->NoteUnusableImage(image->writtenPath.c_str());
-            m_factory->DestroyFileDataSource(source);
-            return -1;
-        }
-        index = m_pool->AddImage(handle, path.c_str());
-    }
-    m_factory->DestroyFileDataSource(source);
-    return index;
+    // The contained path is opened exactly as it is: decoding it once more could leave the folder.
+    C3DFileDataSource source(path, m_containment, m_factory);
+    const C3DImageWrapper::ImageHandle handle = DecodeTexture(m_pool, &source, name);
+    return handle == 0 ? -1 : m_pool->AddImage(handle, path.c_str());
 }
 
 void CColladaPimpl::ReadCustomMaterials(C3DCommonMaterial* material, const ColladaEffect& effect)

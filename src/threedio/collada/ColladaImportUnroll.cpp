@@ -84,16 +84,9 @@ int ColladaImportUnroll::RunNestedImport(const std::string& path, const std::str
     m_key = ReferenceKey(path, fragment);
     m_prefix = PrefixOf(path);
     C3DImportFactory* factory = m_context.factory;
-    // The nested import rethrows what its receiver threw: the source goes back to the factory
-    // however the import ends.
-    const auto destroySource = [factory](C3DFileDataSource* source) {
-        factory->DestroyFileDataSource(source);
-    };
-    std::unique_ptr<C3DFileDataSource, decltype(destroySource)> source(
-        factory->CreateFileDataSource(path.c_str()), destroySource);
-    if (!source) {
-        return C3DImportResult::IMPORT_TEMP_FOLDER;
-    }
+    // The path is contained already and is opened exactly as it is; the nested import rethrows
+    // what its receiver threw.
+    C3DFileDataSource source(path, m_context.containmentFolder, factory);
     CColladaFormatImporter importer(factory);
     importer.SetNestedContext(m_context.containmentFolder, m_context.openReferences, m_context.nestedImports);
     CScopedTagValueTree scopedOptions(factory);
@@ -114,7 +107,7 @@ int ColladaImportUnroll::RunNestedImport(const std::string& path, const std::str
         transform += number;
     }
     SetOption(options, "globalTransform", transform);
-    return importer.Import(source.get(), options, this, m_context.pool, nullptr).code;
+    return importer.Import(&source, options, this, m_context.pool, nullptr).code;
 }
 
 unsigned ColladaImportUnroll::GetDispatchMode()

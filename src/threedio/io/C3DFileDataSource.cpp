@@ -1,13 +1,13 @@
 #include "threedio/io/C3DFileDataSource.h"
 
 #include "threedio/import/C3DImportFactory.h"
+#include "threedio/io/FileSystemUtilities.h"
 #include "threedio/io/LineReading.h"
 #include "threedio/io/PathUtilities.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,15 +49,10 @@ C3DFileDataSource::~C3DFileDataSource()
 
 bool C3DFileDataSource::OpenFile(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(path);
     if (fd < 0)
         return false;
     struct stat status {};
-    if (fstat(fd, &status) == 0 && !S_ISREG(status.st_mode)) {
-        // Folders (and devices) open on Linux, but they are no model file.
-        ::close(fd);
-        return false;
-    }
     m_fd = fd;
     m_size = fstat(fd, &status) == 0 ? std::uint64_t(status.st_size) : 0;
     m_buffer.resize(kBufferBytes);

@@ -9,13 +9,19 @@ namespace OrvalisSDK {
 
 class C3DCommonFactory;
 
-// A regular file read through its own buffer. A source opened directly (not through
-// OpenRelative) is a top-level model: its folder becomes the root that every file it names,
-// and every file those name, must stay inside.
+// A regular file read through its own buffer; a FIFO, device or folder is refused without
+// waiting on it. A source opened from a path alone is a top-level model: its folder becomes the
+// root that every file it names, and every file those name, must stay inside.
 class C3DFileDataSource : public C3DDataSource {
 public:
-    // Opens path; when that fails, the path with its %XX escapes decoded. A folder is refused.
+    // Opens path; when that fails, the path with its %XX escapes decoded. Only for a path the
+    // host gives: a name a file gives is resolved by ResolveContainedPath and opened by the
+    // constructor below, so that no decoding happens after containment was judged.
     C3DFileDataSource(const char* path, C3DCommonFactory* factory);
+    // A file a model names: resolvedPath is already held to rootFolder (ResolveContainedPath)
+    // and is opened exactly as it is.
+    C3DFileDataSource(const std::string& resolvedPath, const std::string& rootFolder,
+                      C3DCommonFactory* factory);
     ~C3DFileDataSource() override;
 
     const char* GetPath() const override;
@@ -33,9 +39,6 @@ public:
     const std::string& RootFolder() const { return m_rootFolder; }
 
 private:
-    // A file named by another source: the path is resolved already and is opened as it is.
-    C3DFileDataSource(const std::string& resolvedPath, const std::string& rootFolder,
-                      C3DCommonFactory* factory);
     bool OpenFile(const std::string& path);
     bool Refill();
 

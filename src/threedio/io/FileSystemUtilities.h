@@ -2,6 +2,7 @@
 // File and folder operations of the import layer (UTF-8 paths).
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,13 @@ bool GetPathStatus(const std::string& path, bool& isFolder);
 bool RemoveFile(const std::string& path);
 // Removes an empty folder.
 bool RemoveFolder(const std::string& path);
+// Opens path for reading only when it is a regular file, else -1. A FIFO, device or folder is
+// refused at once, never waited on: the open does not block, and the type is taken from the
+// opened file itself. irregular (when given) tells whether something other than a regular file
+// was found there.
+int OpenRegularFile(const std::string& path, bool* irregular = nullptr);
+// OpenRegularFile as a binary C stream; null on refusal.
+std::FILE* OpenRegularFileStream(const std::string& path, bool* irregular = nullptr);
 // Appends the file's bytes; false when it cannot be opened or is larger than maxBytes.
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes,
                    std::uint64_t maxBytes = UINT64_MAX);

@@ -53,6 +53,9 @@ void* ZipOpenFile(void*, const void* path, int mode)
         fileMode = "wb";
     if (!fileMode)
         return nullptr;
+    // A package is read only from a regular file: a FIFO or device named as one is not waited on.
+    if (fileMode[0] == 'r' && fileMode[1] == 'b')
+        return OpenRegularFileStream(static_cast<const char*>(path));
     return std::fopen(static_cast<const char*>(path), fileMode);
 }
 

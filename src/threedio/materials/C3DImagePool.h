@@ -18,10 +18,13 @@ public:
     virtual ImageHandle GetImage(int id) const = 0;
     virtual const char* GetImageName(int id) const = 0;
     // Texture files a material names that could not be opened or decoded, each listed once in
-    // the order first met, so the load can say which ones are drawn in a colour instead.
-    virtual void NoteUnusableImage(const char* name) = 0;
+    // the order first met, so the load can say which ones are drawn in a colour instead. why
+    // says what was wrong in a few words where that is known (null or empty otherwise).
+    virtual void NoteUnusableImage(const char* name, const char* why) = 0;
     virtual unsigned NumUnusableImages() const = 0;
     virtual const char* GetUnusableImageName(unsigned index) const = 0;
+    // The why noted with the name, "" when none was given.
+    virtual const char* GetUnusableImageReason(unsigned index) const = 0;
 };
 
 }  // namespace OrvalisSDK

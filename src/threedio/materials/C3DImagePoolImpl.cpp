@@ -53,16 +53,23 @@ const char* C3DImagePoolImpl::GetImageName(int id) const
     return entry == m_entries.end() ? nullptr : entry->second.name.c_str();
 }
 
-void C3DImagePoolImpl::NoteUnusableImage(const char* name)
+void C3DImagePoolImpl::NoteUnusableImage(const char* name, const char* why)
 {
     const std::string text = name ? name : "";
-    if (std::find(m_unusable.begin(), m_unusable.end(), text) == m_unusable.end())
-        m_unusable.push_back(text);
+    const auto known = std::find_if(m_unusable.begin(), m_unusable.end(),
+                                    [&text](const auto& entry) { return entry.first == text; });
+    if (known == m_unusable.end())
+        m_unusable.emplace_back(text, why ? why : "");
 }
 
 const char* C3DImagePoolImpl::GetUnusableImageName(unsigned index) const
 {
-    return index < m_unusable.size() ? m_unusable[index].c_str() : nullptr;
+    return index < m_unusable.size() ? m_unusable[index].first.c_str() : nullptr;
+}
+
+const char* C3DImagePoolImpl::GetUnusableImageReason(unsigned index) const
+{
+    return index < m_unusable.size() ? m_unusable[index].second.c_str() : nullptr;
 }
 
 }  // namespace OrvalisSDK

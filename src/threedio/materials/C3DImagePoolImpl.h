@@ -21,9 +21,10 @@ public:
     ImageHandle RemoveImage(int id) override;
     ImageHandle GetImage(int id) const override;
     const char* GetImageName(int id) const override;
-    void NoteUnusableImage(const char* name) override;
+    void NoteUnusableImage(const char* name, const char* why) override;
     unsigned NumUnusableImages() const override { return static_cast<unsigned>(m_unusable.size()); }
     const char* GetUnusableImageName(unsigned index) const override;
+    const char* GetUnusableImageReason(unsigned index) const override;
 
 private:
     struct CEntry {
@@ -35,7 +36,8 @@ private:
     C3DImageWrapper* m_wrapper;
     std::map<int, CEntry> m_entries;
     int m_nextId = 1;
-    std::vector<std::string> m_unusable;
+    // Name and reason of each unusable image.
+    std::vector<std::pair<std::string, std::string>> m_unusable;
 };
 
 }  // namespace OrvalisSDK

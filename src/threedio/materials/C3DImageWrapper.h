@@ -19,6 +19,9 @@ public:
     {
         return (void)source, (void)extension, 0;
     }
+    // Why the last DecodeImage gave no image, in a few words ("the image is too large"); null
+    // when it gave one or does not say.
+    virtual const char* DecodeFailure() const { return nullptr; }
     virtual ImageHandle ReservedImageQuery(ImageHandle image) { return image; }
     virtual bool ReservedImageCheck() { return false; }
     virtual void ReleaseImage(ImageHandle image) = 0;

@@ -2,9 +2,26 @@
 
 #include "threedio/io/C3DDataSource.h"
 #include "threedio/io/TextUtilities.h"
-#include "threedio/materials/C3DImagePool.h"
 
 namespace OrvalisSDK {
+
+const char* const kTextureOutsideModel = "it is not inside the model's folder or package";
+
+C3DImagePool::ImageHandle DecodeTexture(C3DImagePool* pool, C3DDataSource* image, const char* name)
+{
+    C3DImageWrapper* wrapper = pool ? pool->GetImageWrapper() : nullptr;
+    if (!pool || !image || !image->IsOpen()) {
+        if (pool)
+            pool->NoteUnusableImage(name, nullptr);
+        return 0;
+    }
+    const char* extension = GetFileExtension(name);
+    const C3DImagePool::ImageHandle handle =
+        wrapper ? wrapper->DecodeImage(image, extension ? extension : "") : 0;
+    if (handle == 0)
+        pool->NoteUnusableImage(name, wrapper ? wrapper->DecodeFailure() : nullptr);
+    return handle;
+}
 
 int LoadTextureIntoPool(C3DImagePool* pool, C3DDataSource* from, const char* fileName)
 {
@@ -12,21 +29,14 @@ int LoadTextureIntoPool(C3DImagePool* pool, C3DDataSource* from, const char* fil
         return -1;
     C3DDataSource* image = from->OpenRelative(fileName);
     if (!image) {
-        pool->NoteUnusableImage(fileName);
+        pool->NoteUnusableImage(fileName, kTextureOutsideModel);
         return -1;
     }
     int id = -1;
-    if (image->IsOpen()) {
-        const char* extension = GetFileExtension(fileName);
-        C3DImageWrapper* wrapper = pool->GetImageWrapper();
-        const C3DImagePool::ImageHandle handle =
-            wrapper ? wrapper->DecodeImage(image, extension ? extension : "") : 0;
-        id = pool->AddImage(handle, fileName);
-        if (handle == 0)
-            pool->NoteUnusableImage(fileName);
-    } else {
-        pool->NoteUnusableImage(fileName);
-    }
+    if (image->IsOpen())
+        id = pool->AddImage(DecodeTexture(pool, image, fileName), fileName);
+    else
+        pool->NoteUnusableImage(fileName, nullptr);
     from->ReleaseRelative(image);
     return id;
 }

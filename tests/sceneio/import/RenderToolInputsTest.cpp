@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include "imaging/codecs/PNGLoader.h"
 #include "threedio/ThreedioTestSupport.h"
@@ -204,41 +205,90 @@ TEST_F(RenderTool, BadInputsSayWhyInOneLineAndFail)
               "quenbridge-render: --size wants WxH, each side from 1 to 8192, for example 800x600");
 }
 
-TEST_F(RenderTool, MissingTextureIsNamedOnceAndDrawnInAColour)
+std::string BigEndian32(std::uint32_t v)
 {
-    const std::string effect =
-        "<library_images><image id=\"i\"><init_from>gone.png</init_from></image></library_images>"
-        "<library_effects><effect id=\"fx\"><profile_COMMON>"
-        "<newparam sid=\"s\"><surface type=\"2D\"><init_from>i</init_from></surface></newparam>"
-        "<newparam sid=\"t\"><sampler2D><source>s</source></sampler2D></newparam>"
-        "<technique sid=\"c\"><lambert><diffuse><texture texture=\"t\" texcoord=\"UV\"/></diffuse>"
-        "</lambert></technique></profile_COMMON></effect></library_effects>"
-        "<library_materials><material id=\"m\"><instance_effect url=\"#fx\"/></material></library_materials>";
-    const std::string bound = "<instance_geometry url=\"#g\"><bind_material><technique_common>"
-                              "<instance_material symbol=\"mat\" target=\"#m\"/></technique_common>"
-                              "</bind_material></instance_geometry>";
-    // Two triangles, so the material is named twice; the missing file is still told once.
-    WriteText(
-        folder.path + "/textured.dae",
-        ColladaTest::Document(effect + "<library_geometries>" + ColladaTest::TriangleGeometry("g") +
-                                  "</library_geometries>",
-                              "<node id=\"a\">" + bound + "</node><node id=\"b\">" + bound + "</node>"));
-    const ToolRun run = RunTool(folder.path, "textured.dae -o out.png --size 64x48 --background 0,255,0");
-    ASSERT_EQ(run.status, 0) << run.errors;
-    const std::string warning =
-        "quenbridge-render: textured.dae: the texture file gone.png cannot be read; drawn in its material's "
-        "colour";
-    const size_t first = run.errors.find(warning);
-    EXPECT_NE(first, std::string::npos) << run.errors;
-    EXPECT_EQ(run.errors.find(warning, first + 1), std::string::npos) << run.errors;
-    CPtr<CCanvasU8> image = ReadPng(folder.path + "/out.png");
-    ASSERT_TRUE(image);
-    const auto pixels = ModelPixels(*image);
-    ASSERT_GT(pixels.size(), 100u);
-    long sum = 0;
-    for (const auto& p : pixels)
-        sum += p[0] + p[1] + p[2];
-    EXPECT_GT(sum / long(pixels.size() * 3), 80) << "the surface is drawn dark";
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+// A PNG chunk: length, type, data and the CRC libpng checks.
+std::string PngChunk(const std::string& type, const std::string& data)
+{
+    const std::string body = type + data;
+    return BigEndian32(std::uint32_t(data.size())) + body +
+           BigEndian32(
+               std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+}
+
+// Files that exist but give no image: noise, and headers declaring rasters past the decode limit.
+std::string NoiseBytes()
+{
+    std::string bytes(500, '\0');
+    std::uint32_t x = 12345;
+    for (char& c : bytes)
+        c = char((x = x * 214013 + 2531011) >> 16);
+    return bytes;
+}
+std::string HugePng()
+{
+    // 65535 x 65535, 8-bit RGB, and a few deflated bytes.
+    const std::string header =
+        BigEndian32(65535) + BigEndian32(65535) + std::string("\x08\x02\x00\x00\x00", 5);
+    return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", header) +
+           PngChunk("IDAT", std::string("\x78\x9c\x63\x00\x00\x00\x01\x00\x01", 9)) + PngChunk("IEND", "");
+}
+std::string HugeJpeg()
+{
+    std::string jpeg = "\xFF\xD8";
+    jpeg += std::string("\xFF\xDB\x00\x43\x00", 5) + std::string(64, '\x01');         // quantisation table
+    jpeg += std::string("\xFF\xC0\x00\x0B\x08\xFF\xDC\xFF\xDC\x01\x01\x11\x00", 13);  // 65500 x 65500 grey
+    for (const char table : {'\x00', '\x10'})                                         // DC and AC tables
+        jpeg += std::string("\xFF\xC4\x00\x14", 4) + table + '\x01' + std::string(15, '\0') + '\0';
+    jpeg += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10) + std::string(64, '\0') + "\xFF\xD9";
+    return jpeg;
+}
+
+TEST_F(RenderTool, TexturesThatCannotBeHadAreNamedOnceAndDrawnInAColour)
+{
+    struct Case {
+        const char* file;
+        std::string bytes;   // none: the file is missing
+        const char* reason;  // as the warning gives it
+    };
+    const Case cases[] = {
+        {"gone.png", "", ""},
+        {"noise.png", NoiseBytes(), " (it is not a PNG image that can be decoded)"},
+        {"huge.png", HugePng(), " (the image is too large)"},
+        {"huge.jpg", HugeJpeg(), " (the image is too large)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!c.bytes.empty())
+            WriteText(folder.path + "/" + c.file, c.bytes);
+        const std::string effect = ColladaTest::TextureOnlyMaterial(c.file);
+        const std::string bound = ColladaTest::BoundTriangle();
+        // Two triangles, so the material is named twice; the file is still told once.
+        WriteText(
+            folder.path + "/textured.dae",
+            ColladaTest::Document(effect + "<library_geometries>" + ColladaTest::TriangleGeometry("g") +
+                                      "</library_geometries>",
+                                  "<node id=\"a\">" + bound + "</node><node id=\"b\">" + bound + "</node>"));
+        const ToolRun run = RunTool(folder.path, "textured.dae -o out.png --size 64x48 --background 0,255,0");
+        ASSERT_EQ(run.status, 0) << run.errors;
+        const std::string warning = "quenbridge-render: textured.dae: the texture file " +
+                                    std::string(c.file) + " cannot be read" + c.reason +
+                                    "; drawn in its material's colour";
+        const size_t first = run.errors.find(warning);
+        EXPECT_NE(first, std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find(warning, first + 1), std::string::npos) << run.errors;
+        CPtr<CCanvasU8> image = ReadPng(folder.path + "/out.png");
+        ASSERT_TRUE(image);
+        const auto pixels = ModelPixels(*image);
+        ASSERT_GT(pixels.size(), 100u);
+        long sum = 0;
+        for (const auto& p : pixels)
+            sum += p[0] + p[1] + p[2];
+        EXPECT_GT(sum / long(pixels.size() * 3), 80) << "the surface is drawn dark";
+    }
 }
 
 TEST_F(RenderTool, ABoxWithoutNormalsShowsItsFacesInGreyWhite)

@@ -41,22 +41,28 @@ TEST(ImageImporter, TypesIdsAndCanvasCopies)
     ASSERT_FALSE(png.empty());
     auto factory = MakeFactory();
     CPtr<ImageImporter> images(new ImageImporter);
+    // A failed decode gives no handle and says why; numbers go only to images.
     const struct {
         const char* type;
-        bool decoded;
-    } cases[] = {{"png", true}, {"PnG", true}, {"jpg", false}, {"JPEG", false}, {"tif", false}};
+        const char* failure;
+    } cases[] = {{"png", nullptr},
+                 {"PnG", nullptr},
+                 {"jpg", "it is not a JPEG image that can be decoded"},
+                 {"JPEG", "it is not a JPEG image that can be decoded"},
+                 {"tif", "it is not a JPEG or PNG file"}};
     std::uintptr_t last = 0;
     for (const auto& c : cases) {
         C3DStringBufferSource* source = factory->CreateStringBufferSource(png.data(), png.size());
         const std::uintptr_t id = images->DecodeImage(source, c.type);
         factory->DestroyStringBufferSource(source);
-        if (std::string(c.type) == "tif") {
-            EXPECT_EQ(id, 0u);
+        EXPECT_STREQ(images->DecodeFailure(), c.failure) << c.type;
+        if (c.failure) {
+            EXPECT_EQ(id, 0u) << c.type;
             continue;
         }
-        EXPECT_EQ(id, last + 1) << c.type;  // a failed decode still takes its number
+        EXPECT_EQ(id, last + 1) << c.type;
         last = id;
-        EXPECT_EQ(bool(images->Get(id)), c.decoded) << c.type;
+        EXPECT_TRUE(images->Get(id)) << c.type;
     }
     images->Clear();
     C3DStringBufferSource* source = factory->CreateStringBufferSource(png.data(), png.size());

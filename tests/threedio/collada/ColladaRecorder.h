@@ -359,5 +359,27 @@ inline std::string TriangleGeometry(const std::string& id, const std::string& se
            setExtra + "</triangles></mesh>" + geometryExtra + "</geometry>";
 }
 
+// Libraries of one material "m" whose diffuse is only the texture of the file image names.
+inline std::string TextureOnlyMaterial(const std::string& image)
+{
+    return "<library_images><image id=\"i\"><init_from>" + image +
+           "</init_from></image></library_images>"
+           "<library_effects><effect id=\"fx\"><profile_COMMON>"
+           "<newparam sid=\"s\"><surface type=\"2D\"><init_from>i</init_from></surface></newparam>"
+           "<newparam sid=\"t\"><sampler2D><source>s</source></sampler2D></newparam>"
+           "<technique sid=\"c\"><lambert><diffuse><texture texture=\"t\" texcoord=\"UV\"/></diffuse>"
+           "</lambert></technique></profile_COMMON></effect></library_effects>"
+           "<library_materials><material id=\"m\"><instance_effect "
+           "url=\"#fx\"/></material></library_materials>";
+}
+
+// An instance of geometry "g" (TriangleGeometry) bound to material "m".
+inline std::string BoundTriangle()
+{
+    return "<instance_geometry url=\"#g\"><bind_material><technique_common>"
+           "<instance_material symbol=\"mat\" target=\"#m\"/></technique_common>"
+           "</bind_material></instance_geometry>";
+}
+
 }  // namespace ColladaTest
 }  // namespace OrvalisSDK

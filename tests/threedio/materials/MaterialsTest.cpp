@@ -166,6 +166,14 @@ TEST(ImagePool, TexturesLoadThroughTheSourcesFolderRule)
     EXPECT_EQ(LoadTextureIntoPool(pool, model, "../secret.png"), -1);
     EXPECT_EQ(LoadTextureIntoPool(pool, model, "missing.png"), -1);
     EXPECT_EQ(LoadTextureIntoPool(nullptr, model, "t/tex.PNG"), -1);
+    // Each refusal is noted once with its reason: a name that leaves the folder says so.
+    EXPECT_EQ(LoadTextureIntoPool(pool, model, "%2e%2e/secret.png"), -1);
+    ASSERT_EQ(pool->NumUnusableImages(), 3u);
+    EXPECT_STREQ(pool->GetUnusableImageName(0), "../secret.png");
+    EXPECT_STREQ(pool->GetUnusableImageReason(0), kTextureOutsideModel);
+    EXPECT_STREQ(pool->GetUnusableImageName(1), "missing.png");
+    EXPECT_STREQ(pool->GetUnusableImageReason(1), "");
+    EXPECT_STREQ(pool->GetUnusableImageName(2), "%2e%2e/secret.png");
     factory->DestroyFileDataSource(model);
     factory->DestroyImagePool(pool);
 }

@@ -2,6 +2,7 @@
 #include "threedio/collada/dom/CXmlCommentFilter.h"
 
 #include "core/threads/ParallelFor.h"
+#include "threedio/io/FileSystemUtilities.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -1457,15 +1458,16 @@ void CColladaDocument::Clear()
 bool CColladaDocument::Load(const std::string& path, const ColladaLimits& limits)
 {
     Clear();
-    FILE* file = std::fopen(path.c_str(), "rb");
+    bool irregular = false;
+    FILE* file = OpenRegularFileStream(path, &irregular);
     if (file == nullptr) {
-        m_error = "cannot open " + path;
+        m_error = irregular ? path + " is not a regular file" : "cannot open " + path;
         return false;
     }
     struct stat info {};
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(fileno(file), &info) != 0) {
         std::fclose(file);
-        m_error = path + " is not a regular file";
+        m_error = "cannot open " + path;
         return false;
     }
     if (static_cast<uint64_t>(info.st_size) > limits.maxBytes) {

@@ -1,5 +1,7 @@
 #include "threedio/collada/dom/CColladaUri.h"
 
+#include "threedio/io/PathUtilities.h"
+
 #include <cctype>
 #include <unistd.h>
 #include <vector>
@@ -7,20 +9,6 @@
 namespace OrvalisSDK {
 
 namespace {
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 bool StartsWithNoCase(const std::string& text, const char* prefix)
 {
     for (size_t i = 0; prefix[i] != 0; ++i) {
@@ -71,18 +59,7 @@ std::string CColladaUri::FileName() const
 
 std::string CColladaUri::PercentDecode(const std::string& text)
 {
-    std::string result;
-    result.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-            HexValue(text[i + 2]) >= 0) {
-            result.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
-            i += 2;
-        } else {
-            result.push_back(text[i]);
-        }
-    }
-    return result;
+    return DecodePercentEscapes(text);
 }
 
 std::string CColladaUri::FolderOf(const std::string& path)
