@@ -127,9 +127,10 @@ const BenchRun::RegisterChildMode g_assimpMode("assimp", [](const std::vector<st
 });
 
 constexpr int kRounds = 7;
-// shape -> ratio ours / assimp and each side's time in ms, cold then warm.
+// shape -> each side's median time in ms (and cold, peak memory in MB) and the median of the
+// rounds' ratios ours / assimp, cold then warm.
 struct ShapeFigures {
-    double coldOurs = 0, coldAssimp = 0, coldRatio = 0, coldOursMB = 0, coldAssimpMB = 0;
+    double coldOurs = 0, coldAssimp = 0, coldRatio = 0, coldOursMB = 0, coldAssimpMB = 0, coldMemoryRatio = 0;
     double warmOurs = 0, warmAssimp = 0, warmRatio = 0;
 };
 std::map<std::string, ShapeFigures>& Figures()
@@ -149,6 +150,7 @@ void Cold(benchmark::State& state, const std::string& shape, const std::string& 
     figures.coldRatio = state.counters["x_ours"];
     figures.coldAssimpMB = state.counters["assimp_MB"];
     figures.coldOursMB = state.counters["ours_MB"];
+    figures.coldMemoryRatio = state.counters["xMB_ours"];
 }
 
 // Warm rounds of the same in this process, every import checked.
@@ -195,12 +197,12 @@ BENCHMARK(BM_ColladaTrianglesPerCartonWarm)->Unit(benchmark::kMillisecond)->Iter
 
 const BenchRun::RegisterSummary g_summary([] {
     for (const auto& [shape, f] : Figures())
-        std::printf("%-18s cold (a process an import): ours %.0f ms %.0f MB vs assimp %.0f ms %.0f MB, %.2fx "
-                    "faster; warm (one process): ours %.0f ms vs assimp %.0f ms, %.2fx faster (medians of %d "
-                    "alternating rounds)\n",
-                    shape.c_str(), f.coldOurs, f.coldOursMB, f.coldAssimp, f.coldAssimpMB,
-                    f.coldRatio > 0 ? 1 / f.coldRatio : 0, f.warmOurs, f.warmAssimp,
-                    f.warmRatio > 0 ? 1 / f.warmRatio : 0, kRounds);
+        std::printf(
+            "%-18s cold (a process an import): ours %.0f ms %.0f MB vs assimp %.0f ms %.0f MB, %.2fx its "
+            "time, %.2fx its memory; warm (one process): ours %.0f ms vs assimp %.0f ms, %.2fx its time "
+            "(medians of %d alternating rounds and of their ratios)\n",
+            shape.c_str(), f.coldOurs, f.coldOursMB, f.coldAssimp, f.coldAssimpMB, f.coldRatio,
+            f.coldMemoryRatio, f.warmOurs, f.warmAssimp, f.warmRatio, kRounds);
 });
 
 }  // namespace

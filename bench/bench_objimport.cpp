@@ -137,7 +137,8 @@ const RegisterChildMode g_parseMode("parse", [](const std::vector<std::string>& 
 });
 
 constexpr int kRounds = 7;
-std::map<std::string, double> g_cold, g_coldPeak, g_warm;
+// side -> its median time in seconds, and the median of the rounds' ratios to tinyobjloader.
+std::map<std::string, double> g_cold, g_coldPeak, g_coldRatio, g_coldPeakRatio, g_warm, g_warmRatio;
 
 // Every side in rounds whose order turns by one each round, each parse a fresh process.
 void BM_ObjImportCold(benchmark::State& state)
@@ -149,6 +150,8 @@ void BM_ObjImportCold(benchmark::State& state)
     for (const std::string& side : kSides) {
         g_cold[side] = state.counters[side + "_ms"] / 1e3;
         g_coldPeak[side] = state.counters[side + "_MB"];
+        g_coldRatio[side] = side == kSides[0] ? 1.0 : double(state.counters["x_" + side]);
+        g_coldPeakRatio[side] = side == kSides[0] ? 1.0 : double(state.counters["xMB_" + side]);
     }
 }
 
@@ -160,26 +163,28 @@ void BM_ObjImportWarm(benchmark::State& state)
     for (const std::string& side : kSides)
         parses.push_back([&side, &path] { benchmark::DoNotOptimize(ParseOnce(side, path)); });
     WarmRounds(state, kSides, parses);
-    for (const std::string& side : kSides)
+    for (const std::string& side : kSides) {
         g_warm[side] = state.counters[side + "_ms"] / 1e3;
+        g_warmRatio[side] = side == kSides[0] ? 1.0 : double(state.counters["x_" + side]);
+    }
 }
 
 BENCHMARK(BM_ObjImportCold)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 BENCHMARK(BM_ObjImportWarm)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 // The figures against tinyobjloader once every benchmark has run: medians of the alternating
-// rounds, cold (a process a parse, peak memory of that process) and warm. The first two lines
-// are like for like, both sides keeping the mesh.
+// rounds and of their ratios (below 1 is faster or smaller), cold (a process a parse, peak memory
+// of that process) and warm. The first two lines are like for like, both sides keeping the mesh.
 const RegisterSummary g_summary([] {
     if (!g_cold.count("tinyobj") || !g_warm.count("tinyobj"))
         return;
     for (const std::string side : {"cached", "kept", "import", "1thread"}) {
-        std::printf("%-7s cold %.3f s vs tinyobjloader %.3f s: %.2fx faster, peak %.0f MB vs %.0f MB: %.2fx; "
-                    "warm %.3f s vs %.3f s: %.2fx faster%s\n",
-                    side.c_str(), g_cold[side], g_cold["tinyobj"], g_cold["tinyobj"] / g_cold[side],
-                    g_coldPeak[side], g_coldPeak["tinyobj"], g_coldPeak[side] / g_coldPeak["tinyobj"],
-                    g_warm[side], g_warm["tinyobj"], g_warm["tinyobj"] / g_warm[side],
-                    side == "import" || side == "1thread" ? " (keeps nothing)" : "");
+        std::printf(
+            "%-7s cold %.3f s %.0f MB vs tinyobjloader %.3f s %.0f MB: %.2fx its time, %.2fx its memory; "
+            "warm %.3f s vs %.3f s: %.2fx its time%s\n",
+            side.c_str(), g_cold[side], g_coldPeak[side], g_cold["tinyobj"], g_coldPeak["tinyobj"],
+            g_coldRatio[side], g_coldPeakRatio[side], g_warm[side], g_warm["tinyobj"], g_warmRatio[side],
+            side == "import" || side == "1thread" ? " (keeps nothing)" : "");
     }
 });
 
