@@ -1,16 +1,18 @@
 #pragma once
-// Timing and peak memory of one benchmarked operation, shared by the import benchmarks: the best
-// time of the iterations and the memory one run adds at its peak, measured in a child process;
-// and cold rounds of several sides, each run in a child process of its own.
+// Shared by the benchmark programs: the cores they run on, their main, cold runs (this program
+// started afresh, exec and not fork, for one measured operation), rounds of several sides in
+// alternating order, cold or warm, and the memory an operation adds to a loaded process.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -34,21 +36,23 @@ inline void ResidentKilobytes(long& current, long& peak)
     std::fclose(status);
 }
 
-// Running f once in a child process of its own: its time in seconds and the memory it adds at
-// its peak in megabytes (the child's peak is reset to what it holds when it starts, so earlier
-// runs do not count). Every run starts from the same process state: no side inherits pages,
-// caches or allocator room that another run left behind. Both figures -1 when the child fails.
+// The figures of one measured run: its time in seconds and its peak resident memory in megabytes,
+// -1 where not measured; both -1 when the run failed.
 struct ChildFigures {
     double seconds = -1;
     double peakMegabytes = -1;
 };
-inline ChildFigures RunInChild(const std::function<void()>& f)
+
+// The memory f adds at its peak to this process as it stands, in megabytes: f runs once in a
+// forked copy of this process whose peak is reset to what it holds at the fork, so the data this
+// process already holds is shared and not counted. What an operation on loaded data costs, not a
+// cold figure (ColdRun gives those); -1 when the copy fails.
+inline double AddedPeakMegabytes(const std::function<void()>& f)
 {
-    ChildFigures figures;
     std::fflush(stdout);
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
-        return figures;
+        return -1;
     const pid_t child = fork();
     if (child == 0) {
         if (std::FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
@@ -57,34 +61,85 @@ inline ChildFigures RunInChild(const std::function<void()>& f)
         }
         long start = 0, peak = 0;
         ResidentKilobytes(start, peak);
-        const auto begin = std::chrono::steady_clock::now();
         f();
-        ChildFigures measured;
-        measured.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         long now = 0;
         ResidentKilobytes(now, peak);
-        measured.peakMegabytes = double(peak - start) / 1024.0;
-        (void)!write(pipeEnds[1], &measured, sizeof measured);
+        const double added = double(peak - start) / 1024.0;
+        (void)!write(pipeEnds[1], &added, sizeof added);
         _exit(0);
     }
     close(pipeEnds[1]);
-    ChildFigures measured;
-    if (read(pipeEnds[0], &measured, sizeof measured) == sizeof measured)
-        figures = measured;
+    double added = -1;
+    if (child < 0 || read(pipeEnds[0], &added, sizeof added) != sizeof added)
+        added = -1;
     close(pipeEnds[0]);
     int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? figures : ChildFigures();
+    if (child > 0)
+        waitpid(child, &status, 0);
+    return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? added : -1;
+}
+
+inline std::map<std::string, double>& Seconds()
+{
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+inline std::map<std::string, double>& Peaks()
+{
+    static std::map<std::string, double> peaks;
+    return peaks;
+}
+
+inline double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The cores this process may run on, as "4-7 (4 of 8 online)".
+inline std::string Cores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return "unknown";
+    std::string list;
+    int count = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &set))
+            continue;
+        int last = cpu;
+        while (last + 1 < CPU_SETSIZE && CPU_ISSET(last + 1, &set))
+            ++last;
+        list +=
+            (list.empty() ? "" : ",") + std::to_string(cpu) + (last > cpu ? "-" + std::to_string(last) : "");
+        count += last - cpu + 1;
+        cpu = last;
+    }
+    return list + " (" + std::to_string(count) + " of " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) +
+           " online)";
+}
+
+// Says on the output and in the benchmark context which cores the figures come from.
+inline void PrintCores()
+{
+    const std::string cores = Cores();
+    std::printf("cores: %s\n", cores.c_str());
+    std::fflush(stdout);
+    benchmark::AddCustomContext("cores", cores);
 }
 
 // Running a program (command[0] its path) in a child process of its own, its output thrown away:
 // the wall time from start to exit in seconds and the whole process's peak resident memory in
 // megabytes as wait4 reports it, so memory a driver maps counts too. The kernel carries the
-// forking process's own peak into that figure, a floor under every program run this way. Both
-// figures -1 when the program cannot start or fails.
+// forking process's anonymous memory into that figure, so this is called from a freshly started
+// launcher (ColdRun's "program" mode) that holds next to none. Both figures -1 when the program
+// cannot start or fails.
 inline ChildFigures RunProgram(const std::vector<std::string>& command)
 {
     ChildFigures figures;
+    if (command.empty())
+        return figures;
     std::vector<char*> argv;
     for (const std::string& word : command)
         argv.push_back(const_cast<char*>(word.c_str()));
@@ -111,88 +166,199 @@ inline ChildFigures RunProgram(const std::vector<std::string>& command)
     return figures;
 }
 
-// The memory running f once adds at its peak, in megabytes, measured in a child process.
-inline double PeakMegabytes(const std::function<void()>& f)
-{
-    return RunInChild(f).peakMegabytes;
-}
+// A child mode: one measured operation a benchmark program runs when started as
+// `<program> --bench-child <mode> <arguments...>`, given those arguments; false when it failed.
+// Programs register theirs at start-up (RegisterChildMode); the mode "program" is built in and
+// runs the program its arguments name (RunProgram).
+using ChildMode = std::function<bool(const std::vector<std::string>& arguments)>;
+constexpr const char* kChildFlag = "--bench-child";
+constexpr int kFiguresDescriptor = 3;  // where a child run writes its figures
 
-inline std::map<std::string, double>& Seconds()
+inline std::map<std::string, ChildMode>& ChildModes()
 {
-    static std::map<std::string, double> seconds;
-    return seconds;
+    static std::map<std::string, ChildMode> modes;
+    return modes;
 }
-inline std::map<std::string, double>& Peaks()
-{
-    static std::map<std::string, double> peaks;
-    return peaks;
-}
+struct RegisterChildMode {
+    RegisterChildMode(const char* name, ChildMode mode) { ChildModes()[name] = std::move(mode); }
+};
 
-inline void Run(benchmark::State& state, const std::string& name, const std::function<std::size_t()>& parse)
+// When this process was started as a child run: runs its mode once, writes the figures (the
+// operation's seconds and the process's peak resident megabytes since it started) to
+// kFiguresDescriptor and returns the exit status; -1 when this is not a child run.
+inline int ChildMain(int argc, char** argv)
 {
-    Peaks()[name] = PeakMegabytes([&] { parse(); });
-    std::size_t triangles = 0;
-    double best = 1e30;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        triangles = parse();
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        best = std::min(best, seconds);
-        benchmark::DoNotOptimize(triangles);
+    if (argc < 3 || std::strcmp(argv[1], kChildFlag) != 0)
+        return -1;
+    const std::vector<std::string> arguments(argv + 3, argv + argc);
+    ChildFigures figures;
+    if (std::strcmp(argv[2], "program") == 0) {
+        figures = RunProgram(arguments);
+    } else {
+        const auto mode = ChildModes().find(argv[2]);
+        if (mode == ChildModes().end()) {
+            std::fprintf(stderr, "%s: no child mode %s\n", argv[0], argv[2]);
+            return 2;
+        }
+        const auto begin = std::chrono::steady_clock::now();
+        if (mode->second(arguments)) {
+            figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+            long now = 0, peak = 0;
+            ResidentKilobytes(now, peak);
+            figures.peakMegabytes = double(peak) / 1024.0;
+        }
     }
-    Seconds()[name] = best;
-    state.counters["triangles"] = double(triangles);
-    state.counters["peak_MB"] = Peaks()[name];
+    if (figures.seconds < 0)
+        return 1;
+    return dprintf(kFiguresDescriptor, "%.6f %.3f\n", figures.seconds, figures.peakMegabytes) > 0 ? 0 : 1;
 }
 
-inline double Median(std::vector<double> v)
+// One cold run: this program started afresh (fork and exec of its own file) in the child mode
+// arguments[0] with the rest as its arguments, its output thrown away and its errors passed on.
+// Nothing of this process's heap, caches or page tables carries into the run. Both figures -1
+// when the run fails.
+inline ChildFigures ColdRun(const std::vector<std::string>& arguments)
 {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    ChildFigures figures;
+    std::vector<std::string> command = {"/proc/self/exe", kChildFlag};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (const std::string& word : command)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return figures;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        if (ends[1] == kFiguresDescriptor)
+            fcntl(ends[1], F_SETFD, 0);
+        else
+            dup2(ends[1], kFiguresDescriptor);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(ends[1]);
+    char text[128] = {};
+    std::size_t got = 0;
+    for (ssize_t n;
+         child > 0 && got + 1 < sizeof text && (n = read(ends[0], text + got, sizeof text - 1 - got)) > 0;)
+        got += std::size_t(n);
+    close(ends[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return figures;
+    ChildFigures measured;
+    if (std::sscanf(text, "%lf %lf", &measured.seconds, &measured.peakMegabytes) == 2)
+        figures = measured;
+    return figures;
 }
 
-// Cold rounds of several sides, each side one measured run (a failed run, -1, stops the
-// benchmark): per side the median time (ms) and peak memory (MB); per side after the first, the
-// medians of the rounds' ratios to the first side.
-inline void MeasuredRounds(benchmark::State& state, const std::vector<std::string>& names,
-                           const std::vector<std::function<ChildFigures()>>& sides)
+// Rounds of several sides, one state iteration a round and each side one measured run in it, the
+// order turning by one side each round (with two sides, each goes first every other round), so a
+// shared machine's drift and whatever a run leaves behind reach every side alike. A failed run
+// (-1) stops the program. Counters: per side its median time (<side>_ms) and, where measured, its
+// median peak memory (<side>_MB); per side after the first, the baseline, the medians of the
+// rounds' ratios to the baseline (x_<side> for time, xMB_<side> for memory).
+inline void AlternatingRounds(benchmark::State& state, const std::vector<std::string>& names,
+                              const std::vector<std::function<ChildFigures()>>& sides)
 {
-    std::vector<std::vector<double>> seconds(sides.size()), megabytes(sides.size()), timeRatio(sides.size()),
-        memoryRatio(sides.size());
+    const std::size_t count = sides.size();
+    std::vector<std::vector<double>> seconds(count), megabytes(count), timeRatio(count), memoryRatio(count);
+    std::size_t rounds = 0;
     for (auto _ : state) {
-        std::vector<ChildFigures> round;
-        for (const auto& side : sides)
-            round.push_back(side());
-        for (std::size_t i = 0; i < sides.size(); ++i) {
-            if (round[i].seconds < 0 || round[0].seconds <= 0) {
+        std::vector<ChildFigures> round(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t i = (rounds + k) % count;
+            round[i] = sides[i]();
+            if (round[i].seconds <= 0) {
                 std::fprintf(stderr, "a run of %s failed\n", names[i].c_str());
                 std::abort();
             }
+        }
+        ++rounds;
+        for (std::size_t i = 0; i < count; ++i) {
             seconds[i].push_back(round[i].seconds);
-            megabytes[i].push_back(round[i].peakMegabytes);
             timeRatio[i].push_back(round[i].seconds / round[0].seconds);
-            memoryRatio[i].push_back(round[i].peakMegabytes / round[0].peakMegabytes);
+            if (round[i].peakMegabytes > 0 && round[0].peakMegabytes > 0) {
+                megabytes[i].push_back(round[i].peakMegabytes);
+                memoryRatio[i].push_back(round[i].peakMegabytes / round[0].peakMegabytes);
+            }
         }
     }
-    for (std::size_t i = 0; i < sides.size(); ++i) {
+    state.counters["rounds"] = double(rounds);
+    for (std::size_t i = 0; i < count; ++i) {
         state.counters[names[i] + "_ms"] = Median(seconds[i]) * 1000;
-        state.counters[names[i] + "_MB"] = Median(megabytes[i]);
+        if (!megabytes[i].empty())
+            state.counters[names[i] + "_MB"] = Median(megabytes[i]);
         if (i > 0) {
             state.counters["x_" + names[i]] = Median(timeRatio[i]);
-            state.counters["xMB_" + names[i]] = Median(memoryRatio[i]);
+            if (!memoryRatio[i].empty())
+                state.counters["xMB_" + names[i]] = Median(memoryRatio[i]);
         }
     }
 }
 
-// The same with each side a function run in a fresh child process (RunInChild).
+// Cold rounds: each side a fresh process of this program in a child mode (ColdRun), the
+// arguments per side.
 inline void ColdRounds(benchmark::State& state, const std::vector<std::string>& names,
-                       const std::vector<std::function<void()>>& sides)
+                       const std::vector<std::vector<std::string>>& arguments)
 {
-    std::vector<std::function<ChildFigures()>> measured;
-    for (const auto& side : sides)
-        measured.push_back([&side] { return RunInChild(side); });
-    MeasuredRounds(state, names, measured);
+    std::vector<std::function<ChildFigures()>> sides;
+    for (const auto& side : arguments)
+        sides.push_back([&side] { return ColdRun(side); });
+    AlternatingRounds(state, names, sides);
+}
+
+// Warm rounds: each side run once untimed, then timed one after the other in this process.
+inline void WarmRounds(benchmark::State& state, const std::vector<std::string>& names,
+                       const std::vector<std::function<void()>>& functions)
+{
+    std::vector<std::function<ChildFigures()>> sides;
+    for (const auto& f : functions) {
+        f();
+        sides.push_back([&f] {
+            ChildFigures figures;
+            const auto begin = std::chrono::steady_clock::now();
+            f();
+            figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+            return figures;
+        });
+    }
+    AlternatingRounds(state, names, sides);
+}
+
+// What a program prints once every benchmark has run (its summary lines), in registration order;
+// the shared main runs them before the program's statics are destroyed.
+inline std::vector<std::function<void()>>& Summaries()
+{
+    static std::vector<std::function<void()>> summaries;
+    return summaries;
+}
+struct RegisterSummary {
+    explicit RegisterSummary(std::function<void()> summary) { Summaries().push_back(std::move(summary)); }
+};
+
+// The shared main of the benchmark programs: a child run when started as one, otherwise the cores,
+// the benchmarks and the summaries.
+inline int Main(int argc, char** argv)
+{
+    const int child = ChildMain(argc, argv);
+    if (child >= 0)
+        return child;
+    PrintCores();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const auto& summary : Summaries())
+        summary();
+    return 0;
 }
 
 }  // namespace BenchRun

@@ -118,7 +118,7 @@ double ProcessCpuMs()
 
 void Measure(benchmark::State& state, const std::string& name, std::size_t (*run)())
 {
-    Peaks()[name] = PeakMegabytes([&] { run(); });
+    Peaks()[name] = AddedPeakMegabytes([&] { run(); });
     double best = 1e30, bestCpu = 1e30;
     std::size_t corners = 0;
     for (auto _ : state) {
@@ -133,7 +133,7 @@ void Measure(benchmark::State& state, const std::string& name, std::size_t (*run
     state.counters["corners"] = double(corners);
     state.counters["best_ms"] = best * 1e3;
     state.counters["cpu_ms"] = bestCpu;
-    state.counters["peak_MB"] = Peaks()[name];
+    state.counters["added_peak_MB"] = Peaks()[name];
 }
 
 void BM_BuildBuckets(benchmark::State& state)

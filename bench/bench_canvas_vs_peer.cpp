@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchRun.h"
 #include "core/threads/ParallelFor.h"
 #include "imaging/canvas/CCanvasF32.h"
 #include "imaging/canvas/CCanvasLibrary.h"
@@ -471,6 +472,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--rounds=", 9) == 0)
             g_rounds = std::max(1, std::atoi(argv[i] + 9));
+    BenchRun::PrintCores();
     cv::setNumThreads(1);
     CCanvasLibrary::SetOperationThreads(1);
     RegisterTable("u8");

@@ -2,9 +2,13 @@
 // shapes: quads in one <polylist> with shared normals and texture coordinates, and one
 // <triangles> element a carton over separate position, normal and texture coordinate sources.
 // Each through our importer into a receiver that only counts and, as the baseline, through
-// assimp reading the same file with triangulation, both in alternating rounds in the same run
-// (the order swapping each round); the medians and their ratio are the figures. Each side also
-// reports the peak resident memory of one import, measured in a child process.
+// assimp reading the same file with triangulation, in the same run, in rounds whose order swaps
+// each round. Cold, the headline: every import a fresh process of this program (exec, not fork),
+// which also gives that process's peak memory. Warm, named so: both importers in this process,
+// after one untimed import each, our side reusing one import factory. The figures are the
+// medians of the rounds and of the rounds' ratios ours / assimp.
+
+#include "BenchRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,8 +16,6 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,14 +90,14 @@ public:
     void TriangleVertexPositionIndex(std::uint32_t) override { ++corners; }
 };
 
-uint64_t OurImport(const std::string& document)
+uint64_t OurImport(const std::string& document, const std::string& tempFolder)
 {
     static std::unique_ptr<C3DImportFactory> factory(CreateImportFactory());
     CColladaFormatImporter importer(factory.get());
     C3DTagValueTree* options = factory->CreateTagValueTree();
     importer.GetDefaultOptions(options);
     options->FindDeep("fullFileName")->GetValue()->Set("fullFileName", document.c_str());
-    options->FindDeep("tempFolder")->GetValue()->Set("tempFolder", TheFiles().folder.c_str());
+    options->FindDeep("tempFolder")->GetValue()->Set("tempFolder", tempFolder.c_str());
     CountingReceiver receiver;
     const C3DImportResult result = importer.Import(nullptr, options, &receiver, nullptr, nullptr);
     factory->DestroyTagValueTree(options);
@@ -113,97 +115,94 @@ uint64_t AssimpImport(const std::string& document)
     return triangles;
 }
 
-// Peak resident set of one run of f, in MiB, from a child process of its own.
-double PeakMiB(const std::function<uint64_t()>& f)
+constexpr uint64_t kTriangles = uint64_t(kCartons) * 12;
+
+// The cold runs: one import of the document the first argument names, ours with the second as its
+// temporary folder; failed unless every triangle arrived.
+const BenchRun::RegisterChildMode g_oursMode("ours", [](const std::vector<std::string>& arguments) {
+    return arguments.size() == 2 && OurImport(arguments[0], arguments[1]) == kTriangles;
+});
+const BenchRun::RegisterChildMode g_assimpMode("assimp", [](const std::vector<std::string>& arguments) {
+    return arguments.size() == 1 && AssimpImport(arguments[0]) == kTriangles;
+});
+
+constexpr int kRounds = 7;
+// shape -> each side's median time in ms (and cold, peak memory in MB) and the median of the
+// rounds' ratios ours / assimp, cold then warm.
+struct ShapeFigures {
+    double coldOurs = 0, coldAssimp = 0, coldRatio = 0, coldOursMB = 0, coldAssimpMB = 0, coldMemoryRatio = 0;
+    double warmOurs = 0, warmAssimp = 0, warmRatio = 0;
+};
+std::map<std::string, ShapeFigures>& Figures()
 {
-    TheFiles();
-    const pid_t child = fork();
-    if (child == 0) {
-        _exit(f() > 0 ? 0 : 1);
-    }
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
-        return -1.0;
-    }
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    static std::map<std::string, ShapeFigures> figures;
+    return figures;
 }
 
-double Seconds(const std::function<uint64_t()>& f, uint64_t& triangles)
+// Cold rounds of assimp (the baseline) and ours on one document.
+void Cold(benchmark::State& state, const std::string& shape, const std::string& document)
 {
-    const auto start = std::chrono::steady_clock::now();
-    triangles = f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    BenchRun::ColdRounds(state, {"assimp", "ours"},
+                         {{"assimp", document}, {"ours", document, TheFiles().folder}});
+    ShapeFigures& figures = Figures()[shape];
+    figures.coldAssimp = state.counters["assimp_ms"];
+    figures.coldOurs = state.counters["ours_ms"];
+    figures.coldRatio = state.counters["x_ours"];
+    figures.coldAssimpMB = state.counters["assimp_MB"];
+    figures.coldOursMB = state.counters["ours_MB"];
+    figures.coldMemoryRatio = state.counters["xMB_ours"];
 }
 
-double Median(std::vector<double> values)
+// Warm rounds of the same in this process, every import checked.
+void Warm(benchmark::State& state, const std::string& shape, const std::string& document)
 {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-constexpr int kRounds = 5;
-std::map<std::string, std::pair<double, double>> g_figures;  // shape -> ours, assimp
-
-// Both importers on one document in alternating rounds, after one untimed import each.
-void Compare(benchmark::State& state, const std::string& shape, const std::string& document)
-{
-    const std::function<uint64_t()> ours = [document] { return OurImport(document); };
-    const std::function<uint64_t()> assimp = [document] { return AssimpImport(document); };
-    state.counters["peak_MiB"] = PeakMiB(ours);
-    state.counters["assimp_peak_MiB"] = PeakMiB(assimp);
-    uint64_t ourTriangles = ours(), assimpTriangles = assimp();
-    std::vector<double> ourTimes, assimpTimes;
-    for (auto _ : state) {
-        for (int round = 0; round < kRounds; ++round) {
-            if (round % 2 == 0) {
-                ourTimes.push_back(Seconds(ours, ourTriangles));
-                assimpTimes.push_back(Seconds(assimp, assimpTriangles));
-            } else {
-                assimpTimes.push_back(Seconds(assimp, assimpTriangles));
-                ourTimes.push_back(Seconds(ours, ourTriangles));
-            }
+    const auto check = [](uint64_t triangles) {
+        if (triangles != kTriangles) {
+            std::fprintf(stderr, "an import delivered %llu triangles of %llu\n",
+                         (unsigned long long)triangles, (unsigned long long)kTriangles);
+            std::abort();
         }
-        state.SetIterationTime(Median(ourTimes));
-    }
-    const uint64_t expected = uint64_t(kCartons) * 12;
-    if (ourTriangles != expected || assimpTriangles != expected) {
-        const std::string message = "an import did not deliver every triangle: ours " +
-                                    std::to_string(ourTriangles) + ", assimp " +
-                                    std::to_string(assimpTriangles);
-        state.SkipWithError(message.c_str());
-        return;
-    }
-    g_figures[shape] = {Median(ourTimes), Median(assimpTimes)};
-    state.counters["triangles"] = static_cast<double>(ourTriangles);
-    state.counters["ours_ms"] = Median(ourTimes) * 1e3;
-    state.counters["assimp_ms"] = Median(assimpTimes) * 1e3;
-    state.counters["speedup"] = Median(assimpTimes) / Median(ourTimes);
+    };
+    const std::string folder = TheFiles().folder;
+    BenchRun::WarmRounds(
+        state, {"assimp", "ours"},
+        {[&] { check(AssimpImport(document)); }, [&] { check(OurImport(document, folder)); }});
+    ShapeFigures& figures = Figures()[shape];
+    figures.warmAssimp = state.counters["assimp_ms"];
+    figures.warmOurs = state.counters["ours_ms"];
+    figures.warmRatio = state.counters["x_ours"];
 }
 
-void BM_ColladaPolylist(benchmark::State& state)
+void BM_ColladaPolylistCold(benchmark::State& state)
 {
-    Compare(state, "polylist", TheFiles().polylist);
+    Cold(state, "polylist", TheFiles().polylist);
 }
-
-void BM_ColladaTrianglesPerCarton(benchmark::State& state)
+void BM_ColladaTrianglesPerCartonCold(benchmark::State& state)
 {
-    Compare(state, "triangles a carton", TheFiles().triangles);
+    Cold(state, "triangles a carton", TheFiles().triangles);
+}
+void BM_ColladaPolylistWarm(benchmark::State& state)
+{
+    Warm(state, "polylist", TheFiles().polylist);
+}
+void BM_ColladaTrianglesPerCartonWarm(benchmark::State& state)
+{
+    Warm(state, "triangles a carton", TheFiles().triangles);
 }
 
-BENCHMARK(BM_ColladaPolylist)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ColladaTrianglesPerCarton)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColladaPolylistCold)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+BENCHMARK(BM_ColladaTrianglesPerCartonCold)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+BENCHMARK(BM_ColladaPolylistWarm)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+BENCHMARK(BM_ColladaTrianglesPerCartonWarm)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
-struct Summary {
-    ~Summary()
-    {
-        for (const auto& entry : g_figures)
-            std::printf(
-                "%-18s ours %.3f s vs assimp %.3f s (medians of %d alternating rounds): %.2fx faster\n",
-                entry.first.c_str(), entry.second.first, entry.second.second, kRounds,
-                entry.second.second / entry.second.first);
-    }
-} g_summary;
+const BenchRun::RegisterSummary g_summary([] {
+    for (const auto& [shape, f] : Figures())
+        std::printf(
+            "%-18s cold (a process an import): ours %.0f ms %.0f MB vs assimp %.0f ms %.0f MB, %.2fx its "
+            "time, %.2fx its memory; warm (one process): ours %.0f ms vs assimp %.0f ms, %.2fx its time "
+            "(medians of %d alternating rounds and of their ratios)\n",
+            shape.c_str(), f.coldOurs, f.coldOursMB, f.coldAssimp, f.coldAssimpMB, f.coldRatio,
+            f.coldMemoryRatio, f.warmOurs, f.warmAssimp, f.warmRatio, kRounds);
+});
 
 }  // namespace

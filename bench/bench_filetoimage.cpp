@@ -5,10 +5,11 @@
 // fixed-function lighting, in the same run.
 //
 // Each side is a program started afresh for every run (cold), measured from start to exit, its
-// peak memory the whole process's as the kernel reports it at exit (driver included); the two
-// alternate round by round, so a shared machine's drift reaches both alike, and both images are
-// checked after every run, so a side that fails is never timed. Per side the median time and
-// peak memory; the headline is the median of the rounds' ratios engine / peer.
+// peak memory the whole process's as the kernel reports it at exit (driver included), started by
+// a fresh launcher process that holds next to no memory of its own; the sides take turns going
+// first round by round, so a shared machine's drift reaches both alike, and every image is checked
+// after its run, so a side that fails is never timed. Per side the median time and peak memory;
+// the headline is the median of the rounds' ratios engine / peer.
 //
 // Also the render tool alone on the same 60 000 triangles as one surface, as 30 000 one-quad
 // surfaces and as 10 000 three-quad objects: what many small parts cost from file to image
@@ -30,7 +31,7 @@ namespace {
 ChildFigures FileToImage(const std::string& program, const std::string& model, const std::string& png)
 {
     std::remove(png.c_str());
-    const ChildFigures figures = RunProgram({program, model, "-o", png});
+    const ChildFigures figures = ColdRun({"program", program, model, "-o", png});
     struct stat written {};
     if (stat(png.c_str(), &written) == 0 && written.st_size > 0)
         return figures;
@@ -38,17 +39,14 @@ ChildFigures FileToImage(const std::string& program, const std::string& model, c
     return ChildFigures();
 }
 
-// Alternating cold rounds of the peer and the engine on model; the images go beside it.
+// Alternating cold rounds of the peer (the baseline) and the engine on model; the images go
+// beside it.
 void Compare(benchmark::State& state, const std::string& model)
 {
     const std::string folder = model.substr(0, model.rfind('/') + 1);
-    MeasuredRounds(state, {"peer", "engine"},
-                   {[&] { return FileToImage(QUEN_PEER_FILETOIMAGE, model, folder + "peer.png"); },
-                    [&] { return FileToImage(QUEN_RENDER_TOOL, model, folder + "engine.png"); }});
-    // The kernel counts the forking process's own peak into each child's, a floor under both.
-    long now = 0, peak = 0;
-    ResidentKilobytes(now, peak);
-    state.counters["floor_MB"] = double(peak) / 1024.0;
+    AlternatingRounds(state, {"peer", "engine"},
+                      {[&] { return FileToImage(QUEN_PEER_FILETOIMAGE, model, folder + "peer.png"); },
+                       [&] { return FileToImage(QUEN_RENDER_TOOL, model, folder + "engine.png"); }});
 }
 
 void BM_FileToImage200k(benchmark::State& state)
@@ -66,14 +64,17 @@ void BM_ManyPartsToImage(benchmark::State& state)
     static const std::string surfaces = BenchObj::WriteManyParts(BenchObj::Parts::Surfaces);
     static const std::string objects = BenchObj::WriteManyParts(BenchObj::Parts::Objects);
     const std::string png = one.substr(0, one.rfind('/') + 1) + "parts.png";
-    MeasuredRounds(state, {"one", "surfaces", "objects"},
-                   {[&] { return FileToImage(QUEN_RENDER_TOOL, one, png); },
-                    [&] { return FileToImage(QUEN_RENDER_TOOL, surfaces, png); },
-                    [&] { return FileToImage(QUEN_RENDER_TOOL, objects, png); }});
+    AlternatingRounds(state, {"one", "surfaces", "objects"},
+                      {[&] { return FileToImage(QUEN_RENDER_TOOL, one, png); },
+                       [&] { return FileToImage(QUEN_RENDER_TOOL, surfaces, png); },
+                       [&] { return FileToImage(QUEN_RENDER_TOOL, objects, png); }});
 }
 
-BENCHMARK(BM_ManyPartsToImage)->Unit(benchmark::kMillisecond)->Iterations(7);
-BENCHMARK(BM_FileToImage200k)->Unit(benchmark::kMillisecond)->Iterations(7);
-BENCHMARK(BM_FileToImage2M)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_ManyPartsToImage)
+    ->Name("BM_ManyPartsToImage_cold")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
+BENCHMARK(BM_FileToImage200k)->Name("BM_FileToImage200k_cold")->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_FileToImage2M)->Name("BM_FileToImage2M_cold")->Unit(benchmark::kMillisecond)->Iterations(7);
 
 }  // namespace

@@ -1,9 +1,10 @@
-// OBJ import of a generated 2-million-triangle carton scene: the import layer's importer into a
-// counting receiver (all indexed) and through the caching dispatcher (positions by index, the
-// rest by value, as the scene builder asks), and held to one thread, against tinyobjloader
-// parsing the same file. Cold: each parse in a fresh process (this program run again), which
-// also reports the memory the parse added at its peak; warm: all in this process after one
-// parse each. Both in rounds whose order turns; the medians are the figures, cold the headline.
+// OBJ import of a generated 2-million-triangle carton scene: the import layer's importer through
+// the caching dispatcher (positions by index, the rest by value, as the scene builder asks) and
+// into a receiver that keeps the mesh, against tinyobjloader building its mesh from the same file,
+// like for like; and into a counting receiver that keeps nothing, on the default path and held to
+// one thread. Cold, the headline: each parse a fresh process (this program started afresh, exec
+// and not fork), which also gives that process's peak memory; warm: all in this process after one
+// parse each. Both in rounds whose order turns; the medians are the figures.
 #include "BenchRun.h"
 #include "CartonObjGenerator.h"
 
@@ -18,15 +19,12 @@
 #include <tiny_obj_loader.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace OrvalisSDK;
@@ -83,15 +81,49 @@ std::size_t TinyObjOnce(const std::string& path)
     return triangles;
 }
 
-// The sides, in the order of the first round: the importer's default path (parallel past its
-// threshold) into an all-indexed receiver, the same through the caching dispatcher's mode, the
-// importer held to one thread, and tinyobjloader.
-const std::vector<std::string> kSides = {"import", "cached", "1thread", "tinyobj"};
+// Keeps the mesh as tinyobjloader does: the position, normal and texture coordinate lists and
+// three indices a corner.
+class KeepingDispatcher : public C3DDataDispatcher {
+public:
+    unsigned GetDispatchMode() override { return DISPATCH_ALL_INDEXED; }
+    void BeginImport() override {}
+    void EndImport(const C3DTagValueTree*) override {}
+    void BeginObject() override {}
+    void EndObject(const C3DTagValueTree*) override {}
+    void BeginSurface() override { surfaceStarts.push_back(positionIndices.size()); }
+    void EndSurface(bool, bool, const char*, const char*, const C3DTagValueTree*) override {}
+    void BeginTriangle() override { ++triangles; }
+    void EndTriangle(const C3DTagValueTree*) override {}
+    void Position(std::uint32_t, const float* v) override { positions.insert(positions.end(), v, v + 3); }
+    void Normal(std::uint32_t, const float* v) override { normals.insert(normals.end(), v, v + 3); }
+    void TexCoord(std::uint32_t, const float* v) override { texCoords.insert(texCoords.end(), v, v + 2); }
+    void TriangleVertexPositionIndex(std::uint32_t index) override { positionIndices.push_back(index); }
+    void TriangleVertexNormalIndex(std::uint32_t index) override { normalIndices.push_back(index); }
+    void TriangleVertexTexCoordIndex(std::uint32_t index) override { texCoordIndices.push_back(index); }
+    std::vector<float> positions, normals, texCoords;
+    std::vector<std::uint32_t> positionIndices, normalIndices, texCoordIndices;
+    std::vector<std::size_t> surfaceStarts;
+    std::size_t triangles = 0;
+};
+
+// The sides: tinyobjloader building its mesh (the baseline); the importer through the caching
+// dispatcher's mode (positions by index, the rest by value, the form the scene builder asks for);
+// into a receiver that keeps the mesh as tinyobjloader does; and into a counting receiver that
+// keeps nothing (all indexed), on the default path (parallel past its threshold) and held to one
+// thread.
+const std::vector<std::string> kSides = {"tinyobj", "cached", "kept", "import", "1thread"};
 
 std::size_t ParseOnce(const std::string& side, const std::string& path)
 {
     if (side == "tinyobj")
         return TinyObjOnce(path);
+    if (side == "kept") {
+        KeepingDispatcher receiver;
+        if (BenchObj::ImportScene(receiver, path) != 0 ||
+            receiver.positionIndices.size() != 3 * receiver.triangles)
+            std::abort();
+        return receiver.triangles;
+    }
     if (side == "1thread")
         CObjFormatImporter::SetParallelThreshold(0);
     const std::size_t triangles = ImportOnce(side == "cached" ? 1 : 7, path);
@@ -99,91 +131,27 @@ std::size_t ParseOnce(const std::string& side, const std::string& path)
     return triangles;
 }
 
-double SecondsOf(const std::function<void()>& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-constexpr const char* kColdSide = "QUEN_BENCH_OBJ_COLD_SIDE";
-constexpr const char* kColdPath = "QUEN_BENCH_OBJ_COLD_PATH";
-
-// A cold import: this program started afresh for one parse, which prints its seconds and the
-// megabytes it added at its peak. True when this process is such a run.
-bool ColdChild()
-{
-    const char* side = std::getenv(kColdSide);
-    const char* path = std::getenv(kColdPath);
-    if (!side || !path)
-        return false;
-    long before = 0, peak = 0;
-    ResidentKilobytes(before, peak);
-    std::size_t triangles = 0;
-    const double seconds = SecondsOf([&] { triangles = ParseOnce(side, path); });
-    long now = 0;
-    ResidentKilobytes(now, peak);
-    std::printf("%.6f %.3f %zu\n", seconds, double(peak - before) / 1024.0, triangles);
-    return true;
-}
-
-// Runs this program afresh for one parse of side; false when it failed.
-bool ColdRun(const std::string& side, double& seconds, double& megabytes)
-{
-    std::fflush(stdout);
-    int ends[2];
-    if (pipe(ends) != 0)
-        return false;
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(ends[1], 1);
-        close(ends[0]);
-        close(ends[1]);
-        setenv(kColdSide, side.c_str(), 1);
-        setenv(kColdPath, ScenePath().c_str(), 1);
-        char* const argv[] = {const_cast<char*>("bench_objimport"), nullptr};
-        execv("/proc/self/exe", argv);
-        _exit(127);
-    }
-    close(ends[1]);
-    char text[256] = {};
-    std::size_t got = 0;
-    for (ssize_t n; got + 1 < sizeof text && (n = read(ends[0], text + got, sizeof text - 1 - got)) > 0;)
-        got += std::size_t(n);
-    close(ends[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    std::size_t triangles = 0;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-           std::sscanf(text, "%lf %lf %zu", &seconds, &megabytes, &triangles) == 3 && triangles > 0;
-}
+// A cold run: one parse by side (the first argument) of the file the second names.
+const RegisterChildMode g_parseMode("parse", [](const std::vector<std::string>& arguments) {
+    return arguments.size() == 2 && ParseOnce(arguments[0], arguments[1]) > 0;
+});
 
 constexpr int kRounds = 7;
-std::map<std::string, double> g_cold, g_coldPeak, g_warm;
+// side -> its median time in seconds, and the median of the rounds' ratios to tinyobjloader.
+std::map<std::string, double> g_cold, g_coldPeak, g_coldRatio, g_coldPeakRatio, g_warm, g_warmRatio;
 
-// Every side in rounds whose order turns by one each round, each parse by a process of its own.
+// Every side in rounds whose order turns by one each round, each parse a fresh process.
 void BM_ObjImportCold(benchmark::State& state)
 {
-    ScenePath();
-    std::map<std::string, std::vector<double>> seconds, peaks;
-    for (auto _ : state) {
-        for (int round = 0; round < kRounds; ++round)
-            for (std::size_t k = 0; k < kSides.size(); ++k) {
-                const std::string& side = kSides[(k + std::size_t(round)) % kSides.size()];
-                double s = 0, mb = 0;
-                if (!ColdRun(side, s, mb)) {
-                    state.SkipWithError("a cold import failed");
-                    return;
-                }
-                seconds[side].push_back(s);
-                peaks[side].push_back(mb);
-            }
-        state.SetIterationTime(Median(seconds["import"]));
-    }
+    std::vector<std::vector<std::string>> arguments;
+    for (const std::string& side : kSides)
+        arguments.push_back({"parse", side, ScenePath()});
+    ColdRounds(state, kSides, arguments);
     for (const std::string& side : kSides) {
-        g_cold[side] = Median(seconds[side]);
-        g_coldPeak[side] = Median(peaks[side]);
-        state.counters[side + "_s"] = g_cold[side];
+        g_cold[side] = state.counters[side + "_ms"] / 1e3;
+        g_coldPeak[side] = state.counters[side + "_MB"];
+        g_coldRatio[side] = side == kSides[0] ? 1.0 : double(state.counters["x_" + side]);
+        g_coldPeakRatio[side] = side == kSides[0] ? 1.0 : double(state.counters["xMB_" + side]);
     }
 }
 
@@ -191,51 +159,33 @@ void BM_ObjImportCold(benchmark::State& state)
 void BM_ObjImportWarm(benchmark::State& state)
 {
     const std::string& path = ScenePath();
+    std::vector<std::function<void()>> parses;
     for (const std::string& side : kSides)
-        ParseOnce(side, path);
-    std::map<std::string, std::vector<double>> seconds;
-    for (auto _ : state) {
-        for (int round = 0; round < kRounds; ++round)
-            for (std::size_t k = 0; k < kSides.size(); ++k) {
-                const std::string& side = kSides[(k + std::size_t(round)) % kSides.size()];
-                seconds[side].push_back(SecondsOf([&] { benchmark::DoNotOptimize(ParseOnce(side, path)); }));
-            }
-        state.SetIterationTime(Median(seconds["import"]));
-    }
+        parses.push_back([&side, &path] { benchmark::DoNotOptimize(ParseOnce(side, path)); });
+    WarmRounds(state, kSides, parses);
     for (const std::string& side : kSides) {
-        g_warm[side] = Median(seconds[side]);
-        state.counters[side + "_s"] = g_warm[side];
+        g_warm[side] = state.counters[side + "_ms"] / 1e3;
+        g_warmRatio[side] = side == kSides[0] ? 1.0 : double(state.counters["x_" + side]);
     }
 }
 
-BENCHMARK(BM_ObjImportCold)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ObjImportWarm)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjImportCold)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+BENCHMARK(BM_ObjImportWarm)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
-// The figures against their baseline, once every benchmark has run: medians of the alternating
-// rounds, cold (one parse a process, the headline) and warm.
-struct Summary {
-    ~Summary()
-    {
-        if (!g_cold.count("tinyobj") || !g_warm.count("tinyobj"))
-            return;
-        for (const std::string side : {"import", "cached", "1thread"}) {
-            std::printf("%-7s cold %.3f s vs tinyobjloader %.3f s: %.2fx faster (peak %.0f MB vs %.0f MB); "
-                        "warm %.3f s vs %.3f s: %.2fx\n",
-                        side.c_str(), g_cold[side], g_cold["tinyobj"], g_cold["tinyobj"] / g_cold[side],
-                        g_coldPeak[side], g_coldPeak["tinyobj"], g_warm[side], g_warm["tinyobj"],
-                        g_warm["tinyobj"] / g_warm[side]);
-        }
+// The figures against tinyobjloader once every benchmark has run: medians of the alternating
+// rounds and of their ratios (below 1 is faster or smaller), cold (a process a parse, peak memory
+// of that process) and warm. The first two lines are like for like, both sides keeping the mesh.
+const RegisterSummary g_summary([] {
+    if (!g_cold.count("tinyobj") || !g_warm.count("tinyobj"))
+        return;
+    for (const std::string side : {"cached", "kept", "import", "1thread"}) {
+        std::printf(
+            "%-7s cold %.3f s %.0f MB vs tinyobjloader %.3f s %.0f MB: %.2fx its time, %.2fx its memory; "
+            "warm %.3f s vs %.3f s: %.2fx its time%s\n",
+            side.c_str(), g_cold[side], g_coldPeak[side], g_cold["tinyobj"], g_coldPeak["tinyobj"],
+            g_coldRatio[side], g_coldPeakRatio[side], g_warm[side], g_warm["tinyobj"], g_warmRatio[side],
+            side == "import" || side == "1thread" ? " (keeps nothing)" : "");
     }
-} g_summary;
+});
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    if (ColdChild())
-        return 0;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchRun.h"
 #include "CartonScene.h"
 #include "imaging/canvas/CCanvasU8.h"
 #include "render/frame/CRenderEngine.h"
@@ -59,12 +60,6 @@ double Milliseconds(const std::function<void()>& f)
     const auto start = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // A bare draw of the same cartons: one vertex buffer a carton, the same fixed-function lighting,
@@ -198,27 +193,25 @@ void BM_EngineFrameAgainstBareDraw(benchmark::State& state)
                 engineTimes.push_back(Milliseconds(engineFrame));
             }
         }
-        state.SetIterationTime((Median(engineTimes) + Median(bareTimes)) / 1e3);
+        state.SetIterationTime((BenchRun::Median(engineTimes) + BenchRun::Median(bareTimes)) / 1e3);
     }
     FrameFigures& figures = Figures()[state.range(0)];
-    figures.engine = Median(engineTimes);
-    figures.bare = Median(bareTimes);
+    figures.engine = BenchRun::Median(engineTimes);
+    figures.bare = BenchRun::Median(bareTimes);
     state.counters["triangles"] = static_cast<double>(cartons * CartonTriangles(kGrid));
     state.counters["engine_ms"] = figures.engine;
     state.counters["bare_ms"] = figures.bare;
     state.counters["ratio"] = figures.engine / figures.bare;
 }
 
-struct Summary {
-    ~Summary()
-    {
-        for (const auto& entry : Figures())
-            std::printf("frame at %lld triangles: engine %.1f ms, bare draw %.1f ms (medians of %d "
-                        "alternating rounds): %.2fx\n",
-                        static_cast<long long>(entry.first), entry.second.engine, entry.second.bare, g_rounds,
-                        entry.second.engine / entry.second.bare);
-    }
-} g_summary;
+// Printed by the shared main once every benchmark has run, while the figures are still alive.
+const BenchRun::RegisterSummary g_summary([] {
+    for (const auto& entry : Figures())
+        std::printf("frame at %lld triangles: engine %.1f ms, bare draw %.1f ms (medians of %d alternating "
+                    "rounds, warm, one process): %.2fx\n",
+                    static_cast<long long>(entry.first), entry.second.engine, entry.second.bare, g_rounds,
+                    entry.second.engine / entry.second.bare);
+});
 
 void BM_AttachToFirstFrame(benchmark::State& state)
 {

@@ -3,10 +3,11 @@
 // the same vertex form, in the same run; and the same 60 000 triangles as one surface, as
 // 30 000 surfaces and as 10 000 objects, each from file to a renderable scene.
 //
-// Both sides of a comparison run under the same process conditions: cold, each run in a fresh
-// child process of its own (time and peak memory measured there), and warm, one after the
-// other in this process; each in alternating rounds, so a shared machine's drift reaches both
-// sides alike. The headline is the median of the cold rounds' ratios.
+// Both sides of a comparison run under the same process conditions: cold, each run a fresh
+// process of this program (exec, not fork; time and the process's peak memory measured there),
+// and warm, one after the other in this process after one untimed run each; each in rounds whose
+// order turns, so a shared machine's drift reaches both sides alike. The headline is the median of
+// the cold rounds' ratios.
 #include "BenchRun.h"
 #include "CartonObjGenerator.h"
 
@@ -26,15 +27,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -65,10 +62,10 @@ public:
     double sum = 0;
 };
 
-std::size_t ImportAlone()
+std::size_t ImportAlone(const std::string& path)
 {
     CountingDispatcher receiver;
-    if (BenchObj::ImportScene(receiver) != 0)
+    if (BenchObj::ImportScene(receiver, path) != 0)
         std::abort();
     return receiver.triangles;
 }
@@ -102,52 +99,26 @@ std::size_t FileToScene(const std::string& path)
     return triangles;
 }
 
-std::size_t CartonsToScene()
-{
-    return FileToScene(ScenePath());
-}
+// The cold runs: one import alone or one file to scene of the file the argument names.
+const RegisterChildMode g_importMode("import", [](const std::vector<std::string>& arguments) {
+    return arguments.size() == 1 && ImportAlone(arguments[0]) > 0;
+});
+const RegisterChildMode g_sceneMode("scene", [](const std::vector<std::string>& arguments) {
+    return arguments.size() == 1 && FileToScene(arguments[0]) > 0;
+});
 
-void BM_ImportAlone(benchmark::State& state)
-{
-    ScenePath();
-    Run(state, "import", ImportAlone);
-}
-void BM_FileToScene(benchmark::State& state)
-{
-    ScenePath();
-    Run(state, "scene", CartonsToScene);
-    if (Seconds().count("import"))
-        state.counters["x_import"] = Seconds()["scene"] / Seconds()["import"];
-}
-
-// Warm: the two sides one after the other in this process, in alternating rounds; the median
-// of the rounds' ratios and each side's median time.
+// Warm: the import alone against file to scene, in this process.
 void BM_WarmAlternating(benchmark::State& state)
 {
-    ScenePath();
-    std::vector<double> alone, scene, ratio;
-    const auto seconds = [](const std::function<std::size_t()>& f) {
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(f());
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    for (auto _ : state) {
-        alone.push_back(seconds(ImportAlone));
-        scene.push_back(seconds(CartonsToScene));
-        ratio.push_back(scene.back() / alone.back());
-    }
-    state.counters["import_ms"] = Median(alone) * 1000;
-    state.counters["scene_ms"] = Median(scene) * 1000;
-    state.counters["x_import"] = Median(ratio);
+    WarmRounds(state, {"import", "scene"},
+               {[] { benchmark::DoNotOptimize(ImportAlone(ScenePath())); },
+                [] { benchmark::DoNotOptimize(FileToScene(ScenePath())); }});
 }
 
-// The headline: import alone against file to scene, cold.
+// The headline: the import alone against file to scene, cold.
 void BM_ColdAlternating(benchmark::State& state)
 {
-    ScenePath();
-    ColdRounds(state, {"import", "scene"},
-               {[] { benchmark::DoNotOptimize(ImportAlone()); },
-                [] { benchmark::DoNotOptimize(CartonsToScene()); }});
+    ColdRounds(state, {"import", "scene"}, {{"import", ScenePath()}, {"scene", ScenePath()}});
 }
 
 // Many small surfaces and many small objects against the same triangles in one surface, cold.
@@ -157,15 +128,11 @@ void BM_ManySurfaces(benchmark::State& state)
     static const std::string surfaces = BenchObj::WriteManyParts(BenchObj::Parts::Surfaces);
     static const std::string objects = BenchObj::WriteManyParts(BenchObj::Parts::Objects);
     ColdRounds(state, {"one", "surfaces", "objects"},
-               {[] { benchmark::DoNotOptimize(FileToScene(one)); },
-                [] { benchmark::DoNotOptimize(FileToScene(surfaces)); },
-                [] { benchmark::DoNotOptimize(FileToScene(objects)); }});
+               {{"scene", one}, {"scene", surfaces}, {"scene", objects}});
 }
 
-BENCHMARK(BM_ManySurfaces)->Unit(benchmark::kMillisecond)->Iterations(9);
-BENCHMARK(BM_ColdAlternating)->Unit(benchmark::kMillisecond)->Iterations(9);
-BENCHMARK(BM_WarmAlternating)->Unit(benchmark::kMillisecond)->Iterations(9);
-BENCHMARK(BM_ImportAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FileToScene)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ManySurfaces)->Name("BM_ManySurfaces_cold")->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_ColdAlternating)->Name("BM_FileToScene_cold")->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_WarmAlternating)->Name("BM_FileToScene_warm")->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace
