@@ -106,6 +106,36 @@ TEST_F(MaterialDraw, SimpleMaterialRebuildsOnlyWhatChanged)
     ExpectNear(Rgb{50, 50, 50}, PixelAt(*frame, kSize / 2, kSize / 2), 3, "metal 0.5");
 }
 
+// Materials that differ only in colour draw with the same few programs, however many there are;
+// materials drawn from one image share one texture.
+TEST_F(MaterialDraw, ManySimpleMaterialsShareProgramsAndTheirImage)
+{
+    SetEnvironment(128, kBlack);
+    CGLResourceManager& manager = *m_target->ResourceManager();
+    const CPtr<CCanvas> image = FilledU8(8, 8, 3, 200);
+    auto drawMaterials = [&](int count, bool textured) {
+        for (int i = 0; i < count; ++i) {
+            CSimpleMaterialShader* material = new CSimpleMaterialShader;
+            CPtr<CShader> shader(material);
+            material->SetColour("diffuse", Colour((i % 7) / 7.0f, (i % 5) / 5.0f, 0.5f, 1.0f, 0));
+            if (textured)
+                material->SetCanvas("diffuse", image);
+            Draw(shader);
+        }
+    };
+    drawMaterials(2, false);
+    const size_t programs = manager.CompiledProgramCount();
+    drawMaterials(40, false);
+    EXPECT_EQ(programs, manager.CompiledProgramCount());
+
+    const uint64_t uploads = manager.TextureUploadCount();
+    drawMaterials(20, true);
+    EXPECT_EQ(1u, manager.SharedTextureCount());
+    EXPECT_EQ(uploads + 1, manager.TextureUploadCount());
+    // The textured programs are one more set, not one per material.
+    EXPECT_LE(manager.CompiledProgramCount(), programs + 4);
+}
+
 TEST_F(MaterialDraw, BoardEdgeMaskLightsTheImage)
 {
     SetEnvironment(128, kBlack);
