@@ -1,6 +1,7 @@
 #include "sceneio/materials/ImageImporter.h"
 
 #include <cctype>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,8 +56,10 @@ C3DImageWrapper::ImageHandle ImageImporter::DecodeImage(C3DDataSource* source, c
                 break;
             done += static_cast<std::uint64_t>(got);
         }
-        if (done == size)
+        if (done == size) {
             image = loader->Load(bytes);
+            ++m_decodes;
+        }
     }
     const ImageHandle id = m_nextId++;
     m_images[id] = image;
@@ -71,12 +74,15 @@ void ImageImporter::ReleaseImage(ImageHandle image)
 {
     m_images.erase(image);
     const auto file = m_fileOf.find(image);
-    if (file == m_fileOf.end())
-        return;
-    const auto decoded = m_decodedFiles.find(file->second);
-    if (decoded != m_decodedFiles.end() && --decoded->second.handles == 0)
-        m_decodedFiles.erase(decoded);
-    m_fileOf.erase(file);
+    if (file != m_fileOf.end()) {
+        const auto decoded = m_decodedFiles.find(file->second);
+        if (decoded != m_decodedFiles.end() && --decoded->second.handles == 0)
+            m_decodedFiles.erase(decoded);
+        m_fileOf.erase(file);
+    }
+    // A tagged copy goes once nothing but this table holds its decoded image.
+    for (auto it = m_tagged.begin(); it != m_tagged.end();)
+        it = it->second.decoded.RefCount() == 1 ? m_tagged.erase(it) : std::next(it);
 }
 
 CPtr<CCanvasU8> ImageImporter::Get(ImageHandle id) const
@@ -88,6 +94,20 @@ CPtr<CCanvas> ImageImporter::Canvas(ImageHandle id) const
 {
     const auto it = m_images.find(id);
     return it == m_images.end() ? CPtr<CCanvas>() : it->second;
+}
+
+CPtr<CCanvas> ImageImporter::SharedCanvas(ImageHandle id, int profile)
+{
+    const CPtr<CCanvas> image = Canvas(id);
+    if (!image || image->ColourProfile() != 0)
+        return image;
+    CTagged& tagged = m_tagged[std::make_pair(static_cast<const CCanvas*>(image.Get()), profile)];
+    if (!tagged.copy) {
+        tagged.decoded = image;
+        tagged.copy = CPtr<CCanvas>(image->Clone());
+        tagged.copy->SetColourProfile(profile);
+    }
+    return tagged.copy;
 }
 
 }  // namespace OrvalisSDK
