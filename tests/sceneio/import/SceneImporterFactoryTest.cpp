@@ -107,6 +107,24 @@ const CModel* FindModel(const CSceneNode& node)
     return nullptr;
 }
 
+// The OBJ file at path loaded as the viewer loads it, its materials resolved and its images
+// decoded through resolver.
+CPtr<CSceneNode> ImportObj(Resolver& resolver, const std::string& path, bool& ok)
+{
+    CPtr<VEImagePoolCanvas> poolCanvas(new VEImagePoolCanvas(resolver.images));
+    CSceneImporterFactory factory;
+    factory.Register(L"obj", [&] {
+        return CPtr<CSceneImporter>(
+            new CGenericImport(resolver.images.Get(), poolCanvas, CPtr<CProgressReporter>()));
+    });
+    CPtr<CSceneNode> scene;
+    float width = 0, height = 0;
+    ViewSetupData view;
+    TranspSettingsData transparency;
+    ImportModels(scene, ok, width, height, view, transparency, factory, &resolver.maker, {path});
+    return scene;
+}
+
 }  // namespace
 
 // The scene builder takes each surface as it ends, from another thread, and makes its triangles
@@ -140,18 +158,8 @@ TEST(ModelLoadingThreads, SurfacesOfAFileArriveWholeAndInOrder)
             }
         }
         Resolver resolver;
-        CPtr<VEImagePoolCanvas> poolCanvas(new VEImagePoolCanvas(resolver.images));
-        CSceneImporterFactory factory;
-        factory.Register(L"obj", [&] {
-            return CPtr<CSceneImporter>(
-                new CGenericImport(resolver.images.Get(), poolCanvas, CPtr<CProgressReporter>()));
-        });
-        CPtr<CSceneNode> scene;
         bool ok = false;
-        float width = 0, height = 0;
-        ViewSetupData view;
-        TranspSettingsData transparency;
-        ImportModels(scene, ok, width, height, view, transparency, factory, &resolver.maker, {path});
+        const CPtr<CSceneNode> scene = ImportObj(resolver, path, ok);
         std::remove(path.c_str());
         rmdir(folder);
         ASSERT_TRUE(ok);
@@ -210,18 +218,8 @@ TEST(ModelLoading, MaterialsNamingOneImageShareOneDecodeAndOneCanvas)
     const std::string path = folder.Write("m.obj", obj);
 
     Resolver resolver;
-    CPtr<VEImagePoolCanvas> poolCanvas(new VEImagePoolCanvas(resolver.images));
-    CSceneImporterFactory factory;
-    factory.Register(L"obj", [&] {
-        return CPtr<CSceneImporter>(
-            new CGenericImport(resolver.images.Get(), poolCanvas, CPtr<CProgressReporter>()));
-    });
-    CPtr<CSceneNode> scene;
     bool ok = false;
-    float width = 0, height = 0;
-    ViewSetupData view;
-    TranspSettingsData transparency;
-    ImportModels(scene, ok, width, height, view, transparency, factory, &resolver.maker, {path});
+    const CPtr<CSceneNode> scene = ImportObj(resolver, path, ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(1u, resolver.images->DecodeCount());
     const CModel* model = FindModel(*scene);
