@@ -6,7 +6,10 @@
 // frame after frame. The manager owns every filed texture and program
 // outright: a filed object is deleted only through it (EraseTexture,
 // EraseProgram, DeleteOwnerResources, ReleaseAll), never by its caller.
-// Naked textures (no owner, index 0) stay their creator's.
+// Naked textures (no owner, index 0) stay their creator's. Behind the filed
+// objects, one texture serves every slot drawn from one canvas with the same
+// settings, and one GL program every program of one text: the manager keeps
+// each while any slot or program uses it.
 //
 // Used only by the thread that builds frames and drains render commands, so
 // it has no lock. Every operation that reaches GL (DeleteOwnerResources,

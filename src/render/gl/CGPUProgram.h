@@ -31,7 +31,8 @@ public:
     // is made here.
     CGPUProgram(CGLResourceManager* manager, const CShader* owner, int index, const CDirtyStamp* sourceStamp,
                 GLenum target);
-    // Deletes the GL program and unregisters.
+    // Lets go of the GL program (deleted with the last program of its text)
+    // and unregisters.
     virtual ~CGPUProgram();
     CGPUProgram(const CGPUProgram&) = delete;
     CGPUProgram& operator=(const CGPUProgram&) = delete;
