@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "MaterialDrawTestSupport.h"
 #include "ShaderTestSupport.h"
 #include "render/gl/CGLResourceManager.h"
@@ -113,7 +115,9 @@ TEST_F(MaterialDraw, ManySimpleMaterialsShareProgramsAndTheirImage)
     SetEnvironment(128, kBlack);
     CGLResourceManager& manager = *m_target->ResourceManager();
     const CPtr<CCanvas> image = FilledU8(8, 8, 3, 200);
+    // The GL programs the materials drew with.
     auto drawMaterials = [&](int count, bool textured) {
+        std::set<GLuint> names;
         for (int i = 0; i < count; ++i) {
             CSimpleMaterialShader* material = new CSimpleMaterialShader;
             CPtr<CShader> shader(material);
@@ -121,19 +125,20 @@ TEST_F(MaterialDraw, ManySimpleMaterialsShareProgramsAndTheirImage)
             if (textured)
                 material->SetCanvas("diffuse", image);
             Draw(shader);
+            for (unsigned index = 1; index <= 4; ++index)
+                if (const CGPUProgram* program = manager.FindProgram(material, index))
+                    names.insert(program->Name());
         }
+        return names;
     };
-    drawMaterials(2, false);
-    const size_t programs = manager.CompiledProgramCount();
-    drawMaterials(40, false);
-    EXPECT_EQ(programs, manager.CompiledProgramCount());
+    const size_t few = drawMaterials(2, false).size();
+    EXPECT_LE(few, 4u);
+    EXPECT_EQ(few, drawMaterials(40, false).size());
 
     const uint64_t uploads = manager.TextureUploadCount();
-    drawMaterials(20, true);
+    EXPECT_EQ(few, drawMaterials(20, true).size());
     EXPECT_EQ(1u, manager.SharedTextureCount());
     EXPECT_EQ(uploads + 1, manager.TextureUploadCount());
-    // The textured programs are one more set, not one per material.
-    EXPECT_LE(manager.CompiledProgramCount(), programs + 4);
 }
 
 TEST_F(MaterialDraw, BoardEdgeMaskLightsTheImage)
