@@ -46,4 +46,14 @@ void QuenFuzzSeeds(SeedSet& seeds)
                                                      "t.png\nnewmtl wood\nmap_Ka " + up + "t.jpg\n" + '\0' +
                                                      std::string(png.begin(), png.end()));
     }
+    // Many materials naming one image, each used by one face: one decode and one texture serve all.
+    std::string shared = "mtllib a.mtl\nvt 0 0\nvt 1 0\nvt 0 1\n", materials;
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "m" + std::to_string(i);
+        materials += "newmtl " + name + "\nKd 1 1 1\nmap_Kd " + (i % 2 ? "t.png" : "-clamp on t.png") + "\n";
+        shared += "usemtl " + name + "\nv " + std::to_string(i) + " 0 0\nv " + std::to_string(i + 1) +
+                  " 0 0\nv 0 1 0\nf -3/1 -2/2 -1/3\n";
+    }
+    seeds.Add("many-materials-one-image",
+              shared + '\0' + materials + '\0' + std::string(png.begin(), png.end()));
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "MaterialDrawTestSupport.h"
 #include "ShaderTestSupport.h"
 #include "render/gl/CGLResourceManager.h"
@@ -104,6 +106,39 @@ TEST_F(MaterialDraw, SimpleMaterialRebuildsOnlyWhatChanged)
     // Half the diffuse texture lit by half irradiance.
     ASSERT_TRUE(frame);
     ExpectNear(Rgb{50, 50, 50}, PixelAt(*frame, kSize / 2, kSize / 2), 3, "metal 0.5");
+}
+
+// Materials that differ only in colour draw with the same few programs, however many there are;
+// materials drawn from one image share one texture.
+TEST_F(MaterialDraw, ManySimpleMaterialsShareProgramsAndTheirImage)
+{
+    SetEnvironment(128, kBlack);
+    CGLResourceManager& manager = *m_target->ResourceManager();
+    const CPtr<CCanvas> image = FilledU8(8, 8, 3, 200);
+    // The GL programs the materials drew with.
+    auto drawMaterials = [&](int count, bool textured) {
+        std::set<GLuint> names;
+        for (int i = 0; i < count; ++i) {
+            CSimpleMaterialShader* material = new CSimpleMaterialShader;
+            CPtr<CShader> shader(material);
+            material->SetColour("diffuse", Colour((i % 7) / 7.0f, (i % 5) / 5.0f, 0.5f, 1.0f, 0));
+            if (textured)
+                material->SetCanvas("diffuse", image);
+            Draw(shader);
+            for (unsigned index = 1; index <= 4; ++index)
+                if (const CGPUProgram* program = manager.FindProgram(material, index))
+                    names.insert(program->Name());
+        }
+        return names;
+    };
+    const size_t few = drawMaterials(2, false).size();
+    EXPECT_LE(few, 4u);
+    EXPECT_EQ(few, drawMaterials(40, false).size());
+
+    const uint64_t uploads = manager.TextureUploadCount();
+    EXPECT_EQ(few, drawMaterials(20, true).size());
+    EXPECT_EQ(1u, manager.SharedTextureCount());
+    EXPECT_EQ(uploads + 1, manager.TextureUploadCount());
 }
 
 TEST_F(MaterialDraw, BoardEdgeMaskLightsTheImage)

@@ -1,11 +1,15 @@
 #include "render/gl/CGLResourceManager.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "core/reporting/CLogging.h"
+#include "imaging/canvas/CCanvas.h"
 #include "render/gl/CGPUProgram.h"
 #include "render/gl/CRenderSupport.h"
+#include "render/gl/CSharedTextureView.h"
 #include "render/gl/CTextureBase.h"
+#include "render/gl/TextureHelpers.h"
 
 namespace OrvalisSDK {
 
@@ -19,6 +23,14 @@ CGLResourceManager::~CGLResourceManager()
 {
     QUEN_ASSERT(m_nakedTextures.size() == 0);
     ResetCaches();
+    // Shared textures and programs lose their GL names without a GL call; the
+    // views still filed find nothing to hand back.
+    m_sharedByKey.clear();
+    for (auto& shared : m_sharedTextures)
+        shared.second.texture->Abandon();
+    m_sharedTextures.clear();
+    for (auto& compiled : m_compiledPrograms)
+        compiled.second.name = 0;
     // Whatever is still here missed its queued release. This may be any
     // thread with any context current, so no GL call: the names go with
     // their context, the objects are freed.
@@ -225,6 +237,89 @@ void CGLResourceManager::EraseProgram(const CShader* owner, unsigned index)
 CGPUProgram* CGLResourceManager::FindProgram(const CShader* owner, unsigned index)
 {
     return Find(m_shaderPrograms, m_programCache, owner, index);
+}
+
+bool CGLResourceManager::CSharedTextureKey::operator<(const CSharedTextureKey& other) const
+{
+    return std::tie(canvas, interpolation, maxSize, flags) <
+           std::tie(other.canvas, other.interpolation, other.maxSize, other.flags);
+}
+
+CTextureBase* CGLResourceManager::ShareCanvasTexture(const CShader* owner, unsigned index,
+                                                     const CDirtyStamp& stamp, const CPtr<CCanvas>& canvas,
+                                                     int interpolation, unsigned maxSize, unsigned flags,
+                                                     bool fresh)
+{
+    if (!canvas)
+        return nullptr;
+    CSharedTextureKey key;
+    key.canvas = canvas.Get();
+    key.interpolation = interpolation;
+    key.maxSize = maxSize;
+    key.flags = flags;
+    const auto held = m_sharedByKey.find(key);
+    CTextureBase* shared = !fresh && held != m_sharedByKey.end() ? held->second : nullptr;
+    if (shared == nullptr) {
+        std::unique_ptr<CTextureBase> made(CreateCanvasTexture(this, nullptr, 0, CDirtyStamp(), canvas.Get(),
+                                                               interpolation, maxSize, flags));
+        if (!made)
+            return nullptr;
+        // Listed here, not as a naked texture: the manager deletes it with its last view.
+        RemoveNakedTexture(made.get());
+        shared = made.get();
+        CSharedTexture& entry = m_sharedTextures[shared];
+        entry.key = key;
+        entry.canvas = canvas;
+        entry.texture = std::move(made);
+        m_sharedByKey[key] = shared;
+    }
+    ++m_sharedTextures[shared].views;
+    return new CSharedTextureView(this, owner, index, stamp, shared, canvas.Get());
+}
+
+void CGLResourceManager::DropSharedTexture(CTextureBase* shared)
+{
+    const auto it = m_sharedTextures.find(shared);
+    if (it == m_sharedTextures.end() || --it->second.views > 0)
+        return;
+    const auto byKey = m_sharedByKey.find(it->second.key);
+    if (byKey != m_sharedByKey.end() && byKey->second == shared)
+        m_sharedByKey.erase(byKey);
+    std::unique_ptr<CTextureBase> texture = std::move(it->second.texture);
+    m_sharedTextures.erase(it);
+    m_textureCache.Reset();
+    DeleteTexture(std::move(texture));
+}
+
+CGLResourceManager::CCompiledProgram* CGLResourceManager::ShareCompiledProgram(GLenum target,
+                                                                               const std::string& text)
+{
+    const auto it = m_compiledPrograms.find(std::make_pair(target, text));
+    if (it == m_compiledPrograms.end())
+        return nullptr;
+    ++it->second.users;
+    return &it->second;
+}
+
+CGLResourceManager::CCompiledProgram* CGLResourceManager::AddCompiledProgram(GLenum target,
+                                                                             const std::string& text,
+                                                                             const CCompiledProgram& compiled)
+{
+    CCompiledProgram& entry = m_compiledPrograms[std::make_pair(target, text)];
+    entry = compiled;
+    entry.users = 1;
+    return &entry;
+}
+
+void CGLResourceManager::ReleaseCompiledProgram(GLenum target, const std::string& text, bool deleteName)
+{
+    const auto it = m_compiledPrograms.find(std::make_pair(target, text));
+    if (it == m_compiledPrograms.end() || --it->second.users > 0)
+        return;
+    const GLuint name = it->second.name;
+    m_compiledPrograms.erase(it);
+    if (deleteName && name != 0 && m_support != nullptr && m_support->glDeleteProgramsARB != nullptr)
+        m_support->glDeleteProgramsARB(1, &name);
 }
 
 // --- deletion ---

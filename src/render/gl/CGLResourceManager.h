@@ -6,7 +6,10 @@
 // frame after frame. The manager owns every filed texture and program
 // outright: a filed object is deleted only through it (EraseTexture,
 // EraseProgram, DeleteOwnerResources, ReleaseAll), never by its caller.
-// Naked textures (no owner, index 0) stay their creator's.
+// Naked textures (no owner, index 0) stay their creator's. Behind the filed
+// objects, one texture serves every slot drawn from one canvas with the same
+// settings, and one GL program every program of one text: the manager keeps
+// each while any slot or program uses it.
 //
 // Used only by the thread that builds frames and drains render commands, so
 // it has no lock. Every operation that reaches GL (DeleteOwnerResources,
@@ -19,17 +22,23 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include <GL/gl.h>
 
 #include "core/memory/CPtr.h"
 #include "render/gl/CVertexBufferObject.h"
 
 namespace OrvalisSDK {
 
+class CCanvas;
 class CGPUProgram;
 class CRenderSupport;
 class CShader;
 class CTextureBase;
+struct CDirtyStamp;
 
 class CGLResourceManager {
 public:
@@ -74,6 +83,48 @@ public:
     void UnregisterProgram(const CShader* owner, unsigned index, CGPUProgram* program);
     void EraseProgram(const CShader* owner, unsigned index);
     CGPUProgram* FindProgram(const CShader* owner, unsigned index);
+
+    // --- textures shared by canvas ---
+    // A view filed under (owner, index) with stamp onto the texture made from
+    // canvas with these settings (CreateCanvasTexture), which every slot
+    // asking for the same canvas and settings shares: a model that names one
+    // image in many materials uploads it once. The manager keeps the canvas
+    // while the texture lives. With fresh, a new shared texture is made (the
+    // canvas may have changed since the held one) and later askers share
+    // that; slots still viewing the held one keep it. Null for a null canvas.
+    CTextureBase* ShareCanvasTexture(const CShader* owner, unsigned index, const CDirtyStamp& stamp,
+                                     const CPtr<CCanvas>& canvas, int interpolation, unsigned maxSize,
+                                     unsigned flags, bool fresh);
+    // Called by a view's destructor: one view fewer; the last deletes the
+    // shared texture (GL: its unit is made active first).
+    void DropSharedTexture(CTextureBase* shared);
+    size_t SharedTextureCount() const { return m_sharedTextures.size(); }
+
+    // --- compiled programs shared by text ---
+    // Programs of one target and text share one GL program: the first one
+    // compiles it, later ones take its name and verdict, and the GL program
+    // is deleted when the last lets go. Many materials generate the same few
+    // program texts, so this keeps the driver's work and memory per text.
+    struct CCompiledProgram {
+        GLuint name = 0;
+        bool valid = false;
+        std::string errorString;
+        int errorPosition = -1;
+        // The highest local any sharer has set: every Bind uploads this many,
+        // so no sharer draws with another's values.
+        int highestLocal = -1;
+        size_t users = 0;
+    };
+    // The compiled program of target and text with one more user, or null
+    // when none is held.
+    CCompiledProgram* ShareCompiledProgram(GLenum target, const std::string& text);
+    // Files a freshly compiled program with one user.
+    CCompiledProgram* AddCompiledProgram(GLenum target, const std::string& text,
+                                         const CCompiledProgram& compiled);
+    // One user fewer; the last deletes the GL program (with deleteName) or
+    // forgets it without a GL call (context gone). Unknown pairs are ignored.
+    void ReleaseCompiledProgram(GLenum target, const std::string& text, bool deleteName);
+    size_t CompiledProgramCount() const { return m_compiledPrograms.size(); }
 
     // Deletes every texture and program filed under owner (GL: the unit of
     // each texture is made active first).
@@ -186,6 +237,23 @@ private:
     int m_bufferMemory = 0;
     LookupCache<CTextureBase> m_textureCache;
     LookupCache<CGPUProgram> m_programCache;
+    std::map<std::pair<GLenum, std::string>, CCompiledProgram> m_compiledPrograms;
+
+    struct CSharedTextureKey {
+        const CCanvas* canvas = nullptr;
+        int interpolation = 0;
+        unsigned maxSize = 0;
+        unsigned flags = 0;
+        bool operator<(const CSharedTextureKey& other) const;
+    };
+    struct CSharedTexture {
+        CSharedTextureKey key;
+        CPtr<CCanvas> canvas;  // kept so its address names no other canvas while shared
+        std::unique_ptr<CTextureBase> texture;
+        size_t views = 0;
+    };
+    std::map<const CTextureBase*, CSharedTexture> m_sharedTextures;
+    std::map<CSharedTextureKey, CTextureBase*> m_sharedByKey;
 };
 
 }  // namespace OrvalisSDK

@@ -85,10 +85,7 @@ CGPUProgram::CGPUProgram(CGLResourceManager* manager, const CShader* owner, int 
 
 CGPUProgram::~CGPUProgram()
 {
-    CRenderSupport* support = Support();
-    if (m_name != 0 && support != nullptr && support->glDeleteProgramsARB != nullptr)
-        support->glDeleteProgramsARB(1, &m_name);
-    m_name = 0;
+    ReleaseName(true);
     if (m_registered && m_manager != nullptr)
         m_manager->UnregisterProgram(m_owner, static_cast<unsigned>(m_index), this);
 }
@@ -98,12 +95,27 @@ CRenderSupport* CGPUProgram::Support() const
     return m_manager != nullptr ? m_manager->Support() : nullptr;
 }
 
+void CGPUProgram::ReleaseName(bool deleteName)
+{
+    if (m_compiled != nullptr) {
+        m_compiled = nullptr;
+        m_manager->ReleaseCompiledProgram(m_target, m_source, deleteName);
+    } else if (deleteName && m_name != 0) {
+        CRenderSupport* support = Support();
+        if (support != nullptr && support->glDeleteProgramsARB != nullptr)
+            support->glDeleteProgramsARB(1, &m_name);
+    }
+    m_name = 0;
+}
+
+void CGPUProgram::Abandon()
+{
+    ReleaseName(false);
+}
+
 void CGPUProgram::Create(const std::wstring& text)
 {
     QUEN_ASSERT(m_manager != nullptr);
-    CRenderSupport* support = Support();
-    if (support != nullptr && support->glGenProgramsARB != nullptr)
-        support->glGenProgramsARB(1, &m_name);
     std::string utf8;
     try {
         utf8 = WideToUtf8(text);
@@ -116,6 +128,7 @@ void CGPUProgram::Create(const std::wstring& text)
 bool CGPUProgram::SetProgram(const std::string& text)
 {
     CRenderSupport* support = Support();
+    ReleaseName(true);
     m_source = text;
     if (support == nullptr || support->glProgramStringARB == nullptr ||
         support->glBindProgramARB == nullptr) {
@@ -124,6 +137,17 @@ bool CGPUProgram::SetProgram(const std::string& text)
         m_errorPosition = -1;
         return false;
     }
+    if (CGLResourceManager::CCompiledProgram* known = m_manager->ShareCompiledProgram(m_target, text)) {
+        m_compiled = known;
+        m_name = known->name;
+        m_valid = known->valid;
+        m_errorString = known->errorString;
+        m_errorPosition = known->errorPosition;
+        known->highestLocal = std::max(known->highestLocal, m_highestLocal);
+        return m_valid;
+    }
+    if (support->glGenProgramsARB != nullptr)
+        support->glGenProgramsARB(1, &m_name);
     ClearGLErrors();
     Bind();
     const GLenum error = Load(*support, text);
@@ -139,6 +163,15 @@ bool CGPUProgram::SetProgram(const std::string& text)
         LogMessage("GPUProgram::SetProgram error : glError() = " + UIntToString(error));
     if (support->InitOptions().logProgramStats)
         LogStatistics(*support);
+    if (m_name != 0) {
+        CGLResourceManager::CCompiledProgram compiled;
+        compiled.name = m_name;
+        compiled.valid = m_valid;
+        compiled.errorString = m_errorString;
+        compiled.errorPosition = m_errorPosition;
+        compiled.highestLocal = m_highestLocal;
+        m_compiled = m_manager->AddCompiledProgram(m_target, text, compiled);
+    }
     return m_valid;
 }
 
@@ -189,7 +222,9 @@ void CGPUProgram::Bind()
     support->glBindProgramARB(m_target, m_name);
     if (support->glProgramLocalParameter4fARB == nullptr)
         return;
-    for (int i = 0; i <= m_highestLocal; ++i)
+    const int highest =
+        m_compiled != nullptr ? std::max(m_highestLocal, m_compiled->highestLocal) : m_highestLocal;
+    for (int i = 0; i <= highest; ++i)
         support->glProgramLocalParameter4fARB(m_target, static_cast<GLuint>(i), m_locals[i][0],
                                               m_locals[i][1], m_locals[i][2], m_locals[i][3]);
 }
@@ -199,6 +234,8 @@ void CGPUProgram::SetLocalParameter(unsigned indx, float x, float y, float z, fl
     if (!QUEN_ASSERT(indx < 16))
         return;
     m_highestLocal = std::max(m_highestLocal, static_cast<int>(indx));
+    if (m_compiled != nullptr)
+        m_compiled->highestLocal = std::max(m_compiled->highestLocal, m_highestLocal);
     m_locals[indx][0] = x;
     m_locals[indx][1] = y;
     m_locals[indx][2] = z;

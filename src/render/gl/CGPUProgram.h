@@ -1,7 +1,9 @@
 #pragma once
 // One low-level GPU program of the ARB program extensions: its text, the
 // compile verdict with the GL's error position and text, and 16 local
-// parameters uploaded at every Bind. Shaders file their fragment programs
+// parameters uploaded at every Bind. Programs of one text share the GL
+// program the resource manager keeps for it (compiled once; the locals stay
+// each program's own, uploaded at its Bind). Shaders file their fragment programs
 // with the resource manager under (owner, index) and rebuild them when the
 // stamp of their text parameter changes; the renderer's own programs have no
 // owner. GL entry points come from the manager's render support. Used only
@@ -12,6 +14,7 @@
 
 #include <string>
 
+#include "render/gl/CGLResourceManager.h"
 #include "scene/shading/CShader.h"
 
 namespace OrvalisSDK {
@@ -28,22 +31,25 @@ public:
     // is made here.
     CGPUProgram(CGLResourceManager* manager, const CShader* owner, int index, const CDirtyStamp* sourceStamp,
                 GLenum target);
-    // Deletes the GL program and unregisters.
+    // Lets go of the GL program (deleted with the last program of its text)
+    // and unregisters.
     virtual ~CGPUProgram();
     CGPUProgram(const CGPUProgram&) = delete;
     CGPUProgram& operator=(const CGPUProgram&) = delete;
 
-    // Compiles text for the target; the verdict, error position and error
-    // text replace the old ones, the local parameters stay. A failure logs
-    // "GPUProgram::SetProgram error : glError() = <code>". Without program
-    // entry points nothing is compiled and the answer is false.
+    // Compiles text for the target, or takes the GL program and verdict the
+    // manager holds for that text; the verdict, error position and error
+    // text replace the old ones, the local parameters stay. A failed compile
+    // logs "GPUProgram::SetProgram error : glError() = <code>". Without
+    // program entry points nothing is compiled and the answer is false.
     virtual bool SetProgram(const std::string& text);
     virtual std::string Source() const { return m_source; }
     virtual bool IsValid() const { return m_valid; }
     virtual std::string ErrorString() const { return m_errorString; }
     virtual int ErrorPosition() const { return m_errorPosition; }
     // Binds the program to its target and uploads locals 0 to the highest
-    // set. Enabling the target is the caller's business.
+    // set by it or by any program sharing its GL program (unset ones as 0).
+    // Enabling the target is the caller's business.
     virtual void Bind();
     // Stored for the next Bind. An index from 16 up is reported ("indx < 16")
     // and ignored.
@@ -56,7 +62,7 @@ public:
     int Index() const { return m_index; }
     // Forgets the GL name without a GL call (its context is gone or is not
     // current here).
-    void Abandon() { m_name = 0; }
+    void Abandon();
 
 protected:
     // glGenProgramsARB, then SetProgram of the text in UTF-8: the derived
@@ -65,6 +71,9 @@ protected:
     CRenderSupport* Support() const;
 
 private:
+    // Lets go of the GL program: the shared one through the manager, an own
+    // one deleted when deleteName is set; forgotten either way.
+    void ReleaseName(bool deleteName);
     // glProgramStringARB of text for the bound program; the GL error it leaves.
     GLenum Load(CRenderSupport& support, const std::string& text);
     // Reloads a compiled fragment program the driver counts too few instructions in with dead
@@ -85,6 +94,8 @@ private:
     int m_index;
     CDirtyStamp m_sourceStamp;
     bool m_registered = false;
+    // The manager's record of the shared GL program; null when none is held.
+    CGLResourceManager::CCompiledProgram* m_compiled = nullptr;
 };
 
 // An ARB vertex program. The manager must not be null.

@@ -4,6 +4,7 @@
 #include "core/text/Strings.h"
 #include "render/gl/CGLResourceManager.h"
 #include "render/gl/CGPUProgram.h"
+#include "render/gl/CSharedTextureView.h"
 #include "render/gl/CTexture.h"
 #include "render/gl/CTextureBase.h"
 #include "render/gl/TextureHelpers.h"
@@ -45,6 +46,18 @@ CTextureBase* ShaderCanvasTexture(CGLResourceManager& manager, const CShader* sh
     return KeptTexture(manager, shader, index, stamp, [&]() {
         return CreateCanvasTexture(&manager, shader, index, stamp, canvas.Get(), interpolation, maxSize,
                                    flags);
+    });
+}
+
+CTextureBase* ShaderSharedCanvasTexture(CGLResourceManager& manager, const CShader* shader, unsigned index,
+                                        const CPtr<CCanvas>& canvas, const CDirtyStamp& stamp,
+                                        int interpolation, unsigned maxSize, unsigned flags)
+{
+    const auto* view = dynamic_cast<const CSharedTextureView*>(manager.FindTexture(shader, index));
+    const bool changed = view != nullptr && view->Source() == canvas.Get();
+    return KeptTexture(manager, shader, index, stamp, [&]() {
+        return manager.ShareCanvasTexture(shader, index, stamp, canvas, interpolation, maxSize, flags,
+                                          changed);
     });
 }
 

@@ -25,6 +25,14 @@ CTextureBase* ShaderCanvasTexture(CGLResourceManager& manager, const CShader* sh
                                   const CPtr<CCanvas>& canvas, const CDirtyStamp& stamp, int interpolation,
                                   unsigned maxSize, unsigned flags);
 
+// The same upkeep with the texture shared between every slot drawn from
+// this canvas with the same settings (CGLResourceManager::ShareCanvasTexture).
+// A slot that viewed this very canvas and is stamped anew gets a fresh
+// texture: its stamp says the canvas changed, so the held one is stale.
+CTextureBase* ShaderSharedCanvasTexture(CGLResourceManager& manager, const CShader* shader, unsigned index,
+                                        const CPtr<CCanvas>& canvas, const CDirtyStamp& stamp,
+                                        int interpolation, unsigned maxSize, unsigned flags);
+
 // The same upkeep for an 8-bit picture drawn as it is: a CTexture with
 // exactly the flags given, so a one-channel canvas uploads as alpha (its
 // coverage) unless flags hold TEXTURE_LUMINANCE. Null when canvas is null.

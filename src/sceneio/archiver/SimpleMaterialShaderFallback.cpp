@@ -20,11 +20,10 @@ void ApplyTexture(CShader& shader, const C3DCommonMaterial& material, int slot, 
     int id = -1;
     if (!material.GetTextureImage(slot, &id) || id == -1)
         return;
-    CPtr<CCanvas> canvas = poolCanvas.Canvas(pool, id);
+    // Untagged images are sRGB; every material naming one image shares one canvas.
+    const CPtr<CCanvas> canvas = poolCanvas.SharedCanvas(pool, id, 1);
     if (!canvas || canvas->ElemSize() != 1)
         return;
-    if (canvas->ColourProfile() == 0)
-        canvas->SetColourProfile(1);
     shader.SetCanvas(param, canvas);
     const char* set = material.GetTextureCoordSet(slot);
     shader.SetString(param + "TexCoordSemantic", set ? set : "");

@@ -1,6 +1,7 @@
 #include "sceneio/materials/ImageImporter.h"
 
 #include <cctype>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +76,7 @@ C3DImageWrapper::ImageHandle ImageImporter::DecodeImage(C3DDataSource* source, c
         if (done == size) {
             ImageLoader::Failure failure = ImageLoader::Failure::none;
             image = loader->Load(bytes, failure);
+            ++m_decodes;
             m_failure = FailureText(failure, type);
         }
     }
@@ -94,12 +96,15 @@ void ImageImporter::ReleaseImage(ImageHandle image)
 {
     m_images.erase(image);
     const auto file = m_fileOf.find(image);
-    if (file == m_fileOf.end())
-        return;
-    const auto decoded = m_decodedFiles.find(file->second);
-    if (decoded != m_decodedFiles.end() && --decoded->second.handles == 0)
-        m_decodedFiles.erase(decoded);
-    m_fileOf.erase(file);
+    if (file != m_fileOf.end()) {
+        const auto decoded = m_decodedFiles.find(file->second);
+        if (decoded != m_decodedFiles.end() && --decoded->second.handles == 0)
+            m_decodedFiles.erase(decoded);
+        m_fileOf.erase(file);
+    }
+    // A tagged copy goes once nothing but this table holds its decoded image.
+    for (auto it = m_tagged.begin(); it != m_tagged.end();)
+        it = it->second.decoded.RefCount() == 1 ? m_tagged.erase(it) : std::next(it);
 }
 
 CPtr<CCanvasU8> ImageImporter::Get(ImageHandle id) const
@@ -111,6 +116,20 @@ CPtr<CCanvas> ImageImporter::Canvas(ImageHandle id) const
 {
     const auto it = m_images.find(id);
     return it == m_images.end() ? CPtr<CCanvas>() : it->second;
+}
+
+CPtr<CCanvas> ImageImporter::SharedCanvas(ImageHandle id, int profile)
+{
+    const CPtr<CCanvas> image = Canvas(id);
+    if (!image || image->ColourProfile() != 0)
+        return image;
+    CTagged& tagged = m_tagged[std::make_pair(static_cast<const CCanvas*>(image.Get()), profile)];
+    if (!tagged.copy) {
+        tagged.decoded = image;
+        tagged.copy = CPtr<CCanvas>(image->Clone());
+        tagged.copy->SetColourProfile(profile);
+    }
+    return tagged.copy;
 }
 
 }  // namespace OrvalisSDK

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "core/memory/CPtr.h"
 #include "imaging/canvas/CCanvasU8.h"
@@ -26,11 +27,19 @@ public:
     CPtr<CCanvasU8> Get(ImageHandle id) const;
     // The image under id whatever its element type, or empty.
     CPtr<CCanvas> Canvas(ImageHandle id) const;
+    // The image under id for reading only, tagged with colour profile profile
+    // when it carries none: one canvas for every handle of one decoded image,
+    // so the materials that name one texture file share it. Empty for none.
+    CPtr<CCanvas> SharedCanvas(ImageHandle id, int profile);
+    // Images decoded since the importer was made (files served from the
+    // decoded-file table not counted).
+    std::uint64_t DecodeCount() const { return m_decodes; }
     void Clear()
     {
         m_images.clear();
         m_decodedFiles.clear();
         m_fileOf.clear();
+        m_tagged.clear();
     }
     // Keeps an image made by the caller under the next number and returns it.
     ImageHandle Adopt(const CPtr<CCanvas>& image)
@@ -55,6 +64,14 @@ private:
     std::map<ImageHandle, CPtr<CCanvas>> m_images;
     std::map<std::string, CDecodedFile> m_decodedFiles;
     std::map<ImageHandle, std::string> m_fileOf;
+    // Tagged copies by decoded image and profile; the decoded image is held so
+    // its address names no other image while its copy is listed.
+    struct CTagged {
+        CPtr<CCanvas> decoded;
+        CPtr<CCanvas> copy;
+    };
+    std::map<std::pair<const CCanvas*, int>, CTagged> m_tagged;
+    std::uint64_t m_decodes = 0;
 };
 
 }  // namespace OrvalisSDK

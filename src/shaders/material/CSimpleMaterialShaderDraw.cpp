@@ -50,10 +50,17 @@ void CSimpleMaterialShader::UpdateTexture(CGLResourceManager& manager, unsigned 
     }
     if (texture != nullptr && texture->Stamp() == entry->m_stamp)
         return;
-    if (texture != nullptr)
-        manager.EraseTexture(this, index);
     // The metal-adjusted canvas is made only when the texture is rebuilt.
     const CPtr<CCanvas> source = (this->*canvas)();
+    // The parameter's own canvas is often one image many materials name:
+    // one texture serves them all. An adjusted copy is this shader's alone.
+    if (source.Get() == entry->Data().Get()) {
+        ShaderSharedCanvasTexture(manager, this, index, source, entry->m_stamp, CNV_INTERP_LINEAR, maxSize,
+                                  kTextureFlags);
+        return;
+    }
+    if (texture != nullptr)
+        manager.EraseTexture(this, index);
     CreateCanvasTexture(&manager, this, index, entry->m_stamp, source.Get(), CNV_INTERP_LINEAR, maxSize,
                         kTextureFlags);
 }

@@ -128,6 +128,51 @@ TEST_F(GPUProgramLive, BindUploadsLocalsUpToTheHighestSet)
     EXPECT_EQ(9.0f, value[0]);
 }
 
+// Many materials generate the same few texts: each text is compiled once, its programs share the
+// GL program, and each still draws with its own locals.
+TEST_F(GPUProgramLive, ProgramsOfOneTextShareOneCompile)
+{
+    LogRecorder recorder;
+    std::vector<std::unique_ptr<CGPUFragmentProgram>> programs;
+    for (int owner = 0; owner < 4; ++owner)
+        programs.emplace_back(
+            new CGPUFragmentProgram(m_manager.get(), Owner(owner), 1, &kProgramStamp, kLocalFive));
+    EXPECT_EQ(1u, m_manager->CompiledProgramCount());
+    const GLuint name = programs[0]->Name();
+    for (const auto& program : programs) {
+        EXPECT_TRUE(program->IsValid());
+        EXPECT_EQ(name, program->Name());
+    }
+    const GLenum target = GL_FRAGMENT_PROGRAM_ARB;
+    float value[4] = {};
+    programs[0]->SetLocalParameter(5, 1, 1, 1, 1);
+    programs[0]->Bind();
+    programs[1]->Bind();  // set none: another's value must not show through
+    m_support->glGetProgramLocalParameterfvARB(target, 5, value);
+    EXPECT_EQ(0.0f, value[0]);
+
+    // New text leaves the shared program to the others.
+    EXPECT_TRUE(programs[2]->SetProgram("!!ARBfp1.0\nMOV result.color, program.local[0];\nEND\n"));
+    EXPECT_NE(name, programs[2]->Name());
+    EXPECT_EQ(2u, m_manager->CompiledProgramCount());
+    // The GL program goes with the last program of its text.
+    programs[0].reset();
+    programs[1].reset();
+    EXPECT_TRUE(m_support->glIsProgramARB(name));
+    programs[3].reset();
+    EXPECT_FALSE(m_support->glIsProgramARB(name));
+    EXPECT_EQ(1u, m_manager->CompiledProgramCount());
+
+    // A text that fails is compiled, and logged, once; each program carries the verdict.
+    const std::wstring broken = L"!!ARBfp1.0\nMOV result.color, nonsense;\nEND\n";
+    CGPUFragmentProgram bad(m_manager.get(), Owner(5), 1, &kProgramStamp, broken);
+    CGPUFragmentProgram again(m_manager.get(), Owner(6), 1, &kProgramStamp, broken);
+    EXPECT_FALSE(again.IsValid());
+    EXPECT_EQ(bad.ErrorPosition(), again.ErrorPosition());
+    EXPECT_EQ(bad.ErrorString(), again.ErrorString());
+    EXPECT_EQ(1u, recorder.messages.size());
+}
+
 class GPUProgramStats : public GLResourceTest::GLFixture {
 protected:
     void SetUp() override

@@ -7,6 +7,7 @@
 #include "imaging/canvas/CCanvasU8.h"
 #include "render/gl/CGPUProgram.h"
 #include "render/gl/CTexture.h"
+#include "render/gl/CTextureBase.h"
 #include "render/gl/TextureHelpers.h"
 
 namespace OrvalisSDK {
@@ -44,6 +45,55 @@ TEST_F(ShaderGPUResourcesLive, TextureIsRebuiltExactlyWhenTheStampChanges)
     EXPECT_EQ(nullptr,
               ShaderCanvasTexture(m, Owner(0), 1, CPtr<CCanvas>(), stamp, CNV_INTERP_LINEAR, 512, 0));
     EXPECT_EQ(nullptr, m.FindTexture(Owner(0), 1));
+}
+
+// A model that names one image in many materials uploads it once: the slots drawn from one canvas
+// with the same settings view one texture, which goes with the last of them.
+TEST_F(ShaderGPUResourcesLive, SlotsDrawnFromOneCanvasShareOneTexture)
+{
+    CGLResourceManager& m = *m_manager;
+    CPtr<CCanvas> canvas(new CCanvasU8(8, 8, 3, 0));
+    const CDirtyStamp stamp;
+    auto share = [&](int owner, const CDirtyStamp& at, unsigned flags) {
+        CTextureBase* texture =
+            ShaderSharedCanvasTexture(m, Owner(owner), 1, canvas, at, CNV_INTERP_LINEAR, 512, flags);
+        EXPECT_NE(nullptr, texture);
+        if (texture != nullptr)
+            texture->Bind();
+        return texture;
+    };
+    GLuint name = 0;
+    for (int owner = 0; owner < 4; ++owner) {
+        CTextureBase* view = share(owner, stamp, TEXTURE_MIPMAP);
+        ASSERT_NE(nullptr, view);
+        EXPECT_EQ(stamp, view->Stamp());
+        EXPECT_EQ(view, m.FindTexture(Owner(owner), 1));
+        EXPECT_EQ(8u, view->Width());
+        name = owner == 0 ? view->Id() : name;
+        EXPECT_EQ(name, view->Id());
+    }
+    EXPECT_EQ(1u, m.SharedTextureCount());
+    EXPECT_EQ(1u, m.TextureUploadCount());
+    // Other settings change the texture: one of their own.
+    EXPECT_NE(name, share(4, stamp, 0)->Id());
+    EXPECT_EQ(2u, m.SharedTextureCount());
+
+    // A slot stamped anew for the canvas it viewed was told the canvas changed: it gets a fresh
+    // texture, which later slots share; the slots still viewing the old one keep it.
+    CDirtyStamp later = stamp;
+    later.Touch();
+    const GLuint fresh = share(0, later, TEXTURE_MIPMAP)->Id();
+    EXPECT_NE(name, fresh);
+    EXPECT_TRUE(glIsTexture(name));
+    EXPECT_EQ(fresh, share(5, stamp, TEXTURE_MIPMAP)->Id());
+    EXPECT_EQ(3u, m.SharedTextureCount());
+    for (int owner = 1; owner < 4; ++owner)
+        m.EraseTexture(Owner(owner), 1);
+    EXPECT_FALSE(glIsTexture(name));
+    EXPECT_EQ(2u, m.SharedTextureCount());
+    m.ReleaseAll();
+    EXPECT_EQ(0u, m.SharedTextureCount());
+    EXPECT_EQ(0, m.TextureMemory());
 }
 
 TEST_F(ShaderGPUResourcesLive, ProgramIsRebuiltWhenItsTextChangesAndAFailureIsReportedOnce)

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <set>
 
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include "sceneio/import/MatrixText.h"
 #include "sceneio/import/ModelLoading.h"
 #include "sceneio/import/SceneImportData.h"
+#include "threedio/ThreedioTestSupport.h"
 
 using namespace OrvalisSDK;
 using namespace OrvalisSDK::SceneioTest;
@@ -104,6 +107,24 @@ const CModel* FindModel(const CSceneNode& node)
     return nullptr;
 }
 
+// The OBJ file at path loaded as the viewer loads it, its materials resolved and its images
+// decoded through resolver.
+CPtr<CSceneNode> ImportObj(Resolver& resolver, const std::string& path, bool& ok)
+{
+    CPtr<VEImagePoolCanvas> poolCanvas(new VEImagePoolCanvas(resolver.images));
+    CSceneImporterFactory factory;
+    factory.Register(L"obj", [&] {
+        return CPtr<CSceneImporter>(
+            new CGenericImport(resolver.images.Get(), poolCanvas, CPtr<CProgressReporter>()));
+    });
+    CPtr<CSceneNode> scene;
+    float width = 0, height = 0;
+    ViewSetupData view;
+    TranspSettingsData transparency;
+    ImportModels(scene, ok, width, height, view, transparency, factory, &resolver.maker, {path});
+    return scene;
+}
+
 }  // namespace
 
 // The scene builder takes each surface as it ends, from another thread, and makes its triangles
@@ -137,18 +158,8 @@ TEST(ModelLoadingThreads, SurfacesOfAFileArriveWholeAndInOrder)
             }
         }
         Resolver resolver;
-        CPtr<VEImagePoolCanvas> poolCanvas(new VEImagePoolCanvas(resolver.images));
-        CSceneImporterFactory factory;
-        factory.Register(L"obj", [&] {
-            return CPtr<CSceneImporter>(
-                new CGenericImport(resolver.images.Get(), poolCanvas, CPtr<CProgressReporter>()));
-        });
-        CPtr<CSceneNode> scene;
         bool ok = false;
-        float width = 0, height = 0;
-        ViewSetupData view;
-        TranspSettingsData transparency;
-        ImportModels(scene, ok, width, height, view, transparency, factory, &resolver.maker, {path});
+        const CPtr<CSceneNode> scene = ImportObj(resolver, path, ok);
         std::remove(path.c_str());
         rmdir(folder);
         ASSERT_TRUE(ok);
@@ -182,4 +193,48 @@ TEST(ModelLoadingThreads, SurfacesOfAFileArriveWholeAndInOrder)
             }
         }
     }
+}
+
+// A model that names one image in many materials decodes it once, and every material draws from
+// one canvas of it, which the renderer then uploads once.
+TEST(ModelLoading, MaterialsNamingOneImageShareOneDecodeAndOneCanvas)
+{
+    std::ifstream in(std::string(QUEN_TEST_DATA_DIR) + "/carton/carton.png", std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(png.empty());
+    constexpr int kMaterials = 50;
+    std::string obj = "mtllib m.mtl\nvt 0 0\nvt 1 0\nvt 0 1\n", mtl;
+    for (int i = 0; i < kMaterials; ++i) {
+        mtl += "newmtl m" + std::to_string(i) + "\nKd 1 1 1\nmap_Kd tex.png\n";
+        obj += "v " + std::to_string(i) + " 0 0\nv " + std::to_string(i + 1) + " 0 0\nv " +
+               std::to_string(i) + " 1 0\n";
+    }
+    for (int i = 0; i < kMaterials; ++i)
+        obj += "usemtl m" + std::to_string(i) + "\nf " + std::to_string(3 * i + 1) + "/1 " +
+               std::to_string(3 * i + 2) + "/2 " + std::to_string(3 * i + 3) + "/3\n";
+    ThreedioTest::TempFolder folder;
+    folder.Write("tex.png", png);
+    folder.Write("m.mtl", mtl);
+    const std::string path = folder.Write("m.obj", obj);
+
+    Resolver resolver;
+    bool ok = false;
+    const CPtr<CSceneNode> scene = ImportObj(resolver, path, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(1u, resolver.images->DecodeCount());
+    const CModel* model = FindModel(*scene);
+    ASSERT_NE(model, nullptr);
+    std::set<const CShader*> shaders;
+    std::set<const CCanvas*> canvases;
+    for (std::size_t s = 0; s < model->NumSurfaces(); ++s) {
+        const CPtr<CShader> shader = model->Surface(s).Shader(true);
+        CPtr<CCanvas> diffuse;
+        if (shader && shader->GetCanvas("diffuse", diffuse) && diffuse) {
+            shaders.insert(shader.Get());
+            canvases.insert(diffuse.Get());
+            EXPECT_EQ(1, diffuse->ColourProfile());  // untagged images are drawn as sRGB
+        }
+    }
+    EXPECT_EQ(std::size_t(kMaterials), shaders.size());
+    EXPECT_EQ(1u, canvases.size());
 }

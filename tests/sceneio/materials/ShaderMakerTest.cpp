@@ -78,6 +78,21 @@ TEST(ImageImporter, TypesIdsAndCanvasCopies)
     EXPECT_NE(one.Get(), two.Get());
     EXPECT_EQ(*one->PixelU8(30, 30, 0), *two->PixelU8(30, 30, 0));
     EXPECT_FALSE(poolCanvas.Canvas(pool, entry + 5));
+    // For reading, every entry of one image shares one canvas: a tagged image as it is, an
+    // untagged one as one copy tagged with the profile asked for (the image keeps none).
+    EXPECT_NE(0, images->Get(id)->ColourProfile());
+    EXPECT_EQ(images->Get(id).Get(), poolCanvas.SharedCanvas(pool, entry, 1).Get());
+    const CPtr<CCanvas> untagged(new CCanvasU8(4, 4, 3, 0));
+    const std::uintptr_t plain = images->Adopt(untagged);
+    const int first = pool->AddImage(plain, "plain.png"), second = pool->AddImage(plain, "plain.png");
+    const CPtr<CCanvas> shared = poolCanvas.SharedCanvas(pool, first, 1);
+    ASSERT_TRUE(shared);
+    EXPECT_NE(untagged.Get(), shared.Get());
+    EXPECT_EQ(shared.Get(), poolCanvas.SharedCanvas(pool, second, 1).Get());
+    EXPECT_EQ(1, shared->ColourProfile());
+    EXPECT_EQ(0, untagged->ColourProfile());
+    EXPECT_FALSE(poolCanvas.SharedCanvas(pool, entry + 5, 1));
+    pool->RemoveImage(second);
     factory->DestroyImagePool(pool);
 }
 
