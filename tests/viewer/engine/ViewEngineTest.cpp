@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -288,58 +290,56 @@ TEST(ViewEngine, EnvironmentLoadsThatFailLeaveTheSkyBox)
     EXPECT_FLOAT_EQ(20000.0F, impl.SkyBox()->BoxSide());
 }
 
-// A model whose file blocks the import until the test lets it go: a named pipe.
-class BlockedModelFile {
+// A model reporter that holds the import at its first progress report until the test lets it go
+// (model files are opened only when they are regular files, so a pipe cannot hold a load).
+class GateReporter : public CProgressReporter {
 public:
-    BlockedModelFile()
+    GateReporter() : CProgressReporter(0) {}
+    bool ShouldContinue() override
     {
-        char folder[] = "/tmp/quen-engine-XXXXXX";
-        if (mkdtemp(folder) == nullptr)
-            return;
-        m_folder = folder;
-        m_path = m_folder + "/blocked.obj";
-        if (mkfifo(m_path.c_str(), 0600) != 0)
-            m_path.clear();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_open; });
+        return true;
     }
-    ~BlockedModelFile()
+    void OnReport(double, double) override {}
+    void OnAbort() override {}
+    void OnFinish() override {}
+    void OnReset() override {}
+    void Open()
     {
-        if (!m_path.empty())
-            unlink(m_path.c_str());
-        if (!m_folder.empty())
-            rmdir(m_folder.c_str());
-    }
-    const std::string& Path() const { return m_path; }
-    // Feeds a triangle's text to a reader waiting on the pipe, if there is one; a reader
-    // that has gone meanwhile costs the write nothing (no SIGPIPE, see the test).
-    void Release()
-    {
-        if (m_path.empty())
-            return;
-        const int fd = open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd < 0)
-            return;
-        const char text[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
-        (void)!write(fd, text, sizeof text - 1);
-        close(fd);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
     }
 
 private:
-    std::string m_folder, m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
 };
 
 TEST(ViewEngine, PaintAndResizeDoNotWaitBehindALoad)
 {
-    BlockedModelFile file;
-    ASSERT_FALSE(file.Path().empty());
-    std::unique_ptr<ViewEngine> engine = NoWindowEngine();
+    CPtr<GateReporter> gate(new GateReporter);
+    std::unique_ptr<ViewEngine> engine(
+        new ViewEngine(CNativeWindowDesc(), 4, CPtr<CProgressReporter>(), CPtr<CProgressReporter>(gate)));
     EXPECT_FALSE(engine->LoadInProgress());
     std::wstring name;
+    char folder[] = "/tmp/quen-engine-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string model = std::string(folder) + "/triangle.obj";
+    FILE* file = std::fopen(model.c_str(), "w");
+    ASSERT_NE(nullptr, file);
+    std::fputs("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", file);
+    std::fclose(file);
     std::future<bool> load =
-        std::async(std::launch::async, [&] { return engine->LoadModelFromDisk(file.Path().c_str(), name); });
+        std::async(std::launch::async, [&] { return engine->LoadModelFromDisk(model.c_str(), name); });
     while (!engine->LoadInProgress())
         std::this_thread::yield();
 
-    // Both return while the load is still blocked (they would hang otherwise).
+    // Both return while the load is still held (they would hang otherwise).
     std::future<void> host = std::async(std::launch::async, [&] {
         engine->Paint();
         engine->Resized(123, 45);
@@ -349,12 +349,8 @@ TEST(ViewEngine, PaintAndResizeDoNotWaitBehindALoad)
     });
     const bool returned = host.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     EXPECT_TRUE(engine->LoadInProgress());
-    // Until the load is done: the import may open the pipe more than once.
-    void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
-    while (load.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-        file.Release();
-    std::signal(SIGPIPE, previous);
-    load.get();
+    gate->Open();
+    EXPECT_TRUE(load.get());
     host.get();
     EXPECT_TRUE(returned);
     EXPECT_FALSE(engine->LoadInProgress());
@@ -362,6 +358,8 @@ TEST(ViewEngine, PaintAndResizeDoNotWaitBehindALoad)
     engine->Impl().RunOnEngineThread([](ViewEngineImpl*) {});
     EXPECT_EQ(123, engine->GetSceneController()->CopyView().ViewportWidth());
     EXPECT_EQ(45, engine->GetSceneController()->CopyView().ViewportHeight());
+    std::remove(model.c_str());
+    rmdir(folder);
 }
 
 // Threads made while this lives get a stack no system can give, so starting one fails.
