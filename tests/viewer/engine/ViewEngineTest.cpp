@@ -8,12 +8,12 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <future>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
