@@ -506,7 +506,7 @@ void CGenericImport::EndObject(const C3DTagValueTree* tree)
     std::uint64_t triangles = 0;
     for (std::size_t i = 0; i < m_model.NumSurfaces(); ++i)
         triangles += m_model.Surface(i).NumTriangles();
-    m_instances.AddObject(triangles);
+    m_instances.AddObject(m_model.NumSurfaces(), triangles);
     if (m_nodeStack.empty()) {
         AssertionFailed("m_nodeStack.size() > 0", kSource, 903);
         m_model = CModel();

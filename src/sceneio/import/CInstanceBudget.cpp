@@ -8,6 +8,14 @@ namespace {
 
 std::atomic<std::uint64_t> g_nodeLimit{CInstanceBudget::Limits().nodes};
 std::atomic<std::uint64_t> g_triangleLimit{CInstanceBudget::Limits().triangles};
+std::atomic<std::uint64_t> g_surfaceLimit{CInstanceBudget::Limits().surfaces};
+
+// Whether weight more fits beside total under limit; compared by subtraction, so neither side
+// can overflow.
+bool Fits(std::uint64_t total, std::uint64_t weight, std::uint64_t limit)
+{
+    return total <= limit && weight <= limit - total;
+}
 
 }  // namespace
 
@@ -15,6 +23,7 @@ void CInstanceBudget::SetLimits(const Limits& limits)
 {
     g_nodeLimit = limits.nodes;
     g_triangleLimit = limits.triangles;
+    g_surfaceLimit = limits.surfaces;
 }
 
 CInstanceBudget::Limits CInstanceBudget::CurrentLimits()
@@ -22,6 +31,7 @@ CInstanceBudget::Limits CInstanceBudget::CurrentLimits()
     Limits limits;
     limits.nodes = g_nodeLimit;
     limits.triangles = g_triangleLimit;
+    limits.surfaces = g_surfaceLimit;
     return limits;
 }
 
@@ -48,13 +58,15 @@ void CInstanceBudget::CloseNode(const CSceneNode* node)
     const Weight before = m_opened.back();
     m_opened.pop_back();
     if (node)
-        m_closed[node] = Weight{m_total.nodes - before.nodes, m_total.triangles - before.triangles};
+        m_closed[node] = Weight{m_total.nodes - before.nodes, m_total.triangles - before.triangles,
+                                m_total.surfaces - before.surfaces};
 }
 
-void CInstanceBudget::AddObject(std::uint64_t triangles)
+void CInstanceBudget::AddObject(std::uint64_t surfaces, std::uint64_t triangles)
 {
     ++m_total.nodes;
     m_total.triangles += triangles;
+    m_total.surfaces += surfaces;
 }
 
 bool CInstanceBudget::Share(const CSceneNode* node)
@@ -67,18 +79,23 @@ bool CInstanceBudget::Share(const CSceneNode* node)
         return false;
     }
     const Weight& weight = found->second;
-    // Compared by subtraction: neither side can overflow.
-    if (m_total.nodes > m_limits.nodes || weight.nodes > m_limits.nodes - m_total.nodes) {
+    if (!Fits(m_total.nodes, weight.nodes, m_limits.nodes)) {
         m_refusal = "shared nodes multiply the scene past " + std::to_string(m_limits.nodes) + " nodes";
         return false;
     }
-    if (m_total.triangles > m_limits.triangles || weight.triangles > m_limits.triangles - m_total.triangles) {
+    if (!Fits(m_total.triangles, weight.triangles, m_limits.triangles)) {
         m_refusal =
             "shared nodes multiply the scene past " + std::to_string(m_limits.triangles) + " triangles";
         return false;
     }
+    if (!Fits(m_total.surfaces, weight.surfaces, m_limits.surfaces)) {
+        m_refusal = "shared nodes multiply the scene past " + std::to_string(m_limits.surfaces) +
+                    " placed surfaces";
+        return false;
+    }
     m_total.nodes += weight.nodes;
     m_total.triangles += weight.triangles;
+    m_total.surfaces += weight.surfaces;
     return true;
 }
 

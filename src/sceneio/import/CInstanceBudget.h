@@ -14,12 +14,16 @@ class CSceneNode;
 // small file whose nodes share the node below several times, level upon level, describes far
 // more than it holds. The budget counts the nodes and triangles as those walks see them, a
 // shared node's weight once for every place, and refuses a sharing that would pass a limit.
+// Every placement of a surface is drawn on its own each frame (one draw a side, whatever its
+// size on screen), so the placed surfaces are bounded too: their count, more than the triangles,
+// sets the time and the driver memory of a frame when the copies are large.
 // What a file really holds is always counted and never refused: only the copies are bounded.
 class CInstanceBudget {
 public:
     struct Limits {
         std::uint64_t nodes = 250000;        // node visits of one walk of the scene
         std::uint64_t triangles = 50000000;  // triangles one walk of the scene meets
+        std::uint64_t surfaces = 4096;       // surface placements one walk of the scene meets
     };
     // The limits of every import from now on (process-wide, like the importers' other settings).
     static void SetLimits(const Limits& limits);
@@ -30,8 +34,8 @@ public:
     // A node opens below the open one; its weight is what arrives until it closes.
     void OpenNode();
     void CloseNode(const CSceneNode* node);
-    // An object of that many triangles arrived in the open node.
-    void AddObject(std::uint64_t triangles);
+    // An object of that many surfaces and triangles arrived in the open node.
+    void AddObject(std::uint64_t surfaces, std::uint64_t triangles);
     // Whether the closed node may be placed once more in the open one (counted when it may).
     // False past a limit, and for a node that is not closed: placing an open node inside
     // itself would make walks endless.
@@ -44,6 +48,7 @@ private:
     struct Weight {
         std::uint64_t nodes = 0;
         std::uint64_t triangles = 0;
+        std::uint64_t surfaces = 0;
     };
     Limits m_limits;
     Weight m_total;

@@ -26,11 +26,13 @@ namespace {
 
 // Sets the limits for one test and puts the defaults back.
 struct LimitsScope {
-    explicit LimitsScope(std::uint64_t nodes, std::uint64_t triangles)
+    explicit LimitsScope(std::uint64_t nodes, std::uint64_t triangles,
+                         std::uint64_t surfaces = CInstanceBudget::Limits().surfaces)
     {
         CInstanceBudget::Limits limits;
         limits.nodes = nodes;
         limits.triangles = triangles;
+        limits.surfaces = surfaces;
         CInstanceBudget::SetLimits(limits);
     }
     ~LimitsScope() { CInstanceBudget::SetLimits(CInstanceBudget::Limits()); }
@@ -90,13 +92,22 @@ std::size_t ModelsOf(const Loaded& loaded)
 TEST(InstancingLimits, SharingThatMultipliesPastTheLimitsFailsTheLoad)
 {
     // Four places per level, twenty levels: a few kilobytes naming 4^20 triangles. The default
-    // limits stop it while the scene is built, before any walk of it.
+    // limits stop it while the scene is built, before any walk of it: first the surface
+    // placements, each drawn on its own every frame.
     const std::string document = SharedLevelsDocument(20, 4);
     EXPECT_LT(document.size(), 4096u);
     const Loaded deep = Load(document);
     EXPECT_FALSE(deep.ok);
     EXPECT_EQ(deep.result, 3);
-    EXPECT_EQ(deep.reason, "shared nodes multiply the scene past 250000 nodes");
+    EXPECT_EQ(deep.reason, "shared nodes multiply the scene past 4096 placed surfaces");
+
+    // Four places per level, six and seven levels: one copy of a surface in every place. 4^6
+    // placements are the most the default allows; 4^7 are refused, however few nodes and
+    // triangles they are.
+    EXPECT_TRUE(Load(SharedLevelsDocument(6, 4)).ok);
+    const Loaded wide = Load(SharedLevelsDocument(7, 4));
+    EXPECT_FALSE(wide.ok);
+    EXPECT_EQ(wide.reason, "shared nodes multiply the scene past 4096 placed surfaces");
 
     // A modest sharing loads, shared: one model, placed 4^3 times.
     const Loaded shallow = Load(SharedLevelsDocument(3, 4));
@@ -109,16 +120,18 @@ TEST(InstancingLimits, SharingThatMultipliesPastTheLimitsFailsTheLoad)
 TEST(InstancingLimits, EachLimitIsASetting)
 {
     struct Case {
-        std::uint64_t nodes, triangles;
+        std::uint64_t nodes, triangles, surfaces;
         bool ok;
     } cases[] = {
-        {1000, 64, true},  // 4^3 triangles and 214 nodes: just within
-        {1000, 63, false},
-        {100, 1000, false},
+        {1000, 64, 64, true},  // 4^3 triangles and surfaces and 214 nodes: just within
+        {1000, 63, 1000, false},
+        {100, 1000, 1000, false},
+        {1000, 1000, 63, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.nodes) + " nodes, " + std::to_string(c.triangles) + " triangles");
-        LimitsScope scope(c.nodes, c.triangles);
+        SCOPED_TRACE(std::to_string(c.nodes) + " nodes, " + std::to_string(c.triangles) + " triangles, " +
+                     std::to_string(c.surfaces) + " surfaces");
+        LimitsScope scope(c.nodes, c.triangles, c.surfaces);
         EXPECT_EQ(Load(SharedLevelsDocument(3, 4)).ok, c.ok);
     }
 }
