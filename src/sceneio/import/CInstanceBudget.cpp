@@ -89,8 +89,8 @@ bool CInstanceBudget::Share(const CSceneNode* node)
         return false;
     }
     if (!Fits(m_total.surfaces, weight.surfaces, m_limits.surfaces)) {
-        m_refusal = "shared nodes multiply the scene past " + std::to_string(m_limits.surfaces) +
-                    " placed surfaces";
+        m_refusal =
+            "shared nodes multiply the scene past " + std::to_string(m_limits.surfaces) + " placed surfaces";
         return false;
     }
     m_total.nodes += weight.nodes;
