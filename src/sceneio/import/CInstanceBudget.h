@@ -22,8 +22,10 @@ class CInstanceBudget {
 public:
     struct Limits {
         std::uint64_t nodes = 250000;        // node visits of one walk of the scene
-        std::uint64_t triangles = 50000000;  // triangles one walk of the scene meets
-        std::uint64_t surfaces = 4096;       // surface placements one walk of the scene meets
+        // The defaults keep the most a file may multiply within about ten seconds and a gigabyte
+        // for one frame of the software rasteriser on two cores, copies filling the view.
+        std::uint64_t triangles = 1000000;  // triangles one walk of the scene meets
+        std::uint64_t surfaces = 2048;      // surface placements one walk of the scene meets
     };
     // The limits of every import from now on (process-wide, like the importers' other settings).
     static void SetLimits(const Limits& limits);
