@@ -503,10 +503,13 @@ void CGenericImport::EndObject(const C3DTagValueTree* tree)
     m_editor->MarkAllSurfacesModified();
     CreatePendingGroups();
     m_editor.reset();
-    std::uint64_t triangles = 0;
-    for (std::size_t i = 0; i < m_model.NumSurfaces(); ++i)
+    // A two-sided surface is drawn once a side, so it counts twice among the placed surfaces.
+    std::uint64_t triangles = 0, sides = 0;
+    for (std::size_t i = 0; i < m_model.NumSurfaces(); ++i) {
         triangles += m_model.Surface(i).NumTriangles();
-    m_instances.AddObject(m_model.NumSurfaces(), triangles);
+        sides += m_model.Surface(i).Tags().Contains(L"2-sided") ? 2 : 1;
+    }
+    m_instances.AddObject(sides, triangles);
     if (m_nodeStack.empty()) {
         AssertionFailed("m_nodeStack.size() > 0", kSource, 903);
         m_model = CModel();

@@ -36,7 +36,8 @@ public:
     // A node opens below the open one; its weight is what arrives until it closes.
     void OpenNode();
     void CloseNode(const CSceneNode* node);
-    // An object of that many surfaces and triangles arrived in the open node.
+    // An object of that many surfaces (a two-sided one counted twice) and triangles arrived in
+    // the open node.
     void AddObject(std::uint64_t surfaces, std::uint64_t triangles);
     // Whether the closed node may be placed once more in the open one (counted when it may).
     // False past a limit, and for a node that is not closed: placing an open node inside

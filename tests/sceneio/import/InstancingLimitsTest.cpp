@@ -180,8 +180,19 @@ TEST(InstancingLimits, AZelEntryListedAgainCountsAsASharedCopy)
     const Loaded shared = LoadFiles({{"model.zel", builder.Build()}});
     ASSERT_TRUE(shared.ok) << shared.result << " " << shared.reason;
     EXPECT_EQ(ModelsOf(shared), 1u);
-    LimitsScope scope(1000, 39);
+    {
+        LimitsScope scope(1000, 39);
+        const Loaded refused = LoadFiles({{"model.zel", builder.Build()}});
+        EXPECT_FALSE(refused.ok);
+        EXPECT_EQ(refused.reason, "shared nodes multiply the scene past 39 triangles");
+    }
+    // The surface of an OBJ file is two-sided: drawn once a side, it counts twice in every place.
+    {
+        LimitsScope scope(1000, 1000, 80);
+        EXPECT_TRUE(LoadFiles({{"model.zel", builder.Build()}}).ok);
+    }
+    LimitsScope scope(1000, 1000, 79);
     const Loaded refused = LoadFiles({{"model.zel", builder.Build()}});
     EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(refused.reason, "shared nodes multiply the scene past 39 triangles");
+    EXPECT_EQ(refused.reason, "shared nodes multiply the scene past 79 placed surfaces");
 }
