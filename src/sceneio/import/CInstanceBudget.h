@@ -21,7 +21,7 @@ class CSceneNode;
 class CInstanceBudget {
 public:
     struct Limits {
-        std::uint64_t nodes = 250000;        // node visits of one walk of the scene
+        std::uint64_t nodes = 250000;  // node visits of one walk of the scene
         // The defaults keep the most a file may multiply within about ten seconds and a gigabyte
         // for one frame of the software rasteriser on two cores, copies filling the view.
         std::uint64_t triangles = 1000000;  // triangles one walk of the scene meets
