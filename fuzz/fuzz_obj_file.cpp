@@ -4,6 +4,8 @@
 #include "FuzzSupport.h"
 #include "sceneio/EnvironmentPackageSupport.h"
 
+#include <algorithm>
+
 using namespace OrvalisSDK;
 using namespace OrvalisSDK::FuzzSupport;
 
@@ -37,4 +39,18 @@ void QuenFuzzSeeds(SeedSet& seeds)
         groups += "g g" + std::to_string(i) + "\nusemtl " + (i % 2 ? "red" : "wood") +
                   "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf -3 -2 -1\n";
     seeds.Add("many-groups", groups + '\0' + library);
+    // Lines that end in carriage returns alone, one long comment line, a library of many
+    // materials of which one is used, and many material switches of one face each.
+    std::string crOnly = square + '\0' + library;
+    std::replace(crOnly.begin(), crOnly.end(), '\n', '\r');
+    seeds.Add("cr-only", crOnly);
+    seeds.Add("long-comment", "#" + std::string(60000, 'x') + "\n" + square + '\0' + library);
+    std::string materials = library;
+    for (int i = 0; i < 1500; ++i)
+        materials += "newmtl m" + std::to_string(i) + "\nKd 0.5 0.5 0.5\n";
+    seeds.Add("many-materials", square + '\0' + materials);
+    std::string switches = "mtllib a.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    for (int i = 0; i < 2000; ++i)
+        switches += i % 2 ? "usemtl red\nf 1 2 3\n" : "usemtl wood\nf 1 2 3\n";
+    seeds.Add("many-switches", switches + '\0' + library);
 }
