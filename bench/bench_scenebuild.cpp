@@ -150,16 +150,19 @@ void BM_ColdAlternating(benchmark::State& state)
                 [] { benchmark::DoNotOptimize(CartonsToScene()); }});
 }
 
-// Many small surfaces and many small objects against the same triangles in one surface, cold.
+// Many small surfaces (groups, or material switches alone) and many small objects against the
+// same triangles in one surface, cold.
 void BM_ManySurfaces(benchmark::State& state)
 {
     static const std::string one = BenchObj::WriteManyParts(BenchObj::Parts::OneSurface);
     static const std::string surfaces = BenchObj::WriteManyParts(BenchObj::Parts::Surfaces);
     static const std::string objects = BenchObj::WriteManyParts(BenchObj::Parts::Objects);
-    ColdRounds(state, {"one", "surfaces", "objects"},
+    static const std::string switches = BenchObj::WriteManyParts(BenchObj::Parts::Switches);
+    ColdRounds(state, {"one", "surfaces", "objects", "switches"},
                {[] { benchmark::DoNotOptimize(FileToScene(one)); },
                 [] { benchmark::DoNotOptimize(FileToScene(surfaces)); },
-                [] { benchmark::DoNotOptimize(FileToScene(objects)); }});
+                [] { benchmark::DoNotOptimize(FileToScene(objects)); },
+                [] { benchmark::DoNotOptimize(FileToScene(switches)); }});
 }
 
 BENCHMARK(BM_ManySurfaces)->Unit(benchmark::kMillisecond)->Iterations(9);
