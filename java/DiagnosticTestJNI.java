@@ -6,7 +6,7 @@
  */
 public class DiagnosticTestJNI {
     static {
-        System.loadLibrary("Quenbridge");
+        EngineLibrary.load();
     }
 
     int mNativeDiagnostics;

@@ -32,7 +32,7 @@ public class ViewEngineCanvas extends Canvas {
         } catch (UnsatisfiedLinkError ignored) {
             // the engine then opens it from the JDK it was built with
         }
-        System.loadLibrary("Quenbridge");
+        EngineLibrary.load();
     }
 
     int mNativeEngine;
@@ -214,6 +214,11 @@ public class ViewEngineCanvas extends Canvas {
         return ok;
     }
 
+    /** Whether the control panel takes this double click: a host's own double-click action skips it. */
+    public boolean panelTakesDoubleClick(MouseEvent e) {
+        return NativePanelTakesDoubleClick(fractionX(e), fractionY(e));
+    }
+
     public void resetView() {
         NativeResetView();
         repaint();
@@ -229,6 +234,7 @@ public class ViewEngineCanvas extends Canvas {
     public native void NativeMouseButtonDown(float x, float y, int button, int modifiers);
     public native void NativeMouseButtonUp(float x, float y, int button);
     public native void NativeMouseDoubleClick(float x, float y, int button, int modifiers);
+    public native boolean NativePanelTakesDoubleClick(float x, float y);
     public native void NativeMouseDelta(float dx, float dy, float x, float y);
     public native void NativeMouseWheelDelta(float delta);
     public native void NativeSceneZoom(float amount);
@@ -236,7 +242,10 @@ public class ViewEngineCanvas extends Canvas {
     public native boolean NativeSetEnvironment(String path);
     public native boolean NativeSetEnvironment(byte[] data, int size);
     public native boolean NativeLoadModelFromDisk(String path, byte[] environmentName);
-    /** Why the last model load failed, as the engine words it; "" after one that succeeded. */
+    /**
+     * What the last model load has to tell, as the engine words it: why it failed, or what a load
+     * that succeeded went on without (a texture that cannot be read); "" after a clean load.
+     */
     public native String NativeGetModelLoadReason();
     public native void NativeSetColouredBackdrop(boolean on, float r, float g, float b);
     public native void NativeSetImageBackdrop(boolean on, Object image);

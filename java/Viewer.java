@@ -3,9 +3,9 @@ import java.awt.BorderLayout;
 import java.awt.CheckboxMenuItem;
 import java.awt.FileDialog;
 import java.awt.Frame;
-import java.awt.GridLayout;
+import java.awt.GridBagConstraints;
+import java.awt.GridBagLayout;
 import java.awt.HeadlessException;
-import java.awt.Label;
 import java.awt.Menu;
 import java.awt.MenuBar;
 import java.awt.MenuItem;
@@ -30,10 +30,13 @@ import java.util.concurrent.atomic.AtomicBoolean;
  * Usage: Viewer [model] [environment package]
  *
  * Without a display it prints one line saying why and exits with NO_WINDOW; a launcher that
- * then does something else names it in the system property "quenbridge.noWindow".
+ * then does something else names it in the system property "quenbridge.noWindow". Without the
+ * engine library (beside the jar, else on java.library.path) it prints one line and exits with
+ * NO_ENGINE.
  */
 public class Viewer {
     static final int NO_WINDOW = 3;
+    static final int NO_ENGINE = 4;
     static final String HELP = "Left drag: turn · right drag: turn the lighting · middle drag (or shift+left): pan"
             + " · ctrl+left drag: closer/farther";
     static final String HELP_KEYS = "Wheel: zoom · double-click or R: reset · O: open model · E: environment"
@@ -42,10 +45,10 @@ public class Viewer {
 
     private final Frame mFrame;
     private final ViewEngineCanvas mCanvas;
-    private final Label mHelp = new Label(HELP);
-    private final Label mHelpKeys = new Label(HELP_KEYS);
-    private final Label mModelStatus = new Label("");
-    private final Label mEnvironmentStatus = new Label("");
+    private final StatusLine mHelp = new StatusLine();
+    private final StatusLine mHelpKeys = new StatusLine();
+    private final StatusLine mModelStatus = new StatusLine();
+    private final StatusLine mEnvironmentStatus = new StatusLine();
     private final CheckboxMenuItem mPanelItem = new CheckboxMenuItem("Control panel", true);
     // The package that lit the model last (a failed load falls back to it), null before any.
     private volatile String mLighting;
@@ -57,10 +60,17 @@ public class Viewer {
         } catch (HeadlessException | AWTError e) {
             String reason = e.getMessage() == null || e.getMessage().isEmpty() || e instanceof HeadlessException
                     ? "no display: DISPLAY is not set" : e.getMessage().trim();
+            // The toolkit's sentence ends in a full stop; here it sits inside a sentence.
+            if (reason.endsWith("."))
+                reason = reason.substring(0, reason.length() - 1);
             String instead = System.getProperty("quenbridge.noWindow", "");
             System.err.println("quenbridge viewer: cannot open a window (" + reason + ")"
                     + (instead.isEmpty() ? "" : ", so " + instead));
             System.exit(NO_WINDOW);
+            return;
+        } catch (UnsatisfiedLinkError e) {
+            System.err.println("quenbridge viewer: cannot load the engine library: " + e.getMessage());
+            System.exit(NO_ENGINE);
             return;
         }
         viewer.open();
@@ -71,6 +81,8 @@ public class Viewer {
     Viewer() {
         mFrame = new Frame("Quenbridge viewer");
         mCanvas = new ViewEngineCanvas(4);
+        mHelp.setText(HELP);
+        mHelpKeys.setText(HELP_KEYS);
     }
 
     ViewEngineCanvas canvas() {
@@ -91,13 +103,8 @@ public class Viewer {
 
     /** The studio package shipped beside the viewer's jar (or classes folder), or null. */
     static String studioPackage() {
-        try {
-            File code = new File(Viewer.class.getProtectionDomain().getCodeSource().getLocation().toURI());
-            File studio = new File(code.isDirectory() ? code : code.getParentFile(), STUDIO_PACKAGE);
-            return studio.isFile() ? studio.getPath() : null;
-        } catch (Exception e) {
-            return null;
-        }
+        File studio = EngineLibrary.besideCode(STUDIO_PACKAGE);
+        return studio != null && studio.isFile() ? studio.getPath() : null;
     }
 
     void open() {
@@ -140,7 +147,7 @@ public class Viewer {
         mCanvas.addMouseListener(new MouseAdapter() {
             @Override
             public void mouseClicked(MouseEvent e) {
-                if (e.getClickCount() == 2)
+                if (e.getClickCount() == 2 && !mCanvas.panelTakesDoubleClick(e))
                     mCanvas.resetView();
             }
         });
@@ -150,11 +157,14 @@ public class Viewer {
                 close();
             }
         });
-        Panel status = new Panel(new GridLayout(4, 1));
-        status.add(mHelp);
-        status.add(mHelpKeys);
-        status.add(mModelStatus);
-        status.add(mEnvironmentStatus);
+        // Lines as high as their wrapped text: a long reason or warning is shown whole.
+        Panel status = new Panel(new GridBagLayout());
+        GridBagConstraints row = new GridBagConstraints();
+        row.gridx = 0;
+        row.weightx = 1.0;
+        row.fill = GridBagConstraints.HORIZONTAL;
+        for (StatusLine line : new StatusLine[] {mHelp, mHelpKeys, mModelStatus, mEnvironmentStatus})
+            status.add(line, row);
         mFrame.setLayout(new BorderLayout());
         mFrame.add(mCanvas, BorderLayout.CENTER);
         mFrame.add(status, BorderLayout.SOUTH);
@@ -216,7 +226,7 @@ public class Viewer {
         boolean ok = runLoad(mModelStatus, "model " + name, false, () -> mCanvas.loadModel(path, new String[1]));
         if (ok) {
             mCanvas.NativeSetHUDFilenameLabel(name);
-            setStatus(mModelStatus, "Loaded model " + name);
+            setStatus(mModelStatus, "Loaded model " + name + warnings(path, mCanvas.NativeGetModelLoadReason()));
         } else {
             String reason = mCanvas.NativeGetModelLoadReason();
             setStatus(mModelStatus, "Could not load model " + name + (reason.isEmpty() ? "" : ": " + reason));
@@ -251,9 +261,21 @@ public class Viewer {
             setStatus(mEnvironmentStatus, prefix + (failed == null ? "Lit by " : "lit by ") + "the viewer's studio package "
                     + STUDIO_PACKAGE);
         } else {
-            setStatus(mEnvironmentStatus, prefix + "the viewer's studio package " + STUDIO_PACKAGE
-                    + (studio == null ? " is missing" : " did not load") + ": models show unlit (E loads a package)");
+            setStatus(mEnvironmentStatus, prefix + (failed == null ? "The" : "the") + " viewer's studio package "
+                    + STUDIO_PACKAGE + (studio == null ? " is missing" : " did not load")
+                    + ": models show unlit (E loads a package)");
         }
+    }
+
+    /**
+     * What a load that succeeded went on without (a texture that cannot be read, say), as the
+     * engine words it, for the model's line: "" when nothing, else ", with warnings: " and the
+     * warnings, each without the model's path it starts with (the line names the model).
+     */
+    static String warnings(String path, String reason) {
+        if (reason == null || reason.isEmpty())
+            return "";
+        return ", with warnings: " + reason.replace(path + ": ", "");
     }
 
     // What the user can check about a package that did not load.
@@ -263,8 +285,12 @@ public class Viewer {
             return "the file does not exist";
         if (file.isDirectory())
             return "it is a folder, not a package";
+        if (!file.isFile())
+            return "it is not a regular file";
         if (!file.canRead())
             return "the file cannot be read";
+        if (file.length() == 0)
+            return "the file is empty";
         return "the file is not an environment package the engine can read";
     }
 
@@ -274,7 +300,7 @@ public class Viewer {
 
     // Starts the load on a worker and polls its progress into the line until it ends; the
     // result is the caller's to show (after the last progress line).
-    private boolean runLoad(Label line, String what, boolean environment, Load load) {
+    private boolean runLoad(StatusLine line, String what, boolean environment, Load load) {
         AtomicBoolean ok = new AtomicBoolean();
         Thread worker = new Thread(() -> ok.set(load.run()), "load");
         worker.start();
@@ -293,7 +319,7 @@ public class Viewer {
         return ok.get();
     }
 
-    private void setStatus(Label line, String text) {
+    private void setStatus(StatusLine line, String text) {
         if (!text.startsWith("Loading "))
             System.out.println(text);
         // Set at once (a label may be set from any thread), so the text is current when a load

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@
 using namespace OrvalisSDK;
 
 namespace {
+
+// The largest image side the tool renders.
+constexpr int kMaxSide = 8192;
 
 const char kUsage[] =
     "usage: quenbridge-render [MODEL] -o OUT.png [--size WxH] [--background R,G,B]\n"
@@ -76,8 +80,8 @@ bool ParseInt(const char* text, int low, int high, int& out)
 bool ParseSize(const std::string& text, int& w, int& h)
 {
     const size_t x = text.find('x');
-    return x != std::string::npos && ParseInt(text.substr(0, x).c_str(), 1, 8192, w) &&
-           ParseInt(text.substr(x + 1).c_str(), 1, 8192, h);
+    return x != std::string::npos && ParseInt(text.substr(0, x).c_str(), 1, kMaxSide, w) &&
+           ParseInt(text.substr(x + 1).c_str(), 1, kMaxSide, h);
 }
 
 bool ParseColour(const std::string& text, int rgb[3])
@@ -109,7 +113,10 @@ int ParseArguments(int argc, char** argv, Options& options)
             options.output = argv[++i];
         } else if (arg == "--size" && hasValue) {
             if (!ParseSize(argv[++i], options.width, options.height)) {
-                std::fprintf(stderr, "quenbridge-render: --size wants WxH, for example 800x600\n");
+                std::fprintf(
+                    stderr,
+                    "quenbridge-render: --size wants WxH, each side from 1 to %d, for example 800x600\n",
+                    kMaxSide);
                 return 2;
             }
         } else if (arg == "--environment" && hasValue) {
@@ -258,6 +265,27 @@ CPtr<CSceneNode> LoadModel(const std::string& path)
     return model;
 }
 
+// What the user can check about an environment package that did not load.
+const char* PackageProblem(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path file(path);
+    if (!std::filesystem::exists(file, error))
+        return "the file does not exist";
+    if (std::filesystem::is_directory(file, error))
+        return "it is a folder, not a package";
+    // Opened only when regular: a pipe would be waited on.
+    if (!std::filesystem::is_regular_file(file, error))
+        return "it is not a regular file";
+    std::FILE* probe = std::fopen(path.c_str(), "rb");
+    if (!probe)
+        return "the file cannot be read";
+    std::fclose(probe);
+    if (std::filesystem::file_size(file, error) == 0)
+        return "the file is empty";
+    return "the file is not an environment package the engine can read";
+}
+
 // Lights the scene with the environment package, as the viewer does. Without a package of the
 // user's and without the studio package beside the tool, the built-in studio light serves;
 // a package the user names that does not load is an error.
@@ -275,8 +303,8 @@ bool LightScene(CRenderEngine& engine, const Options& options)
         std::fclose(probe);
     if (loader.LoadFromFile(Utf8ToWide(options.environment), faces, &boxSize, &engine, nullptr))
         return true;
-    std::fprintf(stderr, "quenbridge-render: cannot load the environment package %s\n",
-                 options.environment.c_str());
+    std::fprintf(stderr, "quenbridge-render: cannot load the environment package %s: %s\n",
+                 options.environment.c_str(), PackageProblem(options.environment));
     return false;
 }
 

@@ -68,6 +68,10 @@ inline CPtr<CSceneNode> MakeScene(float r, const CVector3& offset = CVector3(0.0
         CModelEditor editor(model, 0);
         const CVector3 ends[2] = {offset + CVector3(-r, 0.0F, 0.0F), offset + CVector3(r, 0.0F, 0.0F)};
         editor.AddVertices(ends, 2);
+        // A thin triangle over both ends: only drawn positions count for the bounds.
+        CSurface surface;
+        surface.AddTriangle(CTriangle(CTriangleVertex(0), CTriangleVertex(1), CTriangleVertex(0)));
+        editor.AddSurface(surface, 0);
     }
     CPtr<CSceneNode> root(new CSceneNode);
     root->AddChild(CPtr<CSceneNode>(new CSceneNode(model)));

@@ -20,7 +20,7 @@ public:
     void SetOrbitMatrix(const CMatrix& m);
 
     // Change the model transform the root receives at the next SetState or
-    // double click; neither touches the root now.
+    // double click; neither touches the root itself.
     void MultiplyModelTransform(const CMatrix& m) override;
     void SetModelTransform(const CMatrix& m) override;
     // Version 1: the view, the distance, the orbit frame with the eye as its

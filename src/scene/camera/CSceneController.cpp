@@ -252,12 +252,24 @@ void CSceneController::SyncRoot() {}
 
 void CSceneController::SyncView() {}
 
+float CSceneController::Margin() const
+{
+    // Past a thousand units one unit is nothing beside the radius, and the closest view would
+    // ask for a depth range just over what the view allows, clipping the model's front.
+    constexpr float kLargeRadius = 1000.0F;
+    const float r = m_sphere.Radius();
+    if (r > 0.0F && r < 1.0F)
+        return r;
+    return r > kLargeRadius ? r / kLargeRadius : 1.0F;
+}
+
 float CSceneController::ClampDistance(float distance) const
 {
-    const float r = m_sphere.Radius();
-    const float lowest = r + 1.0F;
-    const float highest = std::min(8.0F * (r + 1.0F), m_maxDistance);
-    // Minimum first: a maximum distance below r + 1 leaves the lower bound.
+    const float margin = Margin();
+    const float lowest = m_sphere.Radius() + margin;
+    // The maximum distance is counted in margins, so it scales with the model as the rest does.
+    const float highest = std::min(8.0F * lowest, m_maxDistance * margin);
+    // Minimum first: a maximum below the lower bound leaves the lower bound.
     return std::max(std::min(distance, highest), lowest);
 }
 
@@ -267,8 +279,9 @@ void CSceneController::Dolly(float x)
     m_distance -= x;
     if (m_limitZoom) {
         const float r = m_sphere.Radius();
+        const float margin = Margin();
         m_distance = ClampDistance(m_distance);
-        const float closest = (r + 1.0F + m_distance) / 100.0F + r + 1.5F;
+        const float closest = (r + margin + m_distance) / 100.0F + r + 1.5F * margin;
         if (m_distance < closest)
             m_distance = closest;
     }
@@ -287,6 +300,20 @@ void CSceneController::Pan(float dx, float dy)
         m_panY = std::max(std::min(m_panY, limit), -limit);
     }
     PlaceEyeAfterPan();
+}
+
+void CSceneController::PanWithPointer(float dx, float dy)
+{
+    // The pointer's share of the view, without the sensitivities, which scale turning only.
+    const float fx = m_dragX != 0.0F ? dx / m_dragX : 0.0F;
+    const float fy = m_dragY != 0.0F ? dy / m_dragY : 0.0F;
+    // The view's height and width at the centre's depth, where the pointer is to stay.
+    const float height = 2.0F * std::fabs(m_distance) * std::tan(m_view->Fov() / 2.0F * kDegToRad);
+    const float aspect = m_view->ViewportHeight() > 0 ? m_view->Aspect() : 1.0F;
+    const float shiftX = -fx * height * aspect;
+    const float shiftY = fy * height;
+    if (std::isfinite(shiftX) && std::isfinite(shiftY))
+        Pan(shiftX, shiftY);
 }
 
 void CSceneController::ChangeFov(float x)
@@ -321,7 +348,7 @@ bool CSceneController::DragWithModifiers(float dx, float dy)
     switch (m_modifiers & 3) {
     case 3: ChangeFov(dy * -50.0F); return true;
     case 2: Dolly(r * dy * 10.0F); return true;
-    case 1: Pan(r * dx * -5.0F, r * dy * 5.0F); return true;
+    case 1: PanWithPointer(dx, dy); return true;
     default: return false;
     }
 }
@@ -352,8 +379,9 @@ void CSceneController::AdoptState(const CPtr<CSceneNode>& root, const CViewDesc&
 
     const CVector3 d = view.Direction().Normalised();
     const float t = Dot(c - view.Eye(), d);
-    if (t < r + 1.0F)
-        m_view->SetEye(view.Eye() - d * (r + 1.0F - t));
+    const float reach = r + Margin();
+    if (t < reach)
+        m_view->SetEye(view.Eye() - d * (reach - t));
 
     ReadRigFromView();
 }
@@ -388,7 +416,8 @@ void CSceneController::SetNearFarAround(float distance)
 {
     const float a = std::max(distance, 0.0001F);
     const float r = m_sphere.Radius();
-    m_view->SetNearFar(std::max(a - r - 0.5F, 0.0001F), a + r + 1.0F);
+    const float margin = Margin();
+    m_view->SetNearFar(std::max(a - r - 0.5F * margin, 0.0001F), a + r + margin);
 }
 
 CMatrix CSceneController::RootTransform() const

@@ -117,6 +117,9 @@ protected:
     void Dolly(float x);
     // Shifts the pan offsets, within 1.5 radii when the pan limit is on.
     void Pan(float dx, float dy);
+    // Pans by a pointer movement given as shares of the viewport's width and height (times the
+    // drag sensitivities), so the point under the pointer at the centre's depth stays under it.
+    void PanWithPointer(float dx, float dy);
     // Changes the field of view by x degrees and the distance with it, so
     // the model keeps its apparent size, as far as the limits of 20 to 90
     // degrees and of the distance range allow.
@@ -139,8 +142,12 @@ protected:
     void FitFront();
     CVector3 RigEye() const;
     void SetNearFarAround(float distance);
-    // The distance range [r + 1, min(8 (r + 1), maximum distance)].
+    // The distance range [r + m, min(8 (r + m), maximum distance * m)], m the margin.
     float ClampDistance(float distance) const;
+    // The room the camera keeps around the sphere: one unit, the radius for a model smaller than
+    // that, a thousandth of it for one larger than a thousand units, so the zoom, dolly and
+    // clipping limits keep their proportions at any scale.
+    float Margin() const;
 
     // The root's transform, identity without a root; setting it does
     // nothing without a root.

@@ -59,8 +59,9 @@ void CBoundingBoxVisitor::Visit(CSceneNode& node)
     }
 
     if (node.HasGeometry()) {
+        // What the triangles draw: the box the bounds pass kept, else measured now.
         const CModel& model = node.Geometry();
-        CAABB own = CAABB::FromPoints(model.Vertices(), model.NumVertices());
+        CAABB own = model.DrawnBox().IsValid() ? model.DrawnBox() : model.MeasureDrawnBox();
         own.Transform(CurrentMatrix());
         m_box.Add(own);
     }

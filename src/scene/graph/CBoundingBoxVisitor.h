@@ -1,5 +1,5 @@
 #pragma once
-// Measures a subtree: the axis-aligned box of its geometry in the frame of
+// Measures a subtree: the axis-aligned box of the positions its triangles draw in the frame of
 // the top node's parent. Each node's transform applies to its own geometry
 // and its whole subtree.
 

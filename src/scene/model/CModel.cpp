@@ -43,12 +43,20 @@ CModel::CModel()
     : m_vertices(new CVertexList),
       m_surfaces(new ParallelFreedSurfaceList),
       m_boundingSphere(new CSphere(0.0F)),
+      m_drawnBox(new CAABB),
       m_coincidentGroups(new std::vector<CCoincidentGroup>),
       m_lock(new CReadWriteMutex),
       m_tags(new CTagSet),
       m_name(new std::string),
       m_extras(new std::string)
 {}
+
+CAABB CModel::MeasureDrawnBox() const
+{
+    CAABB box;
+    ForEachDrawnPosition([&box](const CVector3& p) { box.Add(p); });
+    return box;
+}
 
 const CCoincidentGroup& CModel::CoincidentGroup(std::size_t id) const
 {

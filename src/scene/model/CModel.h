@@ -1,6 +1,6 @@
 #pragma once
-// Shared geometry handle: eight parts (vertices, surfaces, bounding sphere,
-// coincident groups, lock, tags, name, extras), each held through its own
+// Shared geometry handle: nine parts (vertices, surfaces, bounding sphere,
+// drawn box, coincident groups, lock, tags, name, extras), each held through its own
 // CPtr. Copies share every part, the lock included, so an edit through one
 // copy is seen by all and locking any copy locks them all. Reading does not
 // lock: readers hold Mutex() shared themselves; all writing goes through
@@ -9,6 +9,7 @@
 #include "core/memory/CPtr.h"
 #include "core/tags/CTagSet.h"
 #include "core/threads/CReadWriteMutex.h"
+#include "scene/maths/CAABB.h"
 #include "scene/maths/CSphere.h"
 #include "scene/maths/CVector.h"
 #include "scene/model/CCoincidentGroup.h"
@@ -70,7 +71,26 @@ public:
     // No range check: callers stay below NumSurfaces().
     const CSurface& Surface(std::size_t i) const { return (*m_surfaces)[i]; }
 
+    // Both measured by the bounds pass over the positions the triangles use: a vertex no
+    // triangle draws neither frames nor culls the model. The box is invalid before that pass.
     const CSphere& BoundingSphere() const { return *m_boundingSphere; }
+    const CAABB& DrawnBox() const { return *m_drawnBox; }
+    // The box of the positions the triangles use, measured now (invalid without triangles).
+    CAABB MeasureDrawnBox() const;
+    // Calls f (const CVector3&) for every corner's position (a shared position once per corner);
+    // a corner indexing past the list is skipped.
+    template <class F>
+    void ForEachDrawnPosition(F f) const
+    {
+        const CVertexList& vertices = *m_vertices;
+        for (const CSurface& surface : *m_surfaces)
+            for (const CTriangle& triangle : surface.Triangles())
+                for (int k = 0; k < 3; ++k) {
+                    const std::uint32_t index = triangle.Corner(k).m_positionIndex;
+                    if (index < vertices.size())
+                        f(vertices[index]);
+                }
+    }
 
     std::size_t NumCoincidentGroups() const { return m_coincidentGroups->size(); }
     // A bad id is reported and gives an empty group.
@@ -106,6 +126,7 @@ private:
     CPtr<CVertexList> m_vertices;
     CPtr<CSurfaceList> m_surfaces;
     CPtr<CSphere> m_boundingSphere;
+    CPtr<CAABB> m_drawnBox;
     CPtr<std::vector<CCoincidentGroup>> m_coincidentGroups;
     CPtr<CReadWriteMutex> m_lock;
     CPtr<CTagSet> m_tags;

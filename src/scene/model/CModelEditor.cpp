@@ -103,6 +103,9 @@ void OrderCoincidentSurfaces(std::vector<SurfacePlaneOffset>& surfs, double tol)
 CModelEditor::CModelEditor(const CModel& model, unsigned flags) : m_model(model), m_flags(flags)
 {
     m_model.Mutex().Lock();
+    // Edits may move what is drawn; the bounds pass measures the box again, and without it
+    // readers measure it themselves.
+    *m_model.m_drawnBox = CAABB();
 }
 
 CModelEditor::~CModelEditor()
@@ -195,19 +198,21 @@ CCoincidentGroup& CModelEditor::AddCoincidentGroup(const std::uint32_t* indices,
 
 void CModelEditor::Finish()
 {
-    CVertexList& vertices = *m_model.m_vertices;
     CSurfaceList& surfaces = *m_model.m_surfaces;
 
-    // The planar mappings read the sphere, so it comes first when they run; otherwise no
-    // pass reads it and it is made beside the surfaces, as the first item of their loop.
-    const bool bounds = (m_flags & ME_UPDATE_BOUNDS) != 0;
+    // Framing, culling and the planar mappings see what is drawn: a position no triangle uses
+    // (a stray far vertex in a file) must not shrink the model on the screen. Measured before
+    // the surface passes, which may drop triangles while it would walk them.
+    if (m_flags & ME_UPDATE_BOUNDS) {
+        const CAABB box = m_model.MeasureDrawnBox();
+        const CVector3 centre = box.Centre();
+        float farthest = 0.0F;
+        m_model.ForEachDrawnPosition(
+            [&](const CVector3& p) { farthest = std::max(farthest, (p - centre).LengthSquared()); });
+        *m_model.m_drawnBox = box;
+        *m_model.m_boundingSphere = CSphere(centre, std::sqrt(farthest));
+    }
     const bool mappingsReadSphere = (m_flags & (ME_PLANAR_TEXCOORDS | ME_PLANAR_VERTEX_TEXCOORD)) != 0;
-    const auto makeSphere = [&] {
-        *m_model.m_boundingSphere = CSphere::FromPoints(vertices.data(), vertices.size());
-    };
-    if (bounds && mappingsReadSphere)
-        makeSphere();
-    const bool sphereInLoop = bounds && !mappingsReadSphere;
     const float diameter = mappingsReadSphere ? 2.0F * m_model.BoundingSphere().Radius() : 0.0F;
 
     // Each pass reads and writes one surface only, so a surface goes through all of them
@@ -220,13 +225,8 @@ void CModelEditor::Finish()
             modified.push_back(i);
             triangles += surfaces[i].NumTriangles();
         }
-    const std::size_t first = sphereInLoop ? 1 : 0;
-    ParallelFor(first + modified.size(), ThreadsForTriangles(triangles), [&](std::size_t k) {
-        if (k < first)
-            makeSphere();
-        else
-            FinishSurface(surfaces[modified[k - first]], static_cast<std::int32_t>(modified[k - first]),
-                          diameter);
+    ParallelFor(modified.size(), ThreadsForTriangles(triangles), [&](std::size_t k) {
+        FinishSurface(surfaces[modified[k]], static_cast<std::int32_t>(modified[k]), diameter);
     });
 
     if (m_flags & ME_AUTO_COINCIDENT_GROUPS)

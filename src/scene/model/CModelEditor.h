@@ -20,7 +20,7 @@ namespace OrvalisSDK {
 // linking, smoothing, planar mappings, v flips, tangent frames, coincident
 // groups), not in bit order.
 enum ModelEditorFlag : unsigned {
-    ME_UPDATE_BOUNDS = 0x001,           // bounding sphere of all vertices
+    ME_UPDATE_BOUNDS = 0x001,           // bounding sphere and box of the drawn positions
     ME_TANGENT_FRAMES = 0x002,          // per-corner tangent and binormal
     ME_DROP_DEGENERATE = 0x004,         // update triangles, drop those of area <= 1e-9
     ME_LINK_TRIANGLES = 0x008,          // triangles learn their surface

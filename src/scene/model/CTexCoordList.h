@@ -64,26 +64,25 @@ public:
     const CVector2* end() const { return data() + m_size; }
 
     void clear() { m_size = 0; }
-    // New entries take value; a shorter size drops the tail.
+    // New entries take value; a shorter size drops the tail. Value may be an entry of this
+    // list, which growing frees or overwrites: it is copied first, as in assign and push_back.
     void resize(std::size_t n, const CVector2& value = CVector2())
     {
+        const CVector2 copy = value;
         Reserve(n);
         CVector2* values = data();
         for (std::size_t i = m_size; i < n; ++i)
-            values[i] = value;
+            values[i] = copy;
         m_size = static_cast<std::uint16_t>(n);
     }
     void assign(std::size_t n, const CVector2& value)
     {
+        const CVector2 copy = value;
         CheckSize(n);
         m_size = 0;
-        resize(n, value);
+        resize(n, copy);
     }
-    void push_back(const CVector2& value)
-    {
-        const CVector2 copy = value;  // value may live in this list
-        resize(m_size + 1, copy);
-    }
+    void push_back(const CVector2& value) { resize(m_size + 1, value); }
 
     bool operator==(const CTexCoordList& other) const
     {

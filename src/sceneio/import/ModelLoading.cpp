@@ -2,6 +2,7 @@
 
 #include "sceneio/import/ModelText.h"
 
+#include <cmath>
 #include <filesystem>
 
 #include "core/text/Strings.h"
@@ -36,6 +37,18 @@ bool HoldsTriangles(const CPtr<CSceneNode>& root)
             if (entry.first.Surface(s).NumTriangles() > 0)
                 return true;
     return false;
+}
+
+// The extent of what the triangles draw is finite: a coordinate past the float range would
+// put the camera at infinity and draw nothing.
+bool DrawnExtentFinite(const CPtr<CSceneNode>& root)
+{
+    CBoundingSphereVisitor bounds;
+    root->Accept(bounds);
+    const CSphere& sphere = bounds.Sphere();
+    const CVector3& c = sphere.Centre();
+    return std::isfinite(sphere.Radius()) && std::isfinite(c[0]) && std::isfinite(c[1]) &&
+           std::isfinite(c[2]);
 }
 
 }  // namespace
@@ -95,6 +108,11 @@ void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& heigh
         if (std::filesystem::is_directory(std::filesystem::path(path), error)) {
             code = 2;
             reason = "it is a folder, not a model file";
+        } else if (std::filesystem::is_regular_file(std::filesystem::path(path), error) &&
+                   std::filesystem::file_size(std::filesystem::path(path), error) == 0) {
+            // Said in the words of a file without geometry: an importer would call it malformed.
+            code = 1;
+            reason = "the file is empty";
         } else {
             factory.Import(code, ModelTextToWide(path), record, resolver, CPtr<CProgressReporter>(), &line,
                            &reason);
@@ -103,6 +121,9 @@ void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& heigh
             if (code == 0 && !HoldsTriangles(record.m_root)) {
                 code = 1;
                 reason = "the file holds no geometry";
+            } else if (code == 0 && !DrawnExtentFinite(record.m_root)) {
+                code = 3;
+                reason = "a face uses a coordinate that is not a finite number";
             }
         }
         if (code != 0) {

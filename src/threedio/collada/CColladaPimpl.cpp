@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <exception>
 #include <new>
 
 namespace OrvalisSDK {
@@ -93,6 +94,7 @@ void CColladaPimpl::Progress(float done, float total)
 int CColladaPimpl::ImportDocument()
 {
     int result = C3DImportResult::IMPORT_OK;
+    std::exception_ptr failure;
     m_emittedIds.clear();
     m_externalKeys.clear();
     try {
@@ -185,13 +187,19 @@ int CColladaPimpl::ImportDocument()
         result = start == nullptr ? int(C3DImportResult::IMPORT_MALFORMED)
                                   : ImportSceneNode(start, importMatrix, importMatrix.Determinant() < 0.0, 0);
         m_dispatcher->EndImport(m_endTree);
-        m_walkProgress.reset();
+    } catch (const std::bad_alloc&) {
+        failure = std::current_exception();
+        result = C3DImportResult::IMPORT_OUT_OF_MEMORY;
     } catch (...) {
-        // Whatever the receiver or the reader threw, the unpacked files still go.
-        m_walkProgress.reset();
+        failure = std::current_exception();
         result = C3DImportResult::IMPORT_MALFORMED;
     }
+    // Whatever the receiver or the reader threw, the unpacked files still go.
+    m_walkProgress.reset();
     CleanUp();
+    if (failure && !m_request.openReferences.empty()) {
+        std::rethrow_exception(failure);
+    }
     return result;
 }
 

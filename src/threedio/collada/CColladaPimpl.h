@@ -56,7 +56,10 @@ public:
     CColladaPimpl(const CColladaPimpl&) = delete;
     CColladaPimpl& operator=(const CColladaPimpl&) = delete;
 
-    // The import's result code.
+    // The import's result code. Whatever the receiver or the reader throws ends the import
+    // with IMPORT_OUT_OF_MEMORY (std::bad_alloc) or IMPORT_MALFORMED once the unpacked files are
+    // gone; a nested import (a referenced document) rethrows it instead, so that it ends the
+    // import that referenced it in the same way.
     int ImportDocument();
     // Why the last import failed, in words, when more is known than its result code says.
     const std::string& FailureReason() const { return m_failureReason; }

@@ -14,7 +14,8 @@ namespace {
 // References inside references: a chain deeper than this is refused like a loop.
 const size_t kMaxReferenceDepth = 8;
 // Nested imports of one model in all. References that fan out at every level multiply, and a
-// reference that is refused no longer ends the import, so the whole tree is held to a budget.
+// reference that is refused leaves the rest of the import going, so the whole tree is held to a
+// budget.
 const unsigned kMaxNestedImports = 1024;
 }  // namespace
 

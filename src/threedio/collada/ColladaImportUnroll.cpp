@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace OrvalisSDK {
 
@@ -83,13 +84,20 @@ int ColladaImportUnroll::RunNestedImport(const std::string& path, const std::str
     m_key = ReferenceKey(path, fragment);
     m_prefix = PrefixOf(path);
     C3DImportFactory* factory = m_context.factory;
-    C3DFileDataSource* source = factory->CreateFileDataSource(path.c_str());
-    if (source == nullptr) {
+    // The nested import rethrows what its receiver threw: the source goes back to the factory
+    // however the import ends.
+    const auto destroySource = [factory](C3DFileDataSource* source) {
+        factory->DestroyFileDataSource(source);
+    };
+    std::unique_ptr<C3DFileDataSource, decltype(destroySource)> source(
+        factory->CreateFileDataSource(path.c_str()), destroySource);
+    if (!source) {
         return C3DImportResult::IMPORT_TEMP_FOLDER;
     }
     CColladaFormatImporter importer(factory);
     importer.SetNestedContext(m_context.containmentFolder, m_context.openReferences, m_context.nestedImports);
-    C3DTagValueTree* options = factory->CreateTagValueTree();
+    CScopedTagValueTree scopedOptions(factory);
+    C3DTagValueTree* options = scopedOptions.Get();
     importer.GetDefaultOptions(options);
     SetOption(options, "fullFileName", path);
     // The nested import makes its own private folder inside the outer one and removes it again.
@@ -106,10 +114,7 @@ int ColladaImportUnroll::RunNestedImport(const std::string& path, const std::str
         transform += number;
     }
     SetOption(options, "globalTransform", transform);
-    const C3DImportResult result = importer.Import(source, options, this, m_context.pool, nullptr);
-    factory->DestroyFileDataSource(source);
-    factory->DestroyTagValueTree(options);
-    return result.code;
+    return importer.Import(source.get(), options, this, m_context.pool, nullptr).code;
 }
 
 unsigned ColladaImportUnroll::GetDispatchMode()
@@ -146,24 +151,23 @@ void ColladaImportUnroll::EndImport(const C3DTagValueTree* nested)
             std::strcmp(text, "EndImport") == 0) {
             continue;
         }
-        C3DTagValueTree* copy = child->CloneDeep(false);
+        CScopedTagValueTree copy(factory, child->CloneDeep(false));
         for (const char* key :
              {"id", "frontmaterial", "backmaterial", "substrate_material_id", "id_printable_area"}) {
-            PrefixIds(copy, key);
+            PrefixIds(copy.Get(), key);
         }
         C3DTagValueTree* target = nullptr;
         if (name != nullptr && std::strcmp(name, "extras") == 0) {
             target = outerEnd->FindDeep("extras", copy->GetValue()->GetText());
         }
         if (target == nullptr) {
-            outerEnd->AddChild(copy);
+            outerEnd->AddChild(copy.Release());
             continue;
         }
         // The copy's children join the outer node as copies of their own, so no node ever has two owners.
         for (unsigned c = 0; c < copy->NumChildren(); ++c) {
             target->AddChild(copy->ChildAt(c)->CloneDeep(false));
         }
-        factory->DestroyTagValueTree(copy);
     }
     if (m_context.outer->GetHierarchyMode() != 0) {
         m_context.outer->EndSceneNode(end.Get());
@@ -200,12 +204,12 @@ void ColladaImportUnroll::BeginObject()
 
 void ColladaImportUnroll::EndObject(const C3DTagValueTree* tree)
 {
-    C3DTagValueTree* copy = tree != nullptr ? tree->CloneDeep(false) : nullptr;
-    if (copy != nullptr) {
-        PrefixIds(copy, "name");
+    // Copies are held for the call: a receiver that throws does not leak them.
+    CScopedTagValueTree copy(m_context.factory, tree != nullptr ? tree->CloneDeep(false) : nullptr);
+    if (copy.Get() != nullptr) {
+        PrefixIds(copy.Get(), "name");
     }
-    m_context.outer->EndObject(copy);
-    m_context.factory->DestroyTagValueTree(copy);
+    m_context.outer->EndObject(copy.Get());
 }
 
 void ColladaImportUnroll::BeginSurface()
@@ -221,17 +225,16 @@ void ColladaImportUnroll::TexCoordSetName(unsigned set, const char* name, unsign
 void ColladaImportUnroll::EndSurface(bool twoSided, bool reverseBackTextures, const char* frontMaterial,
                                      const char* backMaterial, const C3DTagValueTree* tree)
 {
-    C3DTagValueTree* copy = tree != nullptr ? tree->CloneDeep(false) : nullptr;
-    if (copy != nullptr) {
-        PrefixIds(copy, "name");
-        PrefixIds(copy, "print_area_id");
+    CScopedTagValueTree copy(m_context.factory, tree != nullptr ? tree->CloneDeep(false) : nullptr);
+    if (copy.Get() != nullptr) {
+        PrefixIds(copy.Get(), "name");
+        PrefixIds(copy.Get(), "print_area_id");
     }
     const std::string front = frontMaterial != nullptr ? PrefixId(frontMaterial) : std::string();
     const std::string back = backMaterial != nullptr ? PrefixId(backMaterial) : std::string();
     m_context.outer->EndSurface(twoSided, reverseBackTextures,
                                 frontMaterial != nullptr ? front.c_str() : nullptr,
-                                backMaterial != nullptr ? back.c_str() : nullptr, copy);
-    m_context.factory->DestroyTagValueTree(copy);
+                                backMaterial != nullptr ? back.c_str() : nullptr, copy.Get());
 }
 
 void ColladaImportUnroll::BeginTriangle()
@@ -298,14 +301,15 @@ void ColladaImportUnroll::DefineMaterial(const C3DCommonMaterial* material, cons
     if (material == nullptr) {
         return;
     }
-    C3DCommonMaterial* copy = material->Clone();
-    if (copy == nullptr) {
+    C3DImportFactory* factory = m_context.factory;
+    const auto destroy = [factory](C3DCommonMaterial* material) { factory->DestroyCommonMaterial(material); };
+    std::unique_ptr<C3DCommonMaterial, decltype(destroy)> copy(material->Clone(), destroy);
+    if (!copy) {
         return;
     }
     const char* name = copy->GetName();
     copy->SetName(PrefixId(name != nullptr ? name : "").c_str());
-    m_context.outer->DefineMaterial(copy, tree);
-    m_context.factory->DestroyCommonMaterial(copy);
+    m_context.outer->DefineMaterial(copy.get(), tree);
 }
 
 }  // namespace OrvalisSDK

@@ -451,6 +451,7 @@ void C3DCachedDispatcher::ResetCache()
     {
         std::lock_guard<std::mutex> lock(m_handOverMutex);
         m_handOvers.clear();
+        m_failedHandOver = CHandOver();
         m_replaying = false;
         m_spareSurfaces.clear();
         m_spareHandOvers.clear();
@@ -621,9 +622,9 @@ void C3DCachedDispatcher::RunHandOvers()
             Recycle(handOver);
         } catch (...) {
             // Nothing more is replayed: the failure reaches the importer's thread at its next
-            // wait, and the object is dropped there.
+            // wait, and the object is dropped there, together with the hand-overs left.
             std::lock_guard<std::mutex> lock(m_handOverMutex);
-            m_handOvers.clear();
+            m_failedHandOver = std::move(handOver);
             m_replaying = false;
             throw;
         }

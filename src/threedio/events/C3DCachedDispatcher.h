@@ -197,8 +197,12 @@ private:
     CKeptTree m_recentTrees[2];
     std::uint32_t m_treeCount = 0;
 
-    alignas(kCacheLine) std::mutex m_handOverMutex;  // guards the four below
+    alignas(kCacheLine) std::mutex m_handOverMutex;  // guards the five below
     std::deque<CHandOver> m_handOvers;
+    // The hand-over whose replay threw. It and those still waiting keep their trees until the
+    // importer's thread empties the cache: until it learns of the failure it goes on comparing
+    // new trees with the ones it kept last, which may be theirs.
+    CHandOver m_failedHandOver;
     // Surfaces and hand-overs the worker is done with, for the importer's thread to fill again:
     // their room was touched lately, so it is neither allocated nor faulted in again.
     std::vector<std::unique_ptr<CSurface>> m_spareSurfaces;

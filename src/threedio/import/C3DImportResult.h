@@ -8,6 +8,7 @@ namespace OrvalisSDK {
 struct C3DImportResult {
     enum {
         IMPORT_OK = 0,
+        IMPORT_OUT_OF_MEMORY = 1,
         IMPORT_NOT_OPEN = 2,
         IMPORT_MALFORMED = 3,
         IMPORT_INVALID_REQUEST = 4,

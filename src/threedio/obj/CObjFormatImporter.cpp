@@ -16,8 +16,10 @@
 #include "threedio/values/C3DTaggedTypeVariant.h"
 #include "threedio/values/CScopedTagValueTree.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -72,6 +74,8 @@ C3DImportResult CObjFormatImporter::Import(C3DDataSource* source, const C3DTagVa
     m_line = 1;
     m_bytesConsumed = 0;
     m_positions = m_normals = m_texCoords = 0;
+    m_nonFinitePositions.clear();
+    m_failureReason.clear();
     m_objectOpen = m_surfaceOpen = false;
     m_objectName = "defaultObj";
     m_surfaceName = "defaultSurf";
@@ -122,6 +126,7 @@ void CObjFormatImporter::ReadSequential(C3DImportResult& result)
         const int code = Play(statement);
         if (code != 0) {
             result = {code, int(m_line)};
+            result.reason = m_failureReason;
             return;
         }
     }
@@ -135,9 +140,10 @@ void CObjFormatImporter::ReadParallel(C3DImportResult& result)
         code = Play(list);
         return code == 0;
     });
-    if (code != 0)
+    if (code != 0) {
         result = {code, int(m_line)};
-    else if (reader.Failed())
+        result.reason = m_failureReason;
+    } else if (reader.Failed())
         result = {C3DImportResult::IMPORT_MALFORMED, int(m_line)};
 }
 
@@ -160,6 +166,8 @@ int CObjFormatImporter::Play(const CObjStatementList& list)
         case CObjStatementList::OBJ_NOTHING: break;
         case CObjStatementList::OBJ_POSITION: {
             const auto xyz = reader.Read<std::array<float, 3>>();
+            if (!(std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2])))
+                m_nonFinitePositions.push_back(m_positions);
             m_receiver->Position(m_positions++, xyz.data());
             break;
         }
@@ -246,9 +254,15 @@ int CObjFormatImporter::PlayFace(CObjStatementList::CReader& reader)
     for (std::uint32_t k = 2; k < count; ++k) {
         const CObjStatementList::CCorner next = reader.Read<CObjStatementList::CCorner>();
         const CObjStatementList::CCorner* corners[3] = {&first, &previous, &next};
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < 3; ++c) {
             if (!ResolveCorner(*corners[c], indices[c]))
                 return C3DImportResult::IMPORT_MALFORMED;
+            if (std::binary_search(m_nonFinitePositions.begin(), m_nonFinitePositions.end(), indices[c][0])) {
+                m_failureReason = "the face uses vertex " + std::to_string(indices[c][0] + 1) +
+                                  ", whose coordinates are not all finite numbers";
+                return C3DImportResult::IMPORT_MALFORMED;
+            }
+        }
         m_receiver->BeginTriangle();
         for (int c = 0; c < 3; ++c) {
             m_receiver->TriangleVertexPositionIndex(indices[c][0]);

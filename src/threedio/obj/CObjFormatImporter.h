@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace OrvalisSDK {
 
@@ -25,7 +26,8 @@ public:
     C3DImportResult Import(C3DDataSource* source, const C3DTagValueTree* options, C3DDataDispatcher* receiver,
                            C3DImagePool* pool, C3DProgressDispatcher* progress) override;
 
-    // Lines past which a file source is parsed on several threads (0: never).
+    // The size in bytes past which a file source is parsed on several threads (4 MiB unless
+    // changed; 0: never).
     static void SetParallelThreshold(std::uint64_t bytes);
 
 private:
@@ -55,6 +57,10 @@ private:
     std::uint32_t m_positions = 0;
     std::uint32_t m_normals = 0;
     std::uint32_t m_texCoords = 0;
+    // The positions with a coordinate that is not a finite number, in ascending order: a face
+    // that uses one fails the import, since nothing could frame or draw it.
+    std::vector<std::uint32_t> m_nonFinitePositions;
+    std::string m_failureReason;
     bool m_objectOpen = false;
     bool m_surfaceOpen = false;
     std::string m_objectName;

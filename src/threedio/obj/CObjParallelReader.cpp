@@ -69,6 +69,11 @@ const char* FindLastLineEnd(const char* data, std::size_t size)
 
 }  // namespace
 
+std::size_t CObjParallelReader::ChunkBytes()
+{
+    return g_chunkBytes;
+}
+
 void CObjParallelReader::SetChunkBytes(std::size_t bytes)
 {
     g_chunkBytes = bytes;

@@ -32,6 +32,7 @@ public:
 
     // The bytes read for each chunk (128 KiB unless changed).
     static void SetChunkBytes(std::size_t bytes);
+    static std::size_t ChunkBytes();
 
     // Where a chunk may end within [data, data + size): just after the last line end (a line
     // feed, or a carriage return with something other than a line feed after it) whose line

@@ -26,6 +26,13 @@ public:
 
     C3DTagValueTree* Get() const { return m_tree; }
     C3DTagValueTree* operator->() const { return m_tree; }
+    // Hands the tree to the caller, who destroys it or gives it to a tree that owns it.
+    C3DTagValueTree* Release()
+    {
+        C3DTagValueTree* tree = m_tree;
+        m_tree = nullptr;
+        return tree;
+    }
 
 private:
     C3DCommonFactory* m_factory;

@@ -243,6 +243,16 @@ JNIEXPORT void JNICALL Java_ViewEngineCanvas_NativeMouseDoubleClick(JNIEnv* env,
     WithEngineLocked(env, self, [&](ViewEngine& e) { e.MouseDoubleClick(x, y, button, modifiers); });
 }
 
+// Whether the control panel takes a double click at this point (view fractions, as for the mouse
+// exports), so a host that acts on double clicks of its own leaves the panel's ones alone.
+JNIEXPORT jboolean JNICALL Java_ViewEngineCanvas_NativePanelTakesDoubleClick(JNIEnv* env, jobject self,
+                                                                             jfloat x, jfloat y)
+{
+    bool taken = false;
+    WithHud(env, self, [&](ViewerHUD& hud) { taken = hud.MouseDoubleClick(x, y); });
+    return taken ? JNI_TRUE : JNI_FALSE;
+}
+
 JNIEXPORT void JNICALL Java_ViewEngineCanvas_NativeMouseDelta(JNIEnv* env, jobject self, jfloat dx, jfloat dy,
                                                               jfloat x, jfloat y)
 {
@@ -326,8 +336,9 @@ JNIEXPORT jboolean JNICALL Java_ViewEngineCanvas_NativeLoadModelFromDisk(JNIEnv*
     }
 }
 
-// The engine's own words for the last failed model load, passed on as they are, so the host
-// can tell its user why; "" after a load that succeeded, and without an engine.
+// The engine's own words for the last model load, passed on as they are, so the host can tell its
+// user why it failed or what a load that succeeded went on without; "" after a clean load, and
+// without an engine.
 JNIEXPORT jstring JNICALL Java_ViewEngineCanvas_NativeGetModelLoadReason(JNIEnv* env, jobject self)
 {
     std::string text;

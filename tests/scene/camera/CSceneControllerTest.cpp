@@ -113,21 +113,73 @@ TYPED_TEST(SceneControllerTest, ZoomAndDragAreScaledBySensitivities)
     EXPECT_NEAR(controller.Distance(), before - 0.48F - 2.0F * 0.025F * 10.0F, 1e-5F);
 }
 
-TYPED_TEST(SceneControllerTest, PanIsLimitedToOneAndAHalfRadii)
+// Where a point shows in the view, as shares of its width (from the left) and height (from the top).
+CVector2 OnScreen(const CViewDesc& view, const CVector3& point)
 {
-    TypeParam controller(5000.0F, true, true);
-    controller.SetState(MakeScene(2.0F), CViewDesc());
-    controller.FitView();
-    controller.MouseDown(0, 0, 1, 1);
-    controller.Drag(-0.1F, 0.05F);  // pan by (r * dx * -5, r * dy * 5) = (1, 0.5)
-    EXPECT_NEAR(controller.PanX(), 1.0F, 1e-5F);
-    EXPECT_NEAR(controller.PanY(), 0.5F, 1e-5F);
-    const float distance = controller.Distance();
-    ExpectNear(controller.CopyView().Eye(), CVector3(1.0F, 0.5F, distance), 1e-5F);
+    CVector3 right, up;
+    view.RightUp(right, up);
+    const CVector3 p = point - view.Eye();
+    const float depth = Dot(p, view.Direction().Normalised());
+    const float half = depth * Tan(view.Fov() / 2.0F);
+    return CVector2(0.5F + Dot(p, right) / (half * view.Aspect()) / 2.0F, 0.5F - Dot(p, up) / half / 2.0F);
+}
 
-    controller.Drag(-10.0F, -10.0F);
-    EXPECT_NEAR(controller.PanX(), 3.0F, 1e-5F);
-    EXPECT_NEAR(controller.PanY(), -3.0F, 1e-5F);
+TYPED_TEST(SceneControllerTest, PanKeepsTheCentreUnderThePointerWithinOneAndAHalfRadii)
+{
+    for (float r : {0.001F, 2.0F, 5000.0F}) {
+        TypeParam controller(5000.0F, true, true);
+        CViewDesc view;
+        view.SetViewport(400, 300);
+        controller.SetState(MakeScene(r), view);
+        controller.FitView();
+        controller.SetDragSensitivity(0.5F, 0.5F);
+        controller.MouseDown(0, 0, 1, 1);
+        // The pointer moves by a tenth of the width to the right and a twentieth of the height up,
+        // in two steps: the model's centre (on the pivot's plane) goes with it.
+        controller.Drag(0.06F, -0.03F);
+        controller.Drag(0.04F, -0.02F);
+        const CVector2 seen = OnScreen(controller.CopyView(), CVector3(0, 0, 0));
+        EXPECT_NEAR(seen[0], 0.6F, 1e-4F) << r;
+        EXPECT_NEAR(seen[1], 0.45F, 1e-4F) << r;
+
+        controller.Drag(-10.0F, -10.0F);
+        EXPECT_NEAR(controller.PanX(), 1.5F * r, 1e-5F * r);
+        EXPECT_NEAR(controller.PanY(), -1.5F * r, 1e-5F * r);
+    }
+}
+
+// The viewer's steps after a load (fit, then the state read back) and its wheel at both ends:
+// a model of any size fills the same share of the view, and every position keeps the whole
+// sphere between the clipping planes.
+TYPED_TEST(SceneControllerTest, ModelsOfAnySizeFrameZoomAndClipAtTheirOwnScale)
+{
+    for (float r : {1e-4F, 1e-3F, 0.01F, 0.1F, 1.0F, 100.0F, 1e6F}) {
+        TypeParam controller(5000.0F, true, true);
+        CViewDesc view;
+        view.SetViewport(400, 300);
+        controller.SetState(MakeScene(r), view);
+        controller.FitView();
+        controller.SetState(controller.Root(), controller.CopyView());
+        const float fitted = controller.Distance();
+        EXPECT_NEAR(fitted / r, 2.6131259F, 1e-3F) << r;
+        const auto clipsNothing = [&](const char* where) {
+            const CViewDesc v = controller.CopyView();
+            const float d = controller.Distance();
+            EXPECT_LE(v.Near(), d - r) << r << " " << where;
+            EXPECT_GE(v.Far(), d + r) << r << " " << where;
+        };
+        clipsNothing("fitted");
+        controller.Zoom(1e9F);
+        EXPECT_LT(controller.Distance(), fitted) << r;
+        if (r < 1.0F) {
+            EXPECT_LT(controller.Distance(), 3.0F * r) << r;
+        }
+        clipsNothing("closest");
+        controller.Zoom(-1e9F);
+        EXPECT_GT(controller.Distance(), 1.5F * fitted) << r;
+        EXPECT_LE(controller.Distance(), 16.0F * r + 8.0F) << r;
+        clipsNothing("farthest");
+    }
 }
 
 TYPED_TEST(SceneControllerTest, ChangeFovStopsAtNinetyAndKeepsApparentSize)

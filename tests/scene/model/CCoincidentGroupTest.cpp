@@ -13,8 +13,9 @@ namespace {
 
 constexpr unsigned kGroupFlags = ME_UPDATE_BOUNDS | ME_DROP_DEGENERATE | ME_AUTO_COINCIDENT_GROUPS;
 
-// Positions and surfaces for one model. Two far vertices (not in any
-// surface) fix the bounding radius near 100 for geometry near the origin.
+// Positions and surfaces for one model. Two far vertices fix the bounding radius near 100 for
+// geometry near the origin: they ride on a degenerate triangle of the first surface, which the
+// bounds count and the degenerate pass drops before the groups are made.
 struct Layout {
     Layout() { pts = {CVector3(-100, 0.5F, 0), CVector3(100, 0.5F, 0)}; }
     // A unit square at height z over x, y in [0, 1], facing +z or -z.
@@ -30,8 +31,12 @@ struct Layout {
         CModel model;
         CModelEditor edit(model, flags);
         edit.AddVertices(pts.data(), pts.size());
-        for (const CSurface& s : surfs)
+        for (std::size_t i = 0; i < surfs.size(); ++i) {
+            CSurface s = surfs[i];
+            if (i == 0)
+                s.AddTriangle(CTriangle(CTriangleVertex(0), CTriangleVertex(1), CTriangleVertex(0)));
             edit.AddSurface(s, 0);
+        }
         return model;
     }
     std::vector<CVector3> pts;

@@ -1,6 +1,8 @@
 #include "scene/model/CModelEditor.h"
 
 #include "SceneTestSupport.h"
+#include "scene/graph/CBoundingBoxVisitor.h"
+#include "scene/graph/CSceneNode.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,35 @@ CModel TwoOneTriangleSurfaces()
 
 }  // namespace
 
+TEST(CModelEditor, BoundsCountOnlyThePositionsTrianglesDraw)
+{
+    // A stray vertex far away, and one past the float range, that no triangle uses.
+    const CVector3 stray[2] = {CVector3(5000, 0, 0), CVector3(INFINITY, 0, 0)};
+    CModel model;
+    {
+        CModelEditor edit(model, ME_UPDATE_BOUNDS);
+        edit.AddVertices(kUnitSquare, 4);
+        edit.AddVertices(stray, 2);
+        edit.AddSurface(MakeSurface({{0, 1, 2}}), 0);
+    }
+    ExpectNear(model.BoundingSphere().Centre(), CVector3(0.5F, 0.5F, 0));
+    EXPECT_NEAR(model.BoundingSphere().Radius(), std::sqrt(0.5F), 1e-6F);
+    ASSERT_TRUE(model.DrawnBox().IsValid());
+    ExpectNear(model.DrawnBox().Max(), CVector3(1, 1, 0));
+
+    // The scene's box is the drawn one, whether the bounds pass kept it or not.
+    for (bool kept : {true, false}) {
+        if (!kept)
+            CModelEditor touch(model, 0);
+        EXPECT_EQ(model.DrawnBox().IsValid(), kept);
+        CSceneNode node(model);
+        CBoundingBoxVisitor box;
+        node.Accept(box);
+        ExpectNear(box.Box().Min(), CVector3(0, 0, 0));
+        ExpectNear(box.Box().Max(), CVector3(1, 1, 0));
+    }
+}
+
 TEST(CModelEditor, PassesTouchOnlyModifiedSurfaces)
 {
     CModel model = TwoOneTriangleSurfaces();
@@ -154,10 +185,11 @@ TEST(CModelEditor, PlanarTexCoordsPickAxesByNormal)
         {CVector3(0, 0, 0), CVector3(0, 1, 0), CVector3(0, 0, 1), 2, 1},
     };
     for (const Case& c : cases) {
-        // A far vertex fixes the bounding radius well away from the triangle.
+        // Far vertices fix the bounding radius well away from the triangle: drawn by a degenerate
+        // triangle, counted by the bounds and then dropped.
         const std::vector<CVector3> pts = {c.p0, c.p1, c.p2, CVector3(3, 4, 5), CVector3(-3, -4, -5)};
         const CModel model =
-            Build(pts, {MakeSurface({{0, 1, 2}})},
+            Build(pts, {MakeSurface({{0, 1, 2}}), MakeSurface({{3, 4, 3}})},
                   ME_UPDATE_BOUNDS | ME_DROP_DEGENERATE | ME_PLANAR_TEXCOORDS | ME_PLANAR_VERTEX_TEXCOORD);
         const float twoR = 2.0F * model.BoundingSphere().Radius();
         ASSERT_NEAR(twoR, 2.0F * std::sqrt(50.0F), 1e-4F);

@@ -65,14 +65,42 @@ TEST(CTexCoordList, CopiesMovesAndGrowthKeepEntries)
     }
 }
 
-TEST(CTexCoordList, PushBackOfOwnEntryWhileGrowing)
+// push_back, resize and assign of one of the list's own entries while the list grows: the entry
+// moves from the inline storage to a heap block, or from one heap block to a larger one, during
+// the call, and the new entries still take its value.
+TEST(CTexCoordList, GrowingByOwnEntryKeepsItsValue)
 {
-    CTexCoordList list = Counting(2);
-    list.push_back(list[0]);  // the source moves to the heap block during the call
-    ASSERT_EQ(list.size(), 3U);
-    EXPECT_EQ(list[2], CVector2(0, 0.5F));
-    list.assign(1, CVector2(3, 4));
-    EXPECT_EQ(list, (CTexCoordList{CVector2(3, 4)}));
+    enum class Op { PushBack, Resize, Assign };
+    struct Case {
+        Op op;
+        std::size_t size;   // the list's entries before the call
+        std::size_t entry;  // the one passed
+        std::size_t grownTo;
+    };
+    const Case cases[] = {
+        {Op::PushBack, 2, 0, 3}, {Op::PushBack, 3, 2, 4},    {Op::Resize, 2, 1, 3}, {Op::Resize, 2, 0, 5},
+        {Op::Resize, 3, 2, 40},  {Op::Assign, 2, 0, 3},      {Op::Assign, 2, 1, 4}, {Op::Assign, 3, 1, 40},
+        {Op::Assign, 9, 8, 2},   {Op::PushBack, 16, 15, 17},
+    };
+    for (const Case& c : cases) {
+        CTexCoordList list = Counting(c.size);
+        // Reserved room exactly the size, so the call has to grow it.
+        list = CTexCoordList(list);
+        const CVector2 expected(float(c.entry), float(c.entry) + 0.5F);
+        std::size_t kept = c.size;
+        switch (c.op) {
+        case Op::PushBack: list.push_back(list[c.entry]); break;
+        case Op::Resize: list.resize(c.grownTo, list[c.entry]); break;
+        case Op::Assign:
+            list.assign(c.grownTo, list[c.entry]);
+            kept = 0;
+            break;
+        }
+        ASSERT_EQ(list.size(), c.grownTo) << int(c.op) << " " << c.size;
+        for (std::size_t i = 0; i < c.grownTo; ++i)
+            EXPECT_EQ(list[i], i < kept ? CVector2(float(i), float(i) + 0.5F) : expected)
+                << int(c.op) << " " << c.size << "->" << c.grownTo << " at " << i;
+    }
 }
 
 // Where the entries live follows the reserved capacity, not the size: a list that grew stays on

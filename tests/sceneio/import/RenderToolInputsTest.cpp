@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +86,20 @@ const std::string kCube = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\
                           "f 1 4 3\nf 1 3 2\nf 5 6 7\nf 5 7 8\nf 1 2 6\nf 1 6 5\n"
                           "f 4 8 7\nf 4 7 3\nf 1 5 8\nf 1 8 4\nf 2 3 7\nf 2 7 6\n";
 
+// kCube scaled by s and moved by 3 s along x, with more lines after its vertices when given.
+std::string ScaledCube(double s, const std::string& afterVertices = "")
+{
+    std::string text;
+    for (const char* corner : {"0 0 0", "1 0 0", "1 1 0", "0 1 0", "0 0 1", "1 0 1", "1 1 1", "0 1 1"}) {
+        double x = 0, y = 0, z = 0;
+        std::sscanf(corner, "%lf %lf %lf", &x, &y, &z);
+        char line[128];
+        std::snprintf(line, sizeof line, "v %.9g %.9g %.9g\n", (x + 3) * s, y * s, z * s);
+        text += line;
+    }
+    return text + afterVertices + kCube.substr(kCube.find('f'));
+}
+
 class RenderTool : public ::testing::Test {
 protected:
     ThreedioTest::TempFolder folder;
@@ -109,7 +124,7 @@ TEST_F(RenderTool, BadInputsSayWhyInOneLineAndFail)
     };
     const Case cases[] = {
         {"zero.dae", [](const std::string& p) { WriteText(p, ""); },
-         "quenbridge-render: cannot load zero.dae: the file's content is malformed"},
+         "quenbridge-render: cannot load zero.dae: the file is empty"},
         {"folder.dae", [](const std::string& p) { std::filesystem::create_directory(p); },
          "quenbridge-render: cannot load folder.dae: it is a folder, not a model file"},
         {"cut.zae",
@@ -145,7 +160,7 @@ TEST_F(RenderTool, BadInputsSayWhyInOneLineAndFail)
         {"words.obj", [](const std::string& p) { WriteText(p, "Dear reader,\nthis is a letter.\n"); },
          "quenbridge-render: cannot load words.obj: the file holds no geometry"},
         {"empty.obj", [](const std::string& p) { WriteText(p, ""); },
-         "quenbridge-render: cannot load empty.obj: the file holds no geometry"},
+         "quenbridge-render: cannot load empty.obj: the file is empty"},
         {"cameras.dae", [&](const std::string& p) { WriteText(p, cameraOnly); },
          "quenbridge-render: cannot load cameras.dae: the file holds no geometry"},
         {"", nullptr,
@@ -163,9 +178,30 @@ TEST_F(RenderTool, BadInputsSayWhyInOneLineAndFail)
         EXPECT_EQ(run.errors.find("100%"), std::string::npos) << run.errors;
         EXPECT_FALSE(std::filesystem::exists(dir + "/out.png"));
     }
-    const ToolRun unlit = RunTool(dir, "-o out.png --size 16x12 --environment missing.env");
-    EXPECT_EQ(unlit.status, 1);
-    EXPECT_EQ(unlit.lastLine, "quenbridge-render: cannot load the environment package missing.env");
+    // A package that does not light the model: the reason, as the viewer gives it.
+    std::filesystem::create_directory(dir + "/folder.env");
+    WriteText(dir + "/empty.env", "");
+    WriteText(dir + "/notes.env", "not an environment package\n");
+    const struct {
+        const char* package;
+        const char* reason;
+    } packages[] = {
+        {"missing.env", "the file does not exist"},
+        {"folder.env", "it is a folder, not a package"},
+        {"empty.env", "the file is empty"},
+        {"notes.env", "the file is not an environment package the engine can read"},
+    };
+    for (const auto& p : packages) {
+        const ToolRun unlit = RunTool(dir, std::string("-o out.png --size 16x12 --environment ") + p.package);
+        EXPECT_EQ(unlit.status, 1);
+        EXPECT_EQ(unlit.lastLine, std::string("quenbridge-render: cannot load the environment package ") +
+                                      p.package + ": " + p.reason);
+    }
+    // A size past the limit names the limit.
+    const ToolRun huge = RunTool(dir, "-o out.png --size 9000x9000");
+    EXPECT_EQ(huge.status, 2);
+    EXPECT_EQ(huge.lastLine,
+              "quenbridge-render: --size wants WxH, each side from 1 to 8192, for example 800x600");
 }
 
 TEST_F(RenderTool, MissingTextureIsNamedOnceAndDrawnInAColour)
@@ -230,6 +266,56 @@ TEST_F(RenderTool, ABoxWithoutNormalsShowsItsFacesInGreyWhite)
     // Lit by each face's own facing, the visible faces differ.
     EXPECT_GT(brightest - darkest, 30);
     EXPECT_GT(brightest, 120);
+}
+
+}  // namespace
+
+namespace {
+
+// The model's share of the picture, rendered from the OBJ text.
+double ModelShare(const std::string& dir, const std::string& text)
+{
+    WriteText(dir + "/m.obj", text);
+    std::filesystem::remove(dir + "/out.png");
+    const ToolRun run = RunTool(dir, "m.obj -o out.png --size 96x72 --background 0,255,0");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    CPtr<CCanvasU8> image = ReadPng(dir + "/out.png");
+    if (!image)
+        return -1.0;
+    return double(ModelPixels(*image).size()) / double(image->Width() * image->Height());
+}
+
+TEST_F(RenderTool, BoxesOfAnySizeFrameToTheSameSize)
+{
+    const double reference = ModelShare(folder.path, ScaledCube(0.7));
+    ASSERT_GT(reference, 0.2);
+    for (double s : {1e-4, 0.7e-3, 0.7e-2, 0.07, 7.0, 700.0, 1e6}) {
+        SCOPED_TRACE(s);
+        EXPECT_NEAR(ModelShare(folder.path, ScaledCube(s)), reference, 0.02);
+    }
+}
+
+TEST_F(RenderTool, AVertexNoFaceUsesDoesNotShrinkTheModel)
+{
+    const double plain = ModelShare(folder.path, ScaledCube(1.0));
+    ASSERT_GT(plain, 0.2);
+    for (const char* stray : {"v 5000 0 0\n", "v 1e30 0 0\n", "v 1e39 0 0\n"}) {
+        SCOPED_TRACE(stray);
+        EXPECT_NEAR(ModelShare(folder.path, ScaledCube(1.0, stray)), plain, 0.005);
+    }
+}
+
+TEST_F(RenderTool, AFacePastTheFloatRangeFailsWithItsLine)
+{
+    std::string text = ScaledCube(1.0);
+    text.replace(0, text.find('\n'), "v 1e39 0 0");
+    WriteText(folder.path + "/far.obj", text);
+    const ToolRun run = RunTool(folder.path, "far.obj -o out.png --size 32x24");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.lastLine,
+              "quenbridge-render: cannot load far.obj: the face uses vertex 1, whose coordinates "
+              "are not all finite numbers (line 9)");
+    EXPECT_FALSE(std::filesystem::exists(folder.path + "/out.png"));
 }
 
 }  // namespace

@@ -8,20 +8,17 @@
 
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
-#include "imaging/canvas/CCanvasU8.h"
-#include "imaging/codecs/JpegLoader.h"
-#include "imaging/codecs/PNGLoader.h"
-#include "render/frame/CRenderEngine.h"
-#include "render/targets/CRenderOffscreen.h"
+#include "StudioRenderSupport.h"
 #include "scene/graph/CBoundingSphereVisitor.h"
-#include "sceneio/environment/CEnvironmentLoader.h"
 #include "sceneio/import/LoadModelFile.h"
 #include "shaders/RegisterSceneShaderCreators.h"
 
 using namespace OrvalisSDK;
+using namespace OrvalisSDK::StudioRenderTest;
 
 namespace {
 
@@ -48,26 +45,17 @@ protected:
         m_model->Accept(bounds);
         m_centre = bounds.Sphere().Centre();
 
-        CRenderOffscreen target(4, kImageWidth, kImageHeight, true);
-        if (!target.IsValid())
-            GTEST_SKIP() << "no offscreen GL context";
-        CRenderEngine engine;
-        ASSERT_EQ(engine.Init(&target, CRenderInitOptions(), CGfxOverrides()), 0);
-        CEnvironmentLoader loader(CPtr<ImageLoader>(new JpegLoader), CPtr<ImageLoader>(new PNGLoader));
-        CPtr<CCanvasU8> faces[CEnvironmentLoader::kFaces];
-        const std::string studio = QUEN_STUDIO_ENVIRONMENT;
-        ASSERT_TRUE(loader.LoadFromFile(std::wstring(studio.begin(), studio.end()), faces, nullptr, &engine,
-                                        nullptr));
         CViewDesc view;
         view.SetViewport(kImageWidth, kImageHeight);
         view.SetFov(kFov);
         view.SetDirection(CVector3(0, 0, -1));
         view.SetEye(m_centre + CVector3(0, 0, kDepth / 2 + kDistance));
         view.SetNearFar(kDistance / 2, kDistance * 2);
-        engine.SetView(view);
-        engine.SetScene(m_model);
-        engine.Render(true);
-        m_frame.reset(target.ReadPixels(0, 0, kImageWidth, kImageHeight));
+        StudioFrame frame = RenderInStudio(m_model, view);
+        if (!frame.hasContext)
+            GTEST_SKIP() << "no offscreen GL context";
+        ASSERT_TRUE(frame.lit);
+        m_frame = std::move(frame.pixels);
         ASSERT_TRUE(m_frame);
     }
 
@@ -113,6 +101,51 @@ TEST_F(SampleCartonRender, VarnishAndMetallicInkReflectOverThePlainPrint)
     EXPECT_GT(metal[0], 40);
     EXPECT_GT(metal[1], 40);
     EXPECT_GT(std::min(metal[0], metal[1]), metal[2] + 20);
+}
+
+// The README's picture: the carton seen from the front left and above. Two columns of the front
+// panel's margin carry only the navy ink and its hairlines (one every 1.5 mm); averaged over one
+// hairline period the light along them must change gradually, with no step where the light
+// looked up for the panel crosses from one cube face to the next.
+TEST_F(SampleCartonRender, ThePlainMarginOfTheFrontPanelShowsNoLightingStep)
+{
+    CBoundingSphereVisitor bounds;
+    m_model->Accept(bounds);
+    CViewDesc view;
+    view.SetViewport(800, 600);
+    view.SetFov(40.0F);
+    view.FitSphereAtAngles(bounds.Sphere(), 35.0F, 30.0F, true);
+    const StudioFrame frame = RenderInStudio(m_model, view);
+    ASSERT_TRUE(frame.pixels);
+    // A point of the front panel, in millimetres from its top-left corner.
+    auto panel = [&](float x, float y) {
+        return m_centre + CVector3(x - kWidth / 2, kHeight / 2 - y, kDepth / 2);
+    };
+    constexpr float kPeriod = 1.5F, kStep = 0.05F;
+    for (const float x : {4.5F, 65.0F}) {
+        SCOPED_TRACE("column at " + std::to_string(x) + " mm");
+        std::vector<double> luminance;
+        for (float y = 4.0F; y <= 116.0F; y += kStep) {
+            float column = 0, row = 0;
+            Project(view, panel(x, y), column, row);
+            const CCanvasU8& pixels = *frame.pixels;
+            ASSERT_TRUE(column >= 0 && row >= 0 && column < pixels.Width() && row < pixels.Height());
+            double sum = 0;
+            for (uint32_t c = 0; c < 3; ++c)
+                sum += *pixels.PixelU8(uint32_t(column), uint32_t(row), c);
+            luminance.push_back(sum / 3);
+        }
+        const size_t window = size_t(kPeriod / kStep);
+        std::vector<double> mean;
+        for (size_t i = 0; i + window <= luminance.size(); ++i)
+            mean.push_back(
+                std::accumulate(luminance.begin() + long(i), luminance.begin() + long(i + window), 0.0) /
+                double(window));
+        double largest = 0;
+        for (size_t i = 0; i + window < mean.size(); ++i)
+            largest = std::max(largest, std::fabs(mean[i + window] - mean[i]));
+        EXPECT_LT(largest, 4.0);
+    }
 }
 
 TEST(LoadModelFile, AFileThatFailsGivesNoModelAndItsReason)

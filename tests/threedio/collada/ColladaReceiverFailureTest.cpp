@@ -48,32 +48,45 @@ private:
     bool m_outOfMemory;
 };
 
-TEST(ColladaReceiverFailure, AnyExceptionGivesThreeAndTheTemporaryFilesGo)
+// The receiver throws in the document itself, or in a document it references (where the event
+// reaches it through the nested import): either way the import ends with 1 for out of memory and
+// 3 otherwise, and the unpacked files go.
+TEST(ColladaReceiverFailure, AnExceptionEndsTheImportAlsoFromAReferencedDocument)
 {
     Fixture fixture;
-    const std::string path = fixture.Write(
+    const std::string own = fixture.Write(
         "model.dae", Document("<library_geometries>" + TriangleGeometry("g") + "</library_geometries>",
                               "<node id=\"n\"><instance_geometry url=\"#g\"/></node>"));
+    const std::string referencing = fixture.Write(
+        "outer.dae", Document("", "<node id=\"r1\"><instance_node url=\"model.dae#n\"/></node>"
+                                  "<node id=\"r2\"><instance_node url=\"model.dae#n\"/></node>"));
     const struct {
         ThrowingRecorder::Where where;
         bool outOfMemory;
+        int result;
     } cases[] = {
-        {ThrowingRecorder::AT_BEGIN_IMPORT, false},
-        {ThrowingRecorder::AT_END_OBJECT, false},
-        {ThrowingRecorder::AT_END_IMPORT, false},
-        {ThrowingRecorder::AT_END_OBJECT, true},
+        {ThrowingRecorder::AT_BEGIN_IMPORT, false, 3},
+        {ThrowingRecorder::AT_END_OBJECT, false, 3},
+        {ThrowingRecorder::AT_END_IMPORT, false, 3},
+        {ThrowingRecorder::AT_END_OBJECT, true, 1},
     };
-    for (const auto& c : cases) {
-        ThrowingRecorder recorder(c.where, c.outOfMemory);
-        int result = -1;
-        EXPECT_NO_THROW(result = fixture.Import(path, recorder)) << c.where;
-        EXPECT_EQ(result, 3) << c.where;
-        EXPECT_TRUE(FolderIsEmpty(fixture.tempFolder)) << c.where;
+    for (const std::string& path : {own, referencing}) {
+        for (const auto& c : cases) {
+            ThrowingRecorder recorder(c.where, c.outOfMemory);
+            int result = -1;
+            EXPECT_NO_THROW(result = fixture.Import(path, recorder)) << path << " " << c.where;
+            EXPECT_EQ(result, c.result) << path << " " << c.where;
+            // Nothing after the failure: the second reference is not followed.
+            if (c.where == ThrowingRecorder::AT_END_OBJECT) {
+                EXPECT_EQ(recorder.Count("EndObject"), 1u) << path << " " << c.where;
+            }
+            EXPECT_TRUE(FolderIsEmpty(fixture.tempFolder)) << path << " " << c.where;
+        }
+        // The same document imports when nothing throws.
+        Recorder recorder(1);
+        EXPECT_EQ(fixture.Import(path, recorder), 0) << path;
+        EXPECT_EQ(recorder.Count("Triangle"), path == own ? 1u : 2u) << path;
     }
-    // The same document imports when nothing throws.
-    Recorder recorder(1);
-    EXPECT_EQ(fixture.Import(path, recorder), 0);
-    EXPECT_EQ(recorder.Count("Triangle"), 1u);
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 #include "threedio/events/C3DCachedDispatcher.h"
 #include "threedio/events/C3DProgressDispatcher.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <new>
+#include <thread>
 
 using namespace ThreedioTest;
 
@@ -390,4 +394,60 @@ TEST(CachedDispatcherThreads, ManyStreamedSurfacesEqualTheCachedReplay)
         EXPECT_EQ(streamed.trace, cached.trace);
         EXPECT_EQ(streamed.surfaceTrees.size(), std::size_t(kSurfaces));
     }
+}
+
+namespace {
+
+// Takes surfaces as they end and fails at its first list entry, which the cache hands it on the
+// replaying worker.
+class FailingStreamRecorder : public StreamingRecorder {
+public:
+    using StreamingRecorder::StreamingRecorder;
+    void Position(std::uint32_t, const float*) override
+    {
+        failed = true;
+        throw std::bad_alloc();
+    }
+    std::atomic<bool> failed{false};
+};
+
+}  // namespace
+
+// The replay of a handed-over surface throws on the worker while the importer's thread streams
+// on: until the failure reaches it, that thread still compares new trees with the trees it kept
+// last, which travelled with the failed hand-over. Those stay readable, and the failure ends the
+// object at its next wait.
+TEST_F(CacheTest, AReplayThatThrowsOnTheWorkerFailsTheObjectAndKeepsComparedTreesAlive)
+{
+    FailingStreamRecorder receiver(C3DDataDispatcher::DISPATCH_POSITION_INDEX);
+    C3DCachedDispatcher cache(&receiver, 7, false);
+    const auto triangle = [&](const C3DTagValueTree* tree) {
+        cache.BeginTriangle();
+        for (std::uint32_t corner = 0; corner < 3; ++corner)
+            cache.TriangleVertexPositionIndex(corner);
+        cache.EndTriangle(tree);
+    };
+    cache.BeginImport();
+    cache.BeginObject();
+    cache.Position(0, kA);
+    cache.Position(1, kB);
+    cache.Position(2, kC);
+    cache.BeginSurface();
+    // Enough triangles for the surface to go to the worker as soon as it ends.
+    for (int t = 0; t < 8192; ++t)
+        triangle(Tree("triangle"));
+    cache.EndSurface(false, false, "mat", nullptr, Tree("surface", "first"));
+    for (int waited = 0; waited < 5000 && !receiver.failed; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(receiver.failed);
+    // Let the worker finish unwinding.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    cache.BeginSurface();
+    EXPECT_NO_THROW(triangle(Tree("triangle")));
+    EXPECT_NO_THROW(triangle(Tree("surface", "first")));
+    cache.EndSurface(false, false, "mat", nullptr, Tree("surface", "second"));
+    EXPECT_THROW(cache.EndObject(Tree("object")), std::bad_alloc);
+    // The cache is empty again: a new import starts from nothing.
+    cache.ResetCache();
+    EXPECT_EQ(receiver.trace.find("ES("), std::string::npos);
 }

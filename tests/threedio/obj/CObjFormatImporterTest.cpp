@@ -116,6 +116,21 @@ TEST_F(ObjTest, EventGrammarTable)
     }
 }
 
+TEST_F(ObjTest, AFaceOnAPositionPastTheFloatRangeFailsWithItsLine)
+{
+    // 1e39 and -1e39 do not fit a float: read as infinities. Unused, they do no harm.
+    const Imported unused = FromText(std::string(kSquare) + "v 1e39 0 0\nf 1 2 3\n");
+    EXPECT_EQ(unused.result.code, 0);
+    EXPECT_NE(unused.trace.find("BT p0 p1 p2 ET"), std::string::npos) << unused.trace;
+
+    for (const char* far : {"v 0 1e39 0\n", "v 0 0 -1e39\n"}) {
+        const Imported used = FromText(std::string(kSquare) + far + "f 1 2 3\nf 1 2 5\n");
+        EXPECT_EQ(used.result.code, 3) << far;
+        EXPECT_EQ(used.result.line, 7) << far;
+        EXPECT_EQ(used.result.reason, "the face uses vertex 5, whose coordinates are not all finite numbers");
+    }
+}
+
 TEST_F(ObjTest, SurfacesSplitOnGroupsAndOtherMaterials)
 {
     const Imported imported =

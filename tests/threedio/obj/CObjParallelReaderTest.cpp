@@ -61,6 +61,7 @@ TEST(CObjParallelReaderThreads, SendsExactlyTheSequentialEventStream)
         files.push_back(folder.Write(withError ? "error.obj" : "good.obj", AwkwardObj(withError)));
     for (const char* name : {"spider.obj", "regr01.obj", "box_longline.obj"})
         files.push_back(std::string(QUEN_SHARED_TESTDATA_DIR) + "/models/OBJ/" + name);
+    const std::size_t defaultChunk = CObjParallelReader::ChunkBytes();
     for (const std::string& file : files) {
         CObjFormatImporter::SetParallelThreshold(0);
         const auto sequential = ImportFile(factory.get(), file);
@@ -73,7 +74,7 @@ TEST(CObjParallelReaderThreads, SendsExactlyTheSequentialEventStream)
             EXPECT_TRUE(parallel.second == sequential.second) << file << " chunk " << chunk;
         }
     }
-    CObjParallelReader::SetChunkBytes(std::size_t(128) << 10);
+    CObjParallelReader::SetChunkBytes(defaultChunk);
     CObjFormatImporter::SetParallelThreshold(std::uint64_t(4) << 20);
     EXPECT_EQ(ImportFile(factory.get(), files[0]).first.code, 0);
     const auto withError = ImportFile(factory.get(), files[1]);
@@ -129,6 +130,7 @@ TEST(CObjParallelReader, SearchesAndMovesEachByteAFewTimes)
             return text;
         }(),
     };
+    const std::size_t defaultChunk = CObjParallelReader::ChunkBytes();
     CObjParallelReader::SetChunkBytes(4096);
     for (const std::string& text : shapes) {
         C3DStringBufferSource* source = factory->CreateStringBufferSource(text.data(), text.size());
@@ -162,7 +164,7 @@ TEST(CObjParallelReader, SearchesAndMovesEachByteAFewTimes)
             EXPECT_GT(chunks, 100u);
         }
     }
-    CObjParallelReader::SetChunkBytes(std::size_t(128) << 10);
+    CObjParallelReader::SetChunkBytes(defaultChunk);
 }
 
 }  // namespace

@@ -11,8 +11,9 @@ import java.io.FileWriter;
 
 /**
  * The viewer application as a user meets it, in a window of a private X server: what its status
- * lines say about loads that fail, the lighting it falls back to, its control panel, the middle
- * button, and a canvas uncovered by another window. Prints one line per check; exits 0 when
+ * lines say about loads that fail, the lighting it falls back to, its control panel (whose quick
+ * double clicks stay its own), the pan that keeps the model under the pointer, the middle button,
+ * and a canvas uncovered by another window. Prints one line per check; exits 0 when
  * every check held.
  *
  * Usage: ViewerCheck model scratch-folder
@@ -31,6 +32,14 @@ public class ViewerCheck {
 
         File zero = new File(scratch, "zero.dae");
         zero.createNewFile();
+        File textured = new File(scratch, "textured.obj");
+        try (FileWriter out = new FileWriter(new File(scratch, "textured.mtl"))) {
+            out.write("newmtl printed\nKd 1 1 1\nmap_Kd missing.png\n");
+        }
+        try (FileWriter out = new FileWriter(textured)) {
+            out.write("mtllib textured.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
+                    + "usemtl printed\nf 1/1 2/2 3/3\n");
+        }
         File notAPackage = new File(scratch, "notes.env");
         try (FileWriter out = new FileWriter(notAPackage)) {
             out.write("not an environment package\n");
@@ -51,6 +60,12 @@ public class ViewerCheck {
         check("lit by the studio package: " + viewer.environmentStatus(),
                 viewer.environmentStatus().startsWith("Lit by the viewer's studio package " + Viewer.STUDIO_PACKAGE));
 
+        // A model whose texture is missing loads, and its line names the texture.
+        viewer.load(textured.getPath(), null).join();
+        check("a missing texture is named: " + viewer.modelStatus(), viewer.modelStatus().equals(
+                "Loaded model textured.obj, with warnings: the texture file missing.png cannot be read;"
+                + " drawn in its material's colour"));
+
         // A package that fails: its line says so, and the model stays lit by the package before.
         viewer.load(model, notAPackage.getPath()).join();
         check("the model loads: " + viewer.modelStatus(), viewer.modelStatus().equals("Loaded model " + modelName));
@@ -67,9 +82,7 @@ public class ViewerCheck {
         viewer.showPanel(true);
         check("the control panel shows again", waitFor(() -> panelShown(capture(), bar)));
 
-        // Its zoom buttons move the model away and closer (the closest view is not far in: the
-        // limits are absolute, so the view starts with the zoom-out); its reset button puts the
-        // view back.
+        // Its zoom buttons move the model away and closer; its reset button puts the view back.
         robot.mouseMove(0, 0);
         BufferedImage start = stableCapture();
         final double startShare = foregroundShare(start);
@@ -81,6 +94,44 @@ public class ViewerCheck {
         click(bar.x + 16 + 20, bar.y + 88 - 13 - 20);
         robot.mouseMove(0, 0);
         check("reset button resets", waitFor(() -> difference(capture(), start) < 0.002));
+
+        // Two quick clicks on a panel button are two clicks of that button: the view zooms out
+        // twice and is not reset by the canvas's double click.
+        robot.setAutoDelay(0);
+        robot.mouseMove(bar.x + 410 + 22, bar.y + 88 - 14 - 19);
+        for (int i = 0; i < 2; ++i) {
+            robot.mousePress(InputEvent.BUTTON1_DOWN_MASK);
+            robot.mouseRelease(InputEvent.BUTTON1_DOWN_MASK);
+            if (i == 0)
+                Thread.sleep(120);
+        }
+        robot.setAutoDelay(10);
+        robot.waitForIdle();
+        Thread.sleep(700);
+        robot.mouseMove(0, 0);
+        BufferedImage twice = stableCapture();
+        check("a double click on a panel button does not reset the view",
+                foregroundShare(twice) < startShare - 0.01 && difference(twice, start) > 0.002);
+
+        // The pan keeps the model under the pointer: its left and top edges move with the pointer,
+        // across and down alike (a little more than the pointer, being nearer than the centre).
+        int[] from = leftTop(twice);
+        Point corner = viewer.canvas().getLocationOnScreen();
+        int px = corner.x + viewer.canvas().getWidth() / 2, py = corner.y + viewer.canvas().getHeight() / 3;
+        robot.mouseMove(px, py);
+        robot.mousePress(InputEvent.BUTTON2_DOWN_MASK);
+        for (int i = 1; i <= 10; ++i)
+            robot.mouseMove(px + i * 6, py + i * 4);
+        robot.mouseRelease(InputEvent.BUTTON2_DOWN_MASK);
+        robot.mouseMove(0, 0);
+        int[] to = leftTop(stableCapture());
+        double acrossShare = (to[0] - from[0]) / 60.0, downShare = (to[1] - from[1]) / 40.0;
+        check("the pan follows the pointer: the edges moved " + (to[0] - from[0]) + ", " + (to[1] - from[1])
+                        + " for 60, 40",
+                acrossShare > 0.95 && acrossShare < 1.25 && Math.abs(acrossShare - downShare) < 0.08);
+        click(bar.x + 16 + 20, bar.y + 88 - 13 - 20);
+        robot.mouseMove(0, 0);
+        check("reset button resets after the pan", waitFor(() -> difference(capture(), start) < 0.002));
 
         // The middle button pans: the model moves sideways, its size kept.
         Point origin = viewer.canvas().getLocationOnScreen();
@@ -201,6 +252,18 @@ public class ViewerCheck {
                     ++n;
             }
         return total == 0 ? 0.0 : (double) n / total;
+    }
+
+    // The leftmost column and the top row of what is not the backdrop in the upper two thirds.
+    private static int[] leftTop(BufferedImage shot) {
+        int left = shot.getWidth(), top = shot.getHeight();
+        for (int y = 0; y < shot.getHeight() * 2 / 3; ++y)
+            for (int x = 0; x < shot.getWidth(); ++x)
+                if (!backdrop(shot.getRGB(x, y))) {
+                    left = Math.min(left, x);
+                    top = Math.min(top, y);
+                }
+        return new int[] {left, top};
     }
 
     private static double centreX(BufferedImage shot) {

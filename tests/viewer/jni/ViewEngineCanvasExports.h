@@ -14,6 +14,7 @@ void Java_ViewEngineCanvas_NativeSetTargetEnabled(JNIEnv*, jobject, jboolean);
 void Java_ViewEngineCanvas_NativeMouseButtonDown(JNIEnv*, jobject, jfloat, jfloat, jint, jint);
 void Java_ViewEngineCanvas_NativeMouseButtonUp(JNIEnv*, jobject, jfloat, jfloat, jint);
 void Java_ViewEngineCanvas_NativeMouseDoubleClick(JNIEnv*, jobject, jfloat, jfloat, jint, jint);
+jboolean Java_ViewEngineCanvas_NativePanelTakesDoubleClick(JNIEnv*, jobject, jfloat, jfloat);
 void Java_ViewEngineCanvas_NativeMouseDelta(JNIEnv*, jobject, jfloat, jfloat, jfloat, jfloat);
 void Java_ViewEngineCanvas_NativeMouseWheelDelta(JNIEnv*, jobject, jfloat);
 void Java_ViewEngineCanvas_NativeSceneZoom(JNIEnv*, jobject, jfloat);

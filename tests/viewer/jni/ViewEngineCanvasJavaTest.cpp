@@ -72,11 +72,19 @@ protected:
         }
     }
 
-    // The Java runtime on the private server, bounded in time.
+    // The Java runtime on the private server, bounded in time, told where the library is.
     std::string Java() const
     {
-        return "DISPLAY=" + Quoted(m_server.DisplayName()) + " timeout 300 " + Quoted(QUEN_JAVA_EXECUTABLE) +
-               " -Djava.library.path=" + Quoted(QUEN_LIBRARY_DIR);
+        return Bare() + " -Djava.library.path=" + Quoted(QUEN_LIBRARY_DIR);
+    }
+    // The same as a user starts it, told nothing (run it from the scratch folder: FromScratch).
+    std::string Bare() const
+    {
+        return "DISPLAY=" + Quoted(m_server.DisplayName()) + " timeout 300 " + Quoted(QUEN_JAVA_EXECUTABLE);
+    }
+    std::string FromScratch() const
+    {
+        return "cd " + Quoted(m_scratch) + "; ";
     }
 
     XvfbServer m_server;
@@ -97,16 +105,17 @@ TEST_F(ViewEngineCanvasJava, HostDrivesTheCanvasInAWindow)
     std::cout << output;
 }
 
-// The viewer application as the README starts it: the sample carton under the studio package
-// shows lit in its window.
+// The viewer application as the README starts it, from any folder and told nothing of where the
+// library is (it sits beside the jar): the sample carton under the studio package shows lit in
+// its window.
 TEST_F(ViewEngineCanvasJava, ViewerApplicationShowsTheModel)
 {
-    const std::string viewer = Java() + " -jar " + Quoted(QUEN_HOST_JAR) + " " +
+    const std::string viewer = Bare() + " -jar " + Quoted(QUEN_HOST_JAR) + " " +
                                Quoted(QUEN_TEST_DATA_DIR "/carton/carton.dae") + " " +
                                Quoted(QUEN_STUDIO_ENVIRONMENT);
     const std::string check = Java() + " -cp " + Quoted(QUEN_JAVA_CLASSPATH) + " ViewerScreenCheck";
     // The viewer runs until the check has seen its window; then it is ended by its own id.
-    const std::string command = viewer + " > /dev/null 2>&1 & viewer=$!; " + check +
+    const std::string command = FromScratch() + viewer + " > /dev/null 2>&1 & viewer=$!; " + check +
                                 "; status=$?; kill $viewer; wait $viewer; exit $status";
     std::string output;
     const int code = RunCapturing(command, output);
@@ -114,7 +123,8 @@ TEST_F(ViewEngineCanvasJava, ViewerApplicationShowsTheModel)
 }
 
 // The viewer application as a user meets it: status lines that say why a model or a package
-// failed, the studio package's light without one named, the control panel and its buttons, the
+// failed, the studio package's light without one named, the control panel and its buttons (a quick
+// double click on one does not reset the view), the pan that keeps the model under the pointer, the
 // middle button's pan, and a canvas that redraws itself after a window in front went away.
 TEST_F(ViewEngineCanvasJava, ViewerApplicationTellsAndRedraws)
 {
@@ -140,5 +150,30 @@ TEST_F(ViewEngineCanvasJava, ViewerWithoutReachableDisplaySaysWhyInOneLine)
     EXPECT_EQ(output.rfind("quenbridge viewer: cannot open a window (", 0), 0u) << output;
     EXPECT_NE(output.find(":64999"), std::string::npos) << output;
     EXPECT_NE(output.find("), so rendering it instead\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find(".)"), std::string::npos) << output;
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+}
+
+// A jar copied away from the library, with none on java.library.path: one line saying where it
+// looked, no stack trace, and an exit code of its own.
+TEST_F(ViewEngineCanvasJava, ViewerWithoutTheLibrarySaysWhereItLookedInOneLine)
+{
+    const std::string jar = m_scratch + "/alone/quenbridge.jar";
+    std::string output;
+    ASSERT_EQ(RunCapturing("mkdir " + Quoted(m_scratch + "/alone") + " && cp " + Quoted(QUEN_HOST_JAR) + " " +
+                               Quoted(jar),
+                           output),
+              0)
+        << output;
+    const std::string command = FromScratch() + Bare() + " -Djava.library.path=" + Quoted(m_scratch) +
+                                " -jar " + Quoted(jar) + " " +
+                                Quoted(QUEN_TEST_DATA_DIR "/carton/carton.obj");
+    EXPECT_EQ(RunCapturing(command, output), 4) << output;
+    EXPECT_EQ(
+        output.rfind("quenbridge viewer: cannot load the engine library: libQuenbridge.so is neither in " +
+                         m_scratch + "/alone nor on java.library.path",
+                     0),
+        0u)
+        << output;
     EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
 }
