@@ -240,6 +240,48 @@ TEST_F(ZelTest, BrokenContainersGiveResultThreeWithoutEvents)
     }
 }
 
+TEST_F(ZelTest, TheDescriptionReadsAlikeWhateverWhiteSpaceSeparatesItsElements)
+{
+    const std::vector<std::string> parts = {"<?xml version=\"1.0\"?>",
+                                            "<info>",
+                                            "<objfiles>",
+                                            "<objfile>",
+                                            "<filename>a.obj</filename>",
+                                            "</objfile>",
+                                            "<objfile>",
+                                            "<filename>b.obj</filename>",
+                                            "</objfile>",
+                                            "</objfiles>",
+                                            "</info>"};
+    const std::pair<const char*, const char*> layouts[] = {
+        {"none", ""}, {"spaces", "  "}, {"CRLF", "\r\n"}, {"tabs", "\t"}, {"mixed", " \t\r\n\t "}};
+    for (const auto& [label, gap] : layouts) {
+        for (bool declared : {true, false}) {
+            for (bool compressed : {false, true}) {
+                std::string info;
+                for (std::size_t i = declared ? 0 : 1; i < parts.size(); ++i)
+                    info += parts[i] + gap;
+                ZelContainerBuilder builder;
+                if (compressed)
+                    builder.AddCompressed("info.xml", info);
+                else
+                    builder.AddPlain("info.xml", info);
+                builder.AddPlain("a.obj", kTriangle);
+                builder.AddPlain("b.obj", kTriangle);
+                RecordingDispatcher receiver;
+                const std::string context = std::string(label) + (declared ? " declared" : "") +
+                                            (compressed ? " compressed" : " plain");
+                EXPECT_EQ(Import(builder, receiver).code, 0) << context;
+                EXPECT_EQ(receiver.objectTrees.size(), 2u) << context;
+                if (receiver.objectTrees.size() != 2)
+                    continue;
+                EXPECT_EQ(TreeText(receiver.objectTrees[0], "filename"), "a.obj") << context;
+                EXPECT_EQ(TreeText(receiver.objectTrees[1], "filename"), "b.obj") << context;
+            }
+        }
+    }
+}
+
 TEST_F(ZelTest, UnusableEntriesAreSkippedAndTheStreamStaysBalanced)
 {
     ZelContainerBuilder builder;
