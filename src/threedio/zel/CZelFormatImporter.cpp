@@ -45,6 +45,8 @@ constexpr std::uint32_t kMaxStringBytes = 1u << 20;
 constexpr std::uint64_t kMaxInflateRatio = 1032;
 
 std::atomic<std::uint64_t> g_descriptionCopyLimit{1000000};
+std::atomic<std::uint64_t> g_copyObjectLimit{CZelFormatImporter::CopyLimits().objects};
+std::atomic<std::uint64_t> g_copyTriangleLimit{CZelFormatImporter::CopyLimits().triangles};
 
 bool IsObjFile(const C3DTagValueTree* node)
 {
@@ -90,6 +92,20 @@ void CZelFormatImporter::SetDescriptionCopyLimit(std::uint64_t nodes)
 std::uint64_t CZelFormatImporter::DescriptionCopyLimit()
 {
     return g_descriptionCopyLimit;
+}
+
+void CZelFormatImporter::SetCopyLimits(const CopyLimits& limits)
+{
+    g_copyObjectLimit = limits.objects;
+    g_copyTriangleLimit = limits.triangles;
+}
+
+CZelFormatImporter::CopyLimits CZelFormatImporter::CurrentCopyLimits()
+{
+    CopyLimits limits;
+    limits.objects = g_copyObjectLimit;
+    limits.triangles = g_copyTriangleLimit;
+    return limits;
 }
 
 bool CZelFormatImporter::CListing::operator<(const CListing& other) const
@@ -234,9 +250,21 @@ C3DImportResult CZelFormatImporter::ReadContainer()
     // An entry listed again with the same materials is the same object once more: with a
     // receiver that takes instances it is imported once into a node of its own and that node
     // is placed again for each further listing, so the receiver counts the copies against its
-    // budget instead of receiving every copy whole.
+    // budget instead of receiving every copy whole. Any other receiver gets every copy whole,
+    // within the copy limits.
     const bool instances = m_receiver->GetHierarchyMode() >= C3DDataDispatcher::HIERARCHY_INSTANCES;
+    const CopyLimits limits = CurrentCopyLimits();
+    std::uint64_t copies = 0;
+    for (const auto& entry : listed)
+        copies += entry.second - 1;
+    if (!instances && copies > limits.objects)
+        return CopyRefusal(limits.objects, "objects");
     std::map<CListing, std::string> placed;
+    // Without instances: the triangles each repeated listing's first import sent, and those
+    // its copies added.
+    std::map<CListing, std::uint64_t> firstTriangles;
+    std::uint64_t copiedTriangles = 0;
+    bool refused = false;
     m_receiver->BeginImport();
     unsigned imported = 0;
     listing = CListing{std::string(), m_frontMaterial, m_backMaterial};
@@ -247,8 +275,20 @@ C3DImportResult CZelFormatImporter::ReadContainer()
         m_backMaterial = listing.back;
         if (!named)
             continue;
+        std::uint64_t triangles = 0;
         if (!instances || listed[listing] < 2) {
-            imported += ImportListing(listing.entry.c_str()) ? 1 : 0;
+            const auto first = firstTriangles.find(listing);
+            if (first != firstTriangles.end()) {
+                // Compared by subtraction: the copies so far never pass the limit.
+                if (first->second > limits.triangles - copiedTriangles) {
+                    refused = true;
+                    break;
+                }
+                copiedTriangles += first->second;
+            }
+            imported += ImportListing(listing.entry.c_str(), triangles) ? 1 : 0;
+            if (listed[listing] > 1)
+                firstTriangles.emplace(listing, triangles);
             continue;
         }
         const auto found = placed.find(listing);
@@ -260,7 +300,7 @@ C3DImportResult CZelFormatImporter::ReadContainer()
         const std::string node = listing.entry + "#" + std::to_string(placed.size() + 1);
         static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         m_receiver->BeginSceneNode(node.c_str(), kIdentity);
-        imported += ImportListing(listing.entry.c_str()) ? 1 : 0;
+        imported += ImportListing(listing.entry.c_str(), triangles) ? 1 : 0;
         CScopedTagValueTree end(m_factory);
         m_receiver->EndSceneNode(end.Get());
         // The same bytes give the same object, also when their import failed part way.
@@ -268,7 +308,10 @@ C3DImportResult CZelFormatImporter::ReadContainer()
     }
     m_info = m_objFiles = m_currentObjFile = nullptr;
     tree->GetValue()->Set("type", "EndImport");
+    // A refused import still ends, so the receiver's stream stays balanced.
     m_receiver->EndImport(tree.Get());
+    if (refused)
+        return CopyRefusal(limits.triangles, "triangles");
     return {imported > 0 ? C3DImportResult::IMPORT_OK : C3DImportResult::IMPORT_MALFORMED, 0};
 }
 
@@ -291,7 +334,14 @@ bool CZelFormatImporter::ReadListing(const C3DTagValueTree* objFile, CListing& l
     return name != nullptr;
 }
 
-bool CZelFormatImporter::ImportListing(const char* entryName)
+C3DImportResult CZelFormatImporter::CopyRefusal(std::uint64_t limit, const char* what)
+{
+    C3DImportResult result{C3DImportResult::IMPORT_MALFORMED, 0};
+    result.reason = "repeated listings multiply the import past " + std::to_string(limit) + " " + what;
+    return result;
+}
+
+bool CZelFormatImporter::ImportListing(const char* entryName, std::uint64_t& triangles)
 {
     std::unique_ptr<C3DDataSource> entry(entryName ? OpenEntry(entryName) : nullptr);
     // An entry that does not open (one that does not inflate) is skipped, so the outer
@@ -303,6 +353,7 @@ bool CZelFormatImporter::ImportListing(const char* entryName)
     CObjFormatImporter importer(m_factory);
     const C3DImportResult objResult =
         importer.Import(entry.get(), options.Get(), &dispatcher, m_pool, m_progress);
+    triangles = dispatcher.Triangles();
     return objResult.code == C3DImportResult::IMPORT_OK;
 }
 
