@@ -1,5 +1,6 @@
 #include "threedio/zel/CZelFormatImporter.h"
 
+#include "core/threads/CSharedSetting.h"
 #include "threedio/events/C3DDataDispatcher.h"
 #include "threedio/import/C3DImportFactory.h"
 #include "threedio/import/C3DTypeInfo.h"
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
@@ -45,8 +47,7 @@ constexpr std::uint32_t kMaxStringBytes = 1u << 20;
 constexpr std::uint64_t kMaxInflateRatio = 1032;
 
 std::atomic<std::uint64_t> g_descriptionCopyLimit{1000000};
-std::atomic<std::uint64_t> g_copyObjectLimit{CZelFormatImporter::CopyLimits().objects};
-std::atomic<std::uint64_t> g_copyTriangleLimit{CZelFormatImporter::CopyLimits().triangles};
+CSharedSetting<CZelFormatImporter::CopyLimits> g_copyLimits{CZelFormatImporter::CopyLimits()};
 
 bool IsObjFile(const C3DTagValueTree* node)
 {
@@ -96,16 +97,12 @@ std::uint64_t CZelFormatImporter::DescriptionCopyLimit()
 
 void CZelFormatImporter::SetCopyLimits(const CopyLimits& limits)
 {
-    g_copyObjectLimit = limits.objects;
-    g_copyTriangleLimit = limits.triangles;
+    g_copyLimits.Set(limits);
 }
 
 CZelFormatImporter::CopyLimits CZelFormatImporter::CurrentCopyLimits()
 {
-    CopyLimits limits;
-    limits.objects = g_copyObjectLimit;
-    limits.triangles = g_copyTriangleLimit;
-    return limits;
+    return g_copyLimits.Get();
 }
 
 bool CZelFormatImporter::CListing::operator<(const CListing& other) const
@@ -260,9 +257,8 @@ C3DImportResult CZelFormatImporter::ReadContainer()
     if (!instances && copies > limits.objects)
         return CopyRefusal(limits.objects, "objects");
     std::map<CListing, std::string> placed;
-    // Without instances: the triangles each repeated listing's first import sent, and those
-    // its copies added.
-    std::map<CListing, std::uint64_t> firstTriangles;
+    // Without instances: the repeated listings imported once, and the triangles their copies add.
+    std::set<CListing> copied;
     std::uint64_t copiedTriangles = 0;
     bool refused = false;
     m_receiver->BeginImport();
@@ -276,19 +272,20 @@ C3DImportResult CZelFormatImporter::ReadContainer()
         if (!named)
             continue;
         std::uint64_t triangles = 0;
-        if (!instances || listed[listing] < 2) {
-            const auto first = firstTriangles.find(listing);
-            if (first != firstTriangles.end()) {
-                // Compared by subtraction: the copies so far never pass the limit.
-                if (first->second > limits.triangles - copiedTriangles) {
-                    refused = true;
-                    break;
-                }
-                copiedTriangles += first->second;
-            }
+        const unsigned times = listed[listing];
+        if (!instances || times < 2) {
+            const bool copy = times > 1 && !copied.insert(listing).second;
             imported += ImportListing(listing.entry.c_str(), triangles) ? 1 : 0;
-            if (listed[listing] > 1)
-                firstTriangles.emplace(listing, triangles);
+            if (copy || times < 2)
+                continue;
+            // The first import tells what each copy adds: all of them are counted now, so a
+            // refusal comes before any copy was sent. Compared by division: nothing overflows.
+            const std::uint64_t further = times - 1;
+            if (triangles > 0 && further > (limits.triangles - copiedTriangles) / triangles) {
+                refused = true;
+                break;
+            }
+            copiedTriangles += further * triangles;
             continue;
         }
         const auto found = placed.find(listing);

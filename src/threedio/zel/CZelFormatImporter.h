@@ -41,7 +41,8 @@ public:
     // entry many times would multiply it without bound. Only the copies count (every listing
     // after the first of an entry with the same materials, with the objects and triangles its
     // first import sent); what the container holds is never refused. Past a limit the import
-    // fails with a one-line reason naming it.
+    // fails with a one-line reason naming it, before any copy is sent: the objects are counted
+    // before the import begins, an entry's triangles once its first import has sent them.
     struct CopyLimits {
         std::uint64_t objects = 100000;
         std::uint64_t triangles = 4000000;

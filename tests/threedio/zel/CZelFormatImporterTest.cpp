@@ -189,7 +189,7 @@ TEST_F(ZelTest, RepeatedListingsForAFlatReceiverStayWithinTheCopyLimits)
     const Case cases[] = {
         {3, 3, 0, 6, ""},
         {2, 3, 3, 0, "repeated listings multiply the import past 2 objects"},
-        {3, 2, 3, 5, "repeated listings multiply the import past 2 triangles"},
+        {3, 2, 3, 1, "repeated listings multiply the import past 2 triangles"},
     };
     for (const Case& c : cases) {
         LimitsScope scope({c.objects, c.triangles});
