@@ -1,28 +1,23 @@
 #include "sceneio/import/CInstanceBudget.h"
 
-#include <atomic>
+#include "core/threads/CSharedSetting.h"
 
 namespace OrvalisSDK {
 
 namespace {
 
-std::atomic<std::uint64_t> g_nodeLimit{CInstanceBudget::Limits().nodes};
-std::atomic<std::uint64_t> g_triangleLimit{CInstanceBudget::Limits().triangles};
+CSharedSetting<CInstanceBudget::Limits> g_limits{CInstanceBudget::Limits()};
 
 }  // namespace
 
 void CInstanceBudget::SetLimits(const Limits& limits)
 {
-    g_nodeLimit = limits.nodes;
-    g_triangleLimit = limits.triangles;
+    g_limits.Set(limits);
 }
 
 CInstanceBudget::Limits CInstanceBudget::CurrentLimits()
 {
-    Limits limits;
-    limits.nodes = g_nodeLimit;
-    limits.triangles = g_triangleLimit;
-    return limits;
+    return g_limits.Get();
 }
 
 void CInstanceBudget::Begin()
