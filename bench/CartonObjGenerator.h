@@ -141,14 +141,15 @@ inline int ImportScene(OrvalisSDK::C3DDataDispatcher& receiver, const std::strin
 }
 
 // The same 60 000 triangles (30 000 unit quads with texture coordinates and a normal) as one
-// surface, as one surface per quad, or as one object per three quads; each part lists its
-// positions just before its faces, as exporters write them.
-enum class Parts { OneSurface, Surfaces, Objects };
+// surface, as one surface per quad (a group each, or a material switch alone between quads),
+// or as one object per three quads; each part lists its positions just before its faces, as
+// exporters write them.
+enum class Parts { OneSurface, Surfaces, Objects, Switches };
 
 // Written beside the default scene (its material library); the file's path.
 inline std::string WriteManyParts(Parts shape)
 {
-    static const char* const kNames[] = {"one-surface.obj", "surfaces.obj", "objects.obj"};
+    static const char* const kNames[] = {"one-surface.obj", "surfaces.obj", "objects.obj", "switches.obj"};
     const std::string folder = ScenePath().substr(0, ScenePath().rfind('/') + 1);
     const std::string path = folder + kNames[int(shape)];
     std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -168,6 +169,8 @@ inline std::string WriteManyParts(Parts shape)
                      x + 0.9, y + 0.9, x, y + 0.9);
         if (shape == Parts::Surfaces)
             std::fprintf(out, "g part_%u\nusemtl %s\n", q, q % 2 ? "board" : "print");
+        if (shape == Parts::Switches)
+            std::fprintf(out, "usemtl %s\n", q % 2 ? "board" : "print");
         const unsigned v = 4 * q + 1;
         std::fprintf(out, "f %u/1/1 %u/2/1 %u/3/1 %u/4/1\n", v, v + 1, v + 2, v + 3);
     }

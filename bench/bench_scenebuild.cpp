@@ -121,14 +121,16 @@ void BM_ColdAlternating(benchmark::State& state)
     ColdRounds(state, {"import", "scene"}, {{"import", ScenePath()}, {"scene", ScenePath()}});
 }
 
-// Many small surfaces and many small objects against the same triangles in one surface, cold.
+// Many small surfaces (groups, or material switches alone) and many small objects against the
+// same triangles in one surface, cold.
 void BM_ManySurfaces(benchmark::State& state)
 {
     static const std::string one = BenchObj::WriteManyParts(BenchObj::Parts::OneSurface);
     static const std::string surfaces = BenchObj::WriteManyParts(BenchObj::Parts::Surfaces);
     static const std::string objects = BenchObj::WriteManyParts(BenchObj::Parts::Objects);
-    ColdRounds(state, {"one", "surfaces", "objects"},
-               {{"scene", one}, {"scene", surfaces}, {"scene", objects}});
+    static const std::string switches = BenchObj::WriteManyParts(BenchObj::Parts::Switches);
+    ColdRounds(state, {"one", "surfaces", "objects", "switches"},
+               {{"scene", one}, {"scene", surfaces}, {"scene", objects}, {"scene", switches}});
 }
 
 BENCHMARK(BM_ManySurfaces)->Name("BM_ManySurfaces_cold")->Unit(benchmark::kMillisecond)->Iterations(9);

@@ -4,6 +4,8 @@
 #include "FuzzSupport.h"
 #include "sceneio/EnvironmentPackageSupport.h"
 
+#include <algorithm>
+
 using namespace OrvalisSDK;
 using namespace OrvalisSDK::FuzzSupport;
 
@@ -56,4 +58,18 @@ void QuenFuzzSeeds(SeedSet& seeds)
     }
     seeds.Add("many-materials-one-image",
               shared + '\0' + materials + '\0' + std::string(png.begin(), png.end()));
+    // Lines that end in carriage returns alone, one long comment line, a library of many
+    // materials of which one is used, and many material switches of one face each.
+    std::string crOnly = square + '\0' + library;
+    std::replace(crOnly.begin(), crOnly.end(), '\n', '\r');
+    seeds.Add("cr-only", crOnly);
+    seeds.Add("long-comment", "#" + std::string(60000, 'x') + "\n" + square + '\0' + library);
+    std::string manyMaterials = library;
+    for (int i = 0; i < 1500; ++i)
+        manyMaterials += "newmtl m" + std::to_string(i) + "\nKd 0.5 0.5 0.5\n";
+    seeds.Add("many-materials", square + '\0' + manyMaterials);
+    std::string switches = "mtllib a.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    for (int i = 0; i < 2000; ++i)
+        switches += i % 2 ? "usemtl red\nf 1 2 3\n" : "usemtl wood\nf 1 2 3\n";
+    seeds.Add("many-switches", switches + '\0' + library);
 }

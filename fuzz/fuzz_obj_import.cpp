@@ -72,4 +72,5 @@ void QuenFuzzSeeds(SeedSet& seeds)
                                     "g side\nusemtl red\nf 1/1/1 2/1/1 3/1/1 4/1/1\nf -1 -2 -3\n") +
                             '\0' + "newmtl red\nKd 1 0 0\nNs 50\nd 0.5\nillum 2\nmap_Kd -s 1 1 1 tex.png\n");
     seeds.Add("continued", std::string("v 1 2 3\r\nv 4 5 6\rv 7 8 9\n\nf 1 \\\n2 3\n"));
+    seeds.Add("cr-only", std::string("v 1 2 3\rv 4 5 6\rv 7 8 9\r\rf 1 \\\r2 3\rusemtl a\rf -1 -2 -3\r"));
 }

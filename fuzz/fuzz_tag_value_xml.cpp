@@ -42,4 +42,5 @@ void QuenFuzzSeeds(SeedSet& seeds)
     seeds.Add("info", std::string("<?xml version=\"1.0\"?>\n<info>\nx\n<a>\n1 &lt; 2 &amp;&#10;3\n</a>\n"
                                   "<b>text <c>inner</c> after</b>\n</info>\n"));
     seeds.Add("flat", std::string("<a>1</a><b>2</b>"));
+    seeds.Add("one line", std::string("<?xml version=\"1.0\"?> <info>\t<a>1</a></info>"));
 }

@@ -63,4 +63,14 @@ void QuenFuzzSeeds(SeedSet& seeds)
     packed.AddCompressed("b.obj", obj);
     packed.AddCompressed("m.mtl", "newmtl front\nKd 1 0 0\n");
     seeds.Add("compressed", packed.Build());
+    // One line with its declaration, listing one entry again and again: the copies a flat
+    // receiver gets.
+    std::string repeated = "<?xml version=\"1.0\"?><info><objfiles>";
+    for (int i = 0; i < 8; ++i)
+        repeated += "<objfile><filename>a.obj</filename></objfile>";
+    ThreedioTest::ZelContainerBuilder listed;
+    listed.AddPlain("info.xml", repeated + "</objfiles></info>");
+    listed.AddPlain("a.obj", obj);
+    listed.AddPlain("m.mtl", "newmtl front\nKd 1 0 0\n");
+    seeds.Add("repeated", listed.Build());
 }

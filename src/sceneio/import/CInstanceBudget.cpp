@@ -1,14 +1,12 @@
 #include "sceneio/import/CInstanceBudget.h"
 
-#include <atomic>
+#include "core/threads/CSharedSetting.h"
 
 namespace OrvalisSDK {
 
 namespace {
 
-std::atomic<std::uint64_t> g_nodeLimit{CInstanceBudget::Limits().nodes};
-std::atomic<std::uint64_t> g_triangleLimit{CInstanceBudget::Limits().triangles};
-std::atomic<std::uint64_t> g_surfaceLimit{CInstanceBudget::Limits().surfaces};
+CSharedSetting<CInstanceBudget::Limits> g_limits{CInstanceBudget::Limits()};
 
 // Whether weight more fits beside total under limit; compared by subtraction, so neither side
 // can overflow.
@@ -21,18 +19,12 @@ bool Fits(std::uint64_t total, std::uint64_t weight, std::uint64_t limit)
 
 void CInstanceBudget::SetLimits(const Limits& limits)
 {
-    g_nodeLimit = limits.nodes;
-    g_triangleLimit = limits.triangles;
-    g_surfaceLimit = limits.surfaces;
+    g_limits.Set(limits);
 }
 
 CInstanceBudget::Limits CInstanceBudget::CurrentLimits()
 {
-    Limits limits;
-    limits.nodes = g_nodeLimit;
-    limits.triangles = g_triangleLimit;
-    limits.surfaces = g_surfaceLimit;
-    return limits;
+    return g_limits.Get();
 }
 
 void CInstanceBudget::Begin()

@@ -5,6 +5,8 @@
 #include "shaders/material/CSimpleMaterialShader.h"
 #include "threedio/materials/C3DCommonMaterial.h"
 
+#include <algorithm>
+
 namespace OrvalisSDK {
 
 ShaderMaker::ShaderMaker(const CPtr<ImageImporter>& imageImporter)
@@ -25,14 +27,30 @@ ShaderMaker::~ShaderMaker()
     m_cache.clear();
 }
 
-CPtr<CShader> ShaderMaker::Resolve(const C3DCommonMaterial* material, C3DImagePool* imagePool)
+bool ShaderMaker::Unused(const CPtr<CShader>& shader)
 {
+    return shader && shader.RefCount() == 1;
+}
+
+void ShaderMaker::DropUnused()
+{
+    m_entriesSwept += m_cache.size();
     for (auto it = m_cache.begin(); it != m_cache.end();) {
-        if (it->second && it->second.RefCount() == 1)
+        if (Unused(it->second))
             it = m_cache.erase(it);
         else
             ++it;
     }
+    m_sweepAt = std::max(kFirstSweep, 2 * m_cache.size());
+}
+
+CPtr<CShader> ShaderMaker::Resolve(const C3DCommonMaterial* material, C3DImagePool* imagePool)
+{
+    // A shader only the cache holds is never handed out again (the lookup below makes a new
+    // one in its place), so sweeping such entries is only about memory: the sweep runs once the
+    // cache has doubled since the last, which keeps resolving n materials linear in n.
+    if (m_cache.size() >= m_sweepAt)
+        DropUnused();
     CShaderArchiver* archiver = CShaderArchiver::Instance();
     if (!archiver || !material)
         return CPtr<CShader>();
@@ -40,8 +58,11 @@ CPtr<CShader> ShaderMaker::Resolve(const C3DCommonMaterial* material, C3DImagePo
     const char* name = material->GetName();
     const std::string key = name && *name ? name : UnnamedMaterial();
     const auto found = m_cache.find(key);
-    if (found != m_cache.end())
-        return found->second;
+    if (found != m_cache.end()) {
+        if (!Unused(found->second))
+            return found->second;
+        m_cache.erase(found);
+    }
     const VEImagePoolCanvas poolCanvas(m_imageImporter);
     CPtr<CShader> shader = archiver->CreateShader(material, imagePool, poolCanvas);
     m_cache[key] = shader;

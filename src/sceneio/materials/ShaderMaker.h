@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -19,7 +20,14 @@ public:
     CPtr<CShader> DefaultShader() override { return m_default; }
     CPtr<CShader> Resolve(const C3DCommonMaterial* material, C3DImagePool* imagePool) override;
     bool FillSubstrate(CSubstrateData&, const C3DCommonMaterial*, C3DImagePool*) override { return false; }
-    void ClearCache() override { m_cache.clear(); }
+    void ClearCache() override
+    {
+        m_cache.clear();
+        m_sweepAt = kFirstSweep;
+    }
+
+    // The cache entries the sweeps for unused shaders have looked at since the maker was made.
+    std::uint64_t EntriesSwept() const { return m_entriesSwept; }
 
     // The name every unnamed material goes by.
     static const char* UnnamedMaterial() { return "__defaultMat__"; }
@@ -28,7 +36,14 @@ public:
     static CPtr<CShader> NewDefaultMaterial();
 
 private:
+    static constexpr std::size_t kFirstSweep = 64;
+    // Held by the cache alone.
+    static bool Unused(const CPtr<CShader>& shader);
+    void DropUnused();
+
     std::map<std::string, CPtr<CShader>> m_cache;
+    std::size_t m_sweepAt = kFirstSweep;  // the cache size at which unused entries are dropped
+    std::uint64_t m_entriesSwept = 0;
     CPtr<CShader> m_default;
     CPtr<ImageImporter> m_imageImporter;
 };

@@ -13,6 +13,26 @@ struct CLineWindow {
     std::size_t end = 0;
 };
 
+// The first carriage return or line feed in [data, data + size), or null. Both are looked for a
+// block at a time, so finding a line's end costs about the line's length however far away the
+// other kind of line end lies (a text whose lines end in carriage returns alone has no line
+// feed at all).
+inline const char* FindLineEnd(const char* data, std::size_t size)
+{
+    constexpr std::size_t kBlock = 256;
+    for (std::size_t at = 0; at < size; at += kBlock) {
+        const char* block = data + at;
+        const std::size_t n = std::min(kBlock, size - at);
+        const char* lf = static_cast<const char*>(std::memchr(block, '\n', n));
+        const char* cr = static_cast<const char*>(std::memchr(block, '\r', lf ? std::size_t(lf - block) : n));
+        if (cr)
+            return cr;
+        if (lf)
+            return lf;
+    }
+    return nullptr;
+}
+
 // The file sources' ReadLine rule, written once: reads up to a line feed, a carriage return
 // (with a line feed right after it) or the end of the data, storing at most bufferSize - 1
 // bytes (a carriage return that fills the last place leaves its line feed for the next
@@ -30,17 +50,10 @@ std::int32_t ReadLineFromWindow(CLineWindow& window, Refill&& refill, char* buff
             break;
         const char* start = window.data + window.pos;
         const std::size_t span = std::min(window.end - window.pos, room - stored);
-        const char* lf = static_cast<const char*>(std::memchr(start, '\n', span));
-        const std::size_t before = lf ? std::size_t(lf - start) : span;
-        const char* cr = static_cast<const char*>(std::memchr(start, '\r', before));
-        std::size_t take = before;
-        if (cr) {
-            take = std::size_t(cr - start) + 1;
-            ended = true;
-        } else if (lf) {
-            take = before + 1;
-            ended = true;
-        }
+        const char* lineEnd = FindLineEnd(start, span);
+        const bool cr = lineEnd && *lineEnd == '\r';
+        const std::size_t take = lineEnd ? std::size_t(lineEnd - start) + 1 : span;
+        ended = lineEnd != nullptr;
         std::memcpy(buffer + stored, start, take);
         stored += take;
         window.pos += take;

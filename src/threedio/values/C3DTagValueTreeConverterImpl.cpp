@@ -171,6 +171,9 @@ bool CXmlTreeReader::Feed(char ch)
     const unsigned char c = static_cast<unsigned char>(ch);
     switch (m_state) {
     case OUTSIDE:
+        // White space between top-level markup on one line, as around a declaration.
+        if (IsXmlSpace(c))
+            return true;
         if (c != '<')
             return false;
         m_state = TAG_OPEN;
@@ -268,6 +271,7 @@ bool C3DTagValueTreeConverterImpl::ReadXml(C3DDataSource* source, C3DTagValueTre
     std::vector<char> buffer(kBufferSize);
     CXmlTreeReader reader(tree);
     bool atLineStart = true;
+    bool inDeclaration = false;
     for (;;) {
         buffer[0] = 0;
         const int count = source->ReadLine(buffer.data(), kBufferSize - 1);
@@ -291,11 +295,20 @@ bool C3DTagValueTreeConverterImpl::ReadXml(C3DDataSource* source, C3DTagValueTre
         if (lineEnded)
             while (length > 0 && std::isspace(static_cast<unsigned char>(line[length - 1])))
                 line[--length] = 0;
-        if (!(atLineStart && std::strncmp(line, "<?xml", 5) == 0)) {
-            for (const char* p = line; *p; ++p)
-                if (!reader.Feed(*p))
-                    return false;
+        // The XML declaration is passed over up to its "?>", wherever that is: a document on
+        // one line goes on right after it.
+        if (atLineStart && std::strncmp(line, "<?xml", 5) == 0) {
+            inDeclaration = true;
+            line += 5;
         }
+        if (inDeclaration) {
+            char* close = std::strstr(line, "?>");
+            line = close ? close + 2 : line + std::strlen(line);
+            inDeclaration = !close;
+        }
+        for (const char* p = line; *p; ++p)
+            if (!reader.Feed(*p))
+                return false;
         if (lineEnded)
             reader.EndLine();
         atLineStart = lineEnded;

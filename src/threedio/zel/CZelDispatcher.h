@@ -32,7 +32,11 @@ public:
     void EndSurface(bool twoSided, bool reverseBackTextures, const char* frontMaterial,
                     const char* backMaterial, const C3DTagValueTree* tree) override;
     using C3DDataDispatcher::EndSurface;
-    void BeginTriangle() override { m_outer->BeginTriangle(); }
+    void BeginTriangle() override
+    {
+        ++m_triangles;
+        m_outer->BeginTriangle();
+    }
     void EndTriangle(const C3DTagValueTree* tree) override { m_outer->EndTriangle(tree); }
     void Position(std::uint32_t index, const float* xyz) override;
     void Normal(std::uint32_t index, const float* xyz) override;
@@ -62,6 +66,9 @@ public:
         m_outer->DefineMaterial(material, tree);
     }
 
+    // The triangles passed on so far.
+    std::uint64_t Triangles() const { return m_triangles; }
+
 private:
     C3DDataDispatcher* m_outer;
     CZelFormatImporter* m_importer;
@@ -71,6 +78,7 @@ private:
     std::uint32_t m_positionNext = 0;
     std::uint32_t m_normalNext = 0;
     std::uint32_t m_texCoordNext = 0;
+    std::uint64_t m_triangles = 0;
 };
 
 }  // namespace OrvalisSDK

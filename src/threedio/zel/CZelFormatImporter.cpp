@@ -1,5 +1,6 @@
 #include "threedio/zel/CZelFormatImporter.h"
 
+#include "core/threads/CSharedSetting.h"
 #include "threedio/events/C3DDataDispatcher.h"
 #include "threedio/import/C3DImportFactory.h"
 #include "threedio/import/C3DTypeInfo.h"
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
@@ -45,6 +47,7 @@ constexpr std::uint32_t kMaxStringBytes = 1u << 20;
 constexpr std::uint64_t kMaxInflateRatio = 1032;
 
 std::atomic<std::uint64_t> g_descriptionCopyLimit{1000000};
+CSharedSetting<CZelFormatImporter::CopyLimits> g_copyLimits{CZelFormatImporter::CopyLimits()};
 
 bool IsObjFile(const C3DTagValueTree* node)
 {
@@ -90,6 +93,16 @@ void CZelFormatImporter::SetDescriptionCopyLimit(std::uint64_t nodes)
 std::uint64_t CZelFormatImporter::DescriptionCopyLimit()
 {
     return g_descriptionCopyLimit;
+}
+
+void CZelFormatImporter::SetCopyLimits(const CopyLimits& limits)
+{
+    g_copyLimits.Set(limits);
+}
+
+CZelFormatImporter::CopyLimits CZelFormatImporter::CurrentCopyLimits()
+{
+    return g_copyLimits.Get();
 }
 
 bool CZelFormatImporter::CListing::operator<(const CListing& other) const
@@ -234,9 +247,20 @@ C3DImportResult CZelFormatImporter::ReadContainer()
     // An entry listed again with the same materials is the same object once more: with a
     // receiver that takes instances it is imported once into a node of its own and that node
     // is placed again for each further listing, so the receiver counts the copies against its
-    // budget instead of receiving every copy whole.
+    // budget instead of receiving every copy whole. Any other receiver gets every copy whole,
+    // within the copy limits.
     const bool instances = m_receiver->GetHierarchyMode() >= C3DDataDispatcher::HIERARCHY_INSTANCES;
+    const CopyLimits limits = CurrentCopyLimits();
+    std::uint64_t copies = 0;
+    for (const auto& entry : listed)
+        copies += entry.second - 1;
+    if (!instances && copies > limits.objects)
+        return CopyRefusal(limits.objects, "objects");
     std::map<CListing, std::string> placed;
+    // Without instances: the repeated listings imported once, and the triangles their copies add.
+    std::set<CListing> copied;
+    std::uint64_t copiedTriangles = 0;
+    bool refused = false;
     m_receiver->BeginImport();
     unsigned imported = 0;
     listing = CListing{std::string(), m_frontMaterial, m_backMaterial};
@@ -247,8 +271,21 @@ C3DImportResult CZelFormatImporter::ReadContainer()
         m_backMaterial = listing.back;
         if (!named)
             continue;
-        if (!instances || listed[listing] < 2) {
-            imported += ImportListing(listing.entry.c_str()) ? 1 : 0;
+        std::uint64_t triangles = 0;
+        const unsigned times = listed[listing];
+        if (!instances || times < 2) {
+            const bool copy = times > 1 && !copied.insert(listing).second;
+            imported += ImportListing(listing.entry.c_str(), triangles) ? 1 : 0;
+            if (copy || times < 2)
+                continue;
+            // The first import tells what each copy adds: all of them are counted now, so a
+            // refusal comes before any copy was sent. Compared by division: nothing overflows.
+            const std::uint64_t further = times - 1;
+            if (triangles > 0 && further > (limits.triangles - copiedTriangles) / triangles) {
+                refused = true;
+                break;
+            }
+            copiedTriangles += further * triangles;
             continue;
         }
         const auto found = placed.find(listing);
@@ -260,7 +297,7 @@ C3DImportResult CZelFormatImporter::ReadContainer()
         const std::string node = listing.entry + "#" + std::to_string(placed.size() + 1);
         static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         m_receiver->BeginSceneNode(node.c_str(), kIdentity);
-        imported += ImportListing(listing.entry.c_str()) ? 1 : 0;
+        imported += ImportListing(listing.entry.c_str(), triangles) ? 1 : 0;
         CScopedTagValueTree end(m_factory);
         m_receiver->EndSceneNode(end.Get());
         // The same bytes give the same object, also when their import failed part way.
@@ -268,7 +305,10 @@ C3DImportResult CZelFormatImporter::ReadContainer()
     }
     m_info = m_objFiles = m_currentObjFile = nullptr;
     tree->GetValue()->Set("type", "EndImport");
+    // A refused import still ends, so the receiver's stream stays balanced.
     m_receiver->EndImport(tree.Get());
+    if (refused)
+        return CopyRefusal(limits.triangles, "triangles");
     return {imported > 0 ? C3DImportResult::IMPORT_OK : C3DImportResult::IMPORT_MALFORMED, 0};
 }
 
@@ -291,7 +331,14 @@ bool CZelFormatImporter::ReadListing(const C3DTagValueTree* objFile, CListing& l
     return name != nullptr;
 }
 
-bool CZelFormatImporter::ImportListing(const char* entryName)
+C3DImportResult CZelFormatImporter::CopyRefusal(std::uint64_t limit, const char* what)
+{
+    C3DImportResult result{C3DImportResult::IMPORT_MALFORMED, 0};
+    result.reason = "repeated listings multiply the import past " + std::to_string(limit) + " " + what;
+    return result;
+}
+
+bool CZelFormatImporter::ImportListing(const char* entryName, std::uint64_t& triangles)
 {
     std::unique_ptr<C3DDataSource> entry(entryName ? OpenEntry(entryName) : nullptr);
     // An entry that does not open (one that does not inflate) is skipped, so the outer
@@ -303,6 +350,7 @@ bool CZelFormatImporter::ImportListing(const char* entryName)
     CObjFormatImporter importer(m_factory);
     const C3DImportResult objResult =
         importer.Import(entry.get(), options.Get(), &dispatcher, m_pool, m_progress);
+    triangles = dispatcher.Triangles();
     return objResult.code == C3DImportResult::IMPORT_OK;
 }
 

@@ -36,6 +36,21 @@ public:
     static void SetDescriptionCopyLimit(std::uint64_t nodes);
     static std::uint64_t DescriptionCopyLimit();
 
+    // What repeated listings may add to one import for a receiver that does not take instances.
+    // Such a receiver gets each listing imported whole, so a small description that lists one
+    // entry many times would multiply it without bound. Only the copies count (every listing
+    // after the first of an entry with the same materials, with the objects and triangles its
+    // first import sent); what the container holds is never refused. Past a limit the import
+    // fails with a one-line reason naming it, before any copy is sent: the objects are counted
+    // before the import begins, an entry's triangles once its first import has sent them.
+    struct CopyLimits {
+        std::uint64_t objects = 100000;
+        std::uint64_t triangles = 4000000;
+    };
+    // The limits of every import from now on.
+    static void SetCopyLimits(const CopyLimits& limits);
+    static CopyLimits CurrentCopyLimits();
+
     explicit CZelFormatImporter(C3DCommonFactory* factory);
 
     void FillTypeInfo(C3DTypeInfo* info) override;
@@ -69,10 +84,13 @@ private:
     // the values listing has; nothing is read from a listing without "filename"); false
     // without an entry name.
     static bool ReadListing(const C3DTagValueTree* objFile, CListing& listing);
+    // The failure of an import whose repeated listings pass the copy limit of that many what.
+    static C3DImportResult CopyRefusal(std::uint64_t limit, const char* what);
     // Copies into tree what lies below top, "objfiles" holding only the current "objfile".
     void CopyBelow(const C3DTagValueTree* top, C3DTagValueTree* tree) const;
-    // Imports the listed entry as one object; whether the OBJ import succeeded.
-    bool ImportListing(const char* entryName);
+    // Imports the listed entry as one object; whether the OBJ import succeeded. triangles
+    // receives the triangles the import sent, also when it failed part way.
+    bool ImportListing(const char* entryName, std::uint64_t& triangles);
     void ReadDirectory();
     std::uint32_t ReadUInt32();
     bool ReadFlag();

@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "SceneioTestSupport.h"
 #include "threedio/io/C3DFileDataSource.h"
@@ -32,6 +34,32 @@ TEST(ShaderMaker, CachesByNameUntilCleared)
     EXPECT_EQ(r.maker.DefaultShader().Get(), r.maker.DefaultShader().Get());
     factory->DestroyCommonMaterial(a);
     factory->DestroyCommonMaterial(unnamed);
+}
+
+// An import holds every shader it resolves: resolving many materials looks at each cache entry
+// a few times in all, not once for every later material. A shader that only the cache still
+// holds is never handed out again: its name makes a new one.
+TEST(ShaderMaker, ManyMaterialsCostEachEntryAFewLooks)
+{
+    auto factory = MakeFactory();
+    Resolver r;
+    C3DCommonMaterial* material = factory->CreateCommonMaterial();
+    constexpr std::size_t kMaterials = 5000;
+    std::vector<CPtr<CShader>> held;
+    for (std::size_t i = 0; i < kMaterials; ++i) {
+        material->SetName(("m" + std::to_string(i)).c_str());
+        held.push_back(r.maker.Resolve(material, nullptr));
+        ASSERT_TRUE(held.back());
+    }
+    EXPECT_LE(r.maker.EntriesSwept(), 2 * kMaterials);
+    material->SetName("m7");
+    EXPECT_EQ(r.maker.Resolve(material, nullptr).Get(), held[7].Get());
+    held[7]->SetString("name", "dropped");
+    held[7] = CPtr<CShader>();
+    std::string name;
+    r.maker.Resolve(material, nullptr)->GetString("name", name);
+    EXPECT_NE(name, "dropped");
+    factory->DestroyCommonMaterial(material);
 }
 
 TEST(ImageImporter, TypesIdsAndCanvasCopies)

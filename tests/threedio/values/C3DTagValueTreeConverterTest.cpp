@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace ThreedioTest;
 
 namespace {
@@ -73,6 +75,24 @@ TEST_F(XmlTest, ReadsNestedElementsAndJoinsTextPiecesAsTheyAre)
     // An "&" that starts no reference stays, as older files wrote it.
     ASSERT_TRUE(Read("<b>fish & chips &amp; &#x41;&unknown;</b>"));
     EXPECT_EQ(TreeText(tree, "b"), "fish & chips & A&unknown;");
+}
+
+TEST_F(XmlTest, ADeclarationIsPassedOverUpToItsEndWhateverFollowsOnItsLine)
+{
+    const char* documents[] = {
+        "<?xml version=\"1.0\"?><info><a>1</a></info>",
+        "<?xml version=\"1.0\"?>  <info>\t<a>1</a>\t</info>  ",
+        "<?xml version=\"1.0\"?>\r\n<info>\r\n<a>1</a>\r\n</info>\r\n",
+        "<?xml version=\"1.0\"\n encoding=\"UTF-8\"?><info><a>1</a></info>",
+    };
+    for (const char* text : documents) {
+        C3DTagValueTree* fresh = factory->CreateTagValueTree();
+        std::swap(tree, fresh);
+        factory->DestroyTagValueTree(fresh);
+        EXPECT_TRUE(Read(text)) << text;
+        EXPECT_EQ(tree->NumChildren(), 1u) << text;
+        EXPECT_EQ(TreeText(tree, "a"), "1") << text;
+    }
 }
 
 TEST_F(XmlTest, RefusesWhatItCannotRead)

@@ -165,6 +165,49 @@ TEST_F(ZelTest, AnEntryListedAgainWithTheSameMaterialsIsPlacedAgainNotImportedAg
     EXPECT_EQ(TreeText(nodes.surfaceTrees[2], "printed_front"), "");
 }
 
+TEST_F(ZelTest, RepeatedListingsForAFlatReceiverStayWithinTheCopyLimits)
+{
+    struct LimitsScope {
+        explicit LimitsScope(const CZelFormatImporter::CopyLimits& limits)
+        {
+            CZelFormatImporter::SetCopyLimits(limits);
+        }
+        ~LimitsScope() { CZelFormatImporter::SetCopyLimits(CZelFormatImporter::CopyLimits()); }
+    };
+    // a.obj (one triangle) listed four times: three copies; b.obj listed once is no copy.
+    ZelContainerBuilder builder;
+    builder.AddPlain("info.xml", Info({"a.obj", "b.obj", "a.obj", "a.obj", "a.obj"}));
+    builder.AddPlain("a.obj", kTriangle);
+    builder.AddPlain("b.obj", std::string(kTriangle) + "f 3//1 2//1 1//1\n");
+    builder.AddPlain("box.mtl", kMaterials);
+    struct Case {
+        std::uint64_t objects, triangles;
+        int code;
+        std::uint64_t receivedTriangles;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {3, 3, 0, 6, ""},
+        {2, 3, 3, 0, "repeated listings multiply the import past 2 objects"},
+        {3, 2, 3, 1, "repeated listings multiply the import past 2 triangles"},
+    };
+    for (const Case& c : cases) {
+        LimitsScope scope({c.objects, c.triangles});
+        RecordingDispatcher flat;
+        const C3DImportResult result = Import(builder, flat);
+        const std::string context = std::to_string(c.objects) + "/" + std::to_string(c.triangles);
+        EXPECT_EQ(result.code, c.code) << context;
+        EXPECT_EQ(result.reason, c.reason) << context;
+        EXPECT_EQ(flat.triangles, c.receivedTriangles) << context;
+        // A refusal after the import began still ends it.
+        EXPECT_EQ(Occurrences(flat.trace, "BI"), Occurrences(flat.trace, "EI")) << context;
+        // A receiver that takes instances counts the placements itself.
+        NodeRecorder nodes;
+        EXPECT_EQ(Import(builder, nodes).code, 0) << context;
+        EXPECT_EQ(nodes.triangles, 3u) << context;
+    }
+}
+
 TEST_F(ZelTest, PastTheCopyLimitEachObjectCarriesOnlyThePathToItsListing)
 {
     struct LimitScope {
@@ -237,6 +280,48 @@ TEST_F(ZelTest, BrokenContainersGiveResultThreeWithoutEvents)
         EXPECT_EQ(result.code, 3) << size;
         EXPECT_EQ(receiver.trace, "");
         factory->DestroyFileDataSource(source);
+    }
+}
+
+TEST_F(ZelTest, TheDescriptionReadsAlikeWhateverWhiteSpaceSeparatesItsElements)
+{
+    const std::vector<std::string> parts = {"<?xml version=\"1.0\"?>",
+                                            "<info>",
+                                            "<objfiles>",
+                                            "<objfile>",
+                                            "<filename>a.obj</filename>",
+                                            "</objfile>",
+                                            "<objfile>",
+                                            "<filename>b.obj</filename>",
+                                            "</objfile>",
+                                            "</objfiles>",
+                                            "</info>"};
+    const std::pair<const char*, const char*> layouts[] = {
+        {"none", ""}, {"spaces", "  "}, {"CRLF", "\r\n"}, {"tabs", "\t"}, {"mixed", " \t\r\n\t "}};
+    for (const auto& [label, gap] : layouts) {
+        for (bool declared : {true, false}) {
+            for (bool compressed : {false, true}) {
+                std::string info;
+                for (std::size_t i = declared ? 0 : 1; i < parts.size(); ++i)
+                    info += parts[i] + gap;
+                ZelContainerBuilder builder;
+                if (compressed)
+                    builder.AddCompressed("info.xml", info);
+                else
+                    builder.AddPlain("info.xml", info);
+                builder.AddPlain("a.obj", kTriangle);
+                builder.AddPlain("b.obj", kTriangle);
+                RecordingDispatcher receiver;
+                const std::string context = std::string(label) + (declared ? " declared" : "") +
+                                            (compressed ? " compressed" : " plain");
+                EXPECT_EQ(Import(builder, receiver).code, 0) << context;
+                EXPECT_EQ(receiver.objectTrees.size(), 2u) << context;
+                if (receiver.objectTrees.size() != 2)
+                    continue;
+                EXPECT_EQ(TreeText(receiver.objectTrees[0], "filename"), "a.obj") << context;
+                EXPECT_EQ(TreeText(receiver.objectTrees[1], "filename"), "b.obj") << context;
+            }
+        }
     }
 }
 
