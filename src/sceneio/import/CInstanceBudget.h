@@ -23,9 +23,10 @@ public:
     struct Limits {
         std::uint64_t nodes = 250000;  // node visits of one walk of the scene
         // The defaults keep the most a file may multiply within about ten seconds and a gigabyte
-        // for one frame of the software rasteriser on two cores, copies filling the view.
+        // for one frame of the software rasteriser on six cores (about fifteen seconds on two),
+        // copies filling the view; a scene whose copies stand side by side costs far less.
         std::uint64_t triangles = 1000000;  // triangles one walk of the scene meets
-        std::uint64_t surfaces = 2048;      // surface placements one walk of the scene meets
+        std::uint64_t surfaces = 4096;      // surface placements one walk of the scene meets
     };
     // The limits of every import from now on (process-wide, like the importers' other settings).
     static void SetLimits(const Limits& limits);

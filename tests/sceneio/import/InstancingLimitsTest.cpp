@@ -99,15 +99,15 @@ TEST(InstancingLimits, SharingThatMultipliesPastTheLimitsFailsTheLoad)
     const Loaded deep = Load(document);
     EXPECT_FALSE(deep.ok);
     EXPECT_EQ(deep.result, 3);
-    EXPECT_EQ(deep.reason, "shared nodes multiply the scene past 2048 placed surfaces");
+    EXPECT_EQ(deep.reason, "shared nodes multiply the scene past 4096 placed surfaces");
 
-    // Two places per level, eleven and twelve levels: one copy of a surface in every place. 2^11
-    // placements are the most the default allows; 2^12 are refused, however few nodes and
+    // Two places per level, twelve and thirteen levels: one copy of a surface in every place.
+    // 2^12 placements are the most the default allows; 2^13 are refused, however few nodes and
     // triangles they are.
-    EXPECT_TRUE(Load(SharedLevelsDocument(11, 2)).ok);
-    const Loaded wide = Load(SharedLevelsDocument(12, 2));
+    EXPECT_TRUE(Load(SharedLevelsDocument(12, 2)).ok);
+    const Loaded wide = Load(SharedLevelsDocument(13, 2));
     EXPECT_FALSE(wide.ok);
-    EXPECT_EQ(wide.reason, "shared nodes multiply the scene past 2048 placed surfaces");
+    EXPECT_EQ(wide.reason, "shared nodes multiply the scene past 4096 placed surfaces");
 
     // A modest sharing loads, shared: one model, placed 4^3 times.
     const Loaded shallow = Load(SharedLevelsDocument(3, 4));
