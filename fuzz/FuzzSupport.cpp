@@ -192,9 +192,6 @@ ModelFolders::~ModelFolders()
     std::filesystem::remove_all(temp, error);
 }
 
-namespace {
-
-// Whether the folder holds nothing but its bait files.
 bool HoldsOnlyBait(const std::string& folder)
 {
     std::error_code error;
@@ -206,8 +203,6 @@ bool HoldsOnlyBait(const std::string& folder)
     }
     return true;
 }
-
-}  // namespace
 
 void LoadModelFiles(const std::vector<std::pair<std::string, std::string>>& files)
 {

@@ -39,6 +39,9 @@ struct ModelFolders {
     ModelFolders& operator=(const ModelFolders&) = delete;
 };
 
+// Whether the folder holds nothing but the bait files ModelFolders puts there.
+bool HoldsOnlyBait(const std::string& folder);
+
 using Bytes = std::vector<unsigned char>;
 
 // Spellings of "../" that decode to it (seeds of the model file targets name their files

@@ -24,9 +24,8 @@ static int ImportBytes(const std::uint8_t* data, std::size_t size, const char* n
     options->FindDeep("tempFolder")->GetValue()->Set("tempFolder", folders.temp.c_str());
     const int code = importer.Import(nullptr, options, &recorder, nullptr, nullptr).code;
     factory->DestroyTagValueTree(options);
-    if (!ColladaTest::FolderIsEmpty(folders.temp)) {
+    if (!HoldsOnlyBait(folders.temp))
         std::abort();  // an import left files behind
-    }
     return code;
 }
 
