@@ -2,6 +2,7 @@
 
 #include "core/colour/Colour.h"
 #include "core/text/Strings.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <climits>
@@ -37,7 +38,8 @@ void CTgxBinaryArchive::OpenFile(const std::wstring& path, bool write)
     } catch (const std::exception&) {
         throw kArchiveError;
     }
-    m_file = std::fopen(narrow.c_str(), write ? "wb" : "rb");
+    // A package is read only from a regular file: a pipe named as one would be waited on.
+    m_file = write ? std::fopen(narrow.c_str(), "wb") : Platform::OpenRegularFileStream(narrow);
     if (m_file == nullptr)
         throw kArchiveError;
     m_fileName = path;

@@ -31,6 +31,7 @@ void CInstanceBudget::Begin()
 {
     m_limits = CurrentLimits();
     m_total = Weight();
+    m_copies = Weight();
     m_opened.clear();
     m_closed.clear();
     m_refusal.clear();
@@ -75,12 +76,14 @@ bool CInstanceBudget::Share(const CSceneNode* node)
         m_refusal = "shared nodes multiply the scene past " + std::to_string(m_limits.nodes) + " nodes";
         return false;
     }
-    if (!Fits(m_total.triangles, weight.triangles, m_limits.triangles)) {
+    // Triangles and surfaces are held to what the copies add, so a large file that also shares
+    // a few parts loads as the same file without sharing would.
+    if (!Fits(m_copies.triangles, weight.triangles, m_limits.triangles)) {
         m_refusal =
             "shared nodes multiply the scene past " + std::to_string(m_limits.triangles) + " triangles";
         return false;
     }
-    if (!Fits(m_total.surfaces, weight.surfaces, m_limits.surfaces)) {
+    if (!Fits(m_copies.surfaces, weight.surfaces, m_limits.surfaces)) {
         m_refusal =
             "shared nodes multiply the scene past " + std::to_string(m_limits.surfaces) + " placed surfaces";
         return false;
@@ -88,6 +91,8 @@ bool CInstanceBudget::Share(const CSceneNode* node)
     m_total.nodes += weight.nodes;
     m_total.triangles += weight.triangles;
     m_total.surfaces += weight.surfaces;
+    m_copies.triangles += weight.triangles;
+    m_copies.surfaces += weight.surfaces;
     return true;
 }
 

@@ -12,8 +12,9 @@ class CSceneNode;
 // What sharing multiplies in one scene. A node shared in several places is visited once per
 // place by every walk of the scene (its bounds, the gathering for a frame, the drawing), so a
 // small file whose nodes share the node below several times, level upon level, describes far
-// more than it holds. The budget counts the nodes and triangles as those walks see them, a
-// shared node's weight once for every place, and refuses a sharing that would pass a limit.
+// more than it holds. The budget counts the nodes as those walks see them, a shared node's weight
+// once for every place, and the triangles and surfaces that the copies add, and refuses a
+// sharing that would pass a limit.
 // Every placement of a surface is drawn on its own each frame (one draw a side, whatever its
 // size on screen), so the placed surfaces are bounded too: their count, more than the triangles,
 // sets the time and the driver memory of a frame when the copies are large.
@@ -25,8 +26,8 @@ public:
         // The defaults keep the most a file may multiply within about ten seconds and a gigabyte
         // for one frame of the software rasteriser on six cores (about fifteen seconds on two),
         // copies filling the view; a scene whose copies stand side by side costs far less.
-        std::uint64_t triangles = 1000000;  // triangles one walk of the scene meets
-        std::uint64_t surfaces = 4096;      // surface placements one walk of the scene meets
+        std::uint64_t triangles = 1000000;  // triangles the copies add
+        std::uint64_t surfaces = 4096;      // surface placements the copies add
     };
     // The limits of every import from now on (process-wide, like the importers' other settings).
     static void SetLimits(const Limits& limits);
@@ -55,7 +56,8 @@ private:
         std::uint64_t surfaces = 0;
     };
     Limits m_limits;
-    Weight m_total;
+    Weight m_total;                // as the walks see the scene: what the file holds and every copy
+    Weight m_copies;               // what sharing added
     std::vector<Weight> m_opened;  // the totals when each open node opened
     std::unordered_map<const CSceneNode*, Weight> m_closed;
     std::string m_refusal;

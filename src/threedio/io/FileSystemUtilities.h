@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/RegularFile.h"
+
 namespace OrvalisSDK {
 
 // One folder, permissions 0775; true on success.
@@ -16,13 +18,9 @@ bool GetPathStatus(const std::string& path, bool& isFolder);
 bool RemoveFile(const std::string& path);
 // Removes an empty folder.
 bool RemoveFolder(const std::string& path);
-// Opens path for reading only when it is a regular file, else -1. A FIFO, device or folder is
-// refused at once, never waited on: the open does not block, and the type is taken from the
-// opened file itself. irregular (when given) tells whether something other than a regular file
-// was found there.
-int OpenRegularFile(const std::string& path, bool* irregular = nullptr);
-// OpenRegularFile as a binary C stream; null on refusal.
-std::FILE* OpenRegularFileStream(const std::string& path, bool* irregular = nullptr);
+// Files a model names open only when they are regular files.
+using Platform::OpenRegularFile;
+using Platform::OpenRegularFileStream;
 // Appends the file's bytes; false when it cannot be opened or is larger than maxBytes.
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes,
                    std::uint64_t maxBytes = UINT64_MAX);

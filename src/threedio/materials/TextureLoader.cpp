@@ -15,7 +15,9 @@ C3DImagePool::ImageHandle DecodeTexture(C3DImagePool* pool, C3DDataSource* image
             pool->NoteUnusableImage(name, nullptr);
         return 0;
     }
-    const char* extension = GetFileExtension(name);
+    // The type goes by the file opened: the name as written may still hold escapes ("%2Epng").
+    const char* opened = image->GetPath();
+    const char* extension = GetFileExtension(opened ? opened : name);
     const C3DImagePool::ImageHandle handle =
         wrapper ? wrapper->DecodeImage(image, extension ? extension : "") : 0;
     if (handle == 0)

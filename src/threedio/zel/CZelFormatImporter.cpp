@@ -138,6 +138,9 @@ C3DImportResult CZelFormatImporter::Import(C3DDataSource* source, const C3DTagVa
     C3DImportResult result;
     try {
         result = ReadContainer();
+    } catch (const std::bad_alloc&) {
+        // Out of memory, here or in the receiver, is told apart from a broken container.
+        result = {C3DImportResult::IMPORT_OUT_OF_MEMORY, 0};
     } catch (const std::exception&) {
         result = {C3DImportResult::IMPORT_MALFORMED, 0};
     }

@@ -123,10 +123,10 @@ TEST(InstancingLimits, EachLimitIsASetting)
         std::uint64_t nodes, triangles, surfaces;
         bool ok;
     } cases[] = {
-        {1000, 64, 64, true},  // 4^3 triangles and surfaces and 214 nodes: just within
-        {1000, 63, 1000, false},
+        {1000, 63, 63, true},  // 4^3 - 1 copies of a one-sided triangle, 214 nodes: just within
+        {1000, 62, 1000, false},
         {100, 1000, 1000, false},
-        {1000, 1000, 63, false},
+        {1000, 1000, 62, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.nodes) + " nodes, " + std::to_string(c.triangles) + " triangles, " +
@@ -134,6 +134,26 @@ TEST(InstancingLimits, EachLimitIsASetting)
         LimitsScope scope(c.nodes, c.triangles, c.surfaces);
         EXPECT_EQ(Load(SharedLevelsDocument(3, 4)).ok, c.ok);
     }
+}
+
+TEST(InstancingLimits, WhatTheFileHoldsIsNotHeldToTheCopyLimits)
+{
+    // 200 entries listed once, then 40 listings of a one-triangle entry: 239 triangles and 478
+    // placed sides in all, but only 39 copies (78 sides).
+    ThreedioTest::ZelContainerBuilder builder;
+    std::string info = "<?xml version=\"1.0\"?>\n<info>\n<objfiles>\n";
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "b" + std::to_string(i) + ".obj";
+        info += "<objfile>\n<filename>" + name + "</filename>\n</objfile>\n";
+        builder.AddPlain(name, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    }
+    for (int i = 0; i < 40; ++i)
+        info += "<objfile>\n<filename>a.obj</filename>\n</objfile>\n";
+    builder.AddPlain("info.xml", info + "</objfiles>\n</info>\n");
+    builder.AddPlain("a.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    LimitsScope scope(1000, 39, 78);
+    const Loaded loaded = LoadFiles({{"model.zel", builder.Build()}});
+    EXPECT_TRUE(loaded.ok) << loaded.result << " " << loaded.reason;
 }
 
 TEST(InstancingLimits, ANodePlacedInsideItselfFailsTheStream)
@@ -162,11 +182,11 @@ TEST(InstancingLimits, ReferencesBetweenDocumentsCountAsSharedCopies)
     const Loaded shared = LoadFiles(files);
     ASSERT_TRUE(shared.ok) << shared.reason;
     EXPECT_EQ(ModelsOf(shared), 1u);
-    LimitsScope scope(1000000, 255);
+    LimitsScope scope(1000000, 254);
     const Loaded refused = LoadFiles(files);
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.result, 3);
-    EXPECT_EQ(refused.reason, "shared nodes multiply the scene past 255 triangles");
+    EXPECT_EQ(refused.reason, "shared nodes multiply the scene past 254 triangles");
 }
 
 TEST(InstancingLimits, AZelEntryListedAgainCountsAsASharedCopy)
@@ -181,18 +201,18 @@ TEST(InstancingLimits, AZelEntryListedAgainCountsAsASharedCopy)
     ASSERT_TRUE(shared.ok) << shared.result << " " << shared.reason;
     EXPECT_EQ(ModelsOf(shared), 1u);
     {
-        LimitsScope scope(1000, 39);
+        LimitsScope scope(1000, 38);
         const Loaded refused = LoadFiles({{"model.zel", builder.Build()}});
         EXPECT_FALSE(refused.ok);
-        EXPECT_EQ(refused.reason, "shared nodes multiply the scene past 39 triangles");
+        EXPECT_EQ(refused.reason, "shared nodes multiply the scene past 38 triangles");
     }
     // The surface of an OBJ file is two-sided: drawn once a side, it counts twice in every place.
     {
-        LimitsScope scope(1000, 1000, 80);
+        LimitsScope scope(1000, 1000, 78);
         EXPECT_TRUE(LoadFiles({{"model.zel", builder.Build()}}).ok);
     }
-    LimitsScope scope(1000, 1000, 79);
+    LimitsScope scope(1000, 1000, 77);
     const Loaded refused = LoadFiles({{"model.zel", builder.Build()}});
     EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(refused.reason, "shared nodes multiply the scene past 79 placed surfaces");
+    EXPECT_EQ(refused.reason, "shared nodes multiply the scene past 77 placed surfaces");
 }

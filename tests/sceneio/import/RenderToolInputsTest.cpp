@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <zlib.h>
 
@@ -37,12 +38,13 @@ struct ToolRun {
     std::string errors;
 };
 
-// Runs the tool inside folder (so it names files as given) with its error stream caught.
+// Runs the tool inside folder (so it names files as given) with its error stream caught; a run
+// that hangs is stopped and fails on its status.
 ToolRun RunTool(const std::string& folder, const std::string& arguments)
 {
     const std::string errors = folder + "/stderr.txt";
-    const std::string command =
-        "cd '" + folder + "' && '" + QUEN_RENDER_TOOL + "' " + arguments + " >/dev/null 2>'" + errors + "'";
+    const std::string command = "cd '" + folder + "' && timeout 120 '" + QUEN_RENDER_TOOL + "' " + arguments +
+                                " >/dev/null 2>'" + errors + "'";
     const int raw = std::system(command.c_str());
     ToolRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -183,6 +185,7 @@ TEST_F(RenderTool, BadInputsSayWhyInOneLineAndFail)
     std::filesystem::create_directory(dir + "/folder.env");
     WriteText(dir + "/empty.env", "");
     WriteText(dir + "/notes.env", "not an environment package\n");
+    ASSERT_EQ(mkfifo((dir + "/pipe.env").c_str(), 0600), 0);
     const struct {
         const char* package;
         const char* reason;
@@ -191,6 +194,7 @@ TEST_F(RenderTool, BadInputsSayWhyInOneLineAndFail)
         {"folder.env", "it is a folder, not a package"},
         {"empty.env", "the file is empty"},
         {"notes.env", "the file is not an environment package the engine can read"},
+        {"pipe.env", "it is not a regular file"},  // refused at once, never waited on
     };
     for (const auto& p : packages) {
         const ToolRun unlit = RunTool(dir, std::string("-o out.png --size 16x12 --environment ") + p.package);
@@ -253,17 +257,20 @@ TEST_F(RenderTool, TexturesThatCannotBeHadAreNamedOnceAndDrawnInAColour)
         const char* file;
         std::string bytes;   // none: the file is missing
         const char* reason;  // as the warning gives it
+        const char* stored;  // the file's name on disk, when the document spells it otherwise
     };
     const Case cases[] = {
-        {"gone.png", "", ""},
-        {"noise.png", NoiseBytes(), " (it is not a PNG image that can be decoded)"},
-        {"huge.png", HugePng(), " (the image is too large)"},
-        {"huge.jpg", HugeJpeg(), " (the image is too large)"},
+        {"gone.png", "", "", nullptr},
+        {"noise.png", NoiseBytes(), " (it is not a PNG image that can be decoded)", nullptr},
+        {"huge.png", HugePng(), " (the image is too large)", nullptr},
+        {"huge.jpg", HugeJpeg(), " (the image is too large)", nullptr},
+        // The type goes by the file opened, not by the escapes of its written name.
+        {"noisy%2Epng", NoiseBytes(), " (it is not a PNG image that can be decoded)", "noisy.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         if (!c.bytes.empty())
-            WriteText(folder.path + "/" + c.file, c.bytes);
+            WriteText(folder.path + "/" + (c.stored ? c.stored : c.file), c.bytes);
         const std::string effect = ColladaTest::TextureOnlyMaterial(c.file);
         const std::string bound = ColladaTest::BoundTriangle();
         // Two triangles, so the material is named twice; the file is still told once.

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 using namespace ThreedioTest;
 
 namespace {
@@ -234,6 +237,32 @@ TEST_F(ZelTest, PastTheCopyLimitEachObjectCarriesOnlyThePathToItsListing)
         EXPECT_NE(receiver.objectTrees[1]->FindDeep("info"), nullptr);
         EXPECT_EQ(TreeText(receiver.objectTrees[1], "note"), limit == 8 ? "" : "kept");
     }
+}
+
+// A receiver that fails at the end of its first object.
+template <class Failure>
+class FailingReceiver : public RecordingDispatcher {
+public:
+    void EndObject(const C3DTagValueTree* tree) override
+    {
+        RecordingDispatcher::EndObject(tree);
+        throw Failure("receiver");
+    }
+};
+
+struct NoMemory : std::bad_alloc {
+    explicit NoMemory(const char*) {}
+};
+
+TEST_F(ZelTest, AReceiverOutOfMemoryGivesResultOneAndOtherFailuresThree)
+{
+    ZelContainerBuilder builder;
+    builder.AddPlain("info.xml", Info({"a.obj", "a.obj"}));
+    builder.AddPlain("a.obj", kTriangle);
+    FailingReceiver<NoMemory> starved;
+    EXPECT_EQ(Import(builder, starved).code, 1);
+    FailingReceiver<std::runtime_error> failing;
+    EXPECT_EQ(Import(builder, failing).code, 3);
 }
 
 TEST_F(ZelTest, BrokenContainersGiveResultThreeWithoutEvents)
