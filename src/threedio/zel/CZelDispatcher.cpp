@@ -5,8 +5,19 @@
 #include "threedio/zel/CZelFormatImporter.h"
 
 #include <cstring>
+#include <memory>
 
 namespace OrvalisSDK {
+
+namespace {
+
+// A copy handed to the receiver goes back however the receiver's call ends.
+struct TreeRelease {
+    void operator()(C3DTagValueTree* tree) const { tree->ReleaseTree(tree); }
+};
+using OwnedTree = std::unique_ptr<C3DTagValueTree, TreeRelease>;
+
+}  // namespace
 
 CZelDispatcher::CZelDispatcher(C3DDataDispatcher* outer, CZelFormatImporter* importer)
     : m_outer(outer), m_importer(importer)
@@ -22,12 +33,10 @@ void CZelDispatcher::BeginImport()
 
 void CZelDispatcher::EndImport(const C3DTagValueTree* tree)
 {
-    C3DTagValueTree* copy = tree ? tree->CloneDeep(true) : nullptr;
+    OwnedTree copy(tree ? tree->CloneDeep(true) : nullptr);
     if (copy)
-        m_importer->CopyInfoInto(copy);
-    m_outer->EndObject(copy);
-    if (copy)
-        copy->ReleaseTree(copy);
+        m_importer->CopyInfoInto(copy.get());
+    m_outer->EndObject(copy.get());
 }
 
 void CZelDispatcher::EndSurface(bool twoSided, bool reverseBackTextures, const char* frontMaterial,
@@ -39,15 +48,14 @@ void CZelDispatcher::EndSurface(bool twoSided, bool reverseBackTextures, const c
         m_outer->EndSurface(twoSided, reverseBackTextures, frontMaterial, backMaterial, tree);
         return;
     }
-    C3DTagValueTree* copy = tree->CloneDeep(true);
+    OwnedTree copy(tree->CloneDeep(true));
     copy->AddNewChild()->GetValue()->Set("printed", true);
     if (front == frontMaterial)
         copy->AddNewChild()->GetValue()->Set("printed_front", true);
     if (back == frontMaterial)
         copy->AddNewChild()->GetValue()->Set("printed_back", true);
     copy->AddNewChild()->GetValue()->Set("print_area_id", "print_area1");
-    m_outer->EndSurface(twoSided, reverseBackTextures, frontMaterial, backMaterial, copy);
-    copy->ReleaseTree(copy);
+    m_outer->EndSurface(twoSided, reverseBackTextures, frontMaterial, backMaterial, copy.get());
 }
 
 void CZelDispatcher::Position(std::uint32_t index, const float* xyz)
