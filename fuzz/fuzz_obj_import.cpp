@@ -73,4 +73,7 @@ void QuenFuzzSeeds(SeedSet& seeds)
                             '\0' + "newmtl red\nKd 1 0 0\nNs 50\nd 0.5\nillum 2\nmap_Kd -s 1 1 1 tex.png\n");
     seeds.Add("continued", std::string("v 1 2 3\r\nv 4 5 6\rv 7 8 9\n\nf 1 \\\n2 3\n"));
     seeds.Add("cr-only", std::string("v 1 2 3\rv 4 5 6\rv 7 8 9\r\rf 1 \\\r2 3\rusemtl a\rf -1 -2 -3\r"));
+    // Positions past what can be drawn: too large, past the float range, not a number.
+    seeds.Add("far-positions", std::string("v 0 0 0\nv 1e30 0 0\nv 0 1e39 0\nv 0 0 nan\nv -2e18 1 1\n"
+                                           "f 1 2 5\nf 1 3 4\nf 5 4 3\n"));
 }

@@ -123,7 +123,7 @@ void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& heigh
                 reason = "the file holds no geometry";
             } else if (code == 0 && !DrawnExtentFinite(record.m_root)) {
                 code = 3;
-                reason = "a face uses a coordinate that is not a finite number";
+                reason = "a face uses a coordinate too large to draw or not a finite number";
             }
         }
         if (code != 0) {

@@ -28,6 +28,14 @@ namespace OrvalisSDK {
 namespace {
 
 constexpr std::int32_t kLineBuffer = CObjLineParser::kLineBuffer;
+// Beyond this a model's extent, whose length squares its coordinates, no longer fits a float:
+// nothing could frame or draw a face there.
+constexpr float kLargestCoordinate = 1e18F;
+
+bool Drawable(float coordinate)
+{
+    return std::fabs(coordinate) <= kLargestCoordinate;
+}
 std::atomic<std::uint64_t> g_parallelThreshold{std::uint64_t(4) << 20};
 
 // A tree holding "type" and, when given, "name".
@@ -74,7 +82,7 @@ C3DImportResult CObjFormatImporter::Import(C3DDataSource* source, const C3DTagVa
     m_line = 1;
     m_bytesConsumed = 0;
     m_positions = m_normals = m_texCoords = 0;
-    m_nonFinitePositions.clear();
+    m_undrawablePositions.clear();
     m_failureReason.clear();
     m_objectOpen = m_surfaceOpen = false;
     m_objectName = "defaultObj";
@@ -167,7 +175,9 @@ int CObjFormatImporter::Play(const CObjStatementList& list)
         case CObjStatementList::OBJ_POSITION: {
             const auto xyz = reader.Read<std::array<float, 3>>();
             if (!(std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2])))
-                m_nonFinitePositions.push_back(m_positions);
+                m_undrawablePositions.push_back({m_positions, false});
+            else if (!(Drawable(xyz[0]) && Drawable(xyz[1]) && Drawable(xyz[2])))
+                m_undrawablePositions.push_back({m_positions, true});
             m_receiver->Position(m_positions++, xyz.data());
             break;
         }
@@ -257,9 +267,14 @@ int CObjFormatImporter::PlayFace(CObjStatementList::CReader& reader)
         for (int c = 0; c < 3; ++c) {
             if (!ResolveCorner(*corners[c], indices[c]))
                 return C3DImportResult::IMPORT_MALFORMED;
-            if (std::binary_search(m_nonFinitePositions.begin(), m_nonFinitePositions.end(), indices[c][0])) {
-                m_failureReason = "the face uses vertex " + std::to_string(indices[c][0] + 1) +
-                                  ", whose coordinates are not all finite numbers";
+            const auto undrawable = std::lower_bound(
+                m_undrawablePositions.begin(), m_undrawablePositions.end(), indices[c][0],
+                [](const UndrawablePosition& p, std::uint32_t index) { return p.index < index; });
+            if (undrawable != m_undrawablePositions.end() && undrawable->index == indices[c][0]) {
+                m_failureReason =
+                    "the face uses vertex " + std::to_string(indices[c][0] + 1) +
+                    (undrawable->tooLarge ? ", which has a coordinate too large to draw (beyond 1e18)"
+                                          : ", whose coordinates are not all finite numbers");
                 return C3DImportResult::IMPORT_MALFORMED;
             }
         }

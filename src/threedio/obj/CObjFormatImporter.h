@@ -57,9 +57,13 @@ private:
     std::uint32_t m_positions = 0;
     std::uint32_t m_normals = 0;
     std::uint32_t m_texCoords = 0;
-    // The positions with a coordinate that is not a finite number, in ascending order: a face
-    // that uses one fails the import, since nothing could frame or draw it.
-    std::vector<std::uint32_t> m_nonFinitePositions;
+    // The positions with a coordinate that is not a finite number or too large to draw, in
+    // ascending order: a face that uses one fails the import, since nothing could frame or draw it.
+    struct UndrawablePosition {
+        std::uint32_t index;
+        bool tooLarge;
+    };
+    std::vector<UndrawablePosition> m_undrawablePositions;
     std::string m_failureReason;
     bool m_objectOpen = false;
     bool m_surfaceOpen = false;

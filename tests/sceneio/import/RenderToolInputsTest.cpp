@@ -362,17 +362,24 @@ TEST_F(RenderTool, AVertexNoFaceUsesDoesNotShrinkTheModel)
     }
 }
 
-TEST_F(RenderTool, AFacePastTheFloatRangeFailsWithItsLine)
+TEST_F(RenderTool, AFaceTooFarToDrawFailsWithItsLine)
 {
-    std::string text = ScaledCube(1.0);
-    text.replace(0, text.find('\n'), "v 1e39 0 0");
-    WriteText(folder.path + "/far.obj", text);
-    const ToolRun run = RunTool(folder.path, "far.obj -o out.png --size 32x24");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.lastLine,
-              "quenbridge-render: cannot load far.obj: the face uses vertex 1, whose coordinates "
-              "are not all finite numbers (line 9)");
-    EXPECT_FALSE(std::filesystem::exists(folder.path + "/out.png"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"v 1e39 0 0", "whose coordinates are not all finite numbers"},
+        {"v 1e30 0 0", "which has a coordinate too large to draw (beyond 1e18)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        std::string text = ScaledCube(1.0);
+        text.replace(0, text.find('\n'), c.first);
+        WriteText(folder.path + "/far.obj", text);
+        const ToolRun run = RunTool(folder.path, "far.obj -o out.png --size 32x24");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.lastLine,
+                  std::string("quenbridge-render: cannot load far.obj: the face uses vertex 1, ") + c.second +
+                      " (line 9)");
+        EXPECT_FALSE(std::filesystem::exists(folder.path + "/out.png"));
+    }
 }
 
 }  // namespace

@@ -116,19 +116,31 @@ TEST_F(ObjTest, EventGrammarTable)
     }
 }
 
-TEST_F(ObjTest, AFaceOnAPositionPastTheFloatRangeFailsWithItsLine)
+TEST_F(ObjTest, AFaceOnAPositionTooFarToDrawFailsWithItsLine)
 {
-    // 1e39 and -1e39 do not fit a float: read as infinities. Unused, they do no harm.
-    const Imported unused = FromText(std::string(kSquare) + "v 1e39 0 0\nf 1 2 3\n");
-    EXPECT_EQ(unused.result.code, 0);
-    EXPECT_NE(unused.trace.find("BT p0 p1 p2 ET"), std::string::npos) << unused.trace;
-
-    for (const char* far : {"v 0 1e39 0\n", "v 0 0 -1e39\n"}) {
-        const Imported used = FromText(std::string(kSquare) + far + "f 1 2 3\nf 1 2 5\n");
-        EXPECT_EQ(used.result.code, 3) << far;
-        EXPECT_EQ(used.result.line, 7) << far;
-        EXPECT_EQ(used.result.reason, "the face uses vertex 5, whose coordinates are not all finite numbers");
+    // 1e39 does not fit a float (read as an infinity); 1e30 does, but no extent around it does.
+    // Unused, they do no harm.
+    for (const char* far : {"v 1e39 0 0\n", "v 1e30 0 0\n"}) {
+        const Imported unused = FromText(std::string(kSquare) + far + "f 1 2 3\n");
+        EXPECT_EQ(unused.result.code, 0) << far;
+        EXPECT_NE(unused.trace.find("BT p0 p1 p2 ET"), std::string::npos) << unused.trace;
     }
+
+    const std::string notFinite = "the face uses vertex 5, whose coordinates are not all finite numbers";
+    const std::string tooLarge =
+        "the face uses vertex 5, which has a coordinate too large to draw (beyond 1e18)";
+    const std::pair<const char*, std::string> cases[] = {
+        {"v 0 1e39 0\n", notFinite}, {"v 0 0 -1e39\n", notFinite}, {"v 0 0 nan\n", notFinite},
+        {"v 1e30 0 0\n", tooLarge},  {"v 0 -2e18 0\n", tooLarge},
+    };
+    for (const auto& c : cases) {
+        const Imported used = FromText(std::string(kSquare) + c.first + "f 1 2 3\nf 1 2 5\n");
+        EXPECT_EQ(used.result.code, 3) << c.first;
+        EXPECT_EQ(used.result.line, 7) << c.first;
+        EXPECT_EQ(used.result.reason, c.second) << c.first;
+    }
+    // Up to the limit a coordinate is drawn.
+    EXPECT_EQ(FromText(std::string(kSquare) + "v 0 0 1e18\nf 1 2 5\n").result.code, 0);
 }
 
 TEST_F(ObjTest, SurfacesSplitOnGroupsAndOtherMaterials)
