@@ -318,9 +318,11 @@ void CRenderEngine::QueueMirrorPass(CGatherForRenderVisitor& visitor)
     CPtr<CXformModelList> mirrors = visitor.MirrorModels();
     if (!mirrors || mirrors->empty())
         return;
-    // The reflected scene lies beyond the far plane of the direct one.
+    // The reflected scene lies beyond the far plane of the direct one. A model smaller than the
+    // usual near distance keeps the direct view's own, or its reflection would be cut away.
     const CViewDesc saved = m_view;
-    m_view.SetNearFar(0.001f, saved.Far() * 2.0f);
+    const float nearest = std::min(0.001f, saved.Near());
+    m_view.SetNearFar(nearest, saved.Far() * 2.0f, std::min(0.0001f, nearest));
     Post(new CRenderSetViewCmd(m_view));
     BuildRenderBuckets(m_context.get(), m_context->Queue(), Resources(), *mirrors, m_view, PeelFrame());
     Post(new CRenderMirrorCmd(false, true));

@@ -205,10 +205,13 @@ void CAzimElevController::OnDoubleClick(float, float, int buttons, int)
     m_buttons &= ~buttons;
     UpdateAngles();
     SetState(m_root, *m_view);
-    m_view->FitSphere(SceneBoundingSphere(m_root), true);
+    const CSphere sphere = SceneBoundingSphere(m_root);
+    m_view->FitSphere(sphere, true);
+    FrameInFreeRows(sphere);
     // The fit moved the eye: the rig follows, or the next zoom or pan would
     // throw the camera back to where it stood before the fit.
     ReadRigFromView();
+    UpdateNearFar();
 }
 
 void CAzimElevController::OnDrag(float dx, float dy)

@@ -13,6 +13,8 @@ namespace OrvalisSDK {
 
 namespace {
 constexpr float kDegToRad = 0.017453292F;
+// The view's own floor for the near distance; a model that small is given a lower one.
+constexpr float kLowestNear = 0.0001F;
 constexpr float kMinFov = 20.0F;
 constexpr float kMaxFov = 90.0F;
 }  // namespace
@@ -190,7 +192,9 @@ void CSceneController::RecentreView()
     const float e = SafeAsin(d[1], d.Length());
     const float a = std::atan2(d[2], d[0]) + kHalfPi;
     SetRootTransform(CMatrix::RotationYawPitch(-a, -e));
-    m_view->FitSphereAtAngles(OriginBoundingSphere(m_root), a * kRadToDeg, -e * kRadToDeg, true);
+    const CSphere sphere = OriginBoundingSphere(m_root);
+    m_view->FitSphereAtAngles(sphere, a * kRadToDeg, -e * kRadToDeg, true);
+    FrameInFreeRows(sphere);
     DoSetState(CPtr<CSceneNode>(m_root), CViewDesc(*m_view));
 }
 
@@ -254,13 +258,11 @@ void CSceneController::SyncView() {}
 
 float CSceneController::Margin() const
 {
-    // Past a thousand units one unit is nothing beside the radius, and the closest view would
-    // ask for a depth range just over what the view allows, clipping the model's front.
-    constexpr float kLargeRadius = 1000.0F;
+    // A share of the radius, never a fixed length: a unit is most of a small model and nothing
+    // beside a large one, so a fixed room would stop the zoom at a different size at each scale.
+    constexpr float kMarginShare = 0.01F;
     const float r = m_sphere.Radius();
-    if (r > 0.0F && r < 1.0F)
-        return r;
-    return r > kLargeRadius ? r / kLargeRadius : 1.0F;
+    return r > 0.0F ? r * kMarginShare : 1.0F;
 }
 
 float CSceneController::ClampDistance(float distance) const
@@ -400,11 +402,40 @@ void CSceneController::ReadRigFromView()
 
 void CSceneController::FitFront()
 {
-    m_panX = 0.0F;
-    m_panY = 0.0F;
     m_view->SetFov(m_fovCallback->GetFov());
     m_view->FitSphereAtAngles(m_sphere, 0.0F, 0.0F, true);
-    m_distance = (m_view->Eye() - m_sphere.Centre()).Length();
+    FrameInFreeRows(m_sphere);
+    ReadRigFromView();
+    UpdateNearFar();
+}
+
+void CSceneController::FrameInFreeRows(const CSphere& sphere)
+{
+    if (!(m_coveredShare > 0.0F))
+        return;
+    // The free rows as angles from the axis: the fitted sphere touches their top and bottom
+    // edges, its centre on the ray halfway between them.
+    const float t = std::tan(m_view->Fov() / 2.0F * kDegToRad);
+    const float top = std::atan(t);
+    const float bottom = std::atan(t * (2.0F * m_coveredShare - 1.0F));
+    const float half = (top - bottom) / 2.0F;
+    const float centre = (top + bottom) / 2.0F;
+    const float reach = sphere.Radius() / std::sin(half);
+    CVector3 right;
+    CVector3 up;
+    m_view->RightUp(right, up);
+    const CVector3 eye = sphere.Centre() - m_view->Direction().Normalised() * (reach * std::cos(centre)) -
+                         up * (reach * std::sin(centre));
+    if (std::isfinite(eye[0]) && std::isfinite(eye[1]) && std::isfinite(eye[2]))
+        m_view->SetEye(eye);
+}
+
+void CSceneController::SetCoveredShare(float share)
+{
+    // Most of the view covered still leaves a tenth to frame the model in.
+    constexpr float kLargestShare = 0.9F;
+    const StateLock lock = LockState();
+    m_coveredShare = std::isfinite(share) ? std::max(0.0F, std::min(share, kLargestShare)) : 0.0F;
 }
 
 CVector3 CSceneController::RigEye() const
@@ -414,10 +445,12 @@ CVector3 CSceneController::RigEye() const
 
 void CSceneController::SetNearFarAround(float distance)
 {
-    const float a = std::max(distance, 0.0001F);
     const float r = m_sphere.Radius();
     const float margin = Margin();
-    m_view->SetNearFar(std::max(a - r - 0.5F * margin, 0.0001F), a + r + margin);
+    // A fixed floor would cut into the front of a model smaller than it when it is zoomed close.
+    const float lowest = std::min(kLowestNear, 0.01F * margin);
+    const float a = std::max(distance, lowest);
+    m_view->SetNearFar(std::max(a - r - 0.5F * margin, lowest), a + r + margin, lowest);
 }
 
 CMatrix CSceneController::RootTransform() const

@@ -62,6 +62,10 @@ public:
     void Key(int code, int modifiers);
     bool IsButtonDown(int buttons);
 
+    // The share of the view's height, from its foot, that a panel covers (0 for none): fitting
+    // and resetting frame the model in the rows above it.
+    void SetCoveredShare(float share);
+
     // Each only when there is a root.
     void ResetTransform();
     void FitView();
@@ -138,15 +142,18 @@ protected:
     void AdoptState(const CPtr<CSceneNode>& root, const CViewDesc& view);
     // Distance, pan, right and up read off the view's eye and direction.
     void ReadRigFromView();
-    // Pan and fov reset, the view fitted around the sphere from the front.
+    // The fov reset, the view fitted around the sphere from the front (above the covered rows,
+    // the pan moving the model up into them), the rig and the clipping planes read off it.
     void FitFront();
+    // Moves the eye of a view just fitted around the sphere so the sphere fills the rows the
+    // panel leaves free instead of the whole height; nothing when no rows are covered.
+    void FrameInFreeRows(const CSphere& sphere);
     CVector3 RigEye() const;
     void SetNearFarAround(float distance);
     // The distance range [r + m, min(8 (r + m), maximum distance * m)], m the margin.
     float ClampDistance(float distance) const;
-    // The room the camera keeps around the sphere: one unit, the radius for a model smaller than
-    // that, a thousandth of it for one larger than a thousand units, so the zoom, dolly and
-    // clipping limits keep their proportions at any scale.
+    // The room the camera keeps around the sphere: a hundredth of its radius (one unit without a
+    // radius), so the zoom, dolly and clipping limits keep their proportions at any scale.
     float Margin() const;
 
     // The root's transform, identity without a root; setting it does
@@ -171,6 +178,7 @@ protected:
     float m_distance = 0.0F;
     bool m_limitZoom;
     bool m_limitPan;
+    float m_coveredShare = 0.0F;
     CPtr<CDefaultFovCallback::CCallerBase> m_fovCallback;
 
 private:

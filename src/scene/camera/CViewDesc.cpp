@@ -65,10 +65,15 @@ CViewDesc::CViewDesc()
 
 void CViewDesc::SetNearFar(float nearDistance, float farDistance)
 {
-    const float n = std::max(nearDistance, kMinNear);
+    SetNearFar(nearDistance, farDistance, kMinNear);
+}
+
+void CViewDesc::SetNearFar(float nearDistance, float farDistance, float lowestNear)
+{
+    const float n = std::max(nearDistance, lowestNear);
     m_far = farDistance;
     if (farDistance / n > kMaxDepthRatio)
-        m_near = std::max(farDistance / kMaxDepthRatio, kMinNear);
+        m_near = std::max(farDistance / kMaxDepthRatio, lowestNear);
     else
         m_near = n;
 }

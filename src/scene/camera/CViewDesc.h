@@ -26,6 +26,9 @@ public:
     // Near is kept at least 0.0001 and at least far / 100, so the depth
     // buffer keeps its precision.
     void SetNearFar(float nearDistance, float farDistance);
+    // The same with the lowest near distance given: a model a ten-thousandth of a unit across
+    // needs its near plane closer than the ordinary floor.
+    void SetNearFar(float nearDistance, float farDistance, float lowestNear);
 
     float Fov() const { return m_fov; }
     void SetFov(float degrees) { m_fov = degrees; }

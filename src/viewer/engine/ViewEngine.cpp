@@ -141,6 +141,14 @@ StateLocked<ViewerHUD> ViewEngine::GetHUD()
     return StateLocked<ViewerHUD>(std::move(lock), hud);
 }
 
+void ViewEngine::ShowHUD(bool shown)
+{
+    StateLock lock = m_impl->LockState();
+    if (ViewerHUD* hud = m_impl->GetHUD())
+        hud->SetShowHUD(shown);
+    m_impl->SyncCoveredShare();
+}
+
 StateLocked<CSceneController> ViewEngine::GetSceneController()
 {
     StateLock lock = m_impl->LockState();

@@ -89,6 +89,9 @@ public:
     // state lock held for the handle's life. Null objects when the start-up failed.
     StateLocked<ViewerHUD> GetHUD();
     StateLocked<CSceneController> GetSceneController();
+    // Shows or hides the control panel; the next fit or reset frames the model in the rows the
+    // shown panel leaves free, or in the whole view.
+    void ShowHUD(bool shown);
 
     int32_t NumSupportedFormats() const;
     // The extension at index as UTF-8, cut to size - 1 bytes and 0-terminated; "" outside the

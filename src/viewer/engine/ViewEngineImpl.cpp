@@ -316,6 +316,17 @@ void ViewEngineImpl::DoResize(int32_t width, int32_t height)
     }
     if (m_hud)
         m_hud->Resize(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    SyncCoveredShare();
+}
+
+void ViewEngineImpl::SyncCoveredShare()
+{
+    StateLock lock = LockState();
+    const float share = m_hud ? m_hud->CoveredShare() : 0.0F;
+    for (CSceneController* controller : {static_cast<CSceneController*>(m_rollingBall.Get()),
+                                         static_cast<CSceneController*>(m_azimElev.Get())})
+        if (controller != nullptr)
+            controller->SetCoveredShare(share);
 }
 
 void ViewEngineImpl::DoSetRenderRegion(const int32_t (&values)[8])

@@ -97,6 +97,8 @@ public:
     void UpdateMirrorVisibility();
     // The control panel, made on first use; null when the render engine did not start.
     ViewerHUD* GetHUD();
+    // Tells both controllers how much of the view's foot the panel covers now (state lock).
+    void SyncCoveredShare();
     CSceneController* GetSceneController() const { return m_controller.Get(); }
     int32_t NumSupportedFormats() const { return static_cast<int32_t>(m_supportedFormats.size()); }
     void GetSupportedFormat(char* buffer, uint32_t size, uint32_t index) const;

@@ -146,6 +146,7 @@ bool ViewEngineImpl::DoLoadModelFromDisk(const char* path, std::wstring& environ
         view = setup.m_camera;
     view.SetViewport(viewportWidth, viewportHeight);
 
+    SyncCoveredShare();
     m_rollingBall->SetState(m_loadedModel, view);
     if (!setup.m_hasCamera)
         m_rollingBall->FitView();

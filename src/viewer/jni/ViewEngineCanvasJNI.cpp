@@ -423,7 +423,7 @@ JNIEXPORT void JNICALL Java_ViewEngineCanvas_NativeSetHUDFilenameLabel(JNIEnv* e
 
 JNIEXPORT void JNICALL Java_ViewEngineCanvas_NativeSetShowHUD(JNIEnv* env, jobject self, jboolean show)
 {
-    WithHud(env, self, [&](ViewerHUD& hud) { hud.SetShowHUD(show == JNI_TRUE); });
+    WithEngineLocked(env, self, [&](ViewEngine& engine) { engine.ShowHUD(show == JNI_TRUE); });
 }
 
 JNIEXPORT void JNICALL Java_ViewEngineCanvas_NativeAttachReporters(JNIEnv* env, jobject self)

@@ -38,6 +38,11 @@ void ViewerHUD::SetShowHUD(bool shown)
     m_impl->SetShowHUD(shown);
 }
 
+float ViewerHUD::CoveredShare() const
+{
+    return m_impl->CoveredShare();
+}
+
 void ViewerHUD::SetExclusive(bool on, const char* message)
 {
     m_impl->SetExclusive(on, message);

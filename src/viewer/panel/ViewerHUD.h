@@ -30,6 +30,8 @@ public:
     void SetOverlayLayer(HudOverlayLayer* layer);
     void Update();
     void SetShowHUD(bool shown);
+    // The share of the view's height, from its foot, the shown panel covers; 0 while hidden.
+    float CoveredShare() const;
     void SetExclusive(bool on, const char* message);
     bool IsExclusive() const;
     void SetProgress(float percent);

@@ -204,6 +204,15 @@ void ViewerHUDImplSmooth::Resize(uint32_t width, uint32_t height)
     ForceUpdate();
 }
 
+float ViewerHUDImplSmooth::CoveredShare() const
+{
+    if (!m_shown || !m_root || !m_toolBar || m_root->Height() == 0)
+        return 0.0f;
+    // Panel units from the foot: the overlays scale the panel to the view, shares and all.
+    const float top = float(int64_t(m_toolBar->Y()) + int64_t(m_toolBar->Height()));
+    return std::min(top / float(m_root->Height()), 1.0f);
+}
+
 void ViewerHUDImplSmooth::SetFilenameLabel(const std::string& text)
 {
     if (m_filenameLabel)

@@ -23,6 +23,8 @@ public:
     // bar gets a larger virtual panel that the overlays scale down.
     void Resize(uint32_t width, uint32_t height) override;
     void SetFilenameLabel(const std::string& text) override;
+    // The share of the view's height, from its foot, the shown panel covers; 0 while hidden.
+    float CoveredShare() const;
     void BuildHud(HudOverlayLayer* engine) override;
 
     const std::shared_ptr<HudImage>& ToolBar() const { return m_toolBar; }

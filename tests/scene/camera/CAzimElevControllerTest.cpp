@@ -125,7 +125,9 @@ TEST(CAzimElevController, ResetPairRestoresFrontViewAndKeepsRigInStep)
     view = o.camera.CopyView();
     ExpectNear(view.Direction(), CVector3(0, 0, -1), 1e-6F);
     ExpectNear(view.Eye(), CVector3(0.5F, 0, 2.6131259F), 1e-4F);
-    EXPECT_NEAR(view.Near(), 1.5131259F, 1e-4F);
+    // Half a margin (a hundredth of the radius) before the sphere around the origin the
+    // controller keeps (radius 1.5 for the unit sphere at x 0.5).
+    EXPECT_NEAR(view.Near(), 2.6131259F - 1.5F - 0.0075F, 1e-4F);
 
     o.camera.Pan(0.0F, 0.0F);
     ExpectNear(o.camera.CopyView().Eye(), CVector3(0.5F, 0, 2.6131259F), 1e-4F);

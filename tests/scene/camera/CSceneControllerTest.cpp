@@ -43,10 +43,10 @@ TYPED_TEST(SceneControllerTest, SetStateReadsDistanceAndPanOffTheView)
     };
     const Case cases[] = {
         {CVector3(0.5F, 0.25F, 10.0F), 10.0F, 0.5F, 0.25F, CVector3(0.5F, 0.25F, 10.0F)},
-        // Inside the sphere (r = 1): moved back to r + 1 in front of the centre.
-        {CVector3(0.0F, 0.0F, 0.5F), 2.0F, 0.0F, 0.0F, CVector3(0.0F, 0.0F, 2.0F)},
+        // Inside the sphere (r = 1): moved back to r + r / 100 in front of the centre.
+        {CVector3(0.0F, 0.0F, 0.5F), 1.01F, 0.0F, 0.0F, CVector3(0.0F, 0.0F, 1.01F)},
         // Behind the centre: moved back past it as well.
-        {CVector3(0.0F, 0.3F, -4.0F), 2.0F, 0.0F, 0.3F, CVector3(0.0F, 0.3F, 2.0F)},
+        {CVector3(0.0F, 0.3F, -4.0F), 1.01F, 0.0F, 0.3F, CVector3(0.0F, 0.3F, 1.01F)},
     };
     for (const Case& c : cases) {
         TypeParam controller(5000.0F, true, true);
@@ -76,23 +76,24 @@ TYPED_TEST(SceneControllerTest, DollyStopsAtTheZoomLimits)
     struct Case {
         float maxDistance, zoom, wantDistance;
     };
-    // Radius 9: the range is [10, min(80, maximum)]; close in, the distance
-    // is raised to (r + 1 + d) / 100 + r + 1.5.
+    // Radius 100, so a margin m of 1: the range is [r + m, min(8 (r + m), maximum · m)] = [101,
+    // min(808, maximum)]; close in, the distance is raised to (r + m + d) / 100 + r + 1.5 m.
+    const float closest = (101.0F + 101.0F) / 100.0F + 101.5F;
     const Case cases[] = {
-        {5000.0F, -1e9F, 80.0F},
-        {5000.0F, 1e9F, 10.7F},
-        {30.0F, -1e9F, 30.0F},
-        {5.0F, -1e9F, 10.7F},  // a maximum below r + 1 leaves the lower bound
+        {5000.0F, -1e9F, 808.0F},
+        {5000.0F, 1e9F, closest},
+        {300.0F, -1e9F, 300.0F},
+        {5.0F, -1e9F, closest},  // a maximum below r + m leaves the lower bound
     };
     for (const Case& c : cases) {
         TypeParam controller(c.maxDistance, true, true);
-        controller.SetState(MakeScene(9.0F), CViewDesc());
+        controller.SetState(MakeScene(100.0F), CViewDesc());
         controller.FitView();
         controller.Zoom(c.zoom);
-        EXPECT_NEAR(controller.Distance(), c.wantDistance, 1e-4F) << c.maxDistance << " " << c.zoom;
+        EXPECT_NEAR(controller.Distance(), c.wantDistance, 1e-3F) << c.maxDistance << " " << c.zoom;
         const CViewDesc view = controller.CopyView();
-        ExpectNear(view.Eye(), CVector3(0, 0, c.wantDistance), 1e-4F);
-        EXPECT_NEAR(view.Far(), c.wantDistance + 10.0F, 1e-4F);
+        ExpectNear(view.Eye(), CVector3(0, 0, c.wantDistance), 1e-3F);
+        EXPECT_NEAR(view.Far(), c.wantDistance + 101.0F, 1e-3F);
     }
 }
 
@@ -148,37 +149,108 @@ TYPED_TEST(SceneControllerTest, PanKeepsTheCentreUnderThePointerWithinOneAndAHal
     }
 }
 
-// The viewer's steps after a load (fit, then the state read back) and its wheel at both ends:
-// a model of any size fills the same share of the view, and every position keeps the whole
-// sphere between the clipping planes.
+// The viewer's steps after a load (fit, then the state read back), twenty notches of its wheel and
+// the wheel at both ends: at every scale each position, the pan limit and the clipping planes stand
+// in the same proportion to the model's radius as at every other, and keep the whole sphere
+// between the planes.
 TYPED_TEST(SceneControllerTest, ModelsOfAnySizeFrameZoomAndClipAtTheirOwnScale)
 {
-    for (float r : {1e-4F, 1e-3F, 0.01F, 0.1F, 1.0F, 100.0F, 1e6F}) {
+    struct Proportions {
+        float fitted, notches, closest, farthest, closestNear, closestFar;
+    };
+    Proportions first{};
+    bool haveFirst = false;
+    for (float r : {6e-5F, 1e-3F, 0.01F, 0.1F, 0.6F, 1.0F, 2.6F, 71.0F, 1e3F, 1e5F, 1e6F}) {
         TypeParam controller(5000.0F, true, true);
         CViewDesc view;
         view.SetViewport(400, 300);
         controller.SetState(MakeScene(r), view);
+        controller.SetZoomSensitivity(0.5F);
         controller.FitView();
         controller.SetState(controller.Root(), controller.CopyView());
-        const float fitted = controller.Distance();
-        EXPECT_NEAR(fitted / r, 2.6131259F, 1e-3F) << r;
         const auto clipsNothing = [&](const char* where) {
             const CViewDesc v = controller.CopyView();
             const float d = controller.Distance();
             EXPECT_LE(v.Near(), d - r) << r << " " << where;
             EXPECT_GE(v.Far(), d + r) << r << " " << where;
         };
+        Proportions p{};
+        p.fitted = controller.Distance() / r;
         clipsNothing("fitted");
+        for (int notch = 0; notch < 20; ++notch)
+            controller.Zoom(120.0F);
+        p.notches = controller.Distance() / r;
+        clipsNothing("after twenty notches");
         controller.Zoom(1e9F);
-        EXPECT_LT(controller.Distance(), fitted) << r;
-        if (r < 1.0F) {
-            EXPECT_LT(controller.Distance(), 3.0F * r) << r;
-        }
+        p.closest = controller.Distance() / r;
+        p.closestNear = controller.CopyView().Near() / r;
+        p.closestFar = controller.CopyView().Far() / r;
         clipsNothing("closest");
         controller.Zoom(-1e9F);
-        EXPECT_GT(controller.Distance(), 1.5F * fitted) << r;
-        EXPECT_LE(controller.Distance(), 16.0F * r + 8.0F) << r;
+        p.farthest = controller.Distance() / r;
         clipsNothing("farthest");
+        controller.MouseDown(0, 0, 1, 1);
+        controller.Drag(-10.0F, 10.0F);
+        EXPECT_NEAR(controller.PanX(), 1.5F * r, 1e-5F * r) << r;
+
+        EXPECT_NEAR(p.fitted, 2.6131259F, 1e-3F) << r;
+        EXPECT_NEAR(p.notches, 2.6131259F - 1.2F, 1e-3F) << r;  // each notch 0.06 of a radius
+        EXPECT_LT(p.closest, 1.05F) << r;
+        EXPECT_GT(p.farthest, 8.0F) << r;
+        if (!haveFirst) {
+            first = p;
+            haveFirst = true;
+            continue;
+        }
+        EXPECT_NEAR(p.closest, first.closest, 1e-3F * first.closest) << r;
+        EXPECT_NEAR(p.farthest, first.farthest, 1e-3F * first.farthest) << r;
+        EXPECT_NEAR(p.closestNear, first.closestNear, 1e-3F * first.closestNear) << r;
+        EXPECT_NEAR(p.closestFar, first.closestFar, 1e-3F * first.closestFar) << r;
+    }
+}
+
+// Where the top and bottom of a sphere show, as shares of the view's height from the top.
+CVector2 SphereRows(const CViewDesc& view, const CSphere& sphere)
+{
+    CVector3 right, up;
+    view.RightUp(right, up);
+    const CVector3 forward = view.Direction().Normalised();
+    const CVector3 p = sphere.Centre() - view.Eye();
+    const float depth = Dot(p, forward);
+    const float centre = std::atan2(Dot(p, up), depth);
+    const float half = std::asin(sphere.Radius() / p.Length());
+    const float t = Tan(view.Fov() / 2.0F);
+    return CVector2(0.5F - std::tan(centre + half) / t / 2.0F, 0.5F - std::tan(centre - half) / t / 2.0F);
+}
+
+// A panel over the foot of the view: fitting and both resets put the whole sphere in the rows
+// above it, touching their top and the panel's; without it the sphere takes the whole height.
+TYPED_TEST(SceneControllerTest, FitsFrameTheModelAboveACoveringPanel)
+{
+    for (float share : {0.0F, 0.15F, 0.3F}) {
+        for (int way = 0; way < 3; ++way) {
+            TypeParam controller(5000.0F, true, true);
+            CViewDesc view;
+            view.SetViewport(420, 380);
+            controller.SetState(MakeScene(0.02F), view);
+            controller.SetCoveredShare(share);
+            controller.MouseDown(0, 0, 1, 0);
+            controller.Drag(0.2F, 0.1F);  // turned away first
+            controller.MouseUp(1);
+            if (way == 0)
+                controller.FitView();
+            else
+                controller.DoubleClick(0, 0, way == 1 ? 1 : 2, 0);
+            const CVector2 rows = SphereRows(controller.CopyView(), controller.Sphere());
+            EXPECT_NEAR(rows[0], 0.0F, 1e-3F) << share << " " << way;
+            EXPECT_NEAR(rows[1], 1.0F - share, 1e-3F) << share << " " << way;
+            // The rig follows: a pan of nothing leaves the view as it is.
+            const CVector3 eye = controller.CopyView().Eye();
+            controller.MouseDown(0, 0, 1, 1);
+            controller.Drag(0.0F, 0.0F);
+            ExpectNear(controller.CopyView().Eye(), eye, 1e-5F);
+            controller.MouseUp(1);
+        }
     }
 }
 
@@ -187,10 +259,11 @@ TYPED_TEST(SceneControllerTest, ChangeFovStopsAtNinetyAndKeepsApparentSize)
     TypeParam controller(5000.0F, true, true);
     CViewDesc view;
     view.SetFov(85.0F);
-    controller.SetState(MakeScene(1.0F), view);
+    // Radius 2: the distance range [2.02, 16.16] holds every distance below.
+    controller.SetState(MakeScene(2.0F), view);
     controller.FitView();  // keeps the view's own field of view
     EXPECT_FLOAT_EQ(controller.CopyView().Fov(), 85.0F);
-    controller.Zoom((controller.Distance() - 10.0F) * 1000.0F);
+    controller.Zoom((controller.Distance() - 10.0F) / 2.0F * 1000.0F);
     const float d0 = controller.Distance();
     ASSERT_NEAR(d0, 10.0F, 1e-3F);
 

@@ -8,13 +8,16 @@ import java.awt.event.InputEvent;
 import java.awt.image.BufferedImage;
 import java.io.File;
 import java.io.FileWriter;
+import java.nio.file.Files;
+import java.nio.file.StandardCopyOption;
 
 /**
  * The viewer application as a user meets it, in a window of a private X server: what its status
  * lines say about loads that fail, the lighting it falls back to, its control panel (whose quick
- * double clicks stay its own), the pan that keeps the model under the pointer, the middle button,
- * and a canvas uncovered by another window. Prints one line per check; exits 0 when
- * every check held.
+ * double clicks stay its own), the fit that keeps the model clear of the panel, the pan that keeps
+ * the model under the pointer, the middle button, a canvas uncovered by another window, and the
+ * wheel's zoom on the model drawn in metres. Prints one line per check; exits 0 when every check
+ * held.
  *
  * Usage: ViewerCheck model scratch-folder
  */
@@ -81,6 +84,21 @@ public class ViewerCheck {
         check("the control panel hides", waitFor(() -> !panelShown(capture(), bar)));
         viewer.showPanel(true);
         check("the control panel shows again", waitFor(() -> panelShown(capture(), bar)));
+
+        // Fitted while the panel shows, the whole model lies above it (seen with the panel hidden,
+        // which does not refit); fitted without the panel, the model takes the whole view again.
+        viewer.canvas().resetView();
+        stableCapture();
+        viewer.showPanel(false);
+        int clear = lowestRow(stableCapture());
+        Point canvasAt = viewer.canvas().getLocationOnScreen();
+        check("the fitted model's lowest row " + clear + " lies above the panel's top " + (bar.y - canvasAt.y),
+                clear >= 0 && clear < bar.y - canvasAt.y);
+        viewer.canvas().resetView();
+        int whole = lowestRow(stableCapture());
+        check("without the panel the fit takes the whole view: lowest row " + whole, whole > clear + 20);
+        viewer.showPanel(true);
+        viewer.canvas().resetView();
 
         // Its zoom buttons move the model away and closer; its reset button puts the view back.
         robot.mouseMove(0, 0);
@@ -163,8 +181,46 @@ public class ViewerCheck {
         check("the uncovered canvas shows its frame again (after " + (System.nanoTime() - closed) / 1000000 + " ms)",
                 redrawn);
 
+        // Twenty wheel notches bring the carton drawn in metres as close as the one in millimetres.
+        File metres = new File(scratch, "carton_metres.obj");
+        File folder = new File(model).getAbsoluteFile().getParentFile();
+        for (String name : new String[] {"carton.mtl", "carton.png"})
+            Files.copy(new File(folder, name).toPath(), new File(scratch, name).toPath(),
+                    StandardCopyOption.REPLACE_EXISTING);
+        try (FileWriter out = new FileWriter(metres)) {
+            for (String line : Files.readAllLines(new File(model).toPath())) {
+                if (line.startsWith("v ")) {
+                    String[] xyz = line.substring(2).trim().split("\\s+");
+                    StringBuilder scaled = new StringBuilder("v");
+                    for (String c : xyz)
+                        scaled.append(' ').append(Double.parseDouble(c) / 1000.0);
+                    line = scaled.toString();
+                }
+                out.write(line + "\n");
+            }
+        }
+        double millimetres = wheelGrowth(model);
+        double inMetres = wheelGrowth(metres.getPath());
+        check(String.format("twenty notches: the carton in millimetres grows %.2f times, in metres %.2f times",
+                millimetres, inMetres), millimetres > 1.3 && Math.abs(inMetres / millimetres - 1.0) < 0.03);
+
         System.out.println(failures == 0 ? "ALL CHECKS HELD" : failures + " CHECKS FAILED");
         System.exit(failures == 0 ? 0 : 1);
+    }
+
+    // Loads the model, fits it and turns the wheel twenty notches towards it: the model's widest
+    // row after, over its widest row before.
+    private static double wheelGrowth(String model) throws Exception {
+        viewer.load(model, null).join();
+        viewer.canvas().resetView();
+        int before = widestRow(stableCapture());
+        Point at = viewer.canvas().getLocationOnScreen();
+        robot.mouseMove(at.x + viewer.canvas().getWidth() / 2, at.y + viewer.canvas().getHeight() / 3);
+        for (int i = 0; i < 20; ++i)
+            robot.mouseWheel(-1);
+        robot.mouseMove(0, 0);
+        int after = widestRow(stableCapture());
+        return before > 0 ? (double) after / before : 0.0;
     }
 
     private interface Condition {
@@ -264,6 +320,32 @@ public class ViewerCheck {
                     top = Math.min(top, y);
                 }
         return new int[] {left, top};
+    }
+
+    // The lowest row that is not the backdrop; -1 for none.
+    private static int lowestRow(BufferedImage shot) {
+        for (int y = shot.getHeight() - 1; y >= 0; --y)
+            for (int x = 0; x < shot.getWidth(); ++x)
+                if (!backdrop(shot.getRGB(x, y)))
+                    return y;
+        return -1;
+    }
+
+    // The widest span of what is not the backdrop on one row of the upper two thirds.
+    private static int widestRow(BufferedImage shot) {
+        int widest = 0;
+        for (int y = 0; y < shot.getHeight() * 2 / 3; ++y) {
+            int left = -1, right = -1;
+            for (int x = 0; x < shot.getWidth(); ++x)
+                if (!backdrop(shot.getRGB(x, y))) {
+                    if (left < 0)
+                        left = x;
+                    right = x;
+                }
+            if (left >= 0)
+                widest = Math.max(widest, right - left + 1);
+        }
+        return widest;
     }
 
     private static double centreX(BufferedImage shot) {
