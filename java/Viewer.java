@@ -1,7 +1,6 @@
 import java.awt.AWTError;
 import java.awt.BorderLayout;
 import java.awt.CheckboxMenuItem;
-import java.awt.FileDialog;
 import java.awt.Frame;
 import java.awt.GridBagConstraints;
 import java.awt.GridBagLayout;
@@ -18,7 +17,12 @@ import java.awt.event.MouseEvent;
 import java.awt.event.WindowAdapter;
 import java.awt.event.WindowEvent;
 import java.io.File;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Locale;
 import java.util.concurrent.atomic.AtomicBoolean;
+import javax.swing.JFileChooser;
+import javax.swing.filechooser.FileNameExtensionFilter;
 
 /**
  * A small window around the engine: opens the model named on the command line, lit by the
@@ -42,6 +46,7 @@ public class Viewer {
     static final String HELP_KEYS = "Wheel: zoom · double-click or R: reset · O: open model · E: environment"
             + " · P: control panel (its buttons: reset, navigation modes, zoom)";
     static final String STUDIO_PACKAGE = "studio.env";
+    static final String PACKAGE_EXTENSION = "env";
 
     private final Frame mFrame;
     private final ViewEngineCanvas mCanvas;
@@ -52,6 +57,10 @@ public class Viewer {
     private final CheckboxMenuItem mPanelItem = new CheckboxMenuItem("Control panel", true);
     // The package that lit the model last (a failed load falls back to it), null before any.
     private volatile String mLighting;
+    // The model shown (the last that loaded), null before any; the open dialog starts in its folder.
+    private volatile String mModel;
+    // The folder the open dialog was last left in, null before it was used.
+    private File mLastFolder;
 
     public static void main(String[] args) {
         Viewer viewer;
@@ -189,16 +198,65 @@ public class Viewer {
         System.exit(0);
     }
 
+    // Swing's chooser in its own look: the toolkit's native dialog (GTK) fills the terminal with
+    // its warnings as the user types a name, and offers no choice of file kinds.
     private void chooseAndLoad(boolean environment) {
-        FileDialog dialog = new FileDialog(mFrame, environment ? "Environment package" : "Model", FileDialog.LOAD);
-        dialog.setVisible(true);
-        if (dialog.getFile() == null)
+        JFileChooser chooser = new JFileChooser(startFolder());
+        chooser.setDialogTitle(environment ? "Load environment package" : "Open model");
+        FileNameExtensionFilter kinds = environment
+                ? new FileNameExtensionFilter("Environment packages (*." + PACKAGE_EXTENSION + ")", PACKAGE_EXTENSION)
+                : modelFilter(modelExtensions());
+        if (kinds != null) {
+            chooser.addChoosableFileFilter(kinds);
+            chooser.setFileFilter(kinds);
+        }
+        int answer = chooser.showOpenDialog(mFrame);
+        mLastFolder = chooser.getCurrentDirectory();
+        if (answer != JFileChooser.APPROVE_OPTION || chooser.getSelectedFile() == null)
             return;
-        String path = new File(dialog.getDirectory(), dialog.getFile()).getPath();
+        String path = chooser.getSelectedFile().getPath();
         if (environment)
             load(null, path);
         else
             load(path, null);
+    }
+
+    /** Where the open dialog starts: the shown model's folder, else the last folder used, else the working folder. */
+    File startFolder() {
+        String model = mModel;
+        File folder = model == null ? null : new File(model).getAbsoluteFile().getParentFile();
+        if (folder != null && folder.isDirectory())
+            return folder;
+        if (mLastFolder != null && mLastFolder.isDirectory())
+            return mLastFolder;
+        return new File(System.getProperty("user.dir"));
+    }
+
+    /** The extensions of the model files the engine reads, as it lists them (lower case, no dot). */
+    List<String> modelExtensions() {
+        List<String> extensions = new ArrayList<>();
+        int count = mCanvas.NativeNumSupportedFormats();
+        for (int i = 0; i < count; ++i) {
+            String extension = mCanvas.NativeGetSupportedFormat(i);
+            if (extension == null)
+                continue;
+            extension = extension.trim().toLowerCase(Locale.ROOT);
+            if (extension.startsWith("."))
+                extension = extension.substring(1);
+            if (!extension.isEmpty() && !extensions.contains(extension))
+                extensions.add(extension);
+        }
+        return extensions;
+    }
+
+    /** The dialog's choice for model files, named after their kinds; null without any. */
+    static FileNameExtensionFilter modelFilter(List<String> extensions) {
+        if (extensions.isEmpty())
+            return null;
+        StringBuilder patterns = new StringBuilder();
+        for (String extension : extensions)
+            patterns.append(patterns.length() == 0 ? "" : " ").append("*.").append(extension);
+        return new FileNameExtensionFilter("Models (" + patterns + ")", extensions.toArray(new String[0]));
     }
 
     /**
@@ -225,6 +283,7 @@ public class Viewer {
         String name = new File(path).getName();
         boolean ok = runLoad(mModelStatus, "model " + name, false, () -> mCanvas.loadModel(path, new String[1]));
         if (ok) {
+            mModel = path;
             mCanvas.NativeSetHUDFilenameLabel(name);
             setStatus(mModelStatus, "Loaded model " + name + warnings(path, mCanvas.NativeGetModelLoadReason()));
         } else {
