@@ -147,17 +147,19 @@ TEST_F(ViewerHUDTest, LayoutAtTheShippedSizes)
     EXPECT_EQ(bar[2], panel.ButtonGroup().get());
     EXPECT_EQ(bar[6], panel.FilenameLabel().get());
 
+    // The covered share: the tool bar's top (6 + 88 panel units up) over the panel's height.
     struct Case {
         uint32_t w, h;
         uint32_t rootW, rootH;
         int32_t barX, progressX, messageY;
+        float covered;
     };
     const Case cases[] = {
-        {800, 600, 800, 600, 163, 325, 280},  // centred
-        {474, 88, 474, 88, 0, 162, 24},       // exactly the tool bar
-        {400, 300, 476, 357, 1, 163, 158},    // smaller: a larger virtual panel
-        {1000, 50, 476, 23, 1, 163, -8},      // too low
-        {640, 0, 476, 0, 1, 163, -20},        // no height at all
+        {800, 600, 800, 600, 163, 325, 280, 94.0f / 600.0f},  // centred
+        {474, 88, 474, 88, 0, 162, 24, 1.0f},                 // exactly the tool bar
+        {400, 300, 476, 357, 1, 163, 158, 94.0f / 357.0f},    // smaller: a larger virtual panel
+        {1000, 50, 476, 23, 1, 163, -8, 1.0f},                // too low
+        {640, 0, 476, 0, 1, 163, -20, 0.0f},                  // no height at all
     };
     for (const Case& c : cases) {
         m_hud->Resize(c.w, c.h);
@@ -169,10 +171,17 @@ TEST_F(ViewerHUDTest, LayoutAtTheShippedSizes)
         EXPECT_EQ(panel.ProgressBar()->Y(), 114);
         EXPECT_EQ(panel.MessageLabel()->Width(), c.rootW);
         EXPECT_EQ(panel.MessageLabel()->Y(), c.messageY) << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ(m_hud->CoveredShare(), c.covered) << c.w << "x" << c.h;
     }
     // A view without width changes nothing.
     m_hud->Resize(0, 0);
     EXPECT_EQ(panel.RootWidget()->Width(), 476u);
+    // A hidden panel covers nothing.
+    m_hud->Resize(800, 600);
+    m_hud->SetShowHUD(false);
+    EXPECT_EQ(m_hud->CoveredShare(), 0.0f);
+    m_hud->SetShowHUD(true);
+    EXPECT_FLOAT_EQ(m_hud->CoveredShare(), 94.0f / 600.0f);
 }
 
 TEST_F(ViewerHUDTest, BeforeTheFirstResizeNothingIsPlaced)
