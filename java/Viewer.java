@@ -1,6 +1,7 @@
 import java.awt.AWTError;
 import java.awt.BorderLayout;
 import java.awt.CheckboxMenuItem;
+import java.awt.EventQueue;
 import java.awt.Frame;
 import java.awt.GridBagConstraints;
 import java.awt.GridBagLayout;
@@ -143,10 +144,12 @@ public class Viewer {
         mCanvas.addKeyListener(new KeyAdapter() {
             @Override
             public void keyPressed(KeyEvent e) {
+                // The dialog opens once the key's own typed event has gone to the canvas, or the
+                // letter would land in the dialog's name field.
                 if (e.getKeyCode() == KeyEvent.VK_E)
-                    chooseAndLoad(true);
+                    EventQueue.invokeLater(() -> chooseAndLoad(true));
                 else if (e.getKeyCode() == KeyEvent.VK_O)
-                    chooseAndLoad(false);
+                    EventQueue.invokeLater(() -> chooseAndLoad(false));
                 else if (e.getKeyCode() == KeyEvent.VK_R)
                     mCanvas.resetView();
                 else if (e.getKeyCode() == KeyEvent.VK_P)
