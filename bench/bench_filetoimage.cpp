@@ -14,24 +14,35 @@
 // Also the render tool alone on the same 60 000 triangles as one surface, as 30 000 one-quad
 // surfaces and as 10 000 three-quad objects: what many small parts cost from file to image
 // against the same triangles in one part, measured the same way.
+//
+// And the worst file the default instance limits accept: one small part shared up to the
+// triangle and placed-surface limits, every copy over the others so each covers the view, and a
+// node of empty children shared up to the node limit; at 64 x 48 (what the limits are chosen
+// by) and at the default 800 x 600.
 #include "BenchRun.h"
 #include "CartonObjGenerator.h"
+#include "sceneio/import/CInstanceBudget.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace BenchRun;
 
 namespace {
 
 // One run of program on model into png; no figures (-1) when it wrote no image.
-ChildFigures FileToImage(const std::string& program, const std::string& model, const std::string& png)
+ChildFigures FileToImage(const std::string& program, const std::string& model, const std::string& png,
+                         const std::vector<std::string>& options = {})
 {
     std::remove(png.c_str());
-    const ChildFigures figures = ColdRun({"program", program, model, "-o", png});
+    std::vector<std::string> command{"program", program, model, "-o", png};
+    command.insert(command.end(), options.begin(), options.end());
+    const ChildFigures figures = ColdRun(command);
     struct stat written {};
     if (stat(png.c_str(), &written) == 0 && written.st_size > 0)
         return figures;
@@ -70,6 +81,98 @@ void BM_ManyPartsToImage(benchmark::State& state)
                        [&] { return FileToImage(QUEN_RENDER_TOOL, objects, png); }});
 }
 
+// A COLLADA document of one two-sided material, a part of gridX x gridY squares in the plane
+// z = 0, a node of empty children, and a scene that places each by instance_nodes.
+struct SharedFile {
+    int gridX, gridY;   // the part: 2 gridX gridY triangles, 100 x 100 wide
+    int partPlaces;     // instance_nodes of the part
+    float step[3];      // between consecutive places of the part
+    int emptyChildren;  // of the node of empty children
+    int emptyPlaces;    // instance_nodes of that node
+};
+
+std::string WriteSharedFile(const SharedFile& f, const std::string& name)
+{
+    const std::string folder = BenchObj::ScenePath().substr(0, BenchObj::ScenePath().rfind('/') + 1);
+    const std::string path = folder + name;
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        std::abort();
+    std::fprintf(out,
+                 "<?xml version=\"1.0\"?><COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" "
+                 "version=\"1.4.1\"><asset><unit meter=\"0.001\"/><up_axis>Y_UP</up_axis></asset>"
+                 "<library_effects><effect id=\"e\"><profile_COMMON><technique sid=\"c\"><lambert><diffuse>"
+                 "<color>0.8 0.6 0.4 1</color></diffuse></lambert></technique></profile_COMMON></effect>"
+                 "</library_effects><library_materials><material id=\"board\"><instance_effect url=\"#e\"/>"
+                 "<extra><technique profile=\"QUORT\"><double_sided>1</double_sided></technique></extra>"
+                 "</material></library_materials><library_geometries><geometry id=\"g\"><mesh><source "
+                 "id=\"p\"><float_array id=\"pa\" count=\"%d\">",
+                 3 * (f.gridX + 1) * (f.gridY + 1));
+    for (int j = 0; j <= f.gridY; ++j)
+        for (int i = 0; i <= f.gridX; ++i)
+            std::fprintf(out, "%g %g 0 ", 100.0 * i / f.gridX, 100.0 * j / f.gridY);
+    std::fprintf(out,
+                 "</float_array><technique_common><accessor source=\"#pa\" count=\"%d\" stride=\"3\"/>"
+                 "</technique_common></source><vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/>"
+                 "</vertices><triangles material=\"m\" count=\"%d\"><input semantic=\"VERTEX\" source=\"#v\" "
+                 "offset=\"0\"/><p>",
+                 (f.gridX + 1) * (f.gridY + 1), 2 * f.gridX * f.gridY);
+    for (int j = 0; j < f.gridY; ++j)
+        for (int i = 0; i < f.gridX; ++i) {
+            const int p = j * (f.gridX + 1) + i, q = p + f.gridX + 1;
+            std::fprintf(out, "%d %d %d %d %d %d ", p, p + 1, q + 1, p, q + 1, q);
+        }
+    std::fputs(
+        "</p></triangles></mesh></geometry></library_geometries><library_nodes><node id=\"part\">"
+        "<instance_geometry url=\"#g\"><bind_material><technique_common><instance_material "
+        "symbol=\"m\" target=\"#board\"/></technique_common></bind_material></instance_geometry></node>"
+        "<node id=\"empty\">",
+        out);
+    for (int i = 0; i < f.emptyChildren; ++i)
+        std::fprintf(out, "<node id=\"e%d\"/>", i);
+    std::fputs("</node></library_nodes><library_visual_scenes><visual_scene id=\"s\">", out);
+    for (int c = 0; c < f.partPlaces; ++c)
+        std::fprintf(out,
+                     "<node id=\"c%d\"><translate>%g %g %g</translate><instance_node url=\"#part\"/></node>",
+                     c, f.step[0] * c, f.step[1] * c, f.step[2] * c);
+    for (int c = 0; c < f.emptyPlaces; ++c)
+        std::fprintf(out, "<node id=\"x%d\"><instance_node url=\"#empty\"/></node>", c);
+    std::fputs("</visual_scene></library_visual_scenes><scene><instance_visual_scene url=\"#s\"/></scene>"
+               "</COLLADA>",
+               out);
+    if (std::fclose(out) != 0)
+        std::abort();
+    return path;
+}
+
+void BM_WorstSharedToImage(benchmark::State& state)
+{
+    // At the default limits on what the copies add: a two-sided part shared until its copies'
+    // sides reach the placed-surface limit, of as many triangles (a grid of a x 61 squares) as
+    // the triangle limit leaves each copy, every copy a hundredth of a millimetre above the one
+    // before; then a node of 999 empty children shared until the node limit (each copy of the
+    // part adds three node visits: its node, its geometry's and its object).
+    static const std::string worst = [] {
+        const OrvalisSDK::CInstanceBudget::Limits limits;
+        const int copies = int(limits.surfaces / 2), rows = 61;
+        const int columns = int(limits.triangles / std::uint64_t(copies) / (2 * rows));
+        const int emptyCopies = int((limits.nodes - 3 * std::uint64_t(copies)) / 1000);
+        std::printf("worst shared file: %d copies of %d triangles, %d copies of 999 empty nodes\n", copies,
+                    2 * columns * rows, emptyCopies);
+        return WriteSharedFile({columns, rows, copies + 1, {0, 0, 0.01f}, 999, emptyCopies + 1}, "worst.dae");
+    }();
+    const std::string png = worst.substr(0, worst.rfind('/') + 1) + "shared.png";
+    AlternatingRounds(state, {"worst_64x48", "worst_800x600"},
+                      {[&] {
+                           return FileToImage(QUEN_RENDER_TOOL, worst, png, {"--size", "64x48"});
+                       },
+                       [&] { return FileToImage(QUEN_RENDER_TOOL, worst, png); }});
+}
+
+BENCHMARK(BM_WorstSharedToImage)
+    ->Name("BM_WorstSharedToImage_cold")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(BM_ManyPartsToImage)
     ->Name("BM_ManyPartsToImage_cold")
     ->Unit(benchmark::kMillisecond)

@@ -28,6 +28,7 @@
 #include "scene/graph/CSkyBoxNode.h"
 #include "scene/shading/CSceneShaderCreators.h"
 #include "sceneio/environment/CEnvironmentLoader.h"
+#include "sceneio/import/CInstanceBudget.h"
 #include "sceneio/import/LoadModelFile.h"
 #include "sceneio/import/ModelLoading.h"
 #include "shaders/RegisterSceneShaderCreators.h"
@@ -41,7 +42,7 @@ constexpr int kMaxSide = 8192;
 
 const char kUsage[] =
     "usage: quenbridge-render [MODEL] -o OUT.png [--size WxH] [--background R,G,B]\n"
-    "                         [--environment PACKAGE]\n"
+    "                         [--environment PACKAGE] [--instance-limits LIMITS]\n"
     "\n"
     "Renders a scene into OUT.png with the Quenbridge render engine on an offscreen\n"
     "target (no window or display needed), the camera fitted to the whole scene.\n"
@@ -53,6 +54,13 @@ const char kUsage[] =
     "  --background R,G,B    background colour, 0 to 255 each (default 200,200,200)\n"
     "  --environment PACKAGE environment package that lights the model, as in the viewer\n"
     "                        (default: the studio package built beside the tool)\n"
+    "  --instance-limits LIMITS\n"
+    "                        raises or lifts the safety limits on what shared nodes may\n"
+    "                        add to the scene: nodes=N,triangles=N,surfaces=N (any of them;\n"
+    "                        N a count or none), or none for no limits (default: the\n"
+    "                        variable QUENBRIDGE_INSTANCE_LIMITS, read the same way, else\n"
+    "                        nodes=100000,triangles=3500000,surfaces=4096)\n"
+    "  --no-instance-limits  the same as --instance-limits none\n"
     "  -h, --help            this text\n"
     "  --version             the version\n"
     "\n"
@@ -122,6 +130,15 @@ int ParseArguments(int argc, char** argv, Options& options)
         } else if (arg == "--environment" && hasValue) {
             options.environment = argv[++i];
             options.environmentGiven = true;
+        } else if ((arg == "--instance-limits" && hasValue) || arg == "--no-instance-limits") {
+            const std::string text = arg == "--instance-limits" ? argv[++i] : "none";
+            CInstanceBudget::Limits limits = CInstanceBudget::CurrentLimits();
+            std::string error;
+            if (!CInstanceBudget::ParseLimits(text, limits, error)) {
+                std::fprintf(stderr, "quenbridge-render: --instance-limits: %s\n", error.c_str());
+                return 2;
+            }
+            CInstanceBudget::SetLimits(limits);
         } else if (arg == "--background" && hasValue) {
             if (!ParseColour(argv[++i], options.background)) {
                 std::fprintf(stderr, "quenbridge-render: --background wants R,G,B from 0 to 255\n");
@@ -313,6 +330,10 @@ bool LightScene(CRenderEngine& engine, const Options& options)
 int main(int argc, char** argv)
 {
     Options options;
+    // The variable first, so the option given on the command line has the last word.
+    std::string limitsProblem;
+    if (!CInstanceBudget::ApplyVariable(limitsProblem))
+        std::fprintf(stderr, "quenbridge-render: %s\n", limitsProblem.c_str());
     if (const int status = ParseArguments(argc, argv, options))
         return status < 0 ? 0 : status;
 

@@ -55,5 +55,73 @@ inline std::vector<std::pair<std::string, std::string>> ReferenceLevelsDocuments
     return files;
 }
 
+// A pallet of copies cartons, each six two-sided surfaces of cells x cells squares (12 cells^2
+// triangles in all), one beside the other. Shared: the carton is one node of library_nodes and
+// every copy one instance_node; not shared: every copy is written out as a geometry of its own.
+inline std::string PalletDocument(int copies, int cells, bool shared)
+{
+    // Each face: a corner and two edges of the 400 x 600 x 300 box.
+    const float faces[6][9] = {{0, 0, 300, 400, 0, 0, 0, 600, 0},    {400, 0, 0, -400, 0, 0, 0, 600, 0},
+                               {400, 0, 300, 0, 0, -300, 0, 600, 0}, {0, 0, 0, 0, 0, 300, 0, 600, 0},
+                               {0, 600, 300, 400, 0, 0, 0, 0, -300}, {0, 0, 0, 400, 0, 0, 0, 0, 300}};
+    std::string positions, sets;
+    const int side = cells + 1;
+    for (int f = 0; f < 6; ++f) {
+        for (int j = 0; j <= cells; ++j)
+            for (int i = 0; i <= cells; ++i)
+                for (int k = 0; k < 3; ++k)
+                    positions += std::to_string(faces[f][k] + faces[f][3 + k] * i / cells +
+                                                faces[f][6 + k] * j / cells) +
+                                 " ";
+        std::string indices;
+        for (int j = 0; j < cells; ++j)
+            for (int i = 0; i < cells; ++i) {
+                const int p = f * side * side + j * side + i;
+                for (int corner : {p, p + 1, p + side + 1, p, p + side + 1, p + side})
+                    indices += std::to_string(corner) + " ";
+            }
+        sets += "<triangles material=\"m\" count=\"" + std::to_string(2 * cells * cells) +
+                "\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>" + indices +
+                "</p></triangles>";
+    }
+    const int vertices = 6 * side * side;
+    const auto geometry = [&](const std::string& id) {
+        return "<geometry id=\"" + id + "\"><mesh><source id=\"p\"><float_array id=\"pa\" count=\"" +
+               std::to_string(3 * vertices) + "\">" + positions +
+               "</float_array><technique_common><accessor source=\"#pa\" count=\"" +
+               std::to_string(vertices) +
+               "\" stride=\"3\"/></technique_common></source><vertices id=\"v\"><input "
+               "semantic=\"POSITION\" source=\"#p\"/></vertices>" +
+               sets + "</mesh></geometry>";
+    };
+    const std::string bind = "<bind_material><technique_common><instance_material symbol=\"m\" "
+                             "target=\"#board\"/></technique_common></bind_material>";
+    std::string geometries, scene;
+    for (int c = 0; c < copies; ++c) {
+        const std::string id = "g" + std::to_string(shared ? 0 : c);
+        if (!shared)
+            geometries += geometry(id);
+        scene += "<node id=\"c" + std::to_string(c) + "\"><translate>" + std::to_string(c % 20 * 450) +
+                 " 0 " + std::to_string(c / 20 * 350) + "</translate>" +
+                 (shared ? "<instance_node url=\"#carton\"/>"
+                         : "<instance_geometry url=\"#" + id + "\">" + bind + "</instance_geometry>") +
+                 "</node>";
+    }
+    return "<?xml version=\"1.0\"?><COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" "
+           "version=\"1.4.1\"><asset><unit meter=\"0.001\"/><up_axis>Y_UP</up_axis></asset>"
+           "<library_effects><effect id=\"e\"><profile_COMMON><technique sid=\"c\"><lambert><diffuse>"
+           "<color>0.8 0.6 0.4 1</color></diffuse></lambert></technique></profile_COMMON></effect>"
+           "</library_effects><library_materials><material id=\"board\"><instance_effect url=\"#e\"/>"
+           "<extra><technique profile=\"QUORT\"><double_sided>1</double_sided></technique></extra>"
+           "</material></library_materials><library_geometries>" +
+           (shared ? geometry("g0") : geometries) + "</library_geometries>" +
+           (shared ? "<library_nodes><node id=\"carton\"><instance_geometry url=\"#g0\">" + bind +
+                         "</instance_geometry></node></library_nodes>"
+                   : std::string()) +
+           "<library_visual_scenes><visual_scene id=\"s\">" + scene +
+           "</visual_scene></library_visual_scenes><scene><instance_visual_scene url=\"#s\"/></scene>"
+           "</COLLADA>";
+}
+
 }  // namespace SceneioTest
 }  // namespace OrvalisSDK

@@ -12,26 +12,38 @@ class CSceneNode;
 // What sharing multiplies in one scene. A node shared in several places is visited once per
 // place by every walk of the scene (its bounds, the gathering for a frame, the drawing), so a
 // small file whose nodes share the node below several times, level upon level, describes far
-// more than it holds. The budget counts the nodes as those walks see them, a shared node's weight
-// once for every place, and the triangles and surfaces that the copies add, and refuses a
-// sharing that would pass a limit.
+// more than it holds. The budget counts what the copies add, a shared node's weight once for
+// every further place: node visits, triangles and placed surfaces, and refuses a sharing that
+// would pass a limit. What a file really holds is never counted against a limit.
 // Every placement of a surface is drawn on its own each frame (one draw a side, whatever its
 // size on screen), so the placed surfaces are bounded too: their count, more than the triangles,
 // sets the time and the driver memory of a frame when the copies are large.
-// What a file really holds is always counted and never refused: only the copies are bounded.
+// The limits are safety limits, not a judgement of the scene: the render tool's
+// --instance-limits and the variable QUENBRIDGE_INSTANCE_LIMITS raise or lift them.
 class CInstanceBudget {
 public:
+    static constexpr std::uint64_t kNoLimit = ~std::uint64_t(0);
     struct Limits {
-        std::uint64_t nodes = 250000;  // node visits of one walk of the scene
-        // The defaults keep the most a file may multiply within about ten seconds and a gigabyte
-        // for one frame of the software rasteriser on six cores (about fifteen seconds on two),
-        // copies filling the view; a scene whose copies stand side by side costs far less.
-        std::uint64_t triangles = 1000000;  // triangles the copies add
+        // The defaults accept a pallet of 300 shared cartons of 10 000 triangles in six
+        // two-sided surfaces, and 3 000 shared copies of a small carton; the worst file they
+        // accept renders a 64 x 48 frame within about a gigabyte and ten seconds on two cores
+        // (the file-to-image benchmark's worst shared file; the figures are in the README).
+        std::uint64_t nodes = 100000;       // node visits the copies add to one walk of the scene
+        std::uint64_t triangles = 3500000;  // triangles the copies add
         std::uint64_t surfaces = 4096;      // surface placements the copies add
     };
+    // The name of the variable the engine reads its limits from at start.
+    static const char* VariableName();
     // The limits of every import from now on (process-wide, like the importers' other settings).
     static void SetLimits(const Limits& limits);
     static Limits CurrentLimits();
+    // Reads text of the form "nodes=N,triangles=N,surfaces=N" (any of the three, in any order;
+    // N a count or "none" for no limit), or "none" alone for no limits at all, over limits.
+    // Anything else answers false with a one-line reason in error and leaves limits as they were.
+    static bool ParseLimits(const std::string& text, Limits& limits, std::string& error);
+    // Sets the limits from the variable when it is set. A value that does not read is not
+    // used: false, the limits unchanged, and the reason in error.
+    static bool ApplyVariable(std::string& error);
 
     // A new scene: nothing counted, nothing refused.
     void Begin();
@@ -55,6 +67,9 @@ private:
         std::uint64_t triangles = 0;
         std::uint64_t surfaces = 0;
     };
+    // The refusal line for the named limit passed.
+    void Refuse(const char* key, const char* what, std::uint64_t limit);
+
     Limits m_limits;
     Weight m_total;                // as the walks see the scene: what the file holds and every copy
     Weight m_copies;               // what sharing added

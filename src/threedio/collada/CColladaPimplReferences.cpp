@@ -27,8 +27,7 @@ std::string ImportedKey(const std::vector<std::string>& chain, const std::string
         key += reference.substr(0, reference.rfind('#'));
         key += '\n';
     }
-    return key + ColladaImportUnroll::ReferenceKey(path, fragment) + '\n' + path + '\n' +
-           std::to_string(unitInMetres) + upAxis;
+    return key + path + '\n' + fragment + '\n' + std::to_string(unitInMetres) + upAxis;
 }
 }  // namespace
 
@@ -62,7 +61,8 @@ int CColladaPimpl::ImportExternalReference(const CColladaUri& url, const CCollad
         const std::string key = ImportedKey(chain, path, url.Fragment(), m_unitInMetres, m_upFound);
         if (nested.imported.count(key) != 0) {
             CScopedTagValueTree empty(m_factory);
-            m_dispatcher->InstanceNode(ColladaImportUnroll::ReferenceKey(path, url.Fragment()).c_str(),
+            const std::string name = ColladaImportUnroll::DocumentName(nested, path);
+            m_dispatcher->InstanceNode(ColladaImportUnroll::ReferenceKey(name, url.Fragment()).c_str(),
                                        empty.Get());
             return 0;
         }

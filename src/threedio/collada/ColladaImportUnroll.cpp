@@ -33,23 +33,45 @@ void SetOption(C3DTagValueTree* options, const char* name, const std::string& te
 
 ColladaImportUnroll::ColladaImportUnroll(const ColladaUnrollContext& context) : m_context(context) {}
 
-std::string ColladaImportUnroll::ReferenceKey(const std::string& path, const std::string& fragment)
+std::string ColladaImportUnroll::DocumentName(ColladaNestedImports& nested, const std::string& path)
 {
+    const auto known = nested.names.find(path);
+    if (known != nested.names.end()) {
+        return known->second;
+    }
     const size_t slash = path.find_last_of("/\\");
-    return (slash == std::string::npos ? path : path.substr(slash + 1)) + "#" + fragment;
+    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    // "#" ends the name in a reference key and "-" ends the prefix in a node name: a name holding
+    // either could read as another document's.
+    for (char& c : file) {
+        if (c == '#' || c == '-') {
+            c = '_';
+        }
+    }
+    const size_t dot = file.rfind('.');
+    const std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? std::string() : file.substr(dot);
+    std::string name = file;
+    for (unsigned n = 2; !nested.stems.insert(SanitizedId(PrefixOf(name))).second; ++n) {
+        name = stem + "_" + std::to_string(n) + extension;
+    }
+    nested.names.emplace(path, name);
+    return name;
 }
 
-std::string ColladaImportUnroll::PrefixOf(const std::string& path)
+std::string ColladaImportUnroll::ReferenceKey(const std::string& name, const std::string& fragment)
 {
-    const size_t slash = path.find_last_of("/\\");
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name + "#" + fragment;
+}
+
+std::string ColladaImportUnroll::PrefixOf(const std::string& name)
+{
     const size_t dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-std::string ColladaImportUnroll::PrefixId(const std::string& identifier) const
+std::string ColladaImportUnroll::SanitizedId(std::string id)
 {
-    std::string id = m_prefix + "-" + identifier;
     for (size_t i = 0; i < id.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(id[i]);
         const bool keep = i == 0
@@ -60,6 +82,11 @@ std::string ColladaImportUnroll::PrefixId(const std::string& identifier) const
         }
     }
     return id;
+}
+
+std::string ColladaImportUnroll::PrefixId(const std::string& identifier) const
+{
+    return SanitizedId(m_prefix + "-" + identifier);
 }
 
 void ColladaImportUnroll::PrefixIds(C3DTagValueTree* tree, const char* key) const
@@ -81,8 +108,12 @@ int ColladaImportUnroll::RunNestedImport(const std::string& path, const std::str
 {
     m_path = path;
     m_fragment = fragment;
-    m_key = ReferenceKey(path, fragment);
-    m_prefix = PrefixOf(path);
+    if (!m_context.nestedImports) {
+        m_context.nestedImports = std::make_shared<ColladaNestedImports>();
+    }
+    const std::string name = DocumentName(*m_context.nestedImports, path);
+    m_key = ReferenceKey(name, fragment);
+    m_prefix = PrefixOf(name);
     C3DImportFactory* factory = m_context.factory;
     // The path is contained already and is opened exactly as it is; the nested import rethrows
     // what its receiver threw.

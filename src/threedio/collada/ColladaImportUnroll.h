@@ -40,9 +40,15 @@ public:
     // Imports node fragment of the document at path (already checked to lie in the containment folder).
     int RunNestedImport(const std::string& path, const std::string& fragment);
 
-    // The reference key (file name # node) and the prefix (file name without extension) of a path.
-    static std::string ReferenceKey(const std::string& path, const std::string& fragment);
-    static std::string PrefixOf(const std::string& path);
+    // The name the document at path goes by in the model: its file name, or, when another
+    // document of the model took that name (or one spelt the same in node names), the file name
+    // numbered. One resolved path always gets the same name.
+    static std::string DocumentName(ColladaNestedImports& nested, const std::string& path);
+    // The reference key (document name # node) and the prefix (document name without extension).
+    static std::string ReferenceKey(const std::string& name, const std::string& fragment);
+    static std::string PrefixOf(const std::string& name);
+    // identifier with every character an XML identifier may not hold replaced by "_".
+    static std::string SanitizedId(std::string identifier);
     std::string PrefixId(const std::string& identifier) const;
     void PrefixIds(C3DTagValueTree* tree, const char* key) const;
 

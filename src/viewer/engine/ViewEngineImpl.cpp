@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/reporting/CLogging.h"
 #include "core/text/Strings.h"
 #include "render/frame/CRenderEngine.h"
 #include "render/gl/CRenderInitOptions.h"
@@ -15,6 +16,7 @@
 #include "scene/graph/CToggleNode.h"
 #include "scene/shading/CGfxOverrides.h"
 #include "sceneio/import/CGenericImport.h"
+#include "sceneio/import/CInstanceBudget.h"
 #include "sceneio/materials/ImageImporter.h"
 #include "sceneio/materials/ShaderMaker.h"
 #include "sceneio/materials/VEImagePoolCanvas.h"
@@ -64,8 +66,21 @@ ViewEngineImpl::ViewEngineImpl(const CNativeWindowDesc& window, int32_t samples,
       m_modelReporter(modelReporter),
       m_frameHandOver(std::make_shared<CFrameHandOver>())
 {
+    InstanceLimitsProblem();
     StartEngineThread();
     Push(new VEInitEngineCmd(window, samples));
+}
+
+const std::string& ViewEngineImpl::InstanceLimitsProblem()
+{
+    static const std::string problem = [] {
+        std::string error;
+        if (CInstanceBudget::ApplyVariable(error))
+            return std::string();
+        LogMessage(error);
+        return error;
+    }();
+    return problem;
 }
 
 ViewEngineImpl::~ViewEngineImpl()
