@@ -1,6 +1,7 @@
 // Environment packages: the crypt collection and every member the loader reads (faces,
 // spectrum, light file, box size, thumbnail), without a render engine; and the light
-// file's text alone. The first byte's bit 1 picks which, its bit 0 the device.
+// file's text alone. The first byte's bit 1 picks which, its bit 0 the device; its bit 2 loads
+// the package under low image limits, so that faces are shared, scaled and refused.
 #include "FuzzSupport.h"
 
 #include "core/archive/CFileCollection.h"
@@ -8,6 +9,7 @@
 #include "imaging/codecs/PNGLoader.h"
 #include "sceneio/EnvironmentPackageSupport.h"
 #include "sceneio/environment/CEnvironmentLoader.h"
+#include "sceneio/materials/CImageLimits.h"
 
 using namespace OrvalisSDK;
 using namespace OrvalisSDK::FuzzSupport;
@@ -15,6 +17,17 @@ using namespace OrvalisSDK::FuzzSupport;
 namespace {
 
 constexpr unsigned char kLightText = 2;
+constexpr unsigned char kLowLimits = 4;
+
+CImageLimits LimitsFor(unsigned char first)
+{
+    CImageLimits limits;
+    if (first & kLowLimits) {
+        limits.faceSide = 32;
+        limits.packageBytes = 42 * 1024;
+    }
+    return limits;
+}
 
 }  // namespace
 
@@ -27,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CEnvironmentLoader::ParsePointLights(std::wstring(data + 1, data + size), &lights);
         return 0;
     }
+    CImageLimits::Set(LimitsFor(data[0]));
     Bytes stored;
     std::unique_ptr<CTgxBinaryArchive> archive = OpenInput(data, size, stored);
     try {
@@ -54,6 +68,12 @@ void QuenFuzzSeeds(SeedSet& seeds)
         seeds.Add(prefix + "full", MakeInput(device, [&](CTgxBinaryArchive& a) { package.WriteTo(a); }));
         seeds.Add(prefix + "sky-only", MakeInput(device, [&](CTgxBinaryArchive& a) { small.WriteTo(a); }));
     }
+    // Faces past the low limits: each is decoded smaller.
+    EnvironmentPackage large = FullEnvironment();
+    large.AddFaces(0, "", 64, 64);
+    Bytes bounded = MakeInput(Device::Enciphered, [&](CTgxBinaryArchive& a) { large.WriteTo(a); });
+    bounded[0] |= kLowLimits;
+    seeds.Add("enciphered-large-faces-low-limits", bounded);
     seeds.Add("lights", std::string(1, char(kLightText)) + kOneLight);
     seeds.Add("lights-crlf",
               std::string(1, char(kLightText)) + "# c\r\n2\r\n2\r\n1,2,3,4,5,6,7\r\n8 9 10 11 12 13 14\r\n");

@@ -1,4 +1,4 @@
-// The JPEG loader on whole files.
+// The JPEG loader on whole files, unbounded and under small decode bounds (decoded smaller).
 #include "FuzzSupport.h"
 
 #include "imaging/CodecTestSupport.h"
@@ -10,7 +10,13 @@ using namespace OrvalisSDK::FuzzSupport;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     JpegLoader loader;
-    loader.Load(std::vector<uint8_t>(data, data + size));
+    const std::vector<uint8_t> bytes(data, data + size);
+    loader.Load(bytes);
+    imagexx::decode_bounds bounds;
+    bounds.max_side = 64;
+    bounds.max_bytes = 16 * 1024;
+    ImageLoader::Failure failure = ImageLoader::Failure::none;
+    loader.Load(bytes, bounds, failure);
     return 0;
 }
 
@@ -29,4 +35,9 @@ void QuenFuzzSeeds(SeedSet& seeds)
             seeds.Add(std::string(components == 1 ? "grey" : "rgb") + (progressive ? "-progressive" : ""),
                       CodecTest::EncodeJpeg(image));
         }
+    // Past the small bounds: decoded at 1/4.
+    CodecTest::JpegFixture large;
+    large.width = large.height = 200;
+    large.pixels = CodecTest::Gradient(200, 200, 3);
+    seeds.Add("rgb-200", CodecTest::EncodeJpeg(large));
 }

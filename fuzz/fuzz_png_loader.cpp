@@ -1,4 +1,4 @@
-// The PNG loader on whole files.
+// The PNG loader on whole files, unbounded and under small decode bounds.
 #include "FuzzSupport.h"
 
 #include "imaging/CodecTestSupport.h"
@@ -10,7 +10,13 @@ using namespace OrvalisSDK::FuzzSupport;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     PNGLoader loader;
-    loader.Load(std::vector<uint8_t>(data, data + size));
+    const std::vector<uint8_t> bytes(data, data + size);
+    loader.Load(bytes);
+    imagexx::decode_bounds bounds;
+    bounds.max_side = 64;
+    bounds.max_bytes = 16 * 1024;
+    ImageLoader::Failure failure = ImageLoader::Failure::none;
+    loader.Load(bytes, bounds, failure);
     return 0;
 }
 
@@ -47,4 +53,12 @@ void QuenFuzzSeeds(SeedSet& seeds)
     palette.paletteAlpha = {128};
     palette.rows = Bytes(5 * 4, 1);
     seeds.Add("palette", CodecTest::EncodePng(palette));
+    // A header of 4096 x 4096 that decodes to 48 MB from a few kilobytes of 1-bit indices.
+    CodecTest::PngFixture large;
+    large.width = large.height = 4096;
+    large.colourType = PNG_COLOR_TYPE_PALETTE;
+    large.bitDepth = 1;
+    large.palette = {{200, 40, 10}, {0, 0, 0}};
+    large.rows = Bytes(std::size_t(4096) * 512, 0);
+    seeds.Add("palette-1bit-large", CodecTest::EncodePng(large));
 }

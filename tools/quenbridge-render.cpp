@@ -23,6 +23,7 @@
 #include "render/frame/CLightingEnv.h"
 #include "render/frame/CRenderEngine.h"
 #include "render/frame/CRenderer.h"
+#include "render/gl/CRenderSupport.h"
 #include "render/targets/CRenderOffscreen.h"
 #include "scene/graph/CBoundingSphereVisitor.h"
 #include "scene/graph/CSkyBoxNode.h"
@@ -31,6 +32,7 @@
 #include "sceneio/import/CInstanceBudget.h"
 #include "sceneio/import/LoadModelFile.h"
 #include "sceneio/import/ModelLoading.h"
+#include "sceneio/materials/CImageLimits.h"
 #include "shaders/RegisterSceneShaderCreators.h"
 
 using namespace OrvalisSDK;
@@ -321,7 +323,8 @@ bool LightScene(CRenderEngine& engine, const Options& options)
     if (loader.LoadFromFile(Utf8ToWide(options.environment), faces, &boxSize, &engine, nullptr))
         return true;
     std::fprintf(stderr, "quenbridge-render: cannot load the environment package %s: %s\n",
-                 options.environment.c_str(), PackageProblem(options.environment));
+                 options.environment.c_str(),
+                 loader.Refusal().empty() ? PackageProblem(options.environment) : loader.Refusal().c_str());
     return false;
 }
 
@@ -338,28 +341,10 @@ int main(int argc, char** argv)
         return status < 0 ? 0 : status;
 
     RegisterSceneShaderCreators();
-    CPtr<CSceneNode> cartons;
-    if (options.model.empty()) {
-        cartons = MakeCartonScene(9, 4);
-    } else {
-        cartons = LoadModel(options.model);
-        if (!cartons)
-            return 1;
-    }
-    CBoundingSphereVisitor bounds;
-    cartons->Accept(bounds);
-    const CSphere sphere = bounds.Sphere();
-
-    CPtr<CSceneNode> root(new CSceneNode);
-    // A scene of no extent still gets a backdrop of some size: one of side 0 would leave the
-    // frame black whatever the background colour.
-    root->AddChild(BackgroundBox(options.background, std::max(sphere.Radius(), 1.0f) * 40.0f));
-    root->AddChild(cartons);
-
-    CViewDesc view = FittedView(sphere, options.width, options.height);
-
     int status = 0;
     {
+        // The context comes first: the images the model and the package name are decoded no
+        // larger than it takes.
         CRenderOffscreen target(4, options.width, options.height, true);
         if (!target.IsValid()) {
             std::fprintf(stderr, "quenbridge-render: no offscreen GL context could be made\n");
@@ -370,6 +355,29 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "quenbridge-render: the render engine could not start\n");
             return 1;
         }
+        if (engine.Renderer() && engine.Renderer()->Support())
+            CImageLimits::TakeGraphicsSides(*engine.Renderer()->Support());
+
+        CPtr<CSceneNode> cartons;
+        if (options.model.empty()) {
+            cartons = MakeCartonScene(9, 4);
+        } else {
+            cartons = LoadModel(options.model);
+            if (!cartons)
+                return 1;
+        }
+        CBoundingSphereVisitor bounds;
+        cartons->Accept(bounds);
+        const CSphere sphere = bounds.Sphere();
+
+        CPtr<CSceneNode> root(new CSceneNode);
+        // A scene of no extent still gets a backdrop of some size: one of side 0 would leave the
+        // frame black whatever the background colour.
+        root->AddChild(BackgroundBox(options.background, std::max(sphere.Radius(), 1.0f) * 40.0f));
+        root->AddChild(cartons);
+
+        CViewDesc view = FittedView(sphere, options.width, options.height);
+
         if (!LightScene(engine, options))
             return 1;
         engine.SetView(view);

@@ -27,15 +27,25 @@ CPtr<CCanvasU8> ImageLoader::Load(const std::vector<uint8_t>& bytes)
 
 CPtr<CCanvasU8> ImageLoader::Load(const std::vector<uint8_t>& bytes, Failure& failure)
 {
+    return Load(bytes, imagexx::decode_bounds(), failure);
+}
+
+CPtr<CCanvasU8> ImageLoader::Load(const std::vector<uint8_t>& bytes, const imagexx::decode_bounds& bounds,
+                                  Failure& failure)
+{
     failure = Failure::none;
     try {
-        CPtr<CCanvasU8> canvas = Decode(bytes);
+        CPtr<CCanvasU8> canvas = Decode(bytes, bounds);
         if (!canvas)
             failure = Failure::not_decodable;
         return canvas;
     } catch (const imagexx::decompression_failure& e) {
-        failure = e.details() == imagexx::raster_details::too_large_details ? Failure::too_large
-                                                                            : Failure::not_decodable;
+        using details_t = imagexx::raster_details;
+        const std::string& details = e.details();
+        failure = details == details_t::too_large_details      ? Failure::too_large
+                  : details == details_t::beyond_side_details  ? Failure::beyond_side
+                  : details == details_t::beyond_bytes_details ? Failure::beyond_bytes
+                                                               : Failure::not_decodable;
     } catch (const std::bad_alloc&) {
         failure = Failure::out_of_memory;
     } catch (...) {

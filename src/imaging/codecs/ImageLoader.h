@@ -2,6 +2,8 @@
 // ImageLoader: the image decoder interface seen outside the imaging layer. Load turns the
 // whole bytes of one file into a new 8-bit canvas (its width, height and channel count,
 // tagged sRGB) or, for any failure at all, an empty CPtr and what kind of failure it was.
+// Bounds may hold the decode to a side and to the bytes it takes: a JPEG past them is decoded
+// at a fraction of its size where that brings it within, any other image is refused.
 // Implementations keep no state, so one loader may serve several threads.
 
 #include "core/memory/CPtr.h"
@@ -19,23 +21,29 @@ namespace OrvalisSDK {
 class ImageLoader {
 public:
     // Why Load gave no canvas.
-    enum class Failure { none, not_decodable, too_large, out_of_memory };
+    // beyond_side and beyond_bytes: past the bounds the caller gave.
+    enum class Failure { none, not_decodable, too_large, out_of_memory, beyond_side, beyond_bytes };
 
     virtual ~ImageLoader();
     CPtr<CCanvasU8> Load(const std::vector<uint8_t>& bytes);
     CPtr<CCanvasU8> Load(const std::vector<uint8_t>& bytes, Failure& failure);
+    CPtr<CCanvasU8> Load(const std::vector<uint8_t>& bytes, const imagexx::decode_bounds& bounds,
+                         Failure& failure);
 
 protected:
     // The codec's decode of the bytes; throws what the codec or the allocation throws.
-    virtual CPtr<CCanvasU8> Decode(const std::vector<uint8_t>& bytes) = 0;
+    virtual CPtr<CCanvasU8> Decode(const std::vector<uint8_t>& bytes,
+                                   const imagexx::decode_bounds& bounds) = 0;
 
-    // Decodes bytes with a codec loader: the header from one iterator_source, the raster
+    // Decodes bytes with a codec loader held to bounds: the header from one iterator_source, the raster
     // from a second that continues where the first stopped, decoded straight into the rows
     // of a new canvas (no intermediate copy of the raster), which is tagged sRGB. Codec
     // exceptions propagate; a canvas that cannot be allocated throws bad_alloc.
     template <class Decoder>
-    static CPtr<CCanvasU8> DecodeToCanvas(Decoder& decoder, const std::vector<uint8_t>& bytes)
+    static CPtr<CCanvasU8> DecodeToCanvas(Decoder& decoder, const std::vector<uint8_t>& bytes,
+                                          const imagexx::decode_bounds& bounds)
     {
+        decoder.set_bounds(bounds);
         imagexx::iterator_source::iterator position = bytes.begin();
         imagexx::iterator_source headerSource(position, bytes.end());
         decoder.read_header(headerSource);

@@ -21,5 +21,17 @@ bool raster_details::within_limits() const
     return width * height * channels() <= max_bytes;
 }
 
+const char* raster_details::passed_bound(const decode_bounds& bounds, std::uint64_t extra_bytes) const
+{
+    if (bounds.max_side != 0 && (width > bounds.max_side || height > bounds.max_side))
+        return beyond_side_details;
+    // Within the decode limits the raster stays below 2^31 bytes; extra bytes are the codec's
+    // own, bounded the same way, so the sum cannot overflow.
+    const std::uint64_t bytes = std::uint64_t(width) * height * channels() + extra_bytes;
+    if (bounds.max_bytes != 0 && bytes > bounds.max_bytes)
+        return beyond_bytes_details;
+    return nullptr;
+}
+
 }  // namespace imagexx
 }  // namespace OrvalisSDK

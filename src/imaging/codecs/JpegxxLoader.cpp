@@ -143,6 +143,18 @@ std::uint64_t least_coded_bytes(const jpeg_decompress_struct& cinfo)
     return cinfo.arith_code ? blocks / 512 : blocks / 8;
 }
 
+// Bytes of the coefficient buffer a file of several scans (progressive ones) is decoded through:
+// the whole image's, at its stored size whatever the scale.
+std::uint64_t whole_image_coefficient_bytes(const jpeg_decompress_struct& cinfo)
+{
+    if (!cinfo.progressive_mode && cinfo.comps_in_scan >= cinfo.num_components)
+        return 0;
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        blocks += std::uint64_t(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks;
+    return blocks * DCTSIZE2 * sizeof(JCOEF);
+}
+
 void init_source(j_decompress_ptr cinfo)
 {
     jpeg_source_mgr& input = state_of(cinfo).input;
@@ -239,6 +251,11 @@ loader::loader(std::size_t bufferSize) : m_bufferSize(std::max<std::size_t>(buff
 
 loader::~loader() = default;
 
+void loader::set_bounds(const imagexx::decode_bounds& bounds)
+{
+    m_bounds = bounds;
+}
+
 void loader::read_header(imagexx::source& src)
 {
     if (m_state)
@@ -271,13 +288,29 @@ void loader::read_header(imagexx::source& src)
 
     imagexx::raster_details details;
     details.format = components == 3 ? imagexx::raster_details::rgb : imagexx::raster_details::grey;
-    details.width = s.cinfo.output_width;
-    details.height = s.cinfo.output_height;
+    // The density counts the pixels of the image as stored, whatever size it is decoded at.
     const double mmPerUnit = millimetres_per_unit(s.cinfo.density_unit);
-    details.physical_width = physical_size(s.cinfo.output_width, s.cinfo.X_density, mmPerUnit);
-    details.physical_height = physical_size(s.cinfo.output_height, s.cinfo.Y_density, mmPerUnit);
-    if (!details.within_limits())
-        throw decompression_failure(imagexx::raster_details::too_large_details);
+    details.physical_width = physical_size(s.cinfo.image_width, s.cinfo.X_density, mmPerUnit);
+    details.physical_height = physical_size(s.cinfo.image_height, s.cinfo.Y_density, mmPerUnit);
+    // An image past the limits or the bounds is decoded at 1/2, 1/4 or 1/8 of its size where that
+    // brings it within: libjpeg scales while decoding, so the whole size is never allocated.
+    const std::uint64_t coefficients = whole_image_coefficient_bytes(s.cinfo);
+    const char* passed = nullptr;
+    for (unsigned denominator = 1; denominator <= 8; denominator *= 2) {
+        if (denominator > 1) {
+            s.cinfo.scale_num = 1;
+            s.cinfo.scale_denom = denominator;
+            s.guarded([&s] { jpeg_calc_output_dimensions(&s.cinfo); });
+        }
+        details.width = s.cinfo.output_width;
+        details.height = s.cinfo.output_height;
+        passed = details.within_limits() ? details.passed_bound(m_bounds, coefficients)
+                                         : imagexx::raster_details::too_large_details;
+        if (!passed)
+            break;
+    }
+    if (passed)
+        throw decompression_failure(passed);
     // A header may declare any size: refuse one that the rest of the file cannot code before
     // anything is allocated for it.
     const std::size_t left = src.remaining();

@@ -48,8 +48,13 @@ public:
     loader(const loader&) = delete;
     loader& operator=(const loader&) = delete;
 
+    // The bounds the headers read from now on are held to (none at first).
+    void set_bounds(const imagexx::decode_bounds& bounds);
     // Reads the header and fills the details. load_order_error when a header has been read
-    // and its raster not yet; cmyk_colorspace_limitation for four-channel output.
+    // and its raster not yet; cmyk_colorspace_limitation for four-channel output. An image
+    // past the bounds or the decode limits is decoded at the largest of 1/2, 1/4 and 1/8 of its
+    // size that is within them (the details give that size); where none is, a
+    // decompression_failure whose details name the limit or bound passed.
     void read_header(imagexx::source& src);
     // Valid from read_header until the raster has been read; load_order_error otherwise.
     const imagexx::raster_details& details() const;
@@ -68,6 +73,7 @@ public:
 
 private:
     std::size_t m_bufferSize;
+    imagexx::decode_bounds m_bounds;
     std::unique_ptr<decoder_state> m_state;
     imagexx::raster_details m_details;
 };

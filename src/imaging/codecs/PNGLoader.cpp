@@ -4,10 +4,10 @@
 
 namespace OrvalisSDK {
 
-CPtr<CCanvasU8> PNGLoader::Decode(const std::vector<uint8_t>& bytes)
+CPtr<CCanvasU8> PNGLoader::Decode(const std::vector<uint8_t>& bytes, const imagexx::decode_bounds& bounds)
 {
     pngxx::loader decoder;
-    return DecodeToCanvas(decoder, bytes);
+    return DecodeToCanvas(decoder, bytes, bounds);
 }
 
 }  // namespace OrvalisSDK

@@ -8,7 +8,7 @@ namespace OrvalisSDK {
 
 class PNGLoader : public ImageLoader {
 protected:
-    CPtr<CCanvasU8> Decode(const std::vector<uint8_t>& bytes) override;
+    CPtr<CCanvasU8> Decode(const std::vector<uint8_t>& bytes, const imagexx::decode_bounds& bounds) override;
 };
 
 }  // namespace OrvalisSDK

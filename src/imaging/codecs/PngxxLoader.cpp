@@ -177,6 +177,11 @@ loader::loader() : m_state(std::make_unique<decoder_state>()) {}
 
 loader::~loader() = default;
 
+void loader::set_bounds(const imagexx::decode_bounds& bounds)
+{
+    m_bounds = bounds;
+}
+
 void loader::read_header(imagexx::source& src)
 {
     decoder_state& s = *m_state;
@@ -253,6 +258,13 @@ void loader::read_header(imagexx::source& src)
         details.physical_height = yPerMetre == 0 ? 0.0 : double(height) * 1000.0 / double(yPerMetre);
         if (!details.within_limits())
             throw decompression_failure(imagexx::raster_details::too_large_details);
+        // Counted at the size the rows decode to (palette and low-bit samples widen to 8 bits
+        // a channel), before anything is allocated for them; an interlaced image is decoded
+        // whole into a buffer of its own first.
+        const std::uint64_t rasterBytes = std::uint64_t(details.row_bytes()) * details.height;
+        const std::uint64_t extra = interlace != PNG_INTERLACE_NONE ? rasterBytes : 0;
+        if (const char* passed = details.passed_bound(m_bounds, extra))
+            throw decompression_failure(passed);
         // The rows arrive deflated, which packs at most kMaxDeflateRatio bytes into one: refuse a
         // header the rest of the file cannot fill before anything is allocated for it.
         std::size_t storedRowBytes = 0;

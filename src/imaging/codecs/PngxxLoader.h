@@ -36,8 +36,12 @@ public:
     loader(const loader&) = delete;
     loader& operator=(const loader&) = delete;
 
+    // The bounds the headers read from now on are held to (none at first).
+    void set_bounds(const imagexx::decode_bounds& bounds);
     // Reads the header, fills the details and sets up the transformations to 8-bit
-    // samples. Releases any earlier structures once the new ones exist.
+    // samples. Releases any earlier structures once the new ones exist. An image past the
+    // bounds, counted at the size it decodes to, is a decompression_failure whose details
+    // name the bound.
     void read_header(imagexx::source& src);
     // Valid from read_header until the raster has been read; load_order_error otherwise.
     const imagexx::raster_details& details() const;
@@ -56,6 +60,7 @@ public:
 
 private:
     std::unique_ptr<decoder_state> m_state;
+    imagexx::decode_bounds m_bounds;
 };
 
 // Decodes the PNG in [begin, end): header from one iterator_source, raster from a second

@@ -288,6 +288,10 @@ void CRenderSupport::ProbeExtensions()
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     MAX_TEXTURE_SIZE = maxSize;
+    GLint maxCubeSize = 0;
+    if (CUBEMAP)
+        glGetIntegerv(GL_MAX_CUBE_MAP_TEXTURE_SIZE, &maxCubeSize);
+    MAX_CUBE_MAP_TEXTURE_SIZE = maxCubeSize;
     MAX_ANISOTROPY = 1.0f;
     if (ANISOTROPY) {
         GLfloat anisotropy = 1.0f;
@@ -331,6 +335,7 @@ void CRenderSupport::ApplyOverrides(const CGfxOverrides& o)
     OverrideField(o, "MAX_ANISOTROPY", MAX_ANISOTROPY);
     OverrideField(o, "NUM_TEXTURE_UNITS", NUM_TEXTURE_UNITS);
     OverrideField(o, "MAX_TEXTURE_SIZE", MAX_TEXTURE_SIZE);
+    OverrideField(o, "MAX_CUBE_MAP_TEXTURE_SIZE", MAX_CUBE_MAP_TEXTURE_SIZE);
     OverrideField(o, "PROGRAMS", PROGRAMS);
     OverrideField(o, "TEXTURE_COMPRESSION", TEXTURE_COMPRESSION);
     OverrideField(o, "TEXTURE_FLOAT", TEXTURE_FLOAT);

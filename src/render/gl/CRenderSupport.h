@@ -225,6 +225,7 @@ public:
     float MAX_ANISOTROPY = 1.0f;
     int32_t NUM_TEXTURE_UNITS = 1;
     int32_t MAX_TEXTURE_SIZE = 0;
+    int32_t MAX_CUBE_MAP_TEXTURE_SIZE = 0;  // 0 without cube maps
     bool PROGRAMS = false;
     bool TEXTURE_COMPRESSION = false;
     bool TEXTURE_FLOAT = false;

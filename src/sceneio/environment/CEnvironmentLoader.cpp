@@ -8,7 +8,9 @@
 #include "core/reporting/CSubProgressReporter.h"
 #include "core/text/Strings.h"
 #include "render/frame/CRenderEngine.h"
+#include "sceneio/materials/CImageLimits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <locale>
@@ -27,6 +29,7 @@ const wchar_t kBoxSizeMember[] = L"boxSizeMM.txt";
 const wchar_t kThumbnailMember[] = L"thumbnail.png";
 constexpr int kSteps = 9;
 constexpr int kSRGBProfile = 1;
+const char* const kWhose = "one environment package";
 
 // The package's text members are plain ASCII: one byte, one character.
 std::wstring BytesToWide(const std::vector<unsigned char>& bytes)
@@ -146,8 +149,27 @@ bool ParseLight(const std::wstring& line, CSphericalLightSource& light)
 
 CEnvironmentLoader::CEnvironmentLoader(const CPtr<ImageLoader>& jpegLoader,
                                        const CPtr<ImageLoader>& pngLoader)
-    : m_jpegLoader(jpegLoader), m_pngLoader(pngLoader)
+    : m_jpegLoader(jpegLoader), m_pngLoader(pngLoader), m_budget(PackageBudget())
 {}
+
+CImageBudget CEnvironmentLoader::PackageBudget()
+{
+    const CImageLimits limits = CImageLimits::Current();
+    return CImageBudget(limits.faceSide, limits.packageBytes, kWhose);
+}
+
+CPtr<CCanvasU8> CEnvironmentLoader::DecodeMember(ImageLoader& loader, const std::wstring& name,
+                                                 const std::vector<unsigned char>& bytes, std::uint64_t share)
+{
+    ImageLoader::Failure failure = ImageLoader::Failure::none;
+    // The side bound is the cube map's: the package's other images (spectrum, thumbnail) are
+    // held to its bytes only.
+    CPtr<CCanvasU8> image = m_budget.Decode(loader, bytes, failure, share, share != 0);
+    const std::string bound = m_budget.BoundText(failure);
+    if (!bound.empty() && m_refusal.empty())
+        m_refusal = "its image " + WideToUtf8(name) + " cannot be used: " + bound;
+    return image;
+}
 
 std::wstring CEnvironmentLoader::FaceMemberName(int face, const std::wstring& prefix,
                                                 const std::wstring& extension)
@@ -195,6 +217,9 @@ bool CEnvironmentLoader::Load(CFileCollection& collection, CPtr<CCanvasU8> faces
         faces = ownFaces;
     if (!reporter)
         reporter = &DefaultProgressReporter;
+    m_budget = PackageBudget();
+    m_facesLeft = kPackageFaces;
+    m_refusal.clear();
     reporter->Report(0, kSteps);
     bool result = false;
     try {
@@ -258,13 +283,19 @@ bool CEnvironmentLoader::LoadCubeFaces(CPtr<CCanvasU8> faces[kFaces], CFileColle
 {
     if (!reporter)
         reporter = &DefaultProgressReporter;
+    // Each face of a cube may take an even share of what the package has left for the faces
+    // still to come, so a package of large faces is decoded smaller throughout, its cubes alike,
+    // rather than its first faces taking everything.
+    const std::uint64_t share = std::max<std::uint64_t>(1, m_budget.Left() / std::max(m_facesLeft, kFaces));
+    m_facesLeft = std::max(m_facesLeft - kFaces, 0);
     bool ok = true;
     for (int face = 0; face < kFaces; ++face) {
         if (ok) {
             std::vector<unsigned char> bytes;
             CPtr<CCanvasU8> image;
-            if (collection.Extract(FaceMemberName(face, prefix, extension), bytes) && m_jpegLoader)
-                image = m_jpegLoader->Load(bytes);
+            const std::wstring name = FaceMemberName(face, prefix, extension);
+            if (collection.Extract(name, bytes) && m_jpegLoader)
+                image = DecodeMember(*m_jpegLoader, name, bytes, share);
             if (image)
                 image->SetColourProfile(kSRGBProfile);
             else
@@ -281,7 +312,7 @@ CPtr<CCanvasU8> CEnvironmentLoader::LoadPng(CFileCollection& collection, const s
     std::vector<unsigned char> bytes;
     if (!m_pngLoader || !collection.Extract(name, bytes))
         return CPtr<CCanvasU8>();
-    CPtr<CCanvasU8> image = m_pngLoader->Load(bytes);
+    CPtr<CCanvasU8> image = DecodeMember(*m_pngLoader, name, bytes, 0);
     if (image)
         image->SetColourProfile(kSRGBProfile);
     return image;

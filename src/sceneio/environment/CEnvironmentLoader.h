@@ -6,12 +6,16 @@
 // makes one loader per environment load on its engine thread.
 //
 // The loader shares its two image decoders; the collection and its archive live only for
-// the call that opened them.
+// the call that opened them. The images of one package decode within the image limits
+// (CImageLimits) current when the load begins: the cube-map face side, and the package's
+// bytes, shared evenly by the faces still to come (a JPEG face past its share is decoded at a
+// fraction of its size).
 
 #include "core/memory/CPtr.h"
 #include "imaging/canvas/CCanvasU8.h"
 #include "imaging/codecs/ImageLoader.h"
 #include "scene/lighting/CLightSource.h"
+#include "sceneio/materials/CImageBudget.h"
 
 #include <string>
 #include <vector>
@@ -26,6 +30,8 @@ class CEnvironmentLoader {
 public:
     static constexpr int kFaces = 6;
     static constexpr int kBlurLevels = 5;
+    // The JPEG faces of a package: sky box, irradiance and the blur levels.
+    static constexpr int kPackageFaces = kFaces * (2 + kBlurLevels);
     // The sky-box side when the package names none (or none that is finite and positive).
     static constexpr float kDefaultBoxSize = 20000.0f;
     // The thumbnail made from the xneg face fits in this square.
@@ -52,8 +58,9 @@ public:
               CRenderEngine* engine, CProgressReporter* reporter);
 
     // The six faces "<prefix>_<face>.<extension>" (or "<face>.<extension>" without
-    // prefix), each decoded as JPEG and tagged sRGB. Stops extracting at the first face
-    // that is absent or does not decode (false); reports (i, 6) after every face.
+    // prefix), each decoded as JPEG and tagged sRGB, within an even share of the bytes the
+    // package has left for the faces still to come. Stops extracting at the first face that is absent or does not decode (false);
+    // reports (i, 6) after every face.
     bool LoadCubeFaces(CPtr<CCanvasU8> faces[kFaces], CFileCollection& collection, const std::wstring& prefix,
                        const std::wstring& extension, CProgressReporter* reporter);
     // The member decoded as PNG and tagged sRGB; empty when absent or undecodable.
@@ -82,11 +89,24 @@ public:
     // The package's "thumbnail.png", or the xneg face fitted into 100 x 100; set by a
     // successful load and kept with the loader.
     const CPtr<CCanvasU8>& Thumbnail() const { return m_thumbnail; }
+    // Why the last load failed when an image was past the image limits (the first such image
+    // and the limit); empty otherwise.
+    const std::string& Refusal() const { return m_refusal; }
 
 private:
+    static CImageBudget PackageBudget();
+    // The member's bytes decoded with loader within the package's budget: a face within the
+    // face side and share of what is left, another image (share 0) within what is left. The
+    // first image past a limit is kept as the refusal.
+    CPtr<CCanvasU8> DecodeMember(ImageLoader& loader, const std::wstring& name,
+                                 const std::vector<unsigned char>& bytes, std::uint64_t share);
+
     CPtr<ImageLoader> m_jpegLoader;
     CPtr<ImageLoader> m_pngLoader;
     CPtr<CCanvasU8> m_thumbnail;
+    CImageBudget m_budget;
+    int m_facesLeft = kPackageFaces;  // faces the package's bytes are still shared by
+    std::string m_refusal;
 };
 
 }  // namespace OrvalisSDK

@@ -8,6 +8,7 @@
 
 #include "imaging/codecs/JpegLoader.h"
 #include "imaging/codecs/PNGLoader.h"
+#include "sceneio/materials/CImageLimits.h"
 #include "threedio/io/C3DDataSource.h"
 
 namespace OrvalisSDK {
@@ -17,23 +18,44 @@ namespace {
 // Texture files larger than this are refused before anything is allocated.
 constexpr std::uint64_t kMaxImageBytes = 512ull << 20;
 
-const char* FailureText(ImageLoader::Failure failure, const std::string& type)
+const char* const kWhose = "one load";
+
+std::string FailureText(ImageLoader::Failure failure, const std::string& type, const CImageBudget& budget)
 {
     switch (failure) {
-    case ImageLoader::Failure::none: return nullptr;
+    case ImageLoader::Failure::none: return std::string();
     case ImageLoader::Failure::too_large: return "the image is too large";
     case ImageLoader::Failure::out_of_memory: return "there is not enough memory to decode it";
+    case ImageLoader::Failure::beyond_side:
+    case ImageLoader::Failure::beyond_bytes: return budget.BoundText(failure);
     case ImageLoader::Failure::not_decodable: break;
     }
     return type == "png" ? "it is not a PNG image that can be decoded"
                          : "it is not a JPEG image that can be decoded";
 }
 
+CImageBudget LoadBudget()
+{
+    const CImageLimits limits = CImageLimits::Current();
+    return CImageBudget(limits.textureSide, limits.loadBytes, kWhose);
+}
+
 }  // namespace
+
+ImageImporter::ImageImporter() : m_budget(LoadBudget()) {}
+
+void ImageImporter::Clear()
+{
+    m_images.clear();
+    m_decodedFiles.clear();
+    m_fileOf.clear();
+    m_tagged.clear();
+    m_budget = LoadBudget();
+}
 
 C3DImageWrapper::ImageHandle ImageImporter::DecodeImage(C3DDataSource* source, const char* extension)
 {
-    m_failure = nullptr;
+    m_failure.clear();
     if (!source || !source->IsOpen() || !extension)
         return 0;
     std::string type(extension);
@@ -75,14 +97,14 @@ C3DImageWrapper::ImageHandle ImageImporter::DecodeImage(C3DDataSource* source, c
         m_failure = "it cannot be read to its end";
         if (done == size) {
             ImageLoader::Failure failure = ImageLoader::Failure::none;
-            image = loader->Load(bytes, failure);
+            image = m_budget.Decode(*loader, bytes, failure);
             ++m_decodes;
-            m_failure = FailureText(failure, type);
+            m_failure = FailureText(failure, type, m_budget);
         }
     }
     if (!image)
         return 0;
-    m_failure = nullptr;
+    m_failure.clear();
     const ImageHandle id = m_nextId++;
     m_images[id] = image;
     if (!file.empty() && known == m_decodedFiles.end()) {

@@ -7,6 +7,7 @@
 
 #include "core/memory/CPtr.h"
 #include "imaging/canvas/CCanvasU8.h"
+#include "sceneio/materials/CImageBudget.h"
 #include "threedio/materials/C3DImageWrapper.h"
 
 namespace OrvalisSDK {
@@ -16,12 +17,13 @@ namespace OrvalisSDK {
 // also be float canvases. Used on one thread at a time.
 class ImageImporter : public C3DImageWrapper {
 public:
-    ImageImporter() = default;
+    // The textures decode within the image limits current when the importer is made or cleared.
+    ImageImporter();
     ~ImageImporter() override = default;
 
     ImageHandle DecodeImage(C3DDataSource* source, const char* extension) override;
     void ReleaseImage(ImageHandle image) override;
-    const char* DecodeFailure() const override { return m_failure; }
+    const char* DecodeFailure() const override { return m_failure.empty() ? nullptr : m_failure.c_str(); }
 
     // The 8-bit image under id; empty for none and for a float image.
     CPtr<CCanvasU8> Get(ImageHandle id) const;
@@ -34,13 +36,8 @@ public:
     // Images decoded since the importer was made (files served from the
     // decoded-file table not counted).
     std::uint64_t DecodeCount() const { return m_decodes; }
-    void Clear()
-    {
-        m_images.clear();
-        m_decodedFiles.clear();
-        m_fileOf.clear();
-        m_tagged.clear();
-    }
+    // Forgets every image and starts a new load: its decoded bytes count from 0.
+    void Clear();
     // Keeps an image made by the caller under the next number and returns it.
     ImageHandle Adopt(const CPtr<CCanvas>& image)
     {
@@ -59,8 +56,10 @@ private:
     };
 
     std::uint32_t m_nextId = 1;
-    // Why the last DecodeImage gave 0 (null when it gave an image).
-    const char* m_failure = nullptr;
+    // Why the last DecodeImage gave 0 (empty when it gave an image).
+    std::string m_failure;
+    // What the images of this load may still decode to; a file decoded once counts once.
+    CImageBudget m_budget;
     std::map<ImageHandle, CPtr<CCanvas>> m_images;
     std::map<std::string, CDecodedFile> m_decodedFiles;
     std::map<ImageHandle, std::string> m_fileOf;

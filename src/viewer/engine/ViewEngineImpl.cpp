@@ -6,7 +6,9 @@
 #include "core/reporting/CLogging.h"
 #include "core/text/Strings.h"
 #include "render/frame/CRenderEngine.h"
+#include "render/frame/CRenderer.h"
 #include "render/gl/CRenderInitOptions.h"
+#include "render/gl/CRenderSupport.h"
 #include "render/targets/CFrameHandOver.h"
 #include "render/targets/CRenderWindow.h"
 #include "scene/camera/CAzimElevController.h"
@@ -17,6 +19,7 @@
 #include "scene/shading/CGfxOverrides.h"
 #include "sceneio/import/CGenericImport.h"
 #include "sceneio/import/CInstanceBudget.h"
+#include "sceneio/materials/CImageLimits.h"
 #include "sceneio/materials/ImageImporter.h"
 #include "sceneio/materials/ShaderMaker.h"
 #include "sceneio/materials/VEImagePoolCanvas.h"
@@ -207,6 +210,9 @@ void ViewEngineImpl::InitEngine(const CNativeWindowDesc& window, int32_t samples
     m_renderEngine.reset(new CRenderEngine);
     const bool initialised =
         m_renderEngine->Init(m_renderTarget.get(), CRenderInitOptions(), CGfxOverrides::Create()) == 0;
+    // Models and packages decode their images no larger than this context takes.
+    if (initialised && m_renderEngine->Renderer() && m_renderEngine->Renderer()->Support())
+        CImageLimits::TakeGraphicsSides(*m_renderEngine->Renderer()->Support());
 
     m_imageImporter.Reset(new ImageImporter);
     m_shaderMaker.Reset(new ShaderMaker(m_imageImporter));

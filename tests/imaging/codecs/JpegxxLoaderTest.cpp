@@ -212,7 +212,8 @@ TEST(JpegxxLoader, BrokenDataGivesTheCodecsFailures)
     }
 }
 
-// 65000 x 65000 RGB would be 12 GB of raster: refused at the header, nothing allocated.
+// 65000 x 65000 RGB would be 12 GB of raster: decoded at 1/8 it is within the limits, and the
+// 16 x 16 pixels of data behind the header are refused at the header, nothing allocated.
 TEST(JpegxxLoader, OversizedHeaderIsRefused)
 {
     Bytes file = ColourJpeg(16, 16);
@@ -221,7 +222,7 @@ TEST(JpegxxLoader, OversizedHeaderIsRefused)
         Decode(file);
         FAIL();
     } catch (const jpegxx::decompression_failure& e) {
-        EXPECT_EQ(e.details(), "The image is larger than the decoder accepts");
+        EXPECT_EQ(e.details(), "The file is too short for the image its header declares");
     }
 }
 

@@ -9,6 +9,7 @@
 #include "render/frame/CRenderEngine.h"
 #include "render/targets/CRenderOffscreen.h"
 #include "sceneio/EnvironmentPackageSupport.h"
+#include "sceneio/materials/CImageLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -422,4 +423,62 @@ TEST_F(EnvironmentLoaderTest, PackagesOpenOnlyWithTheKeyInForce)
         unsetenv("QUENBRIDGE_ARCHIVE_KEY");
     EXPECT_FALSE(m_loader.LoadFromMemory(&otherKey, m_faces, &m_boxSize, m_engine.get(), &m_reporter));
     EXPECT_TRUE(m_reporter.fractions.empty());
+}
+
+namespace {
+
+// Sets the image limits for one test and puts back the ones in force.
+struct ImageLimitsScope {
+    explicit ImageLimitsScope(const CImageLimits& limits) { CImageLimits::Set(limits); }
+    ~ImageLimitsScope() { CImageLimits::Set(saved); }
+    CImageLimits saved = CImageLimits::Current();
+};
+
+EnvironmentPackage LargeSkyEnvironment()
+{
+    EnvironmentPackage package = FullEnvironment();
+    package.AddFaces(0, "", 64, 64);  // 12 288 bytes a face
+    return package;
+}
+
+}  // namespace
+
+// The faces share the package's bytes evenly, so a package of large faces loads with every face
+// decoded smaller (its cubes alike) rather than its sky taking everything; past the face side the
+// faces are decoded smaller too. When even an eighth does not fit, the load fails and says which
+// image and which limit.
+TEST_F(EnvironmentLoaderTest, FacesAreBoundedBySideAndPackageBytes)
+{
+    const struct {
+        std::uint32_t side;
+        std::uint64_t bytes;
+        std::uint32_t skySide;  // 0: the load fails
+    } cases[] = {
+        {0, 42 * 12288, 64},
+        {0, 42 * 6000, 32},
+        {16, std::uint64_t(512) << 20, 16},
+        {0, 42 * 100, 0},
+    };
+    for (const auto& c : cases) {
+        CImageLimits limits;
+        limits.faceSide = c.side;
+        limits.packageBytes = c.bytes;
+        const ImageLimitsScope scope(limits);
+        m_reporter.Clear();
+        const bool loaded = Load(LargeSkyEnvironment());
+        EXPECT_EQ(c.skySide != 0, loaded) << c.side << " " << c.bytes;
+        if (!loaded) {
+            EXPECT_NE(std::string::npos, m_loader.Refusal().find("xpos.jpg")) << m_loader.Refusal();
+            EXPECT_NE(std::string::npos, m_loader.Refusal().find("4200 bytes")) << m_loader.Refusal();
+            continue;
+        }
+        EXPECT_TRUE(m_loader.Refusal().empty()) << m_loader.Refusal();
+        for (int face = 0; face < 6; ++face) {
+            ASSERT_TRUE(m_faces[face]);
+            EXPECT_EQ(c.skySide, m_faces[face]->Width());
+            EXPECT_EQ(c.skySide, m_faces[face]->Height());
+            ASSERT_TRUE(Lighting().ReflectionImage(4, face));
+            EXPECT_EQ(8u, Lighting().ReflectionImage(4, face)->Width());
+        }
+    }
 }

@@ -263,7 +263,8 @@ TEST_F(RenderTool, TexturesThatCannotBeHadAreNamedOnceAndDrawnInAColour)
         {"gone.png", "", "", nullptr},
         {"noise.png", NoiseBytes(), " (it is not a PNG image that can be decoded)", nullptr},
         {"huge.png", HugePng(), " (the image is too large)", nullptr},
-        {"huge.jpg", HugeJpeg(), " (the image is too large)", nullptr},
+        // A JPEG too large whole is decoded at an eighth, which the data behind its header cannot fill.
+        {"huge.jpg", HugeJpeg(), " (it is not a JPEG image that can be decoded)", nullptr},
         // The type goes by the file opened, not by the escapes of its written name.
         {"noisy%2Epng", NoiseBytes(), " (it is not a PNG image that can be decoded)", "noisy.png"},
     };

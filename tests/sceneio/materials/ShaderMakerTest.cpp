@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "SceneioTestSupport.h"
+#include "imaging/CodecTestSupport.h"
+#include "sceneio/materials/CImageLimits.h"
 #include "threedio/io/C3DFileDataSource.h"
 #include "threedio/io/C3DStringBufferSource.h"
 #include "threedio/materials/C3DCommonMaterial.h"
@@ -155,3 +157,50 @@ TEST(ImageImporter, OneFileNamedTwiceIsDecodedOnceWhileItsHandlesLive)
 }
 
 }  // namespace
+
+// The textures of one load decode within the texture side and the load's bytes, a file served
+// twice counting once: a JPEG past them is decoded smaller, a PNG refused with a reason that
+// names the limit; a new load (Clear) starts from nothing.
+TEST(ImageImporter, TexturesOfOneLoadStayWithinTheImageLimits)
+{
+    const CImageLimits saved = CImageLimits::Current();
+    CImageLimits limits;
+    limits.textureSide = 48;
+    limits.loadBytes = 3 * 32 * 32 * 3;  // three 32-pixel PNGs
+    CImageLimits::Set(limits);
+
+    CodecTest::PngFixture small;
+    small.width = small.height = 32;
+    small.rows = CodecTest::Gradient(32, 32, 3);
+    CodecTest::PngFixture wide = small;
+    wide.width = 64;
+    wide.rows = CodecTest::Gradient(64, 32, 3);
+    CodecTest::JpegFixture photo;
+    photo.width = photo.height = 64;
+    photo.pixels = CodecTest::Gradient(64, 64, 3);
+    const CodecTest::Bytes png = CodecTest::EncodePng(small);
+    const CodecTest::Bytes widePng = CodecTest::EncodePng(wide);
+    const CodecTest::Bytes jpeg = CodecTest::EncodeJpeg(photo);
+
+    auto factory = MakeFactory();
+    CPtr<ImageImporter> images(new ImageImporter);
+    const auto decode = [&](const CodecTest::Bytes& bytes, const char* type) {
+        C3DStringBufferSource* source = factory->CreateStringBufferSource(bytes.data(), bytes.size());
+        const std::uintptr_t id = images->DecodeImage(source, type);
+        factory->DestroyStringBufferSource(source);
+        return images->Get(id);
+    };
+    EXPECT_FALSE(decode(widePng, "png"));
+    EXPECT_STREQ("it is larger than the 48 pixels a side the graphics take", images->DecodeFailure());
+    const CPtr<CCanvasU8> reduced = decode(jpeg, "jpg");  // 64 pixels: decoded at 32
+    ASSERT_TRUE(reduced);
+    EXPECT_EQ(32u, reduced->Width());
+    EXPECT_TRUE(decode(png, "png"));
+    EXPECT_TRUE(decode(png, "png"));
+    EXPECT_FALSE(decode(png, "png"));
+    EXPECT_STREQ("decoding it would pass the 9216 bytes the images of one load may take",
+                 images->DecodeFailure());
+    images->Clear();
+    EXPECT_TRUE(decode(png, "png"));
+    CImageLimits::Set(saved);
+}

@@ -1,0 +1,50 @@
+#include "sceneio/materials/CImageBudget.h"
+
+#include <algorithm>
+
+namespace OrvalisSDK {
+
+namespace {
+
+std::string SizeText(std::uint64_t bytes)
+{
+    constexpr std::uint64_t kMegabyte = std::uint64_t(1) << 20;
+    if (bytes >= kMegabyte && bytes % kMegabyte == 0)
+        return std::to_string(bytes / kMegabyte) + " MB";
+    return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+CImageBudget::CImageBudget(std::uint32_t side, std::uint64_t bytes, const char* whose)
+    : m_side(side), m_bytes(bytes), m_whose(whose ? whose : "")
+{}
+
+CPtr<CCanvasU8> CImageBudget::Decode(ImageLoader& loader, const std::vector<uint8_t>& bytes,
+                                     ImageLoader::Failure& failure, std::uint64_t share, bool sided)
+{
+    imagexx::decode_bounds bounds;
+    bounds.max_side = sided ? m_side : 0;
+    bounds.max_bytes = share == 0 ? Left() : std::min(share, Left());
+    if (bounds.max_bytes == 0) {
+        // 0 would mean no bound at all.
+        failure = ImageLoader::Failure::beyond_bytes;
+        return CPtr<CCanvasU8>();
+    }
+    CPtr<CCanvasU8> image = loader.Load(bytes, bounds, failure);
+    if (image)
+        m_used += std::min<std::uint64_t>(Left(), std::uint64_t(image->Width()) * image->Height() *
+                                                      image->Channels());
+    return image;
+}
+
+std::string CImageBudget::BoundText(ImageLoader::Failure failure) const
+{
+    if (failure == ImageLoader::Failure::beyond_side)
+        return "it is larger than the " + std::to_string(m_side) + " pixels a side the graphics take";
+    if (failure == ImageLoader::Failure::beyond_bytes)
+        return "decoding it would pass the " + SizeText(m_bytes) + " the images of " + m_whose + " may take";
+    return std::string();
+}
+
+}  // namespace OrvalisSDK

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/memory/CPtr.h"
+#include "imaging/canvas/CCanvasU8.h"
+#include "imaging/codecs/ImageLoader.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace OrvalisSDK {
+
+// The images of one load decoded within a side and a number of bytes for all of them: each
+// decode may take what is left, a JPEG past it is decoded at a fraction of its size, and any
+// other image is refused with a reason that names the bound.
+class CImageBudget {
+public:
+    // side 0: no side bound; whose: what the bytes are for, as the reasons say it ("one load").
+    CImageBudget(std::uint32_t side, std::uint64_t bytes, const char* whose);
+
+    // Decodes bytes with loader within the side (unless sided is false) and at most share of
+    // the bytes left (all of them when share is 0), counting what the canvas holds. Empty on
+    // failure, with failure set.
+    CPtr<CCanvasU8> Decode(ImageLoader& loader, const std::vector<uint8_t>& bytes,
+                           ImageLoader::Failure& failure, std::uint64_t share = 0, bool sided = true);
+    std::uint64_t Left() const { return m_bytes - m_used; }
+    // The reason for a failure past a bound ("it is larger than ..."); empty for other failures.
+    std::string BoundText(ImageLoader::Failure failure) const;
+
+private:
+    std::uint32_t m_side;
+    std::uint64_t m_bytes;
+    std::uint64_t m_used = 0;
+    const char* m_whose;
+};
+
+}  // namespace OrvalisSDK
