@@ -188,19 +188,7 @@ int CObjFormatImporter::Play(const CObjStatementList& list)
             m_surfaceName = hasName ? reader.ReadText() : std::string("defaultSurf");
             break;
         }
-        case CObjStatementList::OBJ_MTLLIB: {
-            const std::string name = reader.ReadText();
-            // A library read once has given all it has: naming it again changes nothing, and
-            // re-reading it for every naming would multiply a small file's cost.
-            if (!m_librariesRead.insert(name).second)
-                break;
-            if (C3DDataSource* library = m_source->OpenRelative(name.c_str())) {
-                if (library->IsOpen())
-                    ParseMaterialLibrary(library);
-                m_source->ReleaseRelative(library);
-            }
-            break;
-        }
+        case CObjStatementList::OBJ_MTLLIB: ReadMaterialLibrary(reader.ReadText()); break;
         case CObjStatementList::OBJ_USEMTL: {
             const std::string name = reader.ReadText();
             if (name != m_material) {
@@ -309,9 +297,39 @@ void CObjFormatImporter::CloseObject()
     m_objectOpen = false;
 }
 
+void CObjFormatImporter::ReadMaterialLibrary(const std::string& name)
+{
+    // A library read once has given all it has: naming it again changes nothing, and re-reading
+    // it for every naming would multiply a small file's cost. One library has many spellings
+    // ("a.mtl", "x/../a.mtl"), so it counts as read by the path it resolves to.
+    if (!m_librariesNamed.insert(name).second)
+        return;
+    C3DDataSource* library = m_source->OpenRelative(name.c_str());
+    if (!library) {
+        if (m_pool)
+            m_pool->NoteUnreadFile("material library", name.c_str(),
+                                   m_source->RelativeFailure(name.c_str()).c_str());
+        return;
+    }
+    const char* path = library->GetPath();
+    if (!library->IsOpen()) {
+        if (m_pool)
+            m_pool->NoteUnreadFile("material library", name.c_str(), nullptr);
+    } else if (m_librariesRead.insert(path ? std::string(path) : name).second) {
+        ParseMaterialLibrary(library);
+    }
+    m_source->ReleaseRelative(library);
+}
+
 void CObjFormatImporter::DefineMaterials()
 {
     for (auto& entry : m_materials) {
+        const auto maps = m_maps.find(entry.first);
+        if (maps != m_maps.end())
+            for (const auto& map : maps->second) {
+                const int image = LoadTextureIntoPool(m_pool, m_source, map.second.c_str());
+                entry.second->SetTexture(map.first, map.second.c_str(), image, "texcoord");
+            }
         CScopedTagValueTree tree(m_factory);
         m_receiver->DefineMaterial(entry.second, tree.Get());
     }
@@ -323,6 +341,8 @@ void CObjFormatImporter::DiscardMaterials()
     for (auto& entry : m_materials)
         m_factory->DestroyCommonMaterial(entry.second);
     m_materials.clear();
+    m_maps.clear();
+    m_librariesNamed.clear();
     m_librariesRead.clear();
 }
 
@@ -330,6 +350,7 @@ void CObjFormatImporter::ParseMaterialLibrary(C3DDataSource* library)
 {
     std::vector<char> buffer(kLineBuffer);
     C3DCommonMaterial* current = nullptr;
+    std::string currentName;
     std::vector<std::string> tokens;
     while (library->ReadLine(buffer.data(), kLineBuffer) > 0) {
         buffer[kLineBuffer - 1] = 0;
@@ -348,6 +369,7 @@ void CObjFormatImporter::ParseMaterialLibrary(C3DDataSource* library)
             // The same rule as "usemtl": the rest of the line, trimmed.
             std::string name = line + keyword.size();
             TrimWhiteSpace(name);
+            currentName = name;
             auto found = m_materials.find(name);
             if (found != m_materials.end()) {
                 current = found->second;
@@ -413,10 +435,9 @@ void CObjFormatImporter::ParseMaterialLibrary(C3DDataSource* library)
         else if (keyword == "bump")
             texture = 6;
         if (texture >= 0 && values >= 1) {
-            // Options come before the file name: the last token names the file.
-            const std::string& file = tokens.back();
-            const int image = LoadTextureIntoPool(m_pool, m_source, file.c_str());
-            current->SetTexture(texture, file.c_str(), image, "texcoord");
+            // Options come before the file name: the last token names the file. A later map of
+            // the slot replaces this one before it was ever opened.
+            m_maps[currentName][texture] = tokens.back();
         }
     }
 }
