@@ -184,14 +184,20 @@ void AppendUnreadFileWarnings(const std::string& path, const std::vector<Unusabl
         else
             ++known->second;
     }
+    const std::size_t more = files.size() - named;
+    const auto counted = [&](const std::pair<std::string, std::size_t>& kind) {
+        return kind.second == 1 ? kind.first : plural(kind.first);
+    };
+    if (kinds.size() == 1) {
+        warnings.push_back(path + ": and " + std::to_string(more) + " more " + counted(kinds[0]) +
+                           " cannot be read");
+        return;
+    }
     std::string counts;
-    for (std::size_t i = 0; i < kinds.size(); ++i)
-        counts += std::string(i == 0                  ? ""
-                              : i + 1 == kinds.size() ? " and "
-                                                      : ", ") +
-                  std::to_string(kinds[i].second) + " " +
-                  (kinds[i].second == 1 ? kinds[i].first : plural(kinds[i].first));
-    warnings.push_back(path + ": and " + counts + " more cannot be read");
+    for (const auto& kind : kinds)
+        counts += (counts.empty() ? "" : ", ") + std::to_string(kind.second) + " " + counted(kind);
+    warnings.push_back(path + ": and " + std::to_string(more) + " more files cannot be read (" + counts +
+                       ")");
 }
 
 void CenterModel(CPtr<CSceneNode>& result, const CPtr<CSceneNode>& group, const CMatrix& modelTransform)

@@ -49,8 +49,9 @@ void RegisterModelImporters(CSceneImporterFactory& factory, const CPtr<ImageImpo
 
 // The files a load names that cannot be read, written once for the render tool and the viewer:
 // the first few each in a line of their own ("PATH: the texture file NAME cannot be read
-// (why); drawn in its material's colour"), then one line counting the rest by kind ("PATH: and
-// 195 more texture files cannot be read"), so a file naming thousands gives a few lines.
+// (why); drawn in its material's colour"), then one line counting the rest ("PATH: and 195 more
+// texture files cannot be read", by kind when they are of several), so a file naming
+// thousands gives a few lines.
 constexpr std::size_t kNamedUnreadFiles = 5;
 void AppendUnreadFileWarnings(const std::string& path, const std::vector<UnusableImage>& files,
                               std::vector<std::string>& warnings);

@@ -5,7 +5,7 @@
 
 namespace OrvalisSDK {
 
-const char* const kTextureOutsideModel = "it is not inside the model's folder or package";
+const char* const kTextureOutsideModel = C3DDataSource::kOutsideModel;
 
 C3DImagePool::ImageHandle DecodeTexture(C3DImagePool* pool, C3DDataSource* image, const char* name)
 {
