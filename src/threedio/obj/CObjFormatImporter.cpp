@@ -323,13 +323,15 @@ void CObjFormatImporter::ReadMaterialLibrary(const std::string& name)
 
 void CObjFormatImporter::DefineMaterials()
 {
+    // The maps are opened in the order the file names them, so the load's warnings follow it.
+    for (const std::string& name : m_mapOrder) {
+        C3DCommonMaterial* material = m_materials[name];
+        for (const auto& map : m_maps[name]) {
+            const int image = LoadTextureIntoPool(m_pool, m_source, map.second.c_str());
+            material->SetTexture(map.first, map.second.c_str(), image, "texcoord");
+        }
+    }
     for (auto& entry : m_materials) {
-        const auto maps = m_maps.find(entry.first);
-        if (maps != m_maps.end())
-            for (const auto& map : maps->second) {
-                const int image = LoadTextureIntoPool(m_pool, m_source, map.second.c_str());
-                entry.second->SetTexture(map.first, map.second.c_str(), image, "texcoord");
-            }
         CScopedTagValueTree tree(m_factory);
         m_receiver->DefineMaterial(entry.second, tree.Get());
     }
@@ -342,6 +344,7 @@ void CObjFormatImporter::DiscardMaterials()
         m_factory->DestroyCommonMaterial(entry.second);
     m_materials.clear();
     m_maps.clear();
+    m_mapOrder.clear();
     m_librariesNamed.clear();
     m_librariesRead.clear();
 }
@@ -437,7 +440,10 @@ void CObjFormatImporter::ParseMaterialLibrary(C3DDataSource* library)
         if (texture >= 0 && values >= 1) {
             // Options come before the file name: the last token names the file. A later map of
             // the slot replaces this one before it was ever opened.
-            m_maps[currentName][texture] = tokens.back();
+            auto& maps = m_maps[currentName];
+            if (maps.empty())
+                m_mapOrder.push_back(currentName);
+            maps[texture] = tokens.back();
         }
     }
 }

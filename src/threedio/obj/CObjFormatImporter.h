@@ -71,6 +71,7 @@ private:
     // The texture file of each slot of each material, by material name: only the last a
     // material names is its map, so files are opened once the materials are complete.
     std::map<std::string, std::map<int, std::string>> m_maps;
+    std::vector<std::string> m_mapOrder;     // the materials of m_maps as the file first names their maps
     std::set<std::string> m_librariesNamed;  // the material library names this import has met
     std::set<std::string> m_librariesRead;   // the libraries read, by the path they resolved to
 };

@@ -112,6 +112,10 @@ TEST(LoadWarnings, PastTheFirstFewNamesOneLineCountsTheRest)
     const std::string path = folder.Write("model.obj", obj);
     const std::string warnings = Warnings(path);
     EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 6) << warnings;
+    // Named in the order the file names them.
+    EXPECT_EQ(warnings.find(path + ": the texture file t0.png cannot be read"), 0u) << warnings;
+    EXPECT_NE(warnings.find(path + ": the texture file t4.png cannot be read"), std::string::npos)
+        << warnings;
     EXPECT_NE(warnings.find(path + ": and 295 more texture files cannot be read\n"), std::string::npos)
         << warnings;
 }
