@@ -34,6 +34,17 @@ void QuenFuzzSeeds(SeedSet& seeds)
     for (int i = 0; i < 2000; ++i)
         named += "mtllib a.mtl\n";
     seeds.Add("many-libraries", named + '\0' + library);
+    // One library under many spellings, and one material naming many maps of which only the
+    // last counts.
+    std::string respelled = square;
+    for (int i = 0; i < 500; ++i)
+        respelled += "mtllib " + std::to_string(i) + "/../a.mtl\n";
+    std::string maps = "newmtl red\n";
+    for (int i = 0; i < 500; ++i)
+        maps += "map_Kd missing" + std::to_string(i) + ".png\n";
+    seeds.Add("respelled-library", respelled + '\0' + library);
+    seeds.Add("many-maps",
+              square + '\0' + maps + "map_Kd t.png\n" + '\0' + std::string(png.begin(), png.end()));
     std::string groups = "mtllib a.mtl\n";
     for (int i = 0; i < 500; ++i)
         groups += "g g" + std::to_string(i) + "\nusemtl " + (i % 2 ? "red" : "wood") +

@@ -62,6 +62,26 @@ void QuenFuzzSeeds(SeedSet& seeds)
     listings.AddCompressed("a.obj", obj);
     listings.AddCompressed("m.mtl", mtl);
     seeds.Add("repeated-listings", listings.Build());
+    // Names pointing at one entry's bytes, one entry listed with other materials each time, an
+    // entry that inflates far past its stored size, and a texture entry that is missing.
+    ThreedioTest::ZelContainerBuilder shared;
+    std::string sharedInfo = "<info>\n<objfiles>\n";
+    for (int i = 0; i < 8; ++i)
+        sharedInfo += "<objfile><filename>n" + std::to_string(i) +
+                      ".obj</filename><printable_area><frontmaterial>m" + std::to_string(i % 3) +
+                      "</frontmaterial></printable_area></objfile>\n";
+    shared.AddPlain("info.xml", sharedInfo + "</objfiles>\n</info>\n");
+    const std::string packedObj = ThreedioTest::ZelContainerBuilder().AddCompressed("", obj).bytes;
+    for (int i = 0; i < 8; ++i)
+        shared.AddCompressed("n" + std::to_string(i) + ".obj", obj).offsetShift =
+            -std::int64_t(i) * std::int64_t(packedObj.size());
+    shared.AddCompressed("m.mtl", "newmtl front\nmap_Kd none.png\n");
+    seeds.Add("shared-bytes", shared.Build());
+    ThreedioTest::ZelContainerBuilder inflating;
+    inflating.AddPlain("info.xml", info(1));
+    inflating.AddCompressed("a.obj", obj + std::string(60000, '#') + "\n");
+    inflating.AddCompressed("m.mtl", mtl + std::string(60000, ' ') + "\n");
+    seeds.Add("high-ratio", inflating.Build());
     // Entries, libraries and textures named through spellings of "../": a Zel names only its
     // own entries.
     for (std::size_t i = 0; i < EscapingPrefixes().size(); ++i) {

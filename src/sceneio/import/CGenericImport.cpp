@@ -282,8 +282,9 @@ std::int32_t CGenericImport::ImportWith(C3DImport* registry, const std::wstring&
         registry->Import(source.get(), format, options.Get(), this, m_imagePool, &adapter);
     target.m_unusableImages.clear();
     for (unsigned i = 0; i < m_imagePool->NumUnusableImages(); ++i)
-        target.m_unusableImages.push_back(
-            {m_imagePool->GetUnusableImageName(i), m_imagePool->GetUnusableImageReason(i)});
+        target.m_unusableImages.push_back({m_imagePool->GetUnusableImageName(i),
+                                           m_imagePool->GetUnusableImageReason(i),
+                                           m_imagePool->GetUnusableImageKind(i)});
 
     if (outcome.code != C3DImportResult::IMPORT_OK || m_malformed) {
         m_errorLine = outcome.line;

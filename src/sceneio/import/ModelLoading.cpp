@@ -2,6 +2,7 @@
 
 #include "sceneio/import/ModelText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -134,10 +135,7 @@ void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& heigh
             continue;
         }
         if (warnings)
-            for (const UnusableImage& image : record.m_unusableImages)
-                warnings->push_back(path + ": the texture file " + image.name + " cannot be read" +
-                                    (image.reason.empty() ? "" : " (" + image.reason + ")") +
-                                    "; drawn in its material's colour");
+            AppendUnreadFileWarnings(path, record.m_unusableImages, *warnings);
         if (record.m_root) {
             CMetaStringVisitor visitor(L"description", L"imported_modelXform");
             record.m_root->Accept(visitor);
@@ -156,6 +154,50 @@ void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& heigh
         transparency = record.m_transparency;
     }
     CenterModel(result, group, modelTransform);
+}
+
+void AppendUnreadFileWarnings(const std::string& path, const std::vector<UnusableImage>& files,
+                              std::vector<std::string>& warnings)
+{
+    const auto plural = [](const std::string& kind) {
+        return !kind.empty() && kind.back() == 'y' ? kind.substr(0, kind.size() - 1) + "ies" : kind + "s";
+    };
+    const std::size_t named = std::min(files.size(), kNamedUnreadFiles);
+    for (std::size_t i = 0; i < named; ++i) {
+        const UnusableImage& file = files[i];
+        const std::string consequence = file.kind == "texture file"       ? "drawn in its material's colour"
+                                        : file.kind == "material library" ? "its materials are not defined"
+                                        : file.kind == "referenced document" ? "what it holds is left out"
+                                                                             : "left out";
+        warnings.push_back(path + ": the " + file.kind + " " + file.name + " cannot be read" +
+                           (file.reason.empty() ? "" : " (" + file.reason + ")") + "; " + consequence);
+    }
+    if (files.size() == named)
+        return;
+    // The rest by kind only: one line however many a file names.
+    std::vector<std::pair<std::string, std::size_t>> kinds;
+    for (std::size_t i = named; i < files.size(); ++i) {
+        const auto known = std::find_if(kinds.begin(), kinds.end(),
+                                        [&](const auto& kind) { return kind.first == files[i].kind; });
+        if (known == kinds.end())
+            kinds.emplace_back(files[i].kind, 1);
+        else
+            ++known->second;
+    }
+    const std::size_t more = files.size() - named;
+    const auto counted = [&](const std::pair<std::string, std::size_t>& kind) {
+        return kind.second == 1 ? kind.first : plural(kind.first);
+    };
+    if (kinds.size() == 1) {
+        warnings.push_back(path + ": and " + std::to_string(more) + " more " + counted(kinds[0]) +
+                           " cannot be read");
+        return;
+    }
+    std::string counts;
+    for (const auto& kind : kinds)
+        counts += (counts.empty() ? "" : ", ") + std::to_string(kind.second) + " " + counted(kind);
+    warnings.push_back(path + ": and " + std::to_string(more) + " more files cannot be read (" + counts +
+                       ")");
 }
 
 void CenterModel(CPtr<CSceneNode>& result, const CPtr<CSceneNode>& group, const CMatrix& modelTransform)

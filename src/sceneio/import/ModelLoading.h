@@ -9,6 +9,7 @@
 #include "scene/graph/CSceneNode.h"
 #include "scene/maths/CMatrix.h"
 #include "scene/settings/TranspSettingsData.h"
+#include "sceneio/import/SceneImportData.h"
 
 namespace OrvalisSDK {
 
@@ -45,6 +46,15 @@ void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& heigh
 void RegisterModelImporters(CSceneImporterFactory& factory, const CPtr<ImageImporter>& images,
                             const CPtr<VEImagePoolCanvas>& poolCanvas,
                             const CPtr<CProgressReporter>& progress);
+
+// The files a load names that cannot be read, written once for the render tool and the viewer:
+// the first few each in a line of their own ("PATH: the texture file NAME cannot be read
+// (why); drawn in its material's colour"), then one line counting the rest ("PATH: and 195 more
+// texture files cannot be read", by kind when they are of several), so a file naming
+// thousands gives a few lines.
+constexpr std::size_t kNamedUnreadFiles = 5;
+void AppendUnreadFileWarnings(const std::string& path, const std::vector<UnusableImage>& files,
+                              std::vector<std::string>& warnings);
 
 void CenterModel(CPtr<CSceneNode>& result, const CPtr<CSceneNode>& group, const CMatrix& modelTransform);
 

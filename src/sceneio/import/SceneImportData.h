@@ -11,11 +11,13 @@
 
 namespace OrvalisSDK {
 
-// A texture file the materials name that could not be opened or decoded: its name as the file
-// gives it, and why in a few words where that is known (else empty).
+// A texture file the materials name that could not be opened or decoded, or another file the
+// model names that could not be read: its name as the file gives it, why in a few words where
+// that is known (else empty), and what kind of file it is ("texture file" for the images).
 struct UnusableImage {
     std::string name;
     std::string reason;
+    std::string kind = "texture file";
 };
 
 // What one import hands back: the scene's root and the settings the file carries.

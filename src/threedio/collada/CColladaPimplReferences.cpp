@@ -3,6 +3,9 @@
 #include "threedio/collada/ColladaImportUnroll.h"
 #include "threedio/events/C3DDataDispatcher.h"
 #include "threedio/import/C3DImportResult.h"
+#include "threedio/io/FileSystemUtilities.h"
+#include "threedio/materials/C3DImagePool.h"
+#include "threedio/materials/TextureLoader.h"
 #include "threedio/values/CScopedTagValueTree.h"
 
 #include <algorithm>
@@ -39,9 +42,21 @@ std::string CColladaPimpl::OwnReference() const
 int CColladaPimpl::ImportExternalReference(const CColladaUri& url, const CColladaMatrix& world)
 {
     // The referenced document is opened only inside the model's folder or package.
+    // A reference that is refused or names no file is said in the load's warnings, as a texture is.
     std::string path;
     if (!Contained(url.WrittenPath(), path)) {
+        if (m_pool != nullptr) {
+            m_pool->NoteUnreadFile("referenced document", url.WrittenPath().c_str(), kTextureOutsideModel);
+        }
         return C3DImportResult::IMPORT_MALFORMED;
+    }
+    bool isFolder = false;
+    if (!GetPathStatus(path, isFolder) || isFolder) {
+        if (m_pool != nullptr) {
+            m_pool->NoteUnreadFile("referenced document", url.WrittenPath().c_str(),
+                                   isFolder ? "it is a folder" : "there is no such file");
+        }
+        return C3DImportResult::IMPORT_NOT_OPEN;
     }
     // A document that references itself, directly or through others, would never end.
     std::vector<std::string> chain = m_request.openReferences;

@@ -3,6 +3,7 @@
 #include "threedio/C3DNonCopyable.h"
 
 #include <cstdint>
+#include <string>
 
 namespace OrvalisSDK {
 
@@ -16,6 +17,10 @@ public:
     // A new source for a file the model names, or null; released with ReleaseRelative.
     virtual C3DDataSource* OpenRelative(const char* name) = 0;
     virtual void ReleaseRelative(C3DDataSource* source) = 0;
+    // Why OpenRelative gave no source for name, in a few words. A file source gives none only
+    // for a name that leads out of the model's folder; sources without a folder say otherwise.
+    virtual std::string RelativeFailure(const char* /*name*/) const { return kOutsideModel; }
+    static constexpr const char* kOutsideModel = "it is not inside the model's folder or package";
     virtual bool IsOpen() const = 0;
     virtual std::uint64_t Size() const = 0;
     virtual bool Seek(std::uint64_t offset) = 0;

@@ -14,6 +14,10 @@ public:
     const char* GetPath() const override { return nullptr; }
     void Close() override {}
     C3DDataSource* OpenRelative(const char*) override { return nullptr; }
+    std::string RelativeFailure(const char*) const override
+    {
+        return "the model was read from memory, which has no folder to find it in";
+    }
     void ReleaseRelative(C3DDataSource* source) override { delete source; }
     bool IsOpen() const override { return true; }
     std::uint64_t Size() const override { return m_bytes.size(); }

@@ -21,10 +21,15 @@ public:
     // the order first met, so the load can say which ones are drawn in a colour instead. why
     // says what was wrong in a few words where that is known (null or empty otherwise).
     virtual void NoteUnusableImage(const char* name, const char* why) = 0;
+    // Any other file the model names that could not be read (kind says which, in a few words:
+    // "material library", "referenced document"), listed with the texture files, the same way.
+    virtual void NoteUnreadFile(const char* kind, const char* name, const char* why) = 0;
     virtual unsigned NumUnusableImages() const = 0;
     virtual const char* GetUnusableImageName(unsigned index) const = 0;
     // The why noted with the name, "" when none was given.
     virtual const char* GetUnusableImageReason(unsigned index) const = 0;
+    // The kind noted with the name: "texture file" for the images.
+    virtual const char* GetUnusableImageKind(unsigned index) const = 0;
 };
 
 }  // namespace OrvalisSDK

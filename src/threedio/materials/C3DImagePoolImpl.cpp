@@ -55,21 +55,30 @@ const char* C3DImagePoolImpl::GetImageName(int id) const
 
 void C3DImagePoolImpl::NoteUnusableImage(const char* name, const char* why)
 {
-    const std::string text = name ? name : "";
-    const auto known = std::find_if(m_unusable.begin(), m_unusable.end(),
-                                    [&text](const auto& entry) { return entry.first == text; });
-    if (known == m_unusable.end())
-        m_unusable.emplace_back(text, why ? why : "");
+    NoteUnreadFile("texture file", name, why);
+}
+
+void C3DImagePoolImpl::NoteUnreadFile(const char* kind, const char* name, const char* why)
+{
+    std::string text = name ? name : "";
+    std::string what = kind ? kind : "";
+    if (m_unusableNames.emplace(what, text).second)
+        m_unusable.push_back({std::move(what), std::move(text), why ? why : ""});
 }
 
 const char* C3DImagePoolImpl::GetUnusableImageName(unsigned index) const
 {
-    return index < m_unusable.size() ? m_unusable[index].first.c_str() : nullptr;
+    return index < m_unusable.size() ? m_unusable[index].name.c_str() : nullptr;
 }
 
 const char* C3DImagePoolImpl::GetUnusableImageReason(unsigned index) const
 {
-    return index < m_unusable.size() ? m_unusable[index].second.c_str() : nullptr;
+    return index < m_unusable.size() ? m_unusable[index].why.c_str() : nullptr;
+}
+
+const char* C3DImagePoolImpl::GetUnusableImageKind(unsigned index) const
+{
+    return index < m_unusable.size() ? m_unusable[index].kind.c_str() : nullptr;
 }
 
 }  // namespace OrvalisSDK

@@ -3,6 +3,7 @@
 #include "threedio/materials/C3DImagePool.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,11 @@ public:
     ImageHandle GetImage(int id) const override;
     const char* GetImageName(int id) const override;
     void NoteUnusableImage(const char* name, const char* why) override;
+    void NoteUnreadFile(const char* kind, const char* name, const char* why) override;
     unsigned NumUnusableImages() const override { return static_cast<unsigned>(m_unusable.size()); }
     const char* GetUnusableImageName(unsigned index) const override;
     const char* GetUnusableImageReason(unsigned index) const override;
+    const char* GetUnusableImageKind(unsigned index) const override;
 
 private:
     struct CEntry {
@@ -36,8 +39,15 @@ private:
     C3DImageWrapper* m_wrapper;
     std::map<int, CEntry> m_entries;
     int m_nextId = 1;
-    // Name and reason of each unusable image.
-    std::vector<std::pair<std::string, std::string>> m_unusable;
+    struct CUnread {
+        std::string kind;
+        std::string name;
+        std::string why;
+    };
+    // Each file that could not be read, and the kinds and names noted, so that noting one again
+    // costs a look-up however many were noted before.
+    std::vector<CUnread> m_unusable;
+    std::set<std::pair<std::string, std::string>> m_unusableNames;
 };
 
 }  // namespace OrvalisSDK

@@ -5,7 +5,7 @@
 
 namespace OrvalisSDK {
 
-const char* const kTextureOutsideModel = "it is not inside the model's folder or package";
+const char* const kTextureOutsideModel = C3DDataSource::kOutsideModel;
 
 C3DImagePool::ImageHandle DecodeTexture(C3DImagePool* pool, C3DDataSource* image, const char* name)
 {
@@ -31,7 +31,9 @@ int LoadTextureIntoPool(C3DImagePool* pool, C3DDataSource* from, const char* fil
         return -1;
     C3DDataSource* image = from->OpenRelative(fileName);
     if (!image) {
-        pool->NoteUnusableImage(fileName, kTextureOutsideModel);
+        // Only the source knows why: a file source refuses a name that leads out of its
+        // folder, a container has no entry of that name, a buffer in memory has no folder.
+        pool->NoteUnusableImage(fileName, from->RelativeFailure(fileName).c_str());
         return -1;
     }
     int id = -1;

@@ -6,8 +6,8 @@ namespace OrvalisSDK {
 
 class C3DDataSource;
 
-// Why a texture a model names is not opened when the name leads out of the model's folder or
-// package (or names nothing in the package).
+// Why a file a model names is not opened when the name leads out of the model's folder or
+// package.
 extern const char* const kTextureOutsideModel;
 
 // Decodes the open source with the pool's wrapper, the extension taken from name. When that

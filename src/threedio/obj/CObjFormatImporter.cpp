@@ -198,19 +198,7 @@ int CObjFormatImporter::Play(const CObjStatementList& list)
             m_surfaceName = hasName ? reader.ReadText() : std::string("defaultSurf");
             break;
         }
-        case CObjStatementList::OBJ_MTLLIB: {
-            const std::string name = reader.ReadText();
-            // A library read once has given all it has: naming it again changes nothing, and
-            // re-reading it for every naming would multiply a small file's cost.
-            if (!m_librariesRead.insert(name).second)
-                break;
-            if (C3DDataSource* library = m_source->OpenRelative(name.c_str())) {
-                if (library->IsOpen())
-                    ParseMaterialLibrary(library);
-                m_source->ReleaseRelative(library);
-            }
-            break;
-        }
+        case CObjStatementList::OBJ_MTLLIB: ReadMaterialLibrary(reader.ReadText()); break;
         case CObjStatementList::OBJ_USEMTL: {
             const std::string name = reader.ReadText();
             if (name != m_material) {
@@ -324,8 +312,40 @@ void CObjFormatImporter::CloseObject()
     m_objectOpen = false;
 }
 
+void CObjFormatImporter::ReadMaterialLibrary(const std::string& name)
+{
+    // A library read once has given all it has: naming it again changes nothing, and re-reading
+    // it for every naming would multiply a small file's cost. One library has many spellings
+    // ("a.mtl", "x/../a.mtl"), so it counts as read by the path it resolves to.
+    if (!m_librariesNamed.insert(name).second)
+        return;
+    C3DDataSource* library = m_source->OpenRelative(name.c_str());
+    if (!library) {
+        if (m_pool)
+            m_pool->NoteUnreadFile("material library", name.c_str(),
+                                   m_source->RelativeFailure(name.c_str()).c_str());
+        return;
+    }
+    const char* path = library->GetPath();
+    if (!library->IsOpen()) {
+        if (m_pool)
+            m_pool->NoteUnreadFile("material library", name.c_str(), nullptr);
+    } else if (m_librariesRead.insert(path ? std::string(path) : name).second) {
+        ParseMaterialLibrary(library);
+    }
+    m_source->ReleaseRelative(library);
+}
+
 void CObjFormatImporter::DefineMaterials()
 {
+    // The maps are opened in the order the file names them, so the load's warnings follow it.
+    for (const std::string& name : m_mapOrder) {
+        C3DCommonMaterial* material = m_materials[name];
+        for (const auto& map : m_maps[name]) {
+            const int image = LoadTextureIntoPool(m_pool, m_source, map.second.c_str());
+            material->SetTexture(map.first, map.second.c_str(), image, "texcoord");
+        }
+    }
     for (auto& entry : m_materials) {
         CScopedTagValueTree tree(m_factory);
         m_receiver->DefineMaterial(entry.second, tree.Get());
@@ -338,6 +358,9 @@ void CObjFormatImporter::DiscardMaterials()
     for (auto& entry : m_materials)
         m_factory->DestroyCommonMaterial(entry.second);
     m_materials.clear();
+    m_maps.clear();
+    m_mapOrder.clear();
+    m_librariesNamed.clear();
     m_librariesRead.clear();
 }
 
@@ -345,6 +368,7 @@ void CObjFormatImporter::ParseMaterialLibrary(C3DDataSource* library)
 {
     std::vector<char> buffer(kLineBuffer);
     C3DCommonMaterial* current = nullptr;
+    std::string currentName;
     std::vector<std::string> tokens;
     while (library->ReadLine(buffer.data(), kLineBuffer) > 0) {
         buffer[kLineBuffer - 1] = 0;
@@ -363,6 +387,7 @@ void CObjFormatImporter::ParseMaterialLibrary(C3DDataSource* library)
             // The same rule as "usemtl": the rest of the line, trimmed.
             std::string name = line + keyword.size();
             TrimWhiteSpace(name);
+            currentName = name;
             auto found = m_materials.find(name);
             if (found != m_materials.end()) {
                 current = found->second;
@@ -428,10 +453,12 @@ void CObjFormatImporter::ParseMaterialLibrary(C3DDataSource* library)
         else if (keyword == "bump")
             texture = 6;
         if (texture >= 0 && values >= 1) {
-            // Options come before the file name: the last token names the file.
-            const std::string& file = tokens.back();
-            const int image = LoadTextureIntoPool(m_pool, m_source, file.c_str());
-            current->SetTexture(texture, file.c_str(), image, "texcoord");
+            // Options come before the file name: the last token names the file. A later map of
+            // the slot replaces this one before it was ever opened.
+            auto& maps = m_maps[currentName];
+            if (maps.empty())
+                m_mapOrder.push_back(currentName);
+            maps[texture] = tokens.back();
         }
     }
 }

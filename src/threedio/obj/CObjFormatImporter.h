@@ -42,6 +42,7 @@ private:
     void CloseObject();
     void DefineMaterials();
     void DiscardMaterials();
+    void ReadMaterialLibrary(const std::string& name);
     void ParseMaterialLibrary(C3DDataSource* library);
     void ReportProgress();
 
@@ -71,7 +72,12 @@ private:
     std::string m_surfaceName;
     std::string m_material;
     std::map<std::string, C3DCommonMaterial*> m_materials;
-    std::set<std::string> m_librariesRead;  // the material libraries this import has named
+    // The texture file of each slot of each material, by material name: only the last a
+    // material names is its map, so files are opened once the materials are complete.
+    std::map<std::string, std::map<int, std::string>> m_maps;
+    std::vector<std::string> m_mapOrder;     // the materials of m_maps as the file first names their maps
+    std::set<std::string> m_librariesNamed;  // the material library names this import has met
+    std::set<std::string> m_librariesRead;   // the libraries read, by the path they resolved to
 };
 
 }  // namespace OrvalisSDK

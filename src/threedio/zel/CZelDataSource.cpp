@@ -43,6 +43,11 @@ C3DDataSource* CZelDataSource::OpenRelative(const char* name)
     return m_importer ? m_importer->OpenEntry(name) : nullptr;
 }
 
+std::string CZelDataSource::RelativeFailure(const char* name) const
+{
+    return m_importer ? m_importer->EntryFailure(name) : C3DDataSource::RelativeFailure(name);
+}
+
 bool CZelDataSource::Seek(std::uint64_t offset)
 {
     Start();

@@ -17,6 +17,7 @@ public:
     const char* GetPath() const override { return nullptr; }
     void Close() override;
     C3DDataSource* OpenRelative(const char* name) override;
+    std::string RelativeFailure(const char* name) const override;
     void ReleaseRelative(C3DDataSource* source) override { delete source; }
     bool IsOpen() const override { return m_importer && m_size != 0; }
     std::uint64_t Size() const override { return m_size; }

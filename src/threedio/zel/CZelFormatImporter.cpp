@@ -48,6 +48,20 @@ constexpr std::uint64_t kMaxInflateRatio = 1032;
 
 std::atomic<std::uint64_t> g_descriptionCopyLimit{1000000};
 CSharedSetting<CZelFormatImporter::CopyLimits> g_copyLimits{CZelFormatImporter::CopyLimits()};
+CSharedSetting<CZelFormatImporter::InflateLimits> g_inflateLimits{CZelFormatImporter::InflateLimits()};
+
+// The geometry and material text of a model, which the inflate ratio holds.
+bool IsModelText(const std::string& name)
+{
+    static const char* const kModelText[] = {"obj", "mtl"};
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return false;
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension)
+        c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return std::find(std::begin(kModelText), std::end(kModelText), extension) != std::end(kModelText);
+}
 
 bool IsObjFile(const C3DTagValueTree* node)
 {
@@ -105,6 +119,16 @@ CZelFormatImporter::CopyLimits CZelFormatImporter::CurrentCopyLimits()
     return g_copyLimits.Get();
 }
 
+void CZelFormatImporter::SetInflateLimits(const InflateLimits& limits)
+{
+    g_inflateLimits.Set(limits);
+}
+
+CZelFormatImporter::InflateLimits CZelFormatImporter::CurrentInflateLimits()
+{
+    return g_inflateLimits.Get();
+}
+
 bool CZelFormatImporter::CListing::operator<(const CListing& other) const
 {
     return std::tie(entry, front, back) < std::tie(other.entry, other.front, other.back);
@@ -129,6 +153,7 @@ C3DImportResult CZelFormatImporter::Import(C3DDataSource* source, const C3DTagVa
     m_container = source;
     m_pool = pool;
     m_entries.clear();
+    m_entryRefusal.clear();
     m_frontMaterial = kNoMaterial;
     m_backMaterial = kNoMaterial;
     if (!receiver)
@@ -205,12 +230,12 @@ void CZelFormatImporter::ReadDirectory()
         entry.offset = ReadUInt32();
         entry.storedSize = ReadUInt32();
         entry.rawSize = entry.compressed ? rawSize : entry.storedSize;
-        // Every entry lies inside the container, and no entry inflates past what zlib can
-        // produce from its bytes or past the cap.
+        // Every entry lies inside the container, and no entry claims more than zlib can
+        // produce from its bytes (the inflate limits are judged when an entry is opened).
         if (entry.offset > containerSize || entry.storedSize > containerSize - entry.offset)
             throw CZelFormatError();
-        if (entry.compressed && (entry.storedSize < 4 || entry.rawSize > kMaxRawSize ||
-                                 entry.rawSize > (entry.storedSize - 4) * kMaxInflateRatio + 64))
+        if (entry.compressed &&
+            (entry.storedSize < 4 || entry.rawSize > (entry.storedSize - 4) * kMaxInflateRatio + 64))
             throw CZelFormatError();
         m_entries.emplace(entry.name, entry);  // the first record of a name counts
     }
@@ -234,15 +259,15 @@ C3DImportResult CZelFormatImporter::ReadContainer()
 
     m_info = tree.Get();
     m_objFiles = objFiles;
-    // How often each entry is listed with the same materials, and whether the objects may each
-    // carry the whole description.
+    // How often each entry's bytes are listed with the same materials, and whether the objects
+    // may each carry the whole description.
     std::map<CListing, unsigned> listed;
     std::uint64_t listings = 0;
     CListing listing{std::string(), m_frontMaterial, m_backMaterial};
     for (const C3DTagValueTree* file = objFile; file; file = file->FindNextSibling("objfile")) {
         ++listings;
         if (ReadListing(file, listing))
-            ++listed[listing];
+            ++listed[CListing{BytesKey(listing.entry), listing.front, listing.back}];
     }
     const std::uint64_t limit = DescriptionCopyLimit();
     const std::uint64_t described = CountSharedNodes(tree.Get(), objFiles, limit);
@@ -254,14 +279,19 @@ C3DImportResult CZelFormatImporter::ReadContainer()
     // within the copy limits.
     const bool instances = m_receiver->GetHierarchyMode() >= C3DDataDispatcher::HIERARCHY_INSTANCES;
     const CopyLimits limits = CurrentCopyLimits();
-    std::uint64_t copies = 0;
+    // How often each entry's bytes will be imported whole: every listing without instances,
+    // every set of materials with them. All imports after the first are copies.
+    std::map<std::string, std::uint64_t> imports;
     for (const auto& entry : listed)
+        imports[entry.first.entry] += instances ? 1 : entry.second;
+    std::uint64_t copies = 0;
+    for (const auto& entry : imports)
         copies += entry.second - 1;
-    if (!instances && copies > limits.objects)
+    if (copies > limits.objects)
         return CopyRefusal(limits.objects, "objects");
     std::map<CListing, std::string> placed;
-    // Without instances: the repeated listings imported once, and the triangles their copies add.
-    std::set<CListing> copied;
+    // The entries imported once already, and the triangles their copies add.
+    std::set<std::string> importedOnce;
     std::uint64_t copiedTriangles = 0;
     bool refused = false;
     m_receiver->BeginImport();
@@ -275,41 +305,50 @@ C3DImportResult CZelFormatImporter::ReadContainer()
         if (!named)
             continue;
         std::uint64_t triangles = 0;
-        const unsigned times = listed[listing];
+        const CListing key{BytesKey(listing.entry), listing.front, listing.back};
+        const unsigned times = listed[key];
         if (!instances || times < 2) {
-            const bool copy = times > 1 && !copied.insert(listing).second;
             imported += ImportListing(listing.entry.c_str(), triangles) ? 1 : 0;
-            if (copy || times < 2)
+        } else {
+            const auto found = placed.find(key);
+            if (found != placed.end()) {
+                CScopedTagValueTree empty(m_factory);
+                m_receiver->InstanceNode(found->second.c_str(), empty.Get());
                 continue;
-            // The first import tells what each copy adds: all of them are counted now, so a
-            // refusal comes before any copy was sent. Compared by division: nothing overflows.
-            const std::uint64_t further = times - 1;
-            if (triangles > 0 && further > (limits.triangles - copiedTriangles) / triangles) {
-                refused = true;
-                break;
             }
-            copiedTriangles += further * triangles;
-            continue;
+            const std::string node = listing.entry + "#" + std::to_string(placed.size() + 1);
+            static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+            m_receiver->BeginSceneNode(node.c_str(), kIdentity);
+            imported += ImportListing(listing.entry.c_str(), triangles) ? 1 : 0;
+            CScopedTagValueTree end(m_factory);
+            m_receiver->EndSceneNode(end.Get());
+            // The same bytes give the same object, also when their import failed part way.
+            placed.emplace(key, node);
         }
-        const auto found = placed.find(listing);
-        if (found != placed.end()) {
-            CScopedTagValueTree empty(m_factory);
-            m_receiver->InstanceNode(found->second.c_str(), empty.Get());
-            continue;
+        if (!m_entryRefusal.empty()) {
+            refused = true;
+            break;
         }
-        const std::string node = listing.entry + "#" + std::to_string(placed.size() + 1);
-        static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        m_receiver->BeginSceneNode(node.c_str(), kIdentity);
-        imported += ImportListing(listing.entry.c_str(), triangles) ? 1 : 0;
-        CScopedTagValueTree end(m_factory);
-        m_receiver->EndSceneNode(end.Get());
-        // The same bytes give the same object, also when their import failed part way.
-        placed.emplace(listing, node);
+        if (!importedOnce.insert(key.entry).second)
+            continue;
+        // The first import tells what each copy adds: all of them are counted now, so a
+        // refusal comes before any copy was sent. Compared by division: nothing overflows.
+        const std::uint64_t further = imports[key.entry] - 1;
+        if (triangles > 0 && further > (limits.triangles - copiedTriangles) / triangles) {
+            refused = true;
+            break;
+        }
+        copiedTriangles += further * triangles;
     }
     m_info = m_objFiles = m_currentObjFile = nullptr;
     tree->GetValue()->Set("type", "EndImport");
     // A refused import still ends, so the receiver's stream stays balanced.
     m_receiver->EndImport(tree.Get());
+    if (refused && !m_entryRefusal.empty()) {
+        C3DImportResult result{C3DImportResult::IMPORT_MALFORMED, 0};
+        result.reason = m_entryRefusal;
+        return result;
+    }
     if (refused)
         return CopyRefusal(limits.triangles, "triangles");
     return {imported > 0 ? C3DImportResult::IMPORT_OK : C3DImportResult::IMPORT_MALFORMED, 0};
@@ -341,8 +380,42 @@ C3DImportResult CZelFormatImporter::CopyRefusal(std::uint64_t limit, const char*
     return result;
 }
 
+std::string CZelFormatImporter::InflateRefusal(const CEntry& entry)
+{
+    if (!entry.compressed)
+        return std::string();
+    const InflateLimits limits = CurrentInflateLimits();
+    const std::string start =
+        "the container's entry " + entry.name + " inflates to " + std::to_string(entry.rawSize) + " bytes, ";
+    if (entry.rawSize > limits.bytes)
+        return start + "past the safety limit of " + std::to_string(limits.bytes) + " bytes for one entry";
+    // Compared by division: nothing overflows.
+    const std::uint64_t stored = std::max<std::uint64_t>(entry.storedSize, 1);
+    if (IsModelText(entry.name) && entry.rawSize / stored > limits.ratio)
+        return start + std::to_string(entry.rawSize / stored) +
+               " times its stored size, past the safety limit of " + std::to_string(limits.ratio) + " times";
+    return std::string();
+}
+
+std::string CZelFormatImporter::BytesKey(const std::string& name) const
+{
+    const auto found = m_entries.find(name);
+    if (found == m_entries.end())
+        return "name:" + name;
+    const CEntry& entry = found->second;
+    return std::to_string(entry.offset) + "+" + std::to_string(entry.storedSize) +
+           (entry.compressed ? "z" : "");
+}
+
 bool CZelFormatImporter::ImportListing(const char* entryName, std::uint64_t& triangles)
 {
+    if (entryName) {
+        const auto found = m_entries.find(entryName);
+        if (found != m_entries.end())
+            m_entryRefusal = InflateRefusal(found->second);
+        if (!m_entryRefusal.empty())
+            return false;
+    }
     std::unique_ptr<C3DDataSource> entry(entryName ? OpenEntry(entryName) : nullptr);
     // An entry that does not open (one that does not inflate) is skipped, so the outer
     // stream never sees an object end that no object begin preceded.
@@ -418,11 +491,20 @@ C3DDataSource* CZelFormatImporter::OpenEntry(const char* name)
     if (!name || !m_container)
         return nullptr;
     const auto found = m_entries.find(name);
-    if (found == m_entries.end())
+    if (found == m_entries.end() || !InflateRefusal(found->second).empty())
         return nullptr;
     if (found->second.compressed)
         return new CZelCompDataSource(this, m_container, found->second);
     return new CZelDataSource(this, found->second);
+}
+
+std::string CZelFormatImporter::EntryFailure(const char* name) const
+{
+    const auto found = name ? m_entries.find(name) : m_entries.end();
+    if (found == m_entries.end())
+        return "the container holds no entry of that name";
+    const std::string refusal = InflateRefusal(found->second);
+    return refusal.empty() ? "the entry cannot be read" : refusal;
 }
 
 }  // namespace OrvalisSDK

@@ -25,8 +25,19 @@ public:
         std::uint64_t rawSize = 0;
     };
 
-    // An entry larger than this once inflated is refused.
-    static constexpr std::uint64_t kMaxRawSize = std::uint64_t(1) << 30;
+    // What one entry may inflate to: its size, and, for model text (OBJ and MTL), its size over
+    // its stored size. No real model text compresses to a hundredth (the real ones stay near a
+    // tenth), while a small crafted entry can claim a thousand times its bytes. Images and the
+    // description are held to the size alone: a flat colour or a description listing one entry
+    // many times compresses past any ratio, and both have bounds of their own. An entry past a
+    // limit is not opened; a listed one refuses the import with a one-line reason.
+    struct InflateLimits {
+        std::uint64_t bytes = std::uint64_t(512) << 20;
+        std::uint64_t ratio = 100;
+    };
+    // The limits of every import from now on.
+    static void SetInflateLimits(const InflateLimits& limits);
+    static InflateLimits CurrentInflateLimits();
 
     // The description nodes the objects of one container may carry between them (a setting for
     // every import from now on). While the listings times the description (its listings left
@@ -36,10 +47,12 @@ public:
     static void SetDescriptionCopyLimit(std::uint64_t nodes);
     static std::uint64_t DescriptionCopyLimit();
 
-    // What repeated listings may add to one import for a receiver that does not take instances.
-    // Such a receiver gets each listing imported whole, so a small description that lists one
-    // entry many times would multiply it without bound. Only the copies count (every listing
-    // after the first of an entry with the same materials, with the objects and triangles its
+    // What importing an entry again may add to one import. Entries are told apart by their
+    // bytes, not their names: names that point at the same bytes are one entry. Every import of
+    // an entry after its first is a copy, whatever materials its listing gives: for a receiver
+    // that does not take instances every further listing, for one that does every listing with
+    // other materials (a listing with the same materials is placed again, and the receiver's
+    // budget counts it). Only the copies count (with the objects and triangles the entry's
     // first import sent); what the container holds is never refused. Past a limit the import
     // fails with a one-line reason naming it, before any copy is sent: the objects are counted
     // before the import begins, an entry's triangles once its first import has sent them.
@@ -64,8 +77,11 @@ public:
     // only the "objfile" of the OBJ file being imported; past the description copy limit, only
     // the elements that lead to that "objfile" and the "objfile" itself.
     void CopyInfoInto(C3DTagValueTree* tree) const;
-    // A source over the entry of that name (inflated when compressed), or null when there is none.
+    // A source over the entry of that name (inflated when compressed), or null when there is
+    // none or it passes the inflate limits.
     C3DDataSource* OpenEntry(const char* name);
+    // Why OpenEntry gives no source for name, in a few words.
+    std::string EntryFailure(const char* name) const;
     C3DDataSource* Container() const { return m_container; }
     C3DCommonFactory* Factory() const { return m_factory; }
     const std::string& FrontMaterial() const { return m_frontMaterial; }
@@ -86,6 +102,10 @@ private:
     static bool ReadListing(const C3DTagValueTree* objFile, CListing& listing);
     // The failure of an import whose repeated listings pass the copy limit of that many what.
     static C3DImportResult CopyRefusal(std::uint64_t limit, const char* what);
+    // Why the entry may not be inflated, or "" when it is within the inflate limits.
+    static std::string InflateRefusal(const CEntry& entry);
+    // What tells entries apart: where their bytes lie, so names sharing bytes are one entry.
+    std::string BytesKey(const std::string& name) const;
     // Copies into tree what lies below top, "objfiles" holding only the current "objfile".
     void CopyBelow(const C3DTagValueTree* top, C3DTagValueTree* tree) const;
     // Imports the listed entry as one object; whether the OBJ import succeeded. triangles
@@ -107,6 +127,7 @@ private:
     const C3DTagValueTree* m_objFiles = nullptr;        // its "objfiles"
     const C3DTagValueTree* m_currentObjFile = nullptr;  // the "objfile" being imported
     bool m_copyWholeInfo = true;                        // within the description copy limit
+    std::string m_entryRefusal;                         // why a listed entry was not inflated
     std::string m_frontMaterial;
     std::string m_backMaterial;
 };

@@ -294,6 +294,113 @@ TEST_F(ObjTest, EachMaterialLibraryIsReadOncePerImport)
     EXPECT_NE(second.trace.find("M(c)"), std::string::npos) << second.trace;
 }
 
+// A file source that counts the files opened through it and those of them read from.
+class OpenCountingSource : public C3DDataSource {
+public:
+    OpenCountingSource(C3DDataSource* inner, int& opened, int& read)
+        : m_inner(inner), m_opened(opened), m_read(read)
+    {}
+    ~OpenCountingSource() override
+    {
+        if (m_owner)
+            m_owner->m_inner->ReleaseRelative(m_inner);
+    }
+    const char* GetPath() const override { return m_inner->GetPath(); }
+    void Close() override { m_inner->Close(); }
+    C3DDataSource* OpenRelative(const char* name) override
+    {
+        C3DDataSource* inner = m_inner->OpenRelative(name);
+        if (!inner)
+            return nullptr;
+        ++m_opened;
+        auto* source = new OpenCountingSource(inner, m_opened, m_read);
+        source->m_owner = this;
+        return source;
+    }
+    std::string RelativeFailure(const char* name) const override { return m_inner->RelativeFailure(name); }
+    void ReleaseRelative(C3DDataSource* source) override { delete source; }
+    bool IsOpen() const override { return m_inner->IsOpen(); }
+    std::uint64_t Size() const override { return m_inner->Size(); }
+    bool Seek(std::uint64_t offset) override { return m_inner->Seek(offset); }
+    std::uint64_t Tell() const override { return m_inner->Tell(); }
+    std::int32_t ReadLine(char* buffer, std::int32_t size) override
+    {
+        Count();
+        return m_inner->ReadLine(buffer, size);
+    }
+    std::int64_t Read(void* buffer, std::uint64_t count) override
+    {
+        Count();
+        return m_inner->Read(buffer, count);
+    }
+
+private:
+    void Count()
+    {
+        if (m_owner && !m_counted)
+            ++m_read;
+        m_counted = true;
+    }
+    C3DDataSource* m_inner;
+    int& m_opened;
+    int& m_read;
+    OpenCountingSource* m_owner = nullptr;
+    bool m_counted = false;
+};
+
+TEST_F(ObjTest, ALibraryIsReadOnceHoweverItIsSpelledAndOnlyAMaterialsLastMapIsOpened)
+{
+    std::string mtl = "newmtl a\nKd 1 0 0\n";
+    for (int i = 0; i < 50; ++i)
+        mtl += "map_Kd missing" + std::to_string(i) + ".png\n";
+    mtl += "map_Kd last.png\nnewmtl b\nmap_Kd gone.png\nmap_Kd last.png\n";
+    folder.Write("m/a.mtl", mtl);
+    folder.Write("m/last.png", "png!");
+    std::string text = kSquare;
+    for (int i = 0; i < 100; ++i)
+        text += "mtllib " + std::to_string(i) + "/../a.mtl\nmtllib ./" + std::to_string(i) + "/./../a.mtl\n";
+    text += "usemtl a\nf 1 2 3\n";
+    C3DFileDataSource* file = factory->CreateFileDataSource(folder.Write("m/model.obj", text).c_str());
+    int opened = 0, read = 0;
+    OpenCountingSource source(file, opened, read);
+    NamingWrapper wrapper;
+    C3DImagePool* pool = factory->CreateImagePool(&wrapper);
+    const Imported imported = Run(&source, pool);
+    EXPECT_EQ(imported.result.code, 0);
+    EXPECT_EQ(read, 1) << "the library once";
+    EXPECT_EQ(opened, 200 + 2) << "each spelling, then last.png for each material";
+    EXPECT_EQ(pool->NumUnusableImages(), 0u) << pool->GetUnusableImageName(0);
+    for (int m = 0; m < 2; ++m) {
+        int image = 0;
+        last->materials[m]->GetTextureImage(2, &image);
+        EXPECT_EQ(pool->GetImage(image), 4u) << m;
+    }
+    factory->DestroyImagePool(pool);
+    factory->DestroyFileDataSource(file);
+}
+
+TEST_F(ObjTest, ARefusedOrMissingLibraryIsNotedWithWhy)
+{
+    const std::string obj =
+        folder.Write("m/model.obj", "mtllib ../../x.mtl\nmtllib none.mtl\n" + std::string(kSquare));
+    NamingWrapper wrapper;
+    C3DImagePool* pool = factory->CreateImagePool(&wrapper);
+    FromFile(obj, pool);
+    FromText("mtllib a.mtl\n", pool);
+    ASSERT_EQ(pool->NumUnusableImages(), 3u);
+    const std::pair<std::string, std::string> noted[] = {
+        {"../../x.mtl", "it is not inside the model's folder or package"},
+        {"none.mtl", ""},
+        {"a.mtl", "the model was read from memory, which has no folder to find it in"},
+    };
+    for (unsigned i = 0; i < 3; ++i) {
+        EXPECT_EQ(pool->GetUnusableImageKind(i), std::string("material library"));
+        EXPECT_EQ(pool->GetUnusableImageName(i), noted[i].first);
+        EXPECT_EQ(pool->GetUnusableImageReason(i), noted[i].second);
+    }
+    factory->DestroyImagePool(pool);
+}
+
 class ProgressRecorder : public C3DProgressDispatcher {
 public:
     void Begin() override { calls += "B"; }

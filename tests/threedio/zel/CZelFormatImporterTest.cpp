@@ -440,4 +440,138 @@ TEST_F(ZelTest, TheRegistryFindsAndRunsIt)
     factory->DestroyImport(registry);
 }
 
+// Sets the copy and inflate limits for one scope.
+struct ZelLimitsScope {
+    ZelLimitsScope(const CZelFormatImporter::CopyLimits& copies,
+                   const CZelFormatImporter::InflateLimits& inflate)
+    {
+        CZelFormatImporter::SetCopyLimits(copies);
+        CZelFormatImporter::SetInflateLimits(inflate);
+    }
+    ~ZelLimitsScope()
+    {
+        CZelFormatImporter::SetCopyLimits(CZelFormatImporter::CopyLimits());
+        CZelFormatImporter::SetInflateLimits(CZelFormatImporter::InflateLimits());
+    }
+};
+
+TEST_F(ZelTest, NamesSharingBytesAreOneEntryAndEveryFurtherImportIsACopy)
+{
+    const auto listing = [](const std::string& name, const std::string& front) {
+        return "<objfile><filename>" + name + "</filename><printable_area><frontmaterial>" + front +
+               "</frontmaterial></printable_area></objfile>";
+    };
+    // b.obj and c.obj point at a.obj's bytes.
+    ZelContainerBuilder shared;
+    shared.AddPlain("a.obj", kTriangle);
+    shared.AddPlain("b.obj", kTriangle).offsetShift = -std::int64_t(sizeof kTriangle - 1);
+    shared.AddPlain("c.obj", kTriangle).offsetShift = -2 * std::int64_t(sizeof kTriangle - 1);
+    shared.AddPlain("box.mtl", kMaterials);
+    std::string info = Info({});
+    info.insert(info.find("</objfiles>"),
+                listing("a.obj", "front") + listing("b.obj", "front") + listing("c.obj", "front"));
+    shared.AddPlain("info.xml", info);
+    // One entry listed with three front materials.
+    ZelContainerBuilder materials;
+    materials.AddPlain("a.obj", kTriangle);
+    materials.AddPlain("box.mtl", kMaterials);
+    info = Info({});
+    info.insert(info.find("</objfiles>"),
+                listing("a.obj", "front") + listing("a.obj", "back") + listing("a.obj", "other"));
+    materials.AddPlain("info.xml", info);
+    struct Case {
+        const char* what;
+        const ZelContainerBuilder* builder;
+        bool instances;
+        std::uint64_t objects, triangles;
+        int code;
+        std::uint64_t received;
+        const char* reason;
+    };
+    const Case cases[] = {
+        // Three names, one entry: imported once, placed twice more.
+        {"shared", &shared, true, 0, 0, 0, 1, ""},
+        {"shared flat", &shared, false, 2, 2, 0, 3, ""},
+        {"shared flat", &shared, false, 1, 2, 3, 0, "repeated listings multiply the import past 1 objects"},
+        {"shared flat", &shared, false, 2, 1, 3, 1, "repeated listings multiply the import past 1 triangles"},
+        // Other materials cannot be placed again: each further import is a copy.
+        {"materials", &materials, true, 2, 2, 0, 3, ""},
+        {"materials", &materials, true, 1, 2, 3, 0, "repeated listings multiply the import past 1 objects"},
+        {"materials", &materials, true, 2, 1, 3, 1, "repeated listings multiply the import past 1 triangles"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.objects) + "/" +
+                     std::to_string(c.triangles));
+        ZelLimitsScope scope({c.objects, c.triangles}, CZelFormatImporter::InflateLimits());
+        NodeRecorder nodes;
+        RecordingDispatcher flat;
+        RecordingDispatcher& receiver = c.instances ? nodes : flat;
+        const C3DImportResult result = Import(*c.builder, receiver);
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_EQ(result.reason, c.reason);
+        EXPECT_EQ(receiver.triangles, c.received);
+        EXPECT_EQ(Occurrences(receiver.trace, "BI"), Occurrences(receiver.trace, "EI"));
+        if (c.builder == &shared && c.instances) {
+            EXPECT_EQ(Occurrences(nodes.trace, "SN(a.obj#1)"), 1u) << nodes.trace;
+            EXPECT_EQ(Occurrences(nodes.trace, "IN(a.obj#1)"), 2u) << nodes.trace;
+        }
+    }
+}
+
+TEST_F(ZelTest, AnEntryPastTheInflateLimitsRefusesTheImportInOneLine)
+{
+    // 300 KB of model text that compresses about a thousand times.
+    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    const std::string comment = "#" + std::string(998, 'x') + "\n";
+    while (text.size() < 300000)
+        text += comment;
+    ZelContainerBuilder builder;
+    builder.AddPlain("info.xml", Info({"a.obj"}));
+    builder.AddCompressed("a.obj", text);
+    const std::uint64_t stored = builder.entries.back().bytes.size();
+    const std::uint64_t ratio = text.size() / stored;
+    ASSERT_GT(ratio, 100u);
+    const std::string start =
+        "the container's entry a.obj inflates to " + std::to_string(text.size()) + " bytes, ";
+    struct Case {
+        CZelFormatImporter::InflateLimits limits;
+        int code;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {{}, 3, start + std::to_string(ratio) + " times its stored size, past the safety limit of 100 times"},
+        {{1000000, ratio}, 0, ""},
+        {{299999, 100000}, 3, start + "past the safety limit of 299999 bytes for one entry"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ZelLimitsScope scope(CZelFormatImporter::CopyLimits(), c.limits);
+        RecordingDispatcher receiver;
+        const C3DImportResult result = Import(builder, receiver);
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_EQ(result.reason, c.reason);
+        EXPECT_EQ(receiver.triangles, c.code == 0 ? 1u : 0u);
+        EXPECT_EQ(Occurrences(receiver.trace, "BI"), Occurrences(receiver.trace, "EI"));
+    }
+    // Within the limits the entry reads whole through its window, also after a seek back.
+    ZelLimitsScope scope(CZelFormatImporter::CopyLimits(), {1000000, ratio});
+    const std::string bytes = builder.Build();
+    C3DFileDataSource* container = factory->CreateFileDataSource(folder.Write("big.zel", bytes).c_str());
+    CZelFormatImporter importer(factory.get());
+    CZelFormatImporter::CEntry entry;
+    entry.storedSize = stored;
+    entry.offset = bytes.size() - stored;
+    entry.compressed = true;
+    entry.rawSize = text.size();
+    CZelCompDataSource source(&importer, container, entry);
+    ASSERT_TRUE(source.IsOpen());
+    std::string read(text.size() + 10, '\0');
+    for (std::uint64_t at : {std::uint64_t(0), std::uint64_t(200000), std::uint64_t(7)}) {
+        ASSERT_TRUE(source.Seek(at));
+        EXPECT_EQ(source.Read(&read[0], read.size()), std::int64_t(text.size() - at)) << at;
+        EXPECT_EQ(read.compare(0, text.size() - at, text, at, std::string::npos), 0) << at;
+    }
+    factory->DestroyFileDataSource(container);
+}
+
 }  // namespace
