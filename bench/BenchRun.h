@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -20,6 +21,33 @@
 #include <vector>
 
 namespace BenchRun {
+
+// The programs' own files go into the folder TMPDIR names (else /tmp), so that scripts/bench.sh can
+// give each program a folder of its own and remove whatever a program it had to stop left behind.
+// A name there: prefix and a unique ending for mkdtemp or mkstemp to fill in.
+inline std::string TemporaryPattern(const std::string& prefix)
+{
+    const char* base = std::getenv("TMPDIR");
+    return std::string(base && *base ? base : "/tmp") + "/" + prefix + "XXXXXX";
+}
+
+// A new private folder there; its path, empty when it cannot be made.
+inline std::string TemporaryFolder(const std::string& prefix)
+{
+    std::string pattern = TemporaryPattern(prefix);
+    return mkdtemp(&pattern[0]) ? pattern : std::string();
+}
+
+// A new empty file there; its path, empty when it cannot be made.
+inline std::string TemporaryFile(const std::string& prefix)
+{
+    std::string pattern = TemporaryPattern(prefix);
+    const int fd = mkstemp(&pattern[0]);
+    if (fd < 0)
+        return std::string();
+    close(fd);
+    return pattern;
+}
 
 // Resident memory the process holds now and at its peak, in kilobytes.
 inline void ResidentKilobytes(long& current, long& peak)

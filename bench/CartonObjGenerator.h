@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "BenchRun.h"
 #include "threedio/events/C3DDataDispatcher.h"
 #include "threedio/import/C3DImport.h"
 #include "threedio/import/C3DImportFactory.h"
@@ -90,10 +91,10 @@ inline bool WriteCartonScene(const std::string& path, const CartonScene& scene)
 // Writes the scene into a private temporary folder of its own, removed at exit; the file's path.
 inline std::string WriteTemporaryCartonScene(const CartonScene& scene)
 {
-    char folder[] = "/tmp/quen-bench-obj-XXXXXX";
-    if (!mkdtemp(folder))
+    const std::string folder = BenchRun::TemporaryFolder("quen-bench-obj-");
+    if (folder.empty())
         std::abort();
-    const std::string path = std::string(folder) + "/cartons.obj";
+    const std::string path = folder + "/cartons.obj";
     if (!WriteCartonScene(path, scene))
         std::abort();
     static std::string remove;

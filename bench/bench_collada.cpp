@@ -49,8 +49,7 @@ struct Files {
     std::string triangles;
     Files()
     {
-        char pattern[] = "/tmp/bench_colladaXXXXXX";
-        folder = mkdtemp(pattern);
+        folder = BenchRun::TemporaryFolder("bench_collada");
         polylist = folder + "/cartons.dae";
         triangles = folder + "/carton-triangles.dae";
         if (!WriteColladaCartonDocument(polylist, kCartons) ||

@@ -1,5 +1,6 @@
 // Core storage paths: the binary archive, its enciphered device, the cipher and compressed
 // blocks, each beside the plain library call that bounds it.
+#include "BenchRun.h"
 #include "core/archive/CArrayEncryptedArchive.h"
 #include "core/archive/CBlowfishCipher.h"
 #include "core/archive/CTgxBinaryArchive.h"
@@ -85,11 +86,7 @@ void ReadRecords(CTgxArchive& ar, unsigned char* raw)
 
 std::string TempPath()
 {
-    char name[] = "/tmp/quen-bench-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0)
-        close(fd);
-    return name;
+    return BenchRun::TemporaryFile("quen-bench-");
 }
 
 void BM_ArchiveFileWriteRead(benchmark::State& state)

@@ -7,9 +7,13 @@
 // Each side is a program started afresh for every run (cold), measured from start to exit, its
 // peak memory the whole process's as the kernel reports it at exit (driver included), started by
 // a fresh launcher process that holds next to no memory of its own; the sides take turns going
-// first round by round, so a shared machine's drift reaches both alike, and every image is checked
-// after its run, so a side that fails is never timed. Per side the median time and peak memory;
-// the headline is the median of the rounds' ratios engine / peer.
+// first round by round, so a shared machine's drift reaches both alike. Both draw the same view at
+// the same size with the same multisampling. Every image is checked after its run: the share of
+// its pixels that differ from the background must show the model (a side whose image shows
+// nothing stops the benchmark, which then exits non-zero), and in every round the two sides'
+// shares must agree within kShareTolerance, or the two did not draw the same picture. Per side
+// the median time, peak memory and drawn share; the headline is the median of the rounds' ratios
+// engine / peer.
 //
 // Also the render tool alone on the same 60 000 triangles as one surface, as 30 000 one-quad
 // surfaces and as 10 000 three-quad objects: what many small parts cost from file to image
@@ -24,40 +28,101 @@
 #include "sceneio/import/CInstanceBudget.h"
 
 #include <benchmark/benchmark.h>
+#include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 using namespace BenchRun;
 
 namespace {
 
-// One run of program on model into png; no figures (-1) when it wrote no image.
+constexpr int kBackground = 200;          // the render tool's default background, the peer's too
+constexpr int kBackgroundMargin = 8;      // a pixel this close to it in every channel is background
+constexpr double kLeastShare = 0.01;      // less of the picture drawn than this shows nothing
+constexpr double kShareTolerance = 0.05;  // the sides' drawn shares, relative to the larger
+
+// The share of the image's pixels (0 to 1) that differ from the background: how much of the
+// picture shows the model; -1 when the image cannot be read.
+double DrawnShare(const std::string& path)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return -1;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    if (pixels.empty() || !png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return -1;
+    }
+    std::size_t drawn = 0;
+    for (std::size_t i = 0; i + 2 < pixels.size(); i += 3)
+        drawn += std::abs(pixels[i] - kBackground) > kBackgroundMargin ||
+                 std::abs(pixels[i + 1] - kBackground) > kBackgroundMargin ||
+                 std::abs(pixels[i + 2] - kBackground) > kBackgroundMargin;
+    return double(drawn) / double(pixels.size() / 3);
+}
+
+// One run of program on model into png with the options given, its image's drawn share added to
+// shares; no figures (-1), after a line saying why, when it wrote no image or one that shows nothing.
 ChildFigures FileToImage(const std::string& program, const std::string& model, const std::string& png,
-                         const std::vector<std::string>& options = {})
+                         std::vector<double>& shares, const std::vector<std::string>& options = {})
 {
     std::remove(png.c_str());
     std::vector<std::string> command{"program", program, model, "-o", png};
     command.insert(command.end(), options.begin(), options.end());
     const ChildFigures figures = ColdRun(command);
-    struct stat written {};
-    if (stat(png.c_str(), &written) == 0 && written.st_size > 0)
+    if (figures.seconds < 0)
         return figures;
-    std::fprintf(stderr, "%s %s -o %s wrote no image\n", program.c_str(), model.c_str(), png.c_str());
-    return ChildFigures();
+    const double share = DrawnShare(png);
+    if (share < 0) {
+        std::fprintf(stderr, "bench_filetoimage: %s %s -o %s wrote no readable image\n", program.c_str(),
+                     model.c_str(), png.c_str());
+        return ChildFigures();
+    }
+    if (share < kLeastShare) {
+        std::fprintf(
+            stderr,
+            "bench_filetoimage: the image of %s from %s shows nothing: %.2f%% of it differs from the "
+            "background\n",
+            model.c_str(), program.c_str(), share * 100);
+        return ChildFigures();
+    }
+    shares.push_back(share);
+    return figures;
 }
 
 // Alternating cold rounds of the peer (the baseline) and the engine on model; the images go
-// beside it.
+// beside it. Stops the program, non-zero, when in some round the two images' drawn shares differ
+// by more than kShareTolerance of the larger.
 void Compare(benchmark::State& state, const std::string& model)
 {
     const std::string folder = model.substr(0, model.rfind('/') + 1);
-    AlternatingRounds(state, {"peer", "engine"},
-                      {[&] { return FileToImage(QUEN_PEER_FILETOIMAGE, model, folder + "peer.png"); },
-                       [&] { return FileToImage(QUEN_RENDER_TOOL, model, folder + "engine.png"); }});
+    std::vector<double> peerShares, engineShares;
+    AlternatingRounds(
+        state, {"peer", "engine"},
+        {[&] { return FileToImage(QUEN_PEER_FILETOIMAGE, model, folder + "peer.png", peerShares); },
+         [&] { return FileToImage(QUEN_RENDER_TOOL, model, folder + "engine.png", engineShares); }});
+    for (std::size_t round = 0; round < std::min(peerShares.size(), engineShares.size()); ++round) {
+        const double peer = peerShares[round], engine = engineShares[round];
+        if (std::fabs(engine - peer) > kShareTolerance * std::max(engine, peer)) {
+            std::fprintf(
+                stderr,
+                "bench_filetoimage: round %zu on %s: the engine's image shows the model on %.2f%% of "
+                "the picture, the peer's on %.2f%%: the two sides did not draw the same picture\n",
+                round + 1, model.c_str(), engine * 100, peer * 100);
+            std::exit(1);
+        }
+    }
+    state.counters["peer_drawn_pct"] = Median(peerShares) * 100;
+    state.counters["engine_drawn_pct"] = Median(engineShares) * 100;
 }
 
 void BM_FileToImage200k(benchmark::State& state)
@@ -75,10 +140,11 @@ void BM_ManyPartsToImage(benchmark::State& state)
     static const std::string surfaces = BenchObj::WriteManyParts(BenchObj::Parts::Surfaces);
     static const std::string objects = BenchObj::WriteManyParts(BenchObj::Parts::Objects);
     const std::string png = one.substr(0, one.rfind('/') + 1) + "parts.png";
+    std::vector<double> shares;
     AlternatingRounds(state, {"one", "surfaces", "objects"},
-                      {[&] { return FileToImage(QUEN_RENDER_TOOL, one, png); },
-                       [&] { return FileToImage(QUEN_RENDER_TOOL, surfaces, png); },
-                       [&] { return FileToImage(QUEN_RENDER_TOOL, objects, png); }});
+                      {[&] { return FileToImage(QUEN_RENDER_TOOL, one, png, shares); },
+                       [&] { return FileToImage(QUEN_RENDER_TOOL, surfaces, png, shares); },
+                       [&] { return FileToImage(QUEN_RENDER_TOOL, objects, png, shares); }});
 }
 
 // A COLLADA document of one two-sided material, a part of gridX x gridY squares in the plane
@@ -162,11 +228,12 @@ void BM_WorstSharedToImage(benchmark::State& state)
         return WriteSharedFile({columns, rows, copies + 1, {0, 0, 0.01f}, 999, emptyCopies + 1}, "worst.dae");
     }();
     const std::string png = worst.substr(0, worst.rfind('/') + 1) + "shared.png";
+    std::vector<double> shares;
     AlternatingRounds(state, {"worst_64x48", "worst_800x600"},
                       {[&] {
-                           return FileToImage(QUEN_RENDER_TOOL, worst, png, {"--size", "64x48"});
+                           return FileToImage(QUEN_RENDER_TOOL, worst, png, shares, {"--size", "64x48"});
                        },
-                       [&] { return FileToImage(QUEN_RENDER_TOOL, worst, png); }});
+                       [&] { return FileToImage(QUEN_RENDER_TOOL, worst, png, shares); }});
 }
 
 BENCHMARK(BM_WorstSharedToImage)

@@ -1,10 +1,15 @@
-// OBJ import of a generated 2-million-triangle carton scene: the import layer's importer through
-// the caching dispatcher (positions by index, the rest by value, as the scene builder asks) and
-// into a receiver that keeps the mesh, against tinyobjloader building its mesh from the same file,
-// like for like; and into a counting receiver that keeps nothing, on the default path and held to
-// one thread. Cold, the headline: each parse a fresh process (this program started afresh, exec
-// and not fork), which also gives that process's peak memory; warm: all in this process after one
-// parse each. Both in rounds whose order turns; the medians are the figures.
+// OBJ import of a generated 2-million-triangle carton scene against tinyobjloader building its mesh
+// from the same file. Each receiver is named for what it keeps. The headline, like for like: a
+// receiver that keeps the same data in the same layout as tinyobjloader (its own attribute and
+// shape types: position, normal and texture coordinate arrays, and per shape one vector of corner
+// index triples with each face's corner count, material and smoothing group). Beside it a receiver
+// keeping the mesh as three index lists, and for scale receivers that keep nothing (they only sum
+// what they are given): in the caching dispatcher's form (positions by index, the rest by value,
+// as the scene builder asks; the dispatcher holds its lists during the import only), all indexed
+// on the default path and held to one thread. Cold, the headline: each parse a fresh process (this
+// program started afresh, exec and not fork), which also gives that process's peak memory; warm:
+// all in this process after one parse each. Both in rounds whose order turns; the medians are the
+// figures.
 #include "BenchRun.h"
 #include "CartonObjGenerator.h"
 
@@ -66,6 +71,8 @@ std::size_t ImportOnce(unsigned mode, const std::string& path)
     return receiver.triangles;
 }
 
+// tinyobjloader builds its mesh; asked not to invent a colour for every vertex, which the file
+// does not hold and the receivers do not keep.
 std::size_t TinyObjOnce(const std::string& path)
 {
     tinyobj::attrib_t attrib;
@@ -73,7 +80,8 @@ std::size_t TinyObjOnce(const std::string& path)
     std::vector<tinyobj::material_t> materials;
     std::string warn, err;
     const std::string folder = path.substr(0, path.rfind('/') + 1);
-    if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, path.c_str(), folder.c_str(), true))
+    if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, path.c_str(), folder.c_str(), true,
+                          false))
         std::abort();
     std::size_t triangles = 0;
     for (const tinyobj::shape_t& shape : shapes)
@@ -81,9 +89,90 @@ std::size_t TinyObjOnce(const std::string& path)
     return triangles;
 }
 
-// Keeps the mesh as tinyobjloader does: the position, normal and texture coordinate lists and
-// three indices a corner.
-class KeepingDispatcher : public C3DDataDispatcher {
+// Keeps the mesh in tinyobjloader's own types: the attribute arrays, and a shape a surface holding
+// one vector of corner index triples and, per face, its corner count (3: the importer triangulates,
+// as tinyobjloader is asked to), material id and smoothing group (0, none).
+class TinyObjLayoutDispatcher : public C3DDataDispatcher {
+public:
+    unsigned GetDispatchMode() override { return DISPATCH_ALL_INDEXED; }
+    void BeginImport() override {}
+    void EndImport(const C3DTagValueTree*) override {}
+    void BeginObject() override {}
+    void EndObject(const C3DTagValueTree*) override {}
+    void BeginSurface() override { shapes.emplace_back(); }
+    void EndSurface(bool, bool, const char* frontMaterial, const char*, const C3DTagValueTree*) override
+    {
+        if (!shapes.empty()) {
+            std::vector<int>& ids = shapes.back().mesh.material_ids;
+            std::fill(ids.begin(), ids.end(), MaterialId(frontMaterial));
+        }
+    }
+    void BeginTriangle() override
+    {
+        if (shapes.empty())
+            shapes.emplace_back();
+        tinyobj::mesh_t& mesh = shapes.back().mesh;
+        m_corner = mesh.indices.size();
+        mesh.indices.resize(m_corner + 3, tinyobj::index_t{-1, -1, -1});
+        mesh.num_face_vertices.push_back(3);
+        mesh.material_ids.push_back(-1);
+        mesh.smoothing_group_ids.push_back(0);
+        m_positions = m_normals = m_texCoords = 0;
+    }
+    void EndTriangle(const C3DTagValueTree*) override {}
+    void Position(std::uint32_t index, const float* v) override { Store(attrib.vertices, index, v, 3); }
+    void Normal(std::uint32_t index, const float* v) override { Store(attrib.normals, index, v, 3); }
+    void TexCoord(std::uint32_t index, const float* v) override { Store(attrib.texcoords, index, v, 2); }
+    void TriangleVertexPositionIndex(std::uint32_t index) override
+    {
+        if (m_positions < 3)
+            shapes.back().mesh.indices[m_corner + m_positions++].vertex_index = int(index);
+    }
+    void TriangleVertexNormalIndex(std::uint32_t index) override
+    {
+        if (m_normals < 3)
+            shapes.back().mesh.indices[m_corner + m_normals++].normal_index = int(index);
+    }
+    void TriangleVertexTexCoordIndex(std::uint32_t index) override
+    {
+        if (m_texCoords < 3)
+            shapes.back().mesh.indices[m_corner + m_texCoords++].texcoord_index = int(index);
+    }
+    std::size_t Triangles() const
+    {
+        std::size_t triangles = 0;
+        for (const tinyobj::shape_t& shape : shapes)
+            triangles += shape.mesh.num_face_vertices.size();
+        return triangles;
+    }
+    tinyobj::attrib_t attrib;
+    std::vector<tinyobj::shape_t> shapes;
+    std::vector<std::string> materials;
+
+private:
+    static void Store(std::vector<tinyobj::real_t>& list, std::uint32_t index, const float* v, unsigned n)
+    {
+        const std::size_t at = std::size_t(index) * n;
+        if (list.size() < at + n)
+            list.resize(at + n);
+        std::copy(v, v + n, list.begin() + std::ptrdiff_t(at));
+    }
+    int MaterialId(const char* name)
+    {
+        const std::string material = name ? name : "";
+        const auto found = std::find(materials.begin(), materials.end(), material);
+        if (found != materials.end())
+            return int(found - materials.begin());
+        materials.push_back(material);
+        return int(materials.size() - 1);
+    }
+    std::size_t m_corner = 0;
+    unsigned m_positions = 0, m_normals = 0, m_texCoords = 0;
+};
+
+// Keeps the mesh as three index lists, a corner in each: the position, normal and texture
+// coordinate lists and one index list per kind.
+class ThreeIndexListsDispatcher : public C3DDataDispatcher {
 public:
     unsigned GetDispatchMode() override { return DISPATCH_ALL_INDEXED; }
     void BeginImport() override {}
@@ -106,27 +195,33 @@ public:
     std::size_t triangles = 0;
 };
 
-// The sides: tinyobjloader building its mesh (the baseline); the importer through the caching
-// dispatcher's mode (positions by index, the rest by value, the form the scene builder asks for);
-// into a receiver that keeps the mesh as tinyobjloader does; and into a counting receiver that
-// keeps nothing (all indexed), on the default path (parallel past its threshold) and held to one
-// thread.
-const std::vector<std::string> kSides = {"tinyobj", "cached", "kept", "import", "1thread"};
+// The sides, named for what their receivers keep: tinyobjloader (the baseline); the mesh in
+// tinyobjloader's layout (the headline); the mesh as three index lists; and nothing, in the
+// caching dispatcher's form, all indexed on the default path (parallel past its threshold) and
+// held to one thread.
+const std::vector<std::string> kSides = {"tinyobj",        "mesh_as_tinyobj", "mesh_3_index_lists",
+                                         "nothing_cached", "nothing_indexed", "nothing_1thread"};
 
 std::size_t ParseOnce(const std::string& side, const std::string& path)
 {
     if (side == "tinyobj")
         return TinyObjOnce(path);
-    if (side == "kept") {
-        KeepingDispatcher receiver;
+    if (side == "mesh_as_tinyobj") {
+        TinyObjLayoutDispatcher receiver;
+        if (BenchObj::ImportScene(receiver, path) != 0)
+            std::abort();
+        return receiver.Triangles();
+    }
+    if (side == "mesh_3_index_lists") {
+        ThreeIndexListsDispatcher receiver;
         if (BenchObj::ImportScene(receiver, path) != 0 ||
             receiver.positionIndices.size() != 3 * receiver.triangles)
             std::abort();
         return receiver.triangles;
     }
-    if (side == "1thread")
+    if (side == "nothing_1thread")
         CObjFormatImporter::SetParallelThreshold(0);
-    const std::size_t triangles = ImportOnce(side == "cached" ? 1 : 7, path);
+    const std::size_t triangles = ImportOnce(side == "nothing_cached" ? 1 : 7, path);
     CObjFormatImporter::SetParallelThreshold(std::uint64_t(4) << 20);
     return triangles;
 }
@@ -174,17 +269,17 @@ BENCHMARK(BM_ObjImportWarm)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 // The figures against tinyobjloader once every benchmark has run: medians of the alternating
 // rounds and of their ratios (below 1 is faster or smaller), cold (a process a parse, peak memory
-// of that process) and warm. The first two lines are like for like, both sides keeping the mesh.
+// of that process) and warm. The first line is the like-for-like headline.
 const RegisterSummary g_summary([] {
     if (!g_cold.count("tinyobj") || !g_warm.count("tinyobj"))
         return;
-    for (const std::string side : {"cached", "kept", "import", "1thread"}) {
-        std::printf(
-            "%-7s cold %.3f s %.0f MB vs tinyobjloader %.3f s %.0f MB: %.2fx its time, %.2fx its memory; "
-            "warm %.3f s vs %.3f s: %.2fx its time%s\n",
-            side.c_str(), g_cold[side], g_coldPeak[side], g_cold["tinyobj"], g_coldPeak["tinyobj"],
-            g_coldRatio[side], g_coldPeakRatio[side], g_warm[side], g_warm["tinyobj"], g_warmRatio[side],
-            side == "import" || side == "1thread" ? " (keeps nothing)" : "");
+    for (std::size_t i = 1; i < kSides.size(); ++i) {
+        const std::string& side = kSides[i];
+        std::printf("%-18s cold %.3f s %.0f MB vs tinyobjloader %.3f s %.0f MB: %.2fx its time, %.2fx its "
+                    "memory; warm %.3f s vs %.3f s: %.2fx its time\n",
+                    side.c_str(), g_cold[side], g_coldPeak[side], g_cold["tinyobj"], g_coldPeak["tinyobj"],
+                    g_coldRatio[side], g_coldPeakRatio[side], g_warm[side], g_warm["tinyobj"],
+                    g_warmRatio[side]);
     }
 });
 
