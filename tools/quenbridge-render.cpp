@@ -45,6 +45,7 @@ constexpr int kMaxSide = 8192;
 const char kUsage[] =
     "usage: quenbridge-render [MODEL] -o OUT.png [--size WxH] [--background R,G,B]\n"
     "                         [--environment PACKAGE] [--instance-limits LIMITS]\n"
+    "                         [--image-limits LIMITS]\n"
     "\n"
     "Renders a scene into OUT.png with the Quenbridge render engine on an offscreen\n"
     "target (no window or display needed), the camera fitted to the whole scene.\n"
@@ -63,6 +64,12 @@ const char kUsage[] =
     "                        variable QUENBRIDGE_INSTANCE_LIMITS, read the same way, else\n"
     "                        nodes=100000,triangles=3500000,surfaces=4096)\n"
     "  --no-instance-limits  the same as --instance-limits none\n"
+    "  --image-limits LIMITS raises or lifts the safety limits on the decoded bytes of the\n"
+    "                        textures of one model load and of the images of one environment\n"
+    "                        package: load=MB,package=MB (either; MB a number of megabytes or\n"
+    "                        none), or none for no limits (default: the variable\n"
+    "                        QUENBRIDGE_IMAGE_LIMITS, read the same way, else\n"
+    "                        load=384,package=512; a 2048x2048 print takes 16 MB)\n"
     "  -h, --help            this text\n"
     "  --version             the version\n"
     "\n"
@@ -107,6 +114,18 @@ bool ParseColour(const std::string& text, int rgb[3])
     return true;
 }
 
+// Reads an option's limits over limits with parse, or says in one line why they do not read.
+template <class Limits>
+bool ReadLimits(const char* option, const std::string& text, Limits& limits,
+                bool (*parse)(const std::string&, Limits&, std::string&))
+{
+    std::string error;
+    if (parse(text, limits, error))
+        return true;
+    std::fprintf(stderr, "quenbridge-render: %s: %s\n", option, error.c_str());
+    return false;
+}
+
 // 0 to go on, else the exit status.
 int ParseArguments(int argc, char** argv, Options& options)
 {
@@ -133,14 +152,16 @@ int ParseArguments(int argc, char** argv, Options& options)
             options.environment = argv[++i];
             options.environmentGiven = true;
         } else if ((arg == "--instance-limits" && hasValue) || arg == "--no-instance-limits") {
-            const std::string text = arg == "--instance-limits" ? argv[++i] : "none";
             CInstanceBudget::Limits limits = CInstanceBudget::CurrentLimits();
-            std::string error;
-            if (!CInstanceBudget::ParseLimits(text, limits, error)) {
-                std::fprintf(stderr, "quenbridge-render: --instance-limits: %s\n", error.c_str());
+            if (!ReadLimits("--instance-limits", arg == "--instance-limits" ? argv[++i] : "none", limits,
+                            CInstanceBudget::ParseLimits))
                 return 2;
-            }
             CInstanceBudget::SetLimits(limits);
+        } else if (arg == "--image-limits" && hasValue) {
+            CImageLimits limits = CImageLimits::Current();
+            if (!ReadLimits("--image-limits", argv[++i], limits, CImageLimits::Parse))
+                return 2;
+            CImageLimits::Set(limits);
         } else if (arg == "--background" && hasValue) {
             if (!ParseColour(argv[++i], options.background)) {
                 std::fprintf(stderr, "quenbridge-render: --background wants R,G,B from 0 to 255\n");
@@ -334,9 +355,11 @@ int main(int argc, char** argv)
 {
     Options options;
     // The variable first, so the option given on the command line has the last word.
-    std::string limitsProblem;
-    if (!CInstanceBudget::ApplyVariable(limitsProblem))
-        std::fprintf(stderr, "quenbridge-render: %s\n", limitsProblem.c_str());
+    for (bool (*apply)(std::string&) : {CInstanceBudget::ApplyVariable, CImageLimits::ApplyVariable}) {
+        std::string limitsProblem;
+        if (!apply(limitsProblem))
+            std::fprintf(stderr, "quenbridge-render: %s\n", limitsProblem.c_str());
+    }
     if (const int status = ParseArguments(argc, argv, options))
         return status < 0 ? 0 : status;
 

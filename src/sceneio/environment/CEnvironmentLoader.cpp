@@ -155,7 +155,7 @@ CEnvironmentLoader::CEnvironmentLoader(const CPtr<ImageLoader>& jpegLoader,
 CImageBudget CEnvironmentLoader::PackageBudget()
 {
     const CImageLimits limits = CImageLimits::Current();
-    return CImageBudget(limits.faceSide, limits.packageBytes, kWhose);
+    return CImageBudget(limits.faceSide, limits.packageBytes, kWhose, "package");
 }
 
 CPtr<CCanvasU8> CEnvironmentLoader::DecodeMember(ImageLoader& loader, const std::wstring& name,

@@ -1,10 +1,9 @@
 #include "sceneio/import/CInstanceBudget.h"
 
+#include "core/text/CLimitsText.h"
 #include "core/threads/CSharedSetting.h"
-#include "platform/SystemInfo.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace OrvalisSDK {
 
@@ -21,17 +20,12 @@ bool Fits(std::uint64_t total, std::uint64_t weight, std::uint64_t limit)
 
 const char kVariable[] = "QUENBRIDGE_INSTANCE_LIMITS";
 
-// A count, or "none" for no limit; nothing else, not even a sign or a space.
-bool ParseCount(const std::string& text, std::uint64_t& count)
+CLimitsText::Syntax LimitsSyntax(CInstanceBudget::Limits& limits)
 {
-    if (text == "none") {
-        count = CInstanceBudget::kNoLimit;
-        return true;
-    }
-    if (text.empty() || text[0] < '0' || text[0] > '9')
-        return false;
-    const auto read = std::from_chars(text.data(), text.data() + text.size(), count);
-    return read.ec == std::errc() && read.ptr == text.data() + text.size();
+    CLimitsText::Syntax syntax;
+    syntax.limits = {
+        {"nodes", &limits.nodes}, {"triangles", &limits.triangles}, {"surfaces", &limits.surfaces}};
+    return syntax;
 }
 
 }  // namespace
@@ -43,48 +37,12 @@ const char* CInstanceBudget::VariableName()
 
 bool CInstanceBudget::ParseLimits(const std::string& text, Limits& limits, std::string& error)
 {
-    const char kForm[] = "nodes=N,triangles=N,surfaces=N (each optional, N a count or none) or none";
-    if (text == "none") {
-        limits = Limits{kNoLimit, kNoLimit, kNoLimit};
-        return true;
-    }
-    Limits read = limits;
-    bool seen[3] = {false, false, false};
-    std::size_t start = 0;
-    do {
-        const std::size_t comma = std::min(text.find(',', start), text.size());
-        const std::string item = text.substr(start, comma - start);
-        start = comma + 1;
-        const std::size_t equals = item.find('=');
-        const std::string key = item.substr(0, equals);
-        const int which = key == "nodes" ? 0 : key == "triangles" ? 1 : key == "surfaces" ? 2 : -1;
-        if (equals == std::string::npos || which < 0) {
-            error = "'" + item + "' is not a limit: the limits are written " + kForm;
-            return false;
-        }
-        std::uint64_t& field = which == 0 ? read.nodes : which == 1 ? read.triangles : read.surfaces;
-        if (seen[which] || !ParseCount(item.substr(equals + 1), field)) {
-            error = "'" + item + "' is not a limit: " +
-                    (seen[which] ? key + " is given twice" : key + " wants a count or none");
-            return false;
-        }
-        seen[which] = true;
-    } while (start <= text.size());
-    limits = read;
-    return true;
+    return CLimitsText::Parse(text, LimitsSyntax(limits), error);
 }
 
 bool CInstanceBudget::ApplyVariable(std::string& error)
 {
-    if (!Platform::HasEnvironmentValue(kVariable))
-        return true;
-    Limits limits = CurrentLimits();
-    if (!ParseLimits(Platform::EnvironmentValue(kVariable), limits, error)) {
-        error = std::string(kVariable) + ": " + error + "; the built-in limits are used";
-        return false;
-    }
-    SetLimits(limits);
-    return true;
+    return CLimitsText::ApplyVariable(kVariable, CurrentLimits(), LimitsSyntax, SetLimits, error);
 }
 
 void CInstanceBudget::SetLimits(const Limits& limits)
@@ -168,8 +126,7 @@ bool CInstanceBudget::Share(const CSceneNode* node)
 void CInstanceBudget::Refuse(const char* key, const char* what, std::uint64_t limit)
 {
     m_refusal = "a safety limit was reached: the shared copies add more than " + std::to_string(limit) + " " +
-                what + "; raise it with the render tool's --instance-limits " + key + "=N or the viewer's " +
-                kVariable + "=" + key + "=N (none lifts it)";
+                what + "; " + CLimitsText::RaiseHint("--instance-limits", kVariable, key, "N");
 }
 
 }  // namespace OrvalisSDK

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/text/CLimitsText.h"
+
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -22,7 +24,7 @@ class CSceneNode;
 // --instance-limits and the variable QUENBRIDGE_INSTANCE_LIMITS raise or lift them.
 class CInstanceBudget {
 public:
-    static constexpr std::uint64_t kNoLimit = ~std::uint64_t(0);
+    static constexpr std::uint64_t kNoLimit = CLimitsText::kNoLimit;
     struct Limits {
         // The defaults accept a pallet of 300 shared cartons of 10 000 triangles in six
         // two-sided surfaces, and 3 000 shared copies of a small carton; the worst file they

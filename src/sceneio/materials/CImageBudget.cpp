@@ -1,5 +1,7 @@
 #include "sceneio/materials/CImageBudget.h"
 
+#include "sceneio/materials/CImageLimits.h"
+
 #include <algorithm>
 
 namespace OrvalisSDK {
@@ -16,8 +18,8 @@ std::string SizeText(std::uint64_t bytes)
 
 }  // namespace
 
-CImageBudget::CImageBudget(std::uint32_t side, std::uint64_t bytes, const char* whose)
-    : m_side(side), m_bytes(bytes), m_whose(whose ? whose : "")
+CImageBudget::CImageBudget(std::uint32_t side, std::uint64_t bytes, const char* whose, const char* key)
+    : m_side(side), m_bytes(bytes), m_whose(whose ? whose : ""), m_key(key ? key : "")
 {}
 
 CPtr<CCanvasU8> CImageBudget::Decode(ImageLoader& loader, const std::vector<uint8_t>& bytes,
@@ -43,7 +45,8 @@ std::string CImageBudget::BoundText(ImageLoader::Failure failure) const
     if (failure == ImageLoader::Failure::beyond_side)
         return "it is larger than the " + std::to_string(m_side) + " pixels a side the graphics take";
     if (failure == ImageLoader::Failure::beyond_bytes)
-        return "decoding it would pass the " + SizeText(m_bytes) + " the images of " + m_whose + " may take";
+        return "decoding it would pass the " + SizeText(m_bytes) + " safety limit on the images of " +
+               m_whose + "; " + CImageLimits::RaiseHint(m_key);
     return std::string();
 }
 

@@ -15,8 +15,10 @@ namespace OrvalisSDK {
 // other image is refused with a reason that names the bound.
 class CImageBudget {
 public:
-    // side 0: no side bound; whose: what the bytes are for, as the reasons say it ("one load").
-    CImageBudget(std::uint32_t side, std::uint64_t bytes, const char* whose);
+    // side 0: no side bound; whose: what the bytes are for, as the reasons say it ("one load");
+    // key: the byte limit's name in the image limits setting ("load"), for the reasons to say
+    // how to raise it.
+    CImageBudget(std::uint32_t side, std::uint64_t bytes, const char* whose, const char* key);
 
     // Decodes bytes with loader within the side (unless sided is false) and at most share of
     // the bytes left (all of them when share is 0), counting what the canvas holds. Empty on
@@ -32,6 +34,7 @@ private:
     std::uint64_t m_bytes;
     std::uint64_t m_used = 0;
     const char* m_whose;
+    const char* m_key;
 };
 
 }  // namespace OrvalisSDK

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace OrvalisSDK {
 
@@ -28,6 +29,20 @@ struct CImageLimits {
     // Takes the texture and cube-map sides from the capabilities of a graphics context just made
     // (a side it does not report stays as it was).
     static void TakeGraphicsSides(const CRenderSupport& support);
+
+    // The byte limits are safety limits, not a judgement of the scene: the render tool's
+    // --image-limits and the variable QUENBRIDGE_IMAGE_LIMITS raise or lift them. The sides are
+    // what the graphics take and are not a setting.
+    static const char* VariableName();
+    // Reads text of the form "load=MB,package=MB" (either, in any order; MB a number of
+    // megabytes or "none" for no limit), or "none" alone for no byte limits, over limits.
+    // Anything else answers false with a one-line reason in error and leaves limits as they were.
+    static bool Parse(const std::string& text, CImageLimits& limits, std::string& error);
+    // Sets the limits from the variable when it is set. A value that does not read is not
+    // used: false, the limits unchanged, and the reason in error.
+    static bool ApplyVariable(std::string& error);
+    // The last words of a refusal past the byte limit key ("load", "package"): how to raise it.
+    static std::string RaiseHint(const char* key);
 };
 
 }  // namespace OrvalisSDK

@@ -37,7 +37,7 @@ std::string FailureText(ImageLoader::Failure failure, const std::string& type, c
 CImageBudget LoadBudget()
 {
     const CImageLimits limits = CImageLimits::Current();
-    return CImageBudget(limits.textureSide, limits.loadBytes, kWhose);
+    return CImageBudget(limits.textureSide, limits.loadBytes, kWhose, "load");
 }
 
 }  // namespace

@@ -69,19 +69,23 @@ ViewEngineImpl::ViewEngineImpl(const CNativeWindowDesc& window, int32_t samples,
       m_modelReporter(modelReporter),
       m_frameHandOver(std::make_shared<CFrameHandOver>())
 {
-    InstanceLimitsProblem();
+    LimitsProblem();
     StartEngineThread();
     Push(new VEInitEngineCmd(window, samples));
 }
 
-const std::string& ViewEngineImpl::InstanceLimitsProblem()
+const std::string& ViewEngineImpl::LimitsProblem()
 {
     static const std::string problem = [] {
-        std::string error;
-        if (CInstanceBudget::ApplyVariable(error))
-            return std::string();
-        LogMessage(error);
-        return error;
+        std::string problems;
+        for (bool (*apply)(std::string&) : {CInstanceBudget::ApplyVariable, CImageLimits::ApplyVariable}) {
+            std::string error;
+            if (apply(error))
+                continue;
+            LogMessage(error);
+            problems += (problems.empty() ? "" : "; ") + error;
+        }
+        return problems;
     }();
     return problem;
 }

@@ -190,10 +190,10 @@ private:
     void FinishLoad();
     CProgressReporter* EnvironmentReporter() const;
     void SetModelLoadReason(const std::string& reason);
-    // The instance limits are read from their variable once per process, when the first engine
-    // starts; a value that did not read is named here (empty when it read or is not set), so
-    // each model load can tell why it had no effect.
-    static const std::string& InstanceLimitsProblem();
+    // The instance and image limits are read from their variables once per process, when the
+    // first engine starts; a value that did not read is named here (empty when they read or are
+    // not set), so each model load can tell why it had no effect.
+    static const std::string& LimitsProblem();
 
     std::vector<std::wstring> m_supportedFormats;
     CSceneImporterFactory m_importerFactory;

@@ -117,8 +117,8 @@ bool ViewEngineImpl::DoLoadModelFromDisk(const char* path, std::wstring& environ
     std::vector<std::string> warnings;
     ImportModels(model, ok, width, height, setup, transparency, m_importerFactory, m_shaderMaker.Get(),
                  {path}, &failures, &warnings);
-    if (!InstanceLimitsProblem().empty())
-        warnings.push_back(InstanceLimitsProblem());
+    if (!LimitsProblem().empty())
+        warnings.push_back(LimitsProblem());
     m_imageImporter->Clear();
     {
         std::string message = failures.empty() ? std::string() : ModelLoadFailureText(failures.front());

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <zlib.h>
 
+#include "imaging/CodecTestSupport.h"
 #include "imaging/codecs/PNGLoader.h"
 #include "threedio/ThreedioTestSupport.h"
 #include "threedio/collada/ColladaRecorder.h"
@@ -297,6 +298,51 @@ TEST_F(RenderTool, TexturesThatCannotBeHadAreNamedOnceAndDrawnInAColour)
             sum += p[0] + p[1] + p[2];
         EXPECT_GT(sum / long(pixels.size() * 3), 80) << "the surface is drawn dark";
     }
+}
+
+// The image byte limits are safety limits: a texture past a low one is refused with the way to
+// raise it, and loads once it is raised; the option has the last word over the variable, and a
+// limit that does not read is named in one line.
+TEST_F(RenderTool, ATextureRefusedAtALowImageLimitLoadsOnceItIsRaised)
+{
+    CodecTest::PngFixture print;  // 600 x 600 RGB: just over a megabyte decoded
+    print.width = print.height = 600;
+    print.rows = CodecTest::Gradient(600, 600, 3);
+    const CodecTest::Bytes png = CodecTest::EncodePng(print);
+    WriteText(folder.path + "/print.png", std::string(png.begin(), png.end()));
+    WriteText(folder.path + "/textured.dae",
+              ColladaTest::Document(ColladaTest::TextureOnlyMaterial("print.png") + "<library_geometries>" +
+                                        ColladaTest::TriangleGeometry("g") + "</library_geometries>",
+                                    "<node id=\"a\">" + ColladaTest::BoundTriangle() + "</node>"));
+    const std::string render = "textured.dae -o out.png --size 32x24";
+    const std::string refused =
+        "quenbridge-render: textured.dae: the texture file print.png cannot be read (decoding it would pass "
+        "the 1 MB safety limit on the images of one load; raise it with the render tool's --image-limits "
+        "load=MB or the viewer's QUENBRIDGE_IMAGE_LIMITS=load=MB (none lifts it)); drawn in its material's "
+        "colour";
+    setenv("QUENBRIDGE_IMAGE_LIMITS", "load=1", 1);
+    const ToolRun limited = RunTool(folder.path, render);
+    EXPECT_EQ(limited.status, 0) << limited.errors;
+    EXPECT_NE(limited.errors.find(refused), std::string::npos) << limited.errors;
+    const ToolRun raised = RunTool(folder.path, render + " --image-limits load=2");
+    EXPECT_EQ(raised.status, 0) << raised.errors;
+    EXPECT_EQ(raised.errors.find("cannot be read"), std::string::npos) << raised.errors;
+
+    setenv("QUENBRIDGE_IMAGE_LIMITS", "load=1,package=lots", 1);
+    const ToolRun unread = RunTool(folder.path, render);
+    unsetenv("QUENBRIDGE_IMAGE_LIMITS");
+    EXPECT_EQ(unread.status, 0) << unread.errors;
+    EXPECT_EQ(
+        unread.errors.rfind("quenbridge-render: QUENBRIDGE_IMAGE_LIMITS: 'package=lots' is not a limit: "
+                            "package wants a number of megabytes or none; the built-in limits are used\n",
+                            0),
+        0u)
+        << unread.errors;
+    EXPECT_EQ(unread.errors.find("cannot be read"), std::string::npos) << unread.errors;
+    const ToolRun bad = RunTool(folder.path, render + " --image-limits load=1GB");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.lastLine, "quenbridge-render: --image-limits: 'load=1GB' is not a limit: load wants a "
+                            "number of megabytes or none");
 }
 
 TEST_F(RenderTool, ABoxWithoutNormalsShowsItsFacesInGreyWhite)

@@ -198,9 +198,64 @@ TEST(ImageImporter, TexturesOfOneLoadStayWithinTheImageLimits)
     EXPECT_TRUE(decode(png, "png"));
     EXPECT_TRUE(decode(png, "png"));
     EXPECT_FALSE(decode(png, "png"));
-    EXPECT_STREQ("decoding it would pass the 9216 bytes the images of one load may take",
+    EXPECT_STREQ("decoding it would pass the 9216 bytes safety limit on the images of one load; raise it "
+                 "with the render tool's --image-limits load=MB or the viewer's "
+                 "QUENBRIDGE_IMAGE_LIMITS=load=MB (none lifts it)",
                  images->DecodeFailure());
     images->Clear();
     EXPECT_TRUE(decode(png, "png"));
+    CImageLimits::Set(saved);
+}
+
+// The byte limits read as the instance limits do, in megabytes; the sides are not a setting.
+TEST(ImageImporter, TheImageLimitsSettingIsReadStrictly)
+{
+    const std::uint64_t none = ~std::uint64_t(0), mb = std::uint64_t(1) << 20;
+    const char kForm[] = "the limits are written load=MB,package=MB (each optional, MB a number of megabytes "
+                         "or none) or none";
+    struct Case {
+        const char* text;
+        std::string error;  // empty: read
+        std::uint64_t load, package;
+    } cases[] = {
+        {"load=1000,package=2000", "", 1000 * mb, 2000 * mb},
+        {"package=0", "", 7, 0},
+        {"load=none", "", none, 9},
+        {"none", "", none, none},
+        {"load=99999999999999", "", none, 9},  // more megabytes than bytes can count: no limit
+        {"", "'' is not a limit: " + std::string(kForm), 7, 9},
+        {"side=4096", "'side=4096' is not a limit: " + std::string(kForm), 7, 9},
+        {"load=1,", "'' is not a limit: " + std::string(kForm), 7, 9},
+        {"load=384MB", "'load=384MB' is not a limit: load wants a number of megabytes or none", 7, 9},
+        {"load=-1", "'load=-1' is not a limit: load wants a number of megabytes or none", 7, 9},
+        {"load=1,load=2", "'load=2' is not a limit: load is given twice", 7, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CImageLimits limits;
+        limits.textureSide = 5;
+        limits.loadBytes = 7;
+        limits.packageBytes = 9;
+        std::string error;
+        EXPECT_EQ(CImageLimits::Parse(c.text, limits, error), c.error.empty());
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(limits.loadBytes, c.load);
+        EXPECT_EQ(limits.packageBytes, c.package);
+        EXPECT_EQ(limits.textureSide, 5u);
+    }
+
+    // The variable is read the same way; a bad value leaves the limits in force and says why.
+    const CImageLimits saved = CImageLimits::Current();
+    std::string error;
+    setenv(CImageLimits::VariableName(), "package=600", 1);
+    EXPECT_TRUE(CImageLimits::ApplyVariable(error));
+    EXPECT_EQ(CImageLimits::Current().packageBytes, 600 * mb);
+    setenv(CImageLimits::VariableName(), "load=lots", 1);
+    EXPECT_FALSE(CImageLimits::ApplyVariable(error));
+    EXPECT_EQ(error,
+              "QUENBRIDGE_IMAGE_LIMITS: 'load=lots' is not a limit: load wants a number of megabytes or "
+              "none; the built-in limits are used");
+    EXPECT_EQ(CImageLimits::Current().loadBytes, saved.loadBytes);
+    unsetenv(CImageLimits::VariableName());
     CImageLimits::Set(saved);
 }
