@@ -2,6 +2,7 @@
 
 #include "core/archive/CArrayEncryptedArchive.h"
 #include "core/archive/EncryptedArchiveFactory.h"
+#include "imaging/codecs/ImageLoader.h"
 #include "scene/graph/CModelGatherVisitor.h"
 #include "scene/graph/CSceneNode.h"
 #include "sceneio/import/CGenericImport.h"
@@ -239,6 +240,17 @@ void LoadModelFiles(const std::vector<std::pair<std::string, std::string>>& file
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folders.models, error))
         std::filesystem::remove_all(entry.path(), error);
+}
+
+void LoadWholeAndBounded(ImageLoader& loader, const std::uint8_t* data, std::size_t size)
+{
+    const std::vector<uint8_t> bytes(data, data + size);
+    loader.Load(bytes);
+    imagexx::decode_bounds bounds;
+    bounds.max_side = 64;
+    bounds.max_bytes = 16 * 1024;
+    ImageLoader::Failure failure = ImageLoader::Failure::none;
+    loader.Load(bytes, bounds, failure);
 }
 
 }  // namespace FuzzSupport

@@ -18,6 +18,7 @@
 namespace OrvalisSDK {
 
 class CSceneNode;
+class ImageLoader;
 
 namespace FuzzSupport {
 
@@ -154,6 +155,10 @@ std::string ZipBytes(const std::vector<std::pair<std::string, std::string>>& ent
 // walked as a frame gathers it (GatherAndCheckModels). Aborts when the load leaves a file
 // behind; the folder is emptied afterwards.
 void LoadModelFiles(const std::vector<std::pair<std::string, std::string>>& files);
+
+// Decodes the bytes whole, then again under small bounds, so the paths that decode smaller or
+// refuse at the header see every input too.
+void LoadWholeAndBounded(ImageLoader& loader, const std::uint8_t* data, std::size_t size);
 
 }  // namespace FuzzSupport
 }  // namespace OrvalisSDK

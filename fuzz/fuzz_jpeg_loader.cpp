@@ -10,13 +10,7 @@ using namespace OrvalisSDK::FuzzSupport;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     JpegLoader loader;
-    const std::vector<uint8_t> bytes(data, data + size);
-    loader.Load(bytes);
-    imagexx::decode_bounds bounds;
-    bounds.max_side = 64;
-    bounds.max_bytes = 16 * 1024;
-    ImageLoader::Failure failure = ImageLoader::Failure::none;
-    loader.Load(bytes, bounds, failure);
+    LoadWholeAndBounded(loader, data, size);
     return 0;
 }
 
