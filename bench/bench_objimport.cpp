@@ -38,18 +38,23 @@ using BenchObj::ScenePath;
 
 namespace {
 
-class CountingDispatcher : public C3DDataDispatcher {
+// What every receiver here leaves alone: the import, its objects and the triangles' ends.
+class BenchDispatcher : public C3DDataDispatcher {
 public:
-    explicit CountingDispatcher(unsigned mode) : m_mode(mode) {}
-    unsigned GetDispatchMode() override { return m_mode; }
     void BeginImport() override {}
     void EndImport(const C3DTagValueTree*) override {}
     void BeginObject() override {}
     void EndObject(const C3DTagValueTree*) override {}
+    void EndTriangle(const C3DTagValueTree*) override {}
+};
+
+class CountingDispatcher : public BenchDispatcher {
+public:
+    explicit CountingDispatcher(unsigned mode) : m_mode(mode) {}
+    unsigned GetDispatchMode() override { return m_mode; }
     void BeginSurface() override { ++surfaces; }
     void EndSurface(bool, bool, const char*, const char*, const C3DTagValueTree*) override {}
     void BeginTriangle() override { ++triangles; }
-    void EndTriangle(const C3DTagValueTree*) override {}
     void Position(std::uint32_t, const float* v) override { sum += v[0]; }
     void TriangleVertexPositionIndex(std::uint32_t index) override { corners += index & 1; }
     void TriangleVertexNormal(const float* v) override { sum += v[2]; }
@@ -92,13 +97,9 @@ std::size_t TinyObjOnce(const std::string& path)
 // Keeps the mesh in tinyobjloader's own types: the attribute arrays, and a shape a surface holding
 // one vector of corner index triples and, per face, its corner count (3: the importer triangulates,
 // as tinyobjloader is asked to), material id and smoothing group (0, none).
-class TinyObjLayoutDispatcher : public C3DDataDispatcher {
+class TinyObjLayoutDispatcher : public BenchDispatcher {
 public:
     unsigned GetDispatchMode() override { return DISPATCH_ALL_INDEXED; }
-    void BeginImport() override {}
-    void EndImport(const C3DTagValueTree*) override {}
-    void BeginObject() override {}
-    void EndObject(const C3DTagValueTree*) override {}
     void BeginSurface() override { shapes.emplace_back(); }
     void EndSurface(bool, bool, const char* frontMaterial, const char*, const C3DTagValueTree*) override
     {
@@ -119,7 +120,6 @@ public:
         mesh.smoothing_group_ids.push_back(0);
         m_positions = m_normals = m_texCoords = 0;
     }
-    void EndTriangle(const C3DTagValueTree*) override {}
     void Position(std::uint32_t index, const float* v) override { Store(attrib.vertices, index, v, 3); }
     void Normal(std::uint32_t index, const float* v) override { Store(attrib.normals, index, v, 3); }
     void TexCoord(std::uint32_t index, const float* v) override { Store(attrib.texcoords, index, v, 2); }
@@ -172,17 +172,12 @@ private:
 
 // Keeps the mesh as three index lists, a corner in each: the position, normal and texture
 // coordinate lists and one index list per kind.
-class ThreeIndexListsDispatcher : public C3DDataDispatcher {
+class ThreeIndexListsDispatcher : public BenchDispatcher {
 public:
     unsigned GetDispatchMode() override { return DISPATCH_ALL_INDEXED; }
-    void BeginImport() override {}
-    void EndImport(const C3DTagValueTree*) override {}
-    void BeginObject() override {}
-    void EndObject(const C3DTagValueTree*) override {}
     void BeginSurface() override { surfaceStarts.push_back(positionIndices.size()); }
     void EndSurface(bool, bool, const char*, const char*, const C3DTagValueTree*) override {}
     void BeginTriangle() override { ++triangles; }
-    void EndTriangle(const C3DTagValueTree*) override {}
     void Position(std::uint32_t, const float* v) override { positions.insert(positions.end(), v, v + 3); }
     void Normal(std::uint32_t, const float* v) override { normals.insert(normals.end(), v, v + 3); }
     void TexCoord(std::uint32_t, const float* v) override { texCoords.insert(texCoords.end(), v, v + 2); }
