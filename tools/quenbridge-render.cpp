@@ -355,11 +355,8 @@ int main(int argc, char** argv)
 {
     Options options;
     // The variable first, so the option given on the command line has the last word.
-    for (bool (*apply)(std::string&) : {CInstanceBudget::ApplyVariable, CImageLimits::ApplyVariable}) {
-        std::string limitsProblem;
-        if (!apply(limitsProblem))
-            std::fprintf(stderr, "quenbridge-render: %s\n", limitsProblem.c_str());
-    }
+    for (const std::string& problem : ApplyLimitVariables())
+        std::fprintf(stderr, "quenbridge-render: %s\n", problem.c_str());
     if (const int status = ParseArguments(argc, argv, options))
         return status < 0 ? 0 : status;
 

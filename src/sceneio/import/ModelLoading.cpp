@@ -1,6 +1,8 @@
 #include "sceneio/import/ModelLoading.h"
 
+#include "sceneio/import/CInstanceBudget.h"
 #include "sceneio/import/ModelText.h"
+#include "sceneio/materials/CImageLimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -198,6 +200,17 @@ void AppendUnreadFileWarnings(const std::string& path, const std::vector<Unusabl
         counts += (counts.empty() ? "" : ", ") + std::to_string(kind.second) + " " + counted(kind);
     warnings.push_back(path + ": and " + std::to_string(more) + " more files cannot be read (" + counts +
                        ")");
+}
+
+std::vector<std::string> ApplyLimitVariables()
+{
+    std::vector<std::string> problems;
+    for (bool (*apply)(std::string&) : {CInstanceBudget::ApplyVariable, CImageLimits::ApplyVariable}) {
+        std::string error;
+        if (!apply(error))
+            problems.push_back(error);
+    }
+    return problems;
 }
 
 void CenterModel(CPtr<CSceneNode>& result, const CPtr<CSceneNode>& group, const CMatrix& modelTransform)

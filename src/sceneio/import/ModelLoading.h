@@ -56,6 +56,11 @@ constexpr std::size_t kNamedUnreadFiles = 5;
 void AppendUnreadFileWarnings(const std::string& path, const std::vector<UnusableImage>& files,
                               std::vector<std::string>& warnings);
 
+// Reads the variables that raise the safety limits (shared nodes, decoded images) over the
+// built-in limits, once for the render tool and the viewer; the one-line reason of each value
+// that does not read, whose built-in limits then stay.
+std::vector<std::string> ApplyLimitVariables();
+
 void CenterModel(CPtr<CSceneNode>& result, const CPtr<CSceneNode>& group, const CMatrix& modelTransform);
 
 // The reason of a scene import result, in words.

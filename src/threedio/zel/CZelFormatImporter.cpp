@@ -53,14 +53,8 @@ CSharedSetting<CZelFormatImporter::InflateLimits> g_inflateLimits{CZelFormatImpo
 // The geometry and material text of a model, which the inflate ratio holds.
 bool IsModelText(const std::string& name)
 {
-    static const char* const kModelText[] = {"obj", "mtl"};
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos)
-        return false;
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension)
-        c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return std::find(std::begin(kModelText), std::end(kModelText), extension) != std::end(kModelText);
+    const std::string extension = ToLowerCase(GetFileExtension(name.c_str()));
+    return extension == "obj" || extension == "mtl";
 }
 
 bool IsObjFile(const C3DTagValueTree* node)

@@ -18,7 +18,7 @@
 #include "scene/graph/CToggleNode.h"
 #include "scene/shading/CGfxOverrides.h"
 #include "sceneio/import/CGenericImport.h"
-#include "sceneio/import/CInstanceBudget.h"
+#include "sceneio/import/ModelLoading.h"
 #include "sceneio/materials/CImageLimits.h"
 #include "sceneio/materials/ImageImporter.h"
 #include "sceneio/materials/ShaderMaker.h"
@@ -78,10 +78,7 @@ const std::string& ViewEngineImpl::LimitsProblem()
 {
     static const std::string problem = [] {
         std::string problems;
-        for (bool (*apply)(std::string&) : {CInstanceBudget::ApplyVariable, CImageLimits::ApplyVariable}) {
-            std::string error;
-            if (apply(error))
-                continue;
+        for (const std::string& error : ApplyLimitVariables()) {
             LogMessage(error);
             problems += (problems.empty() ? "" : "; ") + error;
         }
