@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CartonScene.h"
+#include "core/memory/CLoadAllowance.h"
 #include "core/reporting/CProgressReporter.h"
 #include "core/text/Strings.h"
 #include "imaging/canvas/CCanvasU8.h"
@@ -45,7 +46,7 @@ constexpr int kMaxSide = 8192;
 const char kUsage[] =
     "usage: quenbridge-render [MODEL] -o OUT.png [--size WxH] [--background R,G,B]\n"
     "                         [--environment PACKAGE] [--instance-limits LIMITS]\n"
-    "                         [--image-limits LIMITS]\n"
+    "                         [--image-limits LIMITS] [--load-limits LIMITS]\n"
     "\n"
     "Renders a scene into OUT.png with the Quenbridge render engine on an offscreen\n"
     "target (no window or display needed), the camera fitted to the whole scene.\n"
@@ -70,6 +71,12 @@ const char kUsage[] =
     "                        none), or none for no limits (default: the variable\n"
     "                        QUENBRIDGE_IMAGE_LIMITS, read the same way, else\n"
     "                        load=384,package=512; a 2048x2048 print takes 16 MB)\n"
+    "  --load-limits LIMITS  raises or lifts the safety limits on what one load (a model with\n"
+    "                        what it names, or one environment package) may spend turning\n"
+    "                        its bytes into work: unpack=MB,geometry=MB,decode=MB (any of\n"
+    "                        them; MB a number of megabytes or none), or none for no limits\n"
+    "                        (default: the variable QUENBRIDGE_LOAD_LIMITS, read the same\n"
+    "                        way, else unpack=1024,geometry=1536,decode=16384)\n"
     "  -h, --help            this text\n"
     "  --version             the version\n"
     "\n"
@@ -162,6 +169,11 @@ int ParseArguments(int argc, char** argv, Options& options)
             if (!ReadLimits("--image-limits", argv[++i], limits, CImageLimits::Parse))
                 return 2;
             CImageLimits::Set(limits);
+        } else if (arg == "--load-limits" && hasValue) {
+            CLoadAllowance::Limits limits = CLoadAllowance::CurrentLimits();
+            if (!ReadLimits("--load-limits", argv[++i], limits, CLoadAllowance::ParseLimits))
+                return 2;
+            CLoadAllowance::SetLimits(limits);
         } else if (arg == "--background" && hasValue) {
             if (!ParseColour(argv[++i], options.background)) {
                 std::fprintf(stderr, "quenbridge-render: --background wants R,G,B from 0 to 255\n");

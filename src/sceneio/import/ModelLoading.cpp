@@ -1,5 +1,7 @@
 #include "sceneio/import/ModelLoading.h"
 
+#include "core/memory/CLoadAllowance.h"
+
 #include "sceneio/import/CInstanceBudget.h"
 #include "sceneio/import/ModelText.h"
 #include "sceneio/materials/CImageLimits.h"
@@ -8,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/memory/CLoadAllowance.h"
 #include "core/text/Strings.h"
 #include "scene/graph/CBoundingSphereVisitor.h"
 #include "scene/graph/CMetaStringVisitor.h"
@@ -103,6 +106,9 @@ void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& heigh
     CPtr<CSceneNode> group(new CSceneNode);
     SceneImportData record;
     CMatrix modelTransform = CMatrix::Identity();
+    // One allowance for the whole load: every file it names and every package it opens.
+    CLoadAllowance allowance;
+    const CLoadAllowance::Scope scope(&allowance);
     for (const std::string& path : paths) {
         std::int32_t code = 0, line = 0;
         std::string reason;
@@ -131,6 +137,9 @@ void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& heigh
         }
         if (code != 0) {
             ok = false;
+            // A step stopped by the allowance may fail with words of its own that hide the limit.
+            if (allowance.Refused() && reason.find("safety limit") == std::string::npos)
+                reason = allowance.Refusal();
             if (failures)
                 failures->push_back(
                     {path, code, line, reason.empty() ? SceneImportResultText(code) : reason});
@@ -205,7 +214,8 @@ void AppendUnreadFileWarnings(const std::string& path, const std::vector<Unusabl
 std::vector<std::string> ApplyLimitVariables()
 {
     std::vector<std::string> problems;
-    for (bool (*apply)(std::string&) : {CInstanceBudget::ApplyVariable, CImageLimits::ApplyVariable}) {
+    for (bool (*apply)(std::string&) : {CInstanceBudget::ApplyVariable, CImageLimits::ApplyVariable,
+                                              CLoadAllowance::ApplyVariable}) {
         std::string error;
         if (!apply(error))
             problems.push_back(error);

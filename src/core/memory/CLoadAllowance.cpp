@@ -1,0 +1,174 @@
+#include "core/memory/CLoadAllowance.h"
+
+#include "core/text/CLimitsText.h"
+#include "core/threads/CSharedSetting.h"
+
+namespace OrvalisSDK {
+
+namespace {
+
+CSharedSetting<CLoadAllowance::Limits> g_limits{CLoadAllowance::Limits()};
+thread_local CLoadAllowance* t_current = nullptr;
+
+const char kVariable[] = "QUENBRIDGE_LOAD_LIMITS";
+const char kOption[] = "--load-limits";
+const char kPlaceholder[] = "MB";
+constexpr std::uint64_t kMegabyte = std::uint64_t(1) << 20;
+
+CLimitsText::Syntax LimitsSyntax(CLoadAllowance::Limits& limits)
+{
+    CLimitsText::Syntax syntax;
+    syntax.limits = {{"unpack", &limits.unpackBytes, kMegabyte},
+                     {"geometry", &limits.geometryBytes, kMegabyte},
+                     {"decode", &limits.decodeBytes, kMegabyte}};
+    syntax.placeholder = kPlaceholder;
+    syntax.number = "a number of megabytes";
+    return syntax;
+}
+
+int Index(CLoadAllowance::Kind kind)
+{
+    return static_cast<int>(kind);
+}
+
+}  // namespace
+
+const char* CLoadAllowance::VariableName()
+{
+    return kVariable;
+}
+
+void CLoadAllowance::SetLimits(const Limits& limits)
+{
+    g_limits.Set(limits);
+}
+
+CLoadAllowance::Limits CLoadAllowance::CurrentLimits()
+{
+    return g_limits.Get();
+}
+
+bool CLoadAllowance::ParseLimits(const std::string& text, Limits& limits, std::string& error)
+{
+    return CLimitsText::Parse(text, LimitsSyntax(limits), error);
+}
+
+bool CLoadAllowance::ApplyVariable(std::string& error)
+{
+    return CLimitsText::ApplyVariable(kVariable, CurrentLimits(), LimitsSyntax, SetLimits, error);
+}
+
+const char* CLoadAllowance::Key(Kind kind)
+{
+    switch (kind) {
+    case Kind::unpack: return "unpack";
+    case Kind::geometry: return "geometry";
+    case Kind::decode: return "decode";
+    case Kind::count: break;
+    }
+    return "";
+}
+
+std::string CLoadAllowance::RaiseHint(Kind kind)
+{
+    return CLimitsText::RaiseHint(kOption, kVariable, Key(kind), kPlaceholder);
+}
+
+CLoadAllowance::CLoadAllowance(const Limits& limits)
+    : m_limits{limits.unpackBytes, limits.geometryBytes, limits.decodeBytes}, m_used{}
+{
+}
+
+bool CLoadAllowance::Charge(Kind kind, std::uint64_t amount, const char* what)
+{
+    const int i = Index(kind);
+    const std::uint64_t limit = m_limits[i];
+    std::uint64_t used = m_used[i].load(std::memory_order_relaxed);
+    // Compared by subtraction, so neither side can overflow.
+    while (used <= limit && amount <= limit - used) {
+        if (m_used[i].compare_exchange_weak(used, used + amount, std::memory_order_relaxed))
+            return true;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_refusal.empty())
+        m_refusal = "a safety limit was reached: " + std::string(what ? what : "the load") + " more than " +
+                    std::to_string(limit / kMegabyte) + " MB; " + RaiseHint(kind);
+    return false;
+}
+
+void CLoadAllowance::Release(Kind kind, std::uint64_t amount)
+{
+    std::atomic<std::uint64_t>& used = m_used[Index(kind)];
+    std::uint64_t now = used.load(std::memory_order_relaxed);
+    while (!used.compare_exchange_weak(now, now >= amount ? now - amount : 0, std::memory_order_relaxed)) {
+    }
+}
+
+std::uint64_t CLoadAllowance::Used(Kind kind) const
+{
+    return m_used[Index(kind)].load(std::memory_order_relaxed);
+}
+
+std::uint64_t CLoadAllowance::Limit(Kind kind) const
+{
+    return m_limits[Index(kind)];
+}
+
+std::uint64_t CLoadAllowance::Left(Kind kind) const
+{
+    const std::uint64_t used = Used(kind);
+    const std::uint64_t limit = Limit(kind);
+    return used >= limit ? 0 : limit - used;
+}
+
+std::string CLoadAllowance::Refusal() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_refusal;
+}
+
+bool CLoadAllowance::Refused() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_refusal.empty();
+}
+
+CLoadAllowance* CLoadAllowance::Current()
+{
+    return t_current;
+}
+
+bool CLoadAllowance::ChargeCurrent(Kind kind, std::uint64_t amount, const char* what)
+{
+    return t_current == nullptr || t_current->Charge(kind, amount, what);
+}
+
+void CLoadAllowance::ReleaseCurrent(Kind kind, std::uint64_t amount)
+{
+    if (t_current)
+        t_current->Release(kind, amount);
+}
+
+CLoadAllowance::Scope::Scope(CLoadAllowance* allowance) : m_previous(t_current)
+{
+    t_current = allowance;
+}
+
+CLoadAllowance::Scope::~Scope()
+{
+    t_current = m_previous;
+}
+
+CLoadAllowance::Hold::Hold(Kind kind, std::uint64_t amount, const char* what)
+    : m_allowance(t_current), m_kind(kind), m_amount(amount),
+      m_ok(m_allowance == nullptr || m_allowance->Charge(kind, amount, what))
+{
+}
+
+CLoadAllowance::Hold::~Hold()
+{
+    if (m_allowance && m_ok)
+        m_allowance->Release(m_kind, m_amount);
+}
+
+}  // namespace OrvalisSDK

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace OrvalisSDK {
+
+// What one load (a model with everything it names, or one environment package) may spend where
+// the file's bytes turn into work: bytes inflated or unpacked from packages (nested ones too, in
+// memory or on disk), bytes of geometry staged before the scene holds it, and decoder work. A
+// small file can describe gigabytes or hours; each place that turns bytes into work charges
+// what it is about to spend here first, so a shape nobody listed is bounded as well. The decoded
+// images of a load keep their own byte budget (the image limits).
+// The loader owns the allowance and installs it on its thread with a Scope for the load's time;
+// code below reaches it through Current(), so no importer signature carries it.
+// The limits are safety limits, not a judgement of the scene: the render tool's --load-limits
+// and the variable QUENBRIDGE_LOAD_LIMITS raise or lift them.
+class CLoadAllowance {
+public:
+    static constexpr std::uint64_t kNoLimit = ~std::uint64_t(0);
+    enum class Kind { unpack, geometry, decode, count };
+    struct Limits {
+        // Ordinary work stays far below each default; the worst file they accept costs seconds
+        // and well under a gigabyte of memory or disk.
+        std::uint64_t unpackBytes = std::uint64_t(1024) << 20;   // inflated or unpacked bytes
+        std::uint64_t geometryBytes = std::uint64_t(1536) << 20; // staged geometry bytes
+        // Decoder work, in bytes of coefficients passed over (a JPEG block of one scan is 128).
+        std::uint64_t decodeBytes = std::uint64_t(16384) << 20;
+    };
+
+    static const char* VariableName();
+    // The limits of every load from now on (process-wide, like the importers' other settings).
+    static void SetLimits(const Limits& limits);
+    static Limits CurrentLimits();
+    // Reads text of the form "unpack=MB,geometry=MB,decode=MB" (any of them, in any order; MB a
+    // number of megabytes or "none"), or "none" alone, over limits. Anything else answers false
+    // with a one-line reason in error and leaves limits as they were.
+    static bool ParseLimits(const std::string& text, Limits& limits, std::string& error);
+    // Sets the limits from the variable when it is set; false with the reason when it does not read.
+    static bool ApplyVariable(std::string& error);
+    // How a user raises the limit of kind.
+    static std::string RaiseHint(Kind kind);
+    static const char* Key(Kind kind);
+
+    explicit CLoadAllowance(const Limits& limits = CurrentLimits());
+    CLoadAllowance(const CLoadAllowance&) = delete;
+    CLoadAllowance& operator=(const CLoadAllowance&) = delete;
+
+    // Takes amount of kind when it fits beside what is taken; otherwise takes nothing, records
+    // the refusal (the first one stays) and answers false. what says what was being done, as the
+    // refusal line starts: "the packages unpack", "the geometry staged", "the images' decoding".
+    // Safe to call from several threads at once.
+    bool Charge(Kind kind, std::uint64_t amount, const char* what);
+    // Gives back an amount charged for something held only for a while (a decoder's buffer).
+    void Release(Kind kind, std::uint64_t amount);
+    std::uint64_t Used(Kind kind) const;
+    std::uint64_t Left(Kind kind) const;
+    std::uint64_t Limit(Kind kind) const;
+
+    // "a safety limit was reached: <what> more than N MB; raise it ..." of the first refusal;
+    // empty while nothing was refused.
+    std::string Refusal() const;
+    bool Refused() const;
+
+    // The allowance of the load running on this thread; null outside a load, where nothing is
+    // charged (Charge on the static helpers below then always succeeds).
+    static CLoadAllowance* Current();
+    // Charges the current allowance, if there is one; true outside a load.
+    static bool ChargeCurrent(Kind kind, std::uint64_t amount, const char* what);
+    static void ReleaseCurrent(Kind kind, std::uint64_t amount);
+
+    // Installs an allowance as the current one of this thread for its lifetime; scopes nest, and
+    // a worker thread of a load installs the load's allowance to charge it.
+    class Scope {
+    public:
+        explicit Scope(CLoadAllowance* allowance);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        CLoadAllowance* m_previous;
+    };
+
+    // Holds an amount charged to the current allowance and gives it back when it goes (a buffer
+    // a decoder frees when it ends). ok() says whether the charge was taken.
+    class Hold {
+    public:
+        Hold(Kind kind, std::uint64_t amount, const char* what);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        bool ok() const { return m_ok; }
+
+    private:
+        CLoadAllowance* m_allowance;
+        Kind m_kind;
+        std::uint64_t m_amount;
+        bool m_ok;
+    };
+
+private:
+    std::uint64_t m_limits[static_cast<int>(Kind::count)];
+    std::atomic<std::uint64_t> m_used[static_cast<int>(Kind::count)];
+    mutable std::mutex m_mutex;
+    std::string m_refusal;
+};
+
+}  // namespace OrvalisSDK

@@ -1,0 +1,75 @@
+#include "core/memory/CLoadAllowance.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace OrvalisSDK {
+namespace {
+
+constexpr std::uint64_t kMB = std::uint64_t(1) << 20;
+
+CLoadAllowance::Limits SmallLimits()
+{
+    CLoadAllowance::Limits limits;
+    limits.unpackBytes = 2 * kMB;
+    limits.geometryBytes = 3 * kMB;
+    limits.decodeBytes = CLoadAllowance::kNoLimit;
+    return limits;
+}
+
+TEST(LoadAllowance, ChargesUpToTheLimitThenRefusesOnceWithHowToRaiseIt)
+{
+    CLoadAllowance allowance(SmallLimits());
+    EXPECT_TRUE(allowance.Charge(CLoadAllowance::Kind::unpack, kMB, "the packages unpack"));
+    EXPECT_TRUE(allowance.Charge(CLoadAllowance::Kind::unpack, kMB, "the packages unpack"));
+    EXPECT_FALSE(allowance.Refused());
+    EXPECT_FALSE(allowance.Charge(CLoadAllowance::Kind::unpack, 1, "the packages unpack"));
+    EXPECT_FALSE(allowance.Charge(CLoadAllowance::Kind::geometry, 4 * kMB, "the geometry staged"));
+    // The first refusal is the one the user reads; a refused charge takes nothing.
+    EXPECT_EQ(allowance.Refusal(),
+              "a safety limit was reached: the packages unpack more than 2 MB; raise it with the render "
+              "tool's --load-limits unpack=MB or the viewer's QUENBRIDGE_LOAD_LIMITS=unpack=MB (none lifts it)");
+    EXPECT_EQ(allowance.Used(CLoadAllowance::Kind::geometry), 0u);
+    // No limit takes anything, even an amount that would overflow a sum.
+    EXPECT_TRUE(allowance.Charge(CLoadAllowance::Kind::decode, ~std::uint64_t(0) - 1, "decoding"));
+}
+
+TEST(LoadAllowance, HeldAmountsReturnAndScopesNest)
+{
+    CLoadAllowance outer(SmallLimits());
+    EXPECT_EQ(CLoadAllowance::Current(), nullptr);
+    EXPECT_TRUE(CLoadAllowance::ChargeCurrent(CLoadAllowance::Kind::unpack, 100 * kMB, "outside a load"));
+    {
+        const CLoadAllowance::Scope scope(&outer);
+        {
+            const CLoadAllowance::Hold hold(CLoadAllowance::Kind::geometry, 3 * kMB, "a buffer");
+            EXPECT_TRUE(hold.ok());
+            EXPECT_EQ(outer.Left(CLoadAllowance::Kind::geometry), 0u);
+            const CLoadAllowance::Hold more(CLoadAllowance::Kind::geometry, 1, "a buffer");
+            EXPECT_FALSE(more.ok());
+        }
+        EXPECT_EQ(outer.Used(CLoadAllowance::Kind::geometry), 0u);
+        CLoadAllowance inner(SmallLimits());
+        {
+            const CLoadAllowance::Scope nested(&inner);
+            EXPECT_EQ(CLoadAllowance::Current(), &inner);
+        }
+        EXPECT_EQ(CLoadAllowance::Current(), &outer);
+    }
+    EXPECT_EQ(CLoadAllowance::Current(), nullptr);
+}
+
+TEST(LoadAllowance, LimitsReadInTheSharedForm)
+{
+    CLoadAllowance::Limits limits;
+    std::string error;
+    ASSERT_TRUE(CLoadAllowance::ParseLimits("decode=none,unpack=10", limits, error)) << error;
+    EXPECT_EQ(limits.unpackBytes, 10 * kMB);
+    EXPECT_EQ(limits.decodeBytes, CLoadAllowance::kNoLimit);
+    EXPECT_FALSE(CLoadAllowance::ParseLimits("unpack=-1", limits, error));
+    EXPECT_EQ(limits.unpackBytes, 10 * kMB);
+}
+
+}  // namespace
+}  // namespace OrvalisSDK
