@@ -214,8 +214,8 @@ void AppendUnreadFileWarnings(const std::string& path, const std::vector<Unusabl
 std::vector<std::string> ApplyLimitVariables()
 {
     std::vector<std::string> problems;
-    for (bool (*apply)(std::string&) : {CInstanceBudget::ApplyVariable, CImageLimits::ApplyVariable,
-                                              CLoadAllowance::ApplyVariable}) {
+    for (bool (*apply)(std::string&) :
+         {CInstanceBudget::ApplyVariable, CImageLimits::ApplyVariable, CLoadAllowance::ApplyVariable}) {
         std::string error;
         if (!apply(error))
             problems.push_back(error);
