@@ -27,9 +27,10 @@ TEST(LoadAllowance, ChargesUpToTheLimitThenRefusesOnceWithHowToRaiseIt)
     EXPECT_FALSE(allowance.Charge(CLoadAllowance::Kind::unpack, 1, "the packages unpack"));
     EXPECT_FALSE(allowance.Charge(CLoadAllowance::Kind::geometry, 4 * kMB, "the geometry staged"));
     // The first refusal is the one the user reads; a refused charge takes nothing.
-    EXPECT_EQ(allowance.Refusal(),
-              "a safety limit was reached: the packages unpack more than 2 MB; raise it with the render "
-              "tool's --load-limits unpack=MB or the viewer's QUENBRIDGE_LOAD_LIMITS=unpack=MB (none lifts it)");
+    EXPECT_EQ(
+        allowance.Refusal(),
+        "a safety limit was reached: the packages unpack more than 2 MB; raise it with the render "
+        "tool's --load-limits unpack=MB or the viewer's QUENBRIDGE_LOAD_LIMITS=unpack=MB (none lifts it)");
     EXPECT_EQ(allowance.Used(CLoadAllowance::Kind::geometry), 0u);
     // No limit takes anything, even an amount that would overflow a sum.
     EXPECT_TRUE(allowance.Charge(CLoadAllowance::Kind::decode, ~std::uint64_t(0) - 1, "decoding"));
