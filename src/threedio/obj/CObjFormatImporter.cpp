@@ -6,6 +6,7 @@
 #include "threedio/import/C3DTypeInfo.h"
 #include "threedio/io/C3DDataSource.h"
 #include "threedio/io/C3DFileDataSource.h"
+#include "threedio/io/FileSystemUtilities.h"
 #include "threedio/io/TextUtilities.h"
 #include "threedio/materials/C3DCommonMaterial.h"
 #include "threedio/materials/TextureLoader.h"
@@ -351,7 +352,10 @@ bool CObjFormatImporter::OpenMaterialLibrary(const std::string& name, std::strin
     const bool open = library->IsOpen();
     if (!open) {
         why = library->OpenFailure();
-        exists = why != C3DDataSource::kNoSuchFile;
+        // Something is there that would not open (a folder, a locked file); a name too long for
+        // the file system names nothing.
+        bool isFolder = false;
+        exists = path && GetPathStatus(path, isFolder);
     } else if (m_librariesRead.insert(path ? std::string(path) : name).second) {
         ParseMaterialLibrary(library);
     }

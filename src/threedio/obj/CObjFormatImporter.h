@@ -44,7 +44,7 @@ private:
     void DiscardMaterials();
     void ReadMaterialLibrary(const std::string& name);
     // Reads the library of that name unless it was read before under any spelling; false, with
-    // why, when it cannot be read. exists tells whether a file of that name was found at all.
+    // why, when it cannot be read. exists tells whether anything of that name was found at all.
     bool OpenMaterialLibrary(const std::string& name, std::string& why, bool& exists);
     void ParseMaterialLibrary(C3DDataSource* library);
     void ReportProgress();

@@ -424,7 +424,7 @@ TEST_F(ObjTest, AnMtllibLineNamesOneFileElseEachOfItsNames)
     folder.Write("m/red green.mtl", "newmtl spaced\n");
     folder.Write("m/both.mtl/inside", "");
     struct Case {
-        const char* mtllib;
+        std::string mtllib;
         const char* materials;  // as defined, by name
         std::vector<std::pair<std::string, std::string>> unread;
     };
@@ -440,6 +440,10 @@ TEST_F(ObjTest, AnMtllibLineNamesOneFileElseEachOfItsNames)
         // A name that is there but cannot be read is not taken apart.
         {"both.mtl", "", {{"both.mtl", "it is a folder, not a file"}}},
         {"none.mtl", "", {{"none.mtl", "there is no such file"}}},
+        // A line too long to be one file's name is still a line of names.
+        {std::string(300, 'x') + ".mtl red.mtl",
+         "red ",
+         {{std::string(300, 'x') + ".mtl", "it cannot be opened: file name too long"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mtllib);
