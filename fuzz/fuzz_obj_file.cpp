@@ -45,6 +45,14 @@ void QuenFuzzSeeds(SeedSet& seeds)
     seeds.Add("respelled-library", respelled + '\0' + library);
     seeds.Add("many-maps",
               square + '\0' + maps + "map_Kd t.png\n" + '\0' + std::string(png.begin(), png.end()));
+    // One line naming several libraries, one of them twice, and a line of many names none of
+    // which is there; maps of one material named out of slot order, one slot again.
+    std::string several = "mtllib a.mtl x.mtl a.mtl\n" + square + "mtllib";
+    for (int i = 0; i < 2000; ++i)
+        several += " n" + std::to_string(i % 700) + ".mtl";
+    seeds.Add("several-libraries", several + "\n" + '\0' + "newmtl red\nmap_d t.png\nmap_Ns t.jpg\n" +
+                                       "map_Ka t.png\nmap_d t.jpg\n" + '\0' +
+                                       std::string(png.begin(), png.end()));
     std::string groups = "mtllib a.mtl\n";
     for (int i = 0; i < 500; ++i)
         groups += "g g" + std::to_string(i) + "\nusemtl " + (i % 2 ? "red" : "wood") +

@@ -33,7 +33,15 @@ CPtr<CCanvasU8> ImageLoader::Load(const std::vector<uint8_t>& bytes, Failure& fa
 CPtr<CCanvasU8> ImageLoader::Load(const std::vector<uint8_t>& bytes, const imagexx::decode_bounds& bounds,
                                   Failure& failure)
 {
+    std::string details;
+    return Load(bytes, bounds, failure, details);
+}
+
+CPtr<CCanvasU8> ImageLoader::Load(const std::vector<uint8_t>& bytes, const imagexx::decode_bounds& bounds,
+                                  Failure& failure, std::string& details)
+{
     failure = Failure::none;
+    details.clear();
     try {
         CPtr<CCanvasU8> canvas = Decode(bytes, bounds);
         if (!canvas)
@@ -41,7 +49,7 @@ CPtr<CCanvasU8> ImageLoader::Load(const std::vector<uint8_t>& bytes, const image
         return canvas;
     } catch (const imagexx::decompression_failure& e) {
         using details_t = imagexx::raster_details;
-        const std::string& details = e.details();
+        details = e.details();
         failure = details == details_t::too_large_details      ? Failure::too_large
                   : details == details_t::beyond_side_details  ? Failure::beyond_side
                   : details == details_t::beyond_bytes_details ? Failure::beyond_bytes

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace OrvalisSDK {
@@ -29,6 +30,10 @@ public:
     CPtr<CCanvasU8> Load(const std::vector<uint8_t>& bytes, Failure& failure);
     CPtr<CCanvasU8> Load(const std::vector<uint8_t>& bytes, const imagexx::decode_bounds& bounds,
                          Failure& failure);
+    // As above; details receives the codec's own words on what it could not decode (empty when
+    // it gave none).
+    CPtr<CCanvasU8> Load(const std::vector<uint8_t>& bytes, const imagexx::decode_bounds& bounds,
+                         Failure& failure, std::string& details);
 
 protected:
     // The codec's decode of the bytes; throws what the codec or the allocation throws.

@@ -23,17 +23,21 @@ CImageBudget::CImageBudget(std::uint32_t side, std::uint64_t bytes, const char* 
 {}
 
 CPtr<CCanvasU8> CImageBudget::Decode(ImageLoader& loader, const std::vector<uint8_t>& bytes,
-                                     ImageLoader::Failure& failure, std::uint64_t share, bool sided)
+                                     ImageLoader::Failure& failure, std::uint64_t share, bool sided,
+                                     std::string* details)
 {
+    std::string words;
     imagexx::decode_bounds bounds;
     bounds.max_side = sided ? m_side : 0;
     bounds.max_bytes = share == 0 ? Left() : std::min(share, Left());
     if (bounds.max_bytes == 0) {
         // 0 would mean no bound at all.
         failure = ImageLoader::Failure::beyond_bytes;
+        if (details)
+            details->clear();
         return CPtr<CCanvasU8>();
     }
-    CPtr<CCanvasU8> image = loader.Load(bytes, bounds, failure);
+    CPtr<CCanvasU8> image = loader.Load(bytes, bounds, failure, details ? *details : words);
     if (image)
         m_used += std::min<std::uint64_t>(Left(), std::uint64_t(image->Width()) * image->Height() *
                                                       image->Channels());

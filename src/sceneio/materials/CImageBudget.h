@@ -22,9 +22,10 @@ public:
 
     // Decodes bytes with loader within the side (unless sided is false) and at most share of
     // the bytes left (all of them when share is 0), counting what the canvas holds. Empty on
-    // failure, with failure set.
+    // failure, with failure set and, when given, details set to the codec's own words.
     CPtr<CCanvasU8> Decode(ImageLoader& loader, const std::vector<uint8_t>& bytes,
-                           ImageLoader::Failure& failure, std::uint64_t share = 0, bool sided = true);
+                           ImageLoader::Failure& failure, std::uint64_t share = 0, bool sided = true,
+                           std::string* details = nullptr);
     std::uint64_t Left() const { return m_bytes - m_used; }
     // The reason for a failure past a bound ("it is larger than ..."); empty for other failures.
     std::string BoundText(ImageLoader::Failure failure) const;

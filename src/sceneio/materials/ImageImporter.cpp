@@ -20,7 +20,9 @@ constexpr std::uint64_t kMaxImageBytes = 512ull << 20;
 
 const char* const kWhose = "one load";
 
-std::string FailureText(ImageLoader::Failure failure, const std::string& type, const CImageBudget& budget)
+// details: the decoder's own words on what it could not decode, told after the reason.
+std::string FailureText(ImageLoader::Failure failure, const std::string& type, const CImageBudget& budget,
+                        std::string details)
 {
     switch (failure) {
     case ImageLoader::Failure::none: return std::string();
@@ -30,8 +32,15 @@ std::string FailureText(ImageLoader::Failure failure, const std::string& type, c
     case ImageLoader::Failure::beyond_bytes: return budget.BoundText(failure);
     case ImageLoader::Failure::not_decodable: break;
     }
-    return type == "png" ? "it is not a PNG image that can be decoded"
-                         : "it is not a JPEG image that can be decoded";
+    // The codec's words start a sentence of their own: lower its first letter, not an acronym's.
+    if (details.size() > 1 && std::isupper(static_cast<unsigned char>(details[0])) &&
+        std::islower(static_cast<unsigned char>(details[1])))
+        details[0] = char(std::tolower(static_cast<unsigned char>(details[0])));
+    while (!details.empty() && (details.back() == '.' || details.back() == '\n' || details.back() == ' '))
+        details.pop_back();
+    return std::string(type == "png" ? "it is not a PNG image that can be decoded"
+                                     : "it is not a JPEG image that can be decoded") +
+           (details.empty() ? "" : ": " + details);
 }
 
 CImageBudget LoadBudget()
@@ -97,9 +106,10 @@ C3DImageWrapper::ImageHandle ImageImporter::DecodeImage(C3DDataSource* source, c
         m_failure = "it cannot be read to its end";
         if (done == size) {
             ImageLoader::Failure failure = ImageLoader::Failure::none;
-            image = m_budget.Decode(*loader, bytes, failure);
+            std::string details;
+            image = m_budget.Decode(*loader, bytes, failure, 0, true, &details);
             ++m_decodes;
-            m_failure = FailureText(failure, type, m_budget);
+            m_failure = FailureText(failure, type, m_budget, details);
         }
     }
     if (!image)

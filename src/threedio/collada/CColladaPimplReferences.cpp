@@ -54,7 +54,7 @@ int CColladaPimpl::ImportExternalReference(const CColladaUri& url, const CCollad
     if (!GetPathStatus(path, isFolder) || isFolder) {
         if (m_pool != nullptr) {
             m_pool->NoteUnreadFile("referenced document", url.WrittenPath().c_str(),
-                                   isFolder ? "it is a folder" : "there is no such file");
+                                   UnopenedFileReason(path, 0).c_str());
         }
         return C3DImportResult::IMPORT_NOT_OPEN;
     }

@@ -21,6 +21,10 @@ public:
     // for a name that leads out of the model's folder; sources without a folder say otherwise.
     virtual std::string RelativeFailure(const char* /*name*/) const { return kOutsideModel; }
     static constexpr const char* kOutsideModel = "it is not inside the model's folder or package";
+    static constexpr const char* kNoSuchFile = "there is no such file";
+    // Why the source is not open, in a few words ("there is no such file", "it is a folder, not a
+    // file"); empty when it is open or the source cannot tell.
+    virtual std::string OpenFailure() const { return std::string(); }
     virtual bool IsOpen() const = 0;
     virtual std::uint64_t Size() const = 0;
     virtual bool Seek(std::uint64_t offset) = 0;

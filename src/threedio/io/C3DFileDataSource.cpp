@@ -50,8 +50,11 @@ C3DFileDataSource::~C3DFileDataSource()
 bool C3DFileDataSource::OpenFile(const std::string& path)
 {
     const int fd = OpenRegularFile(path);
-    if (fd < 0)
+    if (fd < 0) {
+        m_openFailure = UnopenedFileReason(path, errno);
         return false;
+    }
+    m_openFailure.clear();
     struct stat status {};
     m_fd = fd;
     m_size = fstat(fd, &status) == 0 ? std::uint64_t(status.st_size) : 0;

@@ -29,6 +29,7 @@ public:
     C3DDataSource* OpenRelative(const char* name) override;
     void ReleaseRelative(C3DDataSource* source) override;
     bool IsOpen() const override { return m_fd >= 0; }
+    std::string OpenFailure() const override { return m_fd >= 0 ? std::string() : m_openFailure; }
     std::uint64_t Size() const override { return m_size; }
     bool Seek(std::uint64_t offset) override;
     std::uint64_t Tell() const override;
@@ -54,6 +55,8 @@ private:
     std::size_t m_bufferEnd = 0;
     std::uint64_t m_fileOffset = 0;
     bool m_readError = false;
+    // Why the last open failed, in a few words.
+    std::string m_openFailure;
 };
 
 }  // namespace OrvalisSDK

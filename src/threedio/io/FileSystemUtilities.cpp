@@ -1,7 +1,11 @@
 #include "threedio/io/FileSystemUtilities.h"
 
+#include "threedio/io/C3DDataSource.h"
+
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +24,32 @@ bool GetPathStatus(const std::string& path, bool& isFolder)
         return false;
     isFolder = S_ISDIR(status.st_mode);
     return true;
+}
+
+std::string UnopenedFileReason(const std::string& path, int openError)
+{
+    // Told inside the parentheses of a warning: after a colon, in the system's words.
+    const auto inWords = [](int error) {
+        if (error == EACCES || error == EPERM)
+            return std::string(": permission denied");
+        std::string text = error != 0 ? std::strerror(error) : "";
+        if (!text.empty())
+            text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
+        return text.empty() ? text : ": " + text;
+    };
+    struct stat status {};
+    if (path.empty() || stat(path.c_str(), &status) != 0) {
+        const int error = path.empty() ? ENOENT : errno;
+        // A link that leads nowhere names no file either.
+        if (error == ENOENT || error == ENOTDIR)
+            return C3DDataSource::kNoSuchFile;
+        return "it cannot be opened" + inWords(error);
+    }
+    if (S_ISDIR(status.st_mode))
+        return "it is a folder, not a file";
+    if (!S_ISREG(status.st_mode))
+        return "it is not a regular file";
+    return "it cannot be opened" + inWords(openError);
 }
 
 bool RemoveFile(const std::string& path)

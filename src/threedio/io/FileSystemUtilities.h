@@ -15,6 +15,10 @@ bool MakeFolder(const std::string& path);
 // True when the path exists; isFolder tells whether it is a folder. A symbolic link is
 // reported as what it is (not followed), so callers never step through one.
 bool GetPathStatus(const std::string& path, bool& isFolder);
+// Why a file a model names cannot be opened for reading, in a few words: what is at path now
+// ("there is no such file", "it is a folder, not a file", "it is not a regular file") or, for a
+// regular file, openError (the errno its open left, 0 when not known) in words.
+std::string UnopenedFileReason(const std::string& path, int openError);
 bool RemoveFile(const std::string& path);
 // Removes an empty folder.
 bool RemoveFolder(const std::string& path);

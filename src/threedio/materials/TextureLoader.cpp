@@ -12,7 +12,7 @@ C3DImagePool::ImageHandle DecodeTexture(C3DImagePool* pool, C3DDataSource* image
     C3DImageWrapper* wrapper = pool ? pool->GetImageWrapper() : nullptr;
     if (!pool || !image || !image->IsOpen()) {
         if (pool)
-            pool->NoteUnusableImage(name, nullptr);
+            pool->NoteUnusableImage(name, image ? image->OpenFailure().c_str() : nullptr);
         return 0;
     }
     // The type goes by the file opened: the name as written may still hold escapes ("%2Epng").
@@ -40,7 +40,7 @@ int LoadTextureIntoPool(C3DImagePool* pool, C3DDataSource* from, const char* fil
     if (image->IsOpen())
         id = pool->AddImage(DecodeTexture(pool, image, fileName), fileName);
     else
-        pool->NoteUnusableImage(fileName, nullptr);
+        pool->NoteUnusableImage(fileName, image->OpenFailure().c_str());
     from->ReleaseRelative(image);
     return id;
 }

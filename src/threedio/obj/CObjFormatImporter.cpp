@@ -6,6 +6,7 @@
 #include "threedio/import/C3DTypeInfo.h"
 #include "threedio/io/C3DDataSource.h"
 #include "threedio/io/C3DFileDataSource.h"
+#include "threedio/io/FileSystemUtilities.h"
 #include "threedio/io/TextUtilities.h"
 #include "threedio/materials/C3DCommonMaterial.h"
 #include "threedio/materials/TextureLoader.h"
@@ -319,32 +320,70 @@ void CObjFormatImporter::ReadMaterialLibrary(const std::string& name)
     // ("a.mtl", "x/../a.mtl"), so it counts as read by the path it resolves to.
     if (!m_librariesNamed.insert(name).second)
         return;
-    C3DDataSource* library = m_source->OpenRelative(name.c_str());
-    if (!library) {
+    std::string why;
+    bool exists = false;
+    if (OpenMaterialLibrary(name, why, exists))
+        return;
+    // The statement may name several libraries ("mtllib a.mtl b.mtl"), yet a file's name may hold
+    // spaces too: the whole rest of the line names a library while a file has that name.
+    std::vector<std::string> names;
+    SplitString(name.c_str(), " \t", false, names);
+    if (exists || names.size() < 2) {
         if (m_pool)
-            m_pool->NoteUnreadFile("material library", name.c_str(),
-                                   m_source->RelativeFailure(name.c_str()).c_str());
+            m_pool->NoteUnreadFile("material library", name.c_str(), why.c_str());
         return;
     }
+    for (const std::string& each : names) {
+        if (m_librariesNamed.insert(each).second && !OpenMaterialLibrary(each, why, exists) && m_pool)
+            m_pool->NoteUnreadFile("material library", each.c_str(), why.c_str());
+    }
+}
+
+bool CObjFormatImporter::OpenMaterialLibrary(const std::string& name, std::string& why, bool& exists)
+{
+    C3DDataSource* library = m_source->OpenRelative(name.c_str());
+    exists = false;
+    if (!library) {
+        // Only the source knows why: outside the folder, no such entry, no folder at all.
+        why = m_source->RelativeFailure(name.c_str());
+        return false;
+    }
     const char* path = library->GetPath();
-    if (!library->IsOpen()) {
-        if (m_pool)
-            m_pool->NoteUnreadFile("material library", name.c_str(), nullptr);
+    const bool open = library->IsOpen();
+    if (!open) {
+        why = library->OpenFailure();
+        // Something is there that would not open (a folder, a locked file); a name too long for
+        // the file system names nothing.
+        bool isFolder = false;
+        exists = path && GetPathStatus(path, isFolder);
     } else if (m_librariesRead.insert(path ? std::string(path) : name).second) {
         ParseMaterialLibrary(library);
     }
     m_source->ReleaseRelative(library);
+    return open;
 }
 
 void CObjFormatImporter::DefineMaterials()
 {
-    // The maps are opened in the order the file names them, so the load's warnings follow it.
-    for (const std::string& name : m_mapOrder) {
-        C3DCommonMaterial* material = m_materials[name];
-        for (const auto& map : m_maps[name]) {
-            const int image = LoadTextureIntoPool(m_pool, m_source, map.second.c_str());
-            material->SetTexture(map.first, map.second.c_str(), image, "texcoord");
-        }
+    // The maps are opened in the order of the statements that name them, so the image ids and
+    // the load's warnings follow the file.
+    struct Opening {
+        std::uint64_t statement;
+        C3DCommonMaterial* material;
+        int slot;
+        const std::string* file;
+    };
+    std::vector<Opening> openings;
+    for (const auto& material : m_maps) {
+        for (const auto& map : material.second)
+            openings.push_back(
+                {map.second.statement, m_materials[material.first], map.first, &map.second.file});
+    }
+    std::sort(openings.begin(), openings.end(),
+              [](const Opening& a, const Opening& b) { return a.statement < b.statement; });
+    for (const Opening& opening : openings) {
+        const int image = LoadTextureIntoPool(m_pool, m_source, opening.file->c_str());
+        opening.material->SetTexture(opening.slot, opening.file->c_str(), image, "texcoord");
     }
     for (auto& entry : m_materials) {
         CScopedTagValueTree tree(m_factory);
@@ -359,7 +398,7 @@ void CObjFormatImporter::DiscardMaterials()
         m_factory->DestroyCommonMaterial(entry.second);
     m_materials.clear();
     m_maps.clear();
-    m_mapOrder.clear();
+    m_mapStatements = 0;
     m_librariesNamed.clear();
     m_librariesRead.clear();
 }
@@ -455,10 +494,7 @@ void CObjFormatImporter::ParseMaterialLibrary(C3DDataSource* library)
         if (texture >= 0 && values >= 1) {
             // Options come before the file name: the last token names the file. A later map of
             // the slot replaces this one before it was ever opened.
-            auto& maps = m_maps[currentName];
-            if (maps.empty())
-                m_mapOrder.push_back(currentName);
-            maps[texture] = tokens.back();
+            m_maps[currentName][texture] = NamedMap{tokens.back(), m_mapStatements++};
         }
     }
 }

@@ -43,6 +43,9 @@ private:
     void DefineMaterials();
     void DiscardMaterials();
     void ReadMaterialLibrary(const std::string& name);
+    // Reads the library of that name unless it was read before under any spelling; false, with
+    // why, when it cannot be read. exists tells whether anything of that name was found at all.
+    bool OpenMaterialLibrary(const std::string& name, std::string& why, bool& exists);
     void ParseMaterialLibrary(C3DDataSource* library);
     void ReportProgress();
 
@@ -72,10 +75,15 @@ private:
     std::string m_surfaceName;
     std::string m_material;
     std::map<std::string, C3DCommonMaterial*> m_materials;
-    // The texture file of each slot of each material, by material name: only the last a
-    // material names is its map, so files are opened once the materials are complete.
-    std::map<std::string, std::map<int, std::string>> m_maps;
-    std::vector<std::string> m_mapOrder;     // the materials of m_maps as the file first names their maps
+    // The texture file of each slot of each material, by material name, with the place of the
+    // statement naming it among all map statements: only the last a material names is its map,
+    // so files are opened once the materials are complete, in the order of those statements.
+    struct NamedMap {
+        std::string file;
+        std::uint64_t statement = 0;
+    };
+    std::map<std::string, std::map<int, NamedMap>> m_maps;
+    std::uint64_t m_mapStatements = 0;
     std::set<std::string> m_librariesNamed;  // the material library names this import has met
     std::set<std::string> m_librariesRead;   // the libraries read, by the path they resolved to
 };

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "sceneio/import/LoadModelFile.h"
 #include "threedio/ThreedioTestSupport.h"
 #include "threedio/collada/ColladaRecorder.h"
@@ -61,7 +64,8 @@ TEST(LoadWarnings, RefusedAndMissingNamesSayWhyWhereTheyWereLookedFor)
         {obj,
          {": the material library ../../outside.mtl cannot be read (it is not inside the model's folder or "
           "package); its materials are not defined",
-          ": the material library none.mtl cannot be read; its materials are not defined"}},
+          ": the material library none.mtl cannot be read (there is no such file); its materials are not "
+          "defined"}},
         {dae,
          {": the referenced document ../../outside.dae cannot be read (it is not inside the model's folder "
           "or "
@@ -75,6 +79,91 @@ TEST(LoadWarnings, RefusedAndMissingNamesSayWhyWhereTheyWereLookedFor)
         for (const std::string& line : c.lines)
             EXPECT_NE(warnings.find(c.path + line + "\n"), std::string::npos) << warnings;
         EXPECT_EQ(warnings.find("not inside") != std::string::npos, c.path != container) << warnings;
+    }
+}
+
+TEST(LoadWarnings, EverySkippedNameSaysWhy)
+{
+    ThreedioTest::TempFolder folder;
+    enum What { none, aFolder, aPipe, locked, bytes };
+    struct Case {
+        const char* format;  // "obj": a texture of a material library; "mtl": a library; "dae": a texture
+        std::string name;    // as the model names it
+        What what;           // what is there under that name
+        std::string line;    // the warning, after the model's path
+    };
+    const std::string texture = "; drawn in its material's colour";
+    const std::string library = "; its materials are not defined";
+    const Case cases[] = {
+        {"obj", "nothere.png", none,
+         ": the texture file nothere.png cannot be read (there is no such file)" + texture},
+        {"obj", "../outside.png", bytes,
+         ": the texture file ../outside.png cannot be read (it is not inside the model's folder or package)" +
+             texture},
+        {"obj", "dir.png", aFolder,
+         ": the texture file dir.png cannot be read (it is a folder, not a file)" + texture},
+        {"obj", "pipe.png", aPipe,
+         ": the texture file pipe.png cannot be read (it is not a regular file)" + texture},
+        {"obj", "locked.png", locked,
+         ": the texture file locked.png cannot be read (it cannot be opened: permission denied)" + texture},
+        {"obj", "noise.png", bytes,
+         ": the texture file noise.png cannot be read (it is not a PNG image that can be decoded: "
+         "not a PNG file"
+         ")" +
+             texture},
+        {"obj", "noise.jpg", bytes,
+         ": the texture file noise.jpg cannot be read (it is not a JPEG image that can be decoded: "
+         "not a JPEG file: starts with 0x6e 0x6f"
+         ")" +
+             texture},
+        {"obj", "pic.gif", bytes,
+         ": the texture file pic.gif cannot be read (it is not a JPEG or PNG file)" + texture},
+        {"mtl", "nothere.mtl", none,
+         ": the material library nothere.mtl cannot be read (there is no such file)" + library},
+        {"mtl", "dir.mtl", aFolder,
+         ": the material library dir.mtl cannot be read (it is a folder, not a file)" + library},
+        {"mtl", "lib.mtl nothere.mtl", none,
+         ": the material library nothere.mtl cannot be read (there is no such file)" + library},
+        {"dae", "nothere.png", none,
+         ": the texture file nothere.png cannot be read (there is no such file)" + texture},
+        {"dae", "dir.png", aFolder,
+         ": the texture file dir.png cannot be read (it is a folder, not a file)" + texture},
+        {"dae", "noise.png", bytes,
+         ": the texture file noise.png cannot be read (it is not a PNG image that can be decoded: "
+         "not a PNG file"
+         ")" +
+             texture},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string sub = "c" + std::to_string(index++) + "/";
+        const std::string format = c.format;
+        // The file the case is about, named at the end of the line.
+        const std::string file = folder.path + "/" + sub + c.name.substr(c.name.rfind(' ') + 1);
+        if (c.what == locked && geteuid() == 0)
+            continue;  // nothing is locked to the superuser
+        folder.Write(sub + "lib.mtl", "newmtl a\n" + (format == "obj" ? "map_Kd " + c.name + "\n" : ""));
+        if (c.what == aFolder)
+            folder.Write(sub + c.name + "/inside", "");
+        else if (c.what == aPipe)
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        else if (c.what != none)
+            folder.Write(sub + c.name, "not an image at all, but bytes of text");
+        if (c.what == locked)
+            chmod(file.c_str(), 0);
+        std::string path;
+        if (format == "dae") {
+            path = folder.Write(
+                sub + "model.dae",
+                ColladaTest::Document(ColladaTest::TextureOnlyMaterial(c.name) + "<library_geometries>" +
+                                          ColladaTest::TriangleGeometry("g") + "</library_geometries>",
+                                      "<node id=\"n\">" + ColladaTest::BoundTriangle() + "</node>"));
+        } else {
+            path = folder.Write(sub + "model.obj", "mtllib " + (format == "mtl" ? c.name : "lib.mtl") + "\n" +
+                                                       kTexturedTriangle);
+        }
+        EXPECT_EQ(Warnings(path), path + c.line + "\n");
     }
 }
 

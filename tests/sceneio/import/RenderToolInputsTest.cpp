@@ -261,13 +261,17 @@ TEST_F(RenderTool, TexturesThatCannotBeHadAreNamedOnceAndDrawnInAColour)
         const char* stored;  // the file's name on disk, when the document spells it otherwise
     };
     const Case cases[] = {
-        {"gone.png", "", "", nullptr},
-        {"noise.png", NoiseBytes(), " (it is not a PNG image that can be decoded)", nullptr},
+        {"gone.png", "", " (there is no such file)", nullptr},
+        {"noise.png", NoiseBytes(), " (it is not a PNG image that can be decoded: not a PNG file)", nullptr},
         {"huge.png", HugePng(), " (the image is too large)", nullptr},
         // A JPEG too large whole is decoded at an eighth, which the data behind its header cannot fill.
-        {"huge.jpg", HugeJpeg(), " (it is not a JPEG image that can be decoded)", nullptr},
+        {"huge.jpg", HugeJpeg(),
+         " (it is not a JPEG image that can be decoded: the file is too short for the image its header "
+         "declares)",
+         nullptr},
         // The type goes by the file opened, not by the escapes of its written name.
-        {"noisy%2Epng", NoiseBytes(), " (it is not a PNG image that can be decoded)", "noisy.png"},
+        {"noisy%2Epng", NoiseBytes(), " (it is not a PNG image that can be decoded: not a PNG file)",
+         "noisy.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -75,11 +75,12 @@ TEST(ImageImporter, TypesIdsAndCanvasCopies)
     const struct {
         const char* type;
         const char* failure;
-    } cases[] = {{"png", nullptr},
-                 {"PnG", nullptr},
-                 {"jpg", "it is not a JPEG image that can be decoded"},
-                 {"JPEG", "it is not a JPEG image that can be decoded"},
-                 {"tif", "it is not a JPEG or PNG file"}};
+    } cases[] = {
+        {"png", nullptr},
+        {"PnG", nullptr},
+        {"jpg", "it is not a JPEG image that can be decoded: not a JPEG file: starts with 0x89 0x50"},
+        {"JPEG", "it is not a JPEG image that can be decoded: not a JPEG file: starts with 0x89 0x50"},
+        {"tif", "it is not a JPEG or PNG file"}};
     std::uintptr_t last = 0;
     for (const auto& c : cases) {
         C3DStringBufferSource* source = factory->CreateStringBufferSource(png.data(), png.size());

@@ -4,6 +4,10 @@
 #include "threedio/io/C3DFileDataSource.h"
 #include "threedio/io/C3DStringBufferSink.h"
 #include "threedio/io/C3DStringBufferSource.h"
+#include "threedio/io/FileSystemUtilities.h"
+
+#include <cerrno>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -96,15 +100,33 @@ TEST_F(SourceTest, FileSeekReadAndDecodedPath)
     factory->DestroyFileDataSource(source);
 }
 
-TEST_F(SourceTest, FoldersAndMissingFilesDoNotOpen)
+TEST_F(SourceTest, FoldersAndMissingFilesDoNotOpenAndSayWhy)
 {
-    for (const std::string& path : {folder.path, folder.path + "/missing.obj"}) {
-        C3DFileDataSource* source = factory->CreateFileDataSource(path.c_str());
-        EXPECT_FALSE(source->IsOpen()) << path;
+    const std::string pipe = folder.path + "/pipe.obj";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::pair<std::string, const char*> cases[] = {
+        {folder.path, "it is a folder, not a file"},
+        {folder.path + "/missing.obj", "there is no such file"},
+        {folder.path + "/missing/x.obj", "there is no such file"},
+        {pipe, "it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        C3DFileDataSource* source = factory->CreateFileDataSource(c.first.c_str());
+        EXPECT_FALSE(source->IsOpen()) << c.first;
+        EXPECT_EQ(source->OpenFailure(), c.second) << c.first;
         char line[8];
         EXPECT_EQ(source->ReadLine(line, 8), -1);
         factory->DestroyFileDataSource(source);
     }
+    // A regular file that would not open: the error its open left, in words (a superuser opens
+    // every file, so the error is given rather than made).
+    const std::string file = folder.Write("locked.obj", "v 0 0 0\n");
+    EXPECT_EQ(UnopenedFileReason(file, EACCES), "it cannot be opened: permission denied");
+    EXPECT_EQ(UnopenedFileReason(file, EIO), "it cannot be opened: input/output error");
+    EXPECT_EQ(UnopenedFileReason(file, 0), "it cannot be opened");
+    C3DFileDataSource* open = factory->CreateFileDataSource(file.c_str());
+    EXPECT_EQ(open->OpenFailure(), "");
+    factory->DestroyFileDataSource(open);
 }
 
 TEST_F(SourceTest, OpenRelativeStaysInsideTheModelFolder)

@@ -172,7 +172,7 @@ TEST(ImagePool, TexturesLoadThroughTheSourcesFolderRule)
     EXPECT_STREQ(pool->GetUnusableImageName(0), "../secret.png");
     EXPECT_STREQ(pool->GetUnusableImageReason(0), kTextureOutsideModel);
     EXPECT_STREQ(pool->GetUnusableImageName(1), "missing.png");
-    EXPECT_STREQ(pool->GetUnusableImageReason(1), "");
+    EXPECT_STREQ(pool->GetUnusableImageReason(1), "there is no such file");
     EXPECT_STREQ(pool->GetUnusableImageName(2), "%2e%2e/secret.png");
     factory->DestroyFileDataSource(model);
     factory->DestroyImagePool(pool);

@@ -379,6 +379,102 @@ TEST_F(ObjTest, ALibraryIsReadOnceHoweverItIsSpelledAndOnlyAMaterialsLastMapIsOp
     factory->DestroyFileDataSource(file);
 }
 
+TEST_F(ObjTest, MapsOpenInTheOrderOfTheirLastStatement)
+{
+    // Image ids go by the order files are opened: one per map statement that is a slot's last.
+    struct Case {
+        const char* mtl;
+        std::vector<std::pair<int, int>> slotIds;  // of the last material, by name order
+        std::vector<const char*> poolNames;        // by image id
+    };
+    const Case cases[] = {
+        {"newmtl a\nmap_Kd x.png\nmap_Ks y.png\n"
+         "newmtl b\nmap_d a.png\nmap_Ns b.png\nmap_Ka a.png\n",
+         {{4, 3}, {5, 4}, {0, 5}},
+         {"x.png", "y.png", "a.png", "b.png", "a.png"}},
+        // A slot named again opens where it was last named, once.
+        {"newmtl b\nmap_Ka x.png\nmap_d y.png\nmap_Ka a.png\n", {{4, 1}, {0, 2}}, {"y.png", "a.png"}},
+    };
+    for (const char* image : {"x.png", "y.png", "a.png", "b.png"})
+        folder.Write(std::string("m/") + image, image);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mtl);
+        folder.Write("m/lib.mtl", c.mtl);
+        const std::string obj = folder.Write("m/model.obj", std::string("mtllib lib.mtl\n") + kSquare);
+        NamingWrapper wrapper;
+        C3DImagePool* pool = factory->CreateImagePool(&wrapper);
+        FromFile(obj, pool);
+        ASSERT_FALSE(last->materials.empty());
+        for (const auto& slotId : c.slotIds) {
+            int image = 0;
+            last->materials.back()->GetTextureImage(slotId.first, &image);
+            EXPECT_EQ(image, slotId.second) << "slot " << slotId.first;
+        }
+        for (std::size_t id = 1; id <= c.poolNames.size(); ++id)
+            EXPECT_STREQ(pool->GetImageName(int(id)), c.poolNames[id - 1]) << id;
+        EXPECT_EQ(pool->GetImageName(int(c.poolNames.size() + 1)), nullptr);
+        factory->DestroyImagePool(pool);
+    }
+}
+
+TEST_F(ObjTest, AnMtllibLineNamesOneFileElseEachOfItsNames)
+{
+    folder.Write("m/red.mtl", "newmtl red\nKd 1 0 0\n");
+    folder.Write("m/green.mtl", "newmtl green\nKd 0 1 0\n");
+    folder.Write("m/red green.mtl", "newmtl spaced\n");
+    folder.Write("m/both.mtl/inside", "");
+    struct Case {
+        std::string mtllib;
+        const char* materials;  // as defined, by name
+        std::vector<std::pair<std::string, std::string>> unread;
+    };
+    const Case cases[] = {
+        {"red.mtl green.mtl", "green red ", {}},
+        {"red.mtl\tgreen.mtl  red.mtl", "green red ", {}},
+        // While a file has the whole name, that file is the library.
+        {"red green.mtl", "spaced ", {}},
+        {"red.mtl none.mtl ../green.mtl",
+         "red ",
+         {{"none.mtl", "there is no such file"},
+          {"../green.mtl", "it is not inside the model's folder or package"}}},
+        // A name that is there but cannot be read is not taken apart.
+        {"both.mtl", "", {{"both.mtl", "it is a folder, not a file"}}},
+        {"none.mtl", "", {{"none.mtl", "there is no such file"}}},
+        // A line too long to be one file's name is still a line of names.
+        {std::string(300, 'x') + ".mtl red.mtl",
+         "red ",
+         {{std::string(300, 'x') + ".mtl", "it cannot be opened: file name too long"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mtllib);
+        const std::string obj =
+            folder.Write("m/model.obj", std::string("mtllib ") + c.mtllib + "\n" + kSquare +
+                                            "usemtl red\nf 1 2 3\nusemtl green\nf 1 3 4\n");
+        NamingWrapper wrapper;
+        C3DImagePool* pool = factory->CreateImagePool(&wrapper);
+        EXPECT_EQ(FromFile(obj, pool).result.code, 0);
+        std::string names;
+        for (const auto& material : last->materials)
+            names += std::string(material->GetName()) + " ";
+        EXPECT_EQ(names, c.materials);
+        for (const auto& material : last->materials) {
+            float rgba[4] = {};
+            material->GetColour(C3DCommonMaterial::COLOUR_DIFFUSE, rgba);
+            const std::string name = material->GetName();
+            const float red = name == "red" ? 1 : 0, green = name == "green" ? 1 : 0;
+            EXPECT_EQ(rgba[0], red) << name;
+            EXPECT_EQ(rgba[1], green) << name;
+        }
+        ASSERT_EQ(pool->NumUnusableImages(), c.unread.size());
+        for (unsigned i = 0; i < c.unread.size(); ++i) {
+            EXPECT_STREQ(pool->GetUnusableImageKind(i), "material library");
+            EXPECT_EQ(pool->GetUnusableImageName(i), c.unread[i].first);
+            EXPECT_EQ(pool->GetUnusableImageReason(i), c.unread[i].second);
+        }
+        factory->DestroyImagePool(pool);
+    }
+}
+
 TEST_F(ObjTest, ARefusedOrMissingLibraryIsNotedWithWhy)
 {
     const std::string obj =
@@ -390,7 +486,7 @@ TEST_F(ObjTest, ARefusedOrMissingLibraryIsNotedWithWhy)
     ASSERT_EQ(pool->NumUnusableImages(), 3u);
     const std::pair<std::string, std::string> noted[] = {
         {"../../x.mtl", "it is not inside the model's folder or package"},
-        {"none.mtl", ""},
+        {"none.mtl", "there is no such file"},
         {"a.mtl", "the model was read from memory, which has no folder to find it in"},
     };
     for (unsigned i = 0; i < 3; ++i) {

@@ -66,8 +66,8 @@ public class ViewerCheck {
         // A model whose texture is missing loads, and its line names the texture.
         viewer.load(textured.getPath(), null).join();
         check("a missing texture is named: " + viewer.modelStatus(), viewer.modelStatus().equals(
-                "Loaded model textured.obj, with warnings: the texture file missing.png cannot be read;"
-                + " drawn in its material's colour"));
+                "Loaded model textured.obj, with warnings: the texture file missing.png cannot be read"
+                + " (there is no such file); drawn in its material's colour"));
 
         // A package that fails: its line says so, and the model stays lit by the package before.
         viewer.load(model, notAPackage.getPath()).join();
