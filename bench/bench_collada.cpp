@@ -3,10 +3,11 @@
 // <triangles> element a carton over separate position, normal and texture coordinate sources.
 // Each through our importer and, as the baseline, through assimp building its scene from the
 // same file with triangulation, in the same run, in rounds whose order turns by one side each
-// round. Our receivers are named for what they keep. The headline, like for like, keeps the mesh
-// as assimp's scene keeps it: positions, normals and texture coordinates, and an index triple per
-// corner (in tinyobjloader's types, the OBJ benchmark's headline receiver; a shape a surface, as
-// assimp makes a mesh of each primitive element). For scale, a receiver that keeps nothing and
+// round. Our receivers are named for what they keep. The headline, like for like, keeps what
+// assimp's scene keeps: positions, normals and texture coordinates, and an index triple per corner
+// (the lists once each, where assimp writes out a vertex of each per corner; in tinyobjloader's
+// types, the OBJ benchmark's headline receiver; a shape a surface, as assimp makes a mesh of each
+// primitive element). For scale, a receiver that keeps nothing and
 // only counts. Cold, the headline: every import a fresh process of this program (exec, not fork),
 // which also gives that process's peak memory. Warm, named so: every side in this process, after
 // one untimed import each, our side reusing one import factory. The figures are the medians of
