@@ -1,14 +1,20 @@
 // Import of generated COLLADA documents of about one million triangles (83 334 cartons) in two
 // shapes: quads in one <polylist> with shared normals and texture coordinates, and one
 // <triangles> element a carton over separate position, normal and texture coordinate sources.
-// Each through our importer into a receiver that only counts and, as the baseline, through
-// assimp reading the same file with triangulation, in the same run, in rounds whose order swaps
-// each round. Cold, the headline: every import a fresh process of this program (exec, not fork),
-// which also gives that process's peak memory. Warm, named so: both importers in this process,
-// after one untimed import each, our side reusing one import factory. The figures are the
-// medians of the rounds and of the rounds' ratios ours / assimp.
+// Each through our importer and, as the baseline, through assimp building its scene from the
+// same file with triangulation, in the same run, in rounds whose order turns by one side each
+// round. Our receivers are named for what they keep. The headline, like for like, keeps what
+// assimp's scene keeps: positions, normals and texture coordinates, and an index triple per corner
+// (the lists once each, where assimp writes out a vertex of each per corner; in tinyobjloader's
+// types, the OBJ benchmark's headline receiver; a shape a surface, as assimp makes a mesh of each
+// primitive element). For scale, a receiver that keeps nothing and
+// only counts. Cold, the headline: every import a fresh process of this program (exec, not fork),
+// which also gives that process's peak memory. Warm, named so: every side in this process, after
+// one untimed import each, our side reusing one import factory. The figures are the medians of
+// the rounds and of the rounds' ratios ours / assimp.
 
 #include "BenchRun.h"
+#include "TinyObjLayoutDispatcher.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,6 +78,7 @@ const Files& TheFiles()
     return files;
 }
 
+// Keeps nothing: counts the triangles and their corners.
 class CountingReceiver : public C3DDataDispatcher {
 public:
     uint64_t triangles = 0;
@@ -89,7 +96,8 @@ public:
     void TriangleVertexPositionIndex(std::uint32_t) override { ++corners; }
 };
 
-uint64_t OurImport(const std::string& document, const std::string& tempFolder)
+// One import of document into receiver; true when it succeeded.
+bool OurImport(const std::string& document, const std::string& tempFolder, C3DDataDispatcher& receiver)
 {
     static std::unique_ptr<C3DImportFactory> factory(CreateImportFactory());
     CColladaFormatImporter importer(factory.get());
@@ -97,10 +105,24 @@ uint64_t OurImport(const std::string& document, const std::string& tempFolder)
     importer.GetDefaultOptions(options);
     options->FindDeep("fullFileName")->GetValue()->Set("fullFileName", document.c_str());
     options->FindDeep("tempFolder")->GetValue()->Set("tempFolder", tempFolder.c_str());
-    CountingReceiver receiver;
     const C3DImportResult result = importer.Import(nullptr, options, &receiver, nullptr, nullptr);
     factory->DestroyTagValueTree(options);
-    return result.code == 0 ? receiver.triangles : 0;
+    return result.code == 0;
+}
+
+// The triangles our side delivered to a receiver that keeps the mesh (kept in assimp's hierarchy
+// mode: nodes with their matrices, meshes in their own coordinates), 0 when the import failed.
+uint64_t OurMeshImport(const std::string& document, const std::string& tempFolder)
+{
+    BenchObj::TinyObjLayoutDispatcher receiver(C3DDataDispatcher::HIERARCHY_NODES);
+    return OurImport(document, tempFolder, receiver) ? receiver.Triangles() : 0;
+}
+
+// The triangles our side delivered to a receiver that only counts, 0 when the import failed.
+uint64_t OurCountingImport(const std::string& document, const std::string& tempFolder)
+{
+    CountingReceiver receiver;
+    return OurImport(document, tempFolder, receiver) ? receiver.triangles : 0;
 }
 
 uint64_t AssimpImport(const std::string& document)
@@ -116,60 +138,92 @@ uint64_t AssimpImport(const std::string& document)
 
 constexpr uint64_t kTriangles = uint64_t(kCartons) * 12;
 
-// The cold runs: one import of the document the first argument names, ours with the second as its
-// temporary folder; failed unless every triangle arrived.
-const BenchRun::RegisterChildMode g_oursMode("ours", [](const std::vector<std::string>& arguments) {
-    return arguments.size() == 2 && OurImport(arguments[0], arguments[1]) == kTriangles;
-});
-const BenchRun::RegisterChildMode g_assimpMode("assimp", [](const std::vector<std::string>& arguments) {
-    return arguments.size() == 1 && AssimpImport(arguments[0]) == kTriangles;
+// The sides: assimp (the baseline), ours keeping the mesh (the headline) and ours keeping nothing.
+const std::vector<std::string> kSides = {"assimp", "ours_mesh", "ours_nothing"};
+
+// One import by side of document (ours with tempFolder as its temporary folder): the triangles
+// delivered.
+uint64_t ImportOnce(const std::string& side, const std::string& document, const std::string& tempFolder)
+{
+    if (side == "assimp")
+        return AssimpImport(document);
+    return side == "ours_mesh" ? OurMeshImport(document, tempFolder)
+                               : OurCountingImport(document, tempFolder);
+}
+
+// The cold runs: one import by side (the first argument) of the document the second names, with
+// the third as our temporary folder; failed unless every triangle arrived.
+const BenchRun::RegisterChildMode g_importMode("import", [](const std::vector<std::string>& arguments) {
+    return arguments.size() == 3 && ImportOnce(arguments[0], arguments[1], arguments[2]) == kTriangles;
 });
 
-constexpr int kRounds = 7;
-// shape -> each side's median time in ms (and cold, peak memory in MB) and the median of the
-// rounds' ratios ours / assimp, cold then warm.
-struct ShapeFigures {
-    double coldOurs = 0, coldAssimp = 0, coldRatio = 0, coldOursMB = 0, coldAssimpMB = 0, coldMemoryRatio = 0;
-    double warmOurs = 0, warmAssimp = 0, warmRatio = 0;
-};
-std::map<std::string, ShapeFigures>& Figures()
+// Once a document, outside the timed runs: the receiver that keeps the mesh must hold every
+// triangle with all three indices of every corner naming a kept entry, or it would keep less than
+// assimp's scene.
+void CheckKeptMesh(const std::string& document)
 {
-    static std::map<std::string, ShapeFigures> figures;
+    BenchObj::TinyObjLayoutDispatcher receiver(C3DDataDispatcher::HIERARCHY_NODES);
+    if (!OurImport(document, TheFiles().folder, receiver) || receiver.Triangles() != kTriangles ||
+        !receiver.CornersComplete()) {
+        std::fprintf(stderr, "the mesh kept from %s is incomplete\n", document.c_str());
+        std::exit(1);
+    }
+}
+
+constexpr int kRounds = 7;
+// A document's figures by side: median time in ms (and cold, peak memory in MB) and the medians of
+// the rounds' ratios to assimp, cold then warm.
+struct SideFigures {
+    double coldMs = 0, coldMB = 0, coldRatio = 1, coldMemoryRatio = 1;
+    double warmMs = 0, warmRatio = 1;
+};
+// shape -> side -> figures
+std::map<std::string, std::map<std::string, SideFigures>>& Figures()
+{
+    static std::map<std::string, std::map<std::string, SideFigures>> figures;
     return figures;
 }
 
-// Cold rounds of assimp (the baseline) and ours on one document.
+// Cold rounds of every side on one document.
 void Cold(benchmark::State& state, const std::string& shape, const std::string& document)
 {
-    BenchRun::ColdRounds(state, {"assimp", "ours"},
-                         {{"assimp", document}, {"ours", document, TheFiles().folder}});
-    ShapeFigures& figures = Figures()[shape];
-    figures.coldAssimp = state.counters["assimp_ms"];
-    figures.coldOurs = state.counters["ours_ms"];
-    figures.coldRatio = state.counters["x_ours"];
-    figures.coldAssimpMB = state.counters["assimp_MB"];
-    figures.coldOursMB = state.counters["ours_MB"];
-    figures.coldMemoryRatio = state.counters["xMB_ours"];
+    CheckKeptMesh(document);
+    std::vector<std::vector<std::string>> arguments;
+    for (const std::string& side : kSides)
+        arguments.push_back({"import", side, document, TheFiles().folder});
+    BenchRun::ColdRounds(state, kSides, arguments);
+    for (const std::string& side : kSides) {
+        SideFigures& figures = Figures()[shape][side];
+        figures.coldMs = state.counters[side + "_ms"];
+        figures.coldMB = state.counters[side + "_MB"];
+        if (side != kSides[0]) {
+            figures.coldRatio = state.counters["x_" + side];
+            figures.coldMemoryRatio = state.counters["xMB_" + side];
+        }
+    }
 }
 
 // Warm rounds of the same in this process, every import checked.
 void Warm(benchmark::State& state, const std::string& shape, const std::string& document)
 {
-    const auto check = [](uint64_t triangles) {
-        if (triangles != kTriangles) {
-            std::fprintf(stderr, "an import delivered %llu triangles of %llu\n",
-                         (unsigned long long)triangles, (unsigned long long)kTriangles);
-            std::abort();
-        }
-    };
     const std::string folder = TheFiles().folder;
-    BenchRun::WarmRounds(
-        state, {"assimp", "ours"},
-        {[&] { check(AssimpImport(document)); }, [&] { check(OurImport(document, folder)); }});
-    ShapeFigures& figures = Figures()[shape];
-    figures.warmAssimp = state.counters["assimp_ms"];
-    figures.warmOurs = state.counters["ours_ms"];
-    figures.warmRatio = state.counters["x_ours"];
+    std::vector<std::function<void()>> imports;
+    for (const std::string& side : kSides)
+        imports.push_back([&side, &document, &folder] {
+            const uint64_t triangles = ImportOnce(side, document, folder);
+            if (triangles != kTriangles) {
+                std::fprintf(stderr, "an import by %s delivered %llu triangles of %llu\n", side.c_str(),
+                             (unsigned long long)triangles, (unsigned long long)kTriangles);
+                std::abort();
+            }
+        });
+    BenchRun::WarmRounds(state, kSides, imports);
+    for (const std::string& side : kSides) {
+        SideFigures& figures = Figures()[shape][side];
+        figures.warmMs = state.counters[side + "_ms"];
+        if (side != kSides[0])
+            figures.warmRatio = state.counters["x_" + side];
+    }
 }
 
 void BM_ColladaPolylistCold(benchmark::State& state)
@@ -194,14 +248,20 @@ BENCHMARK(BM_ColladaTrianglesPerCartonCold)->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_ColladaPolylistWarm)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 BENCHMARK(BM_ColladaTrianglesPerCartonWarm)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
+// Per document, the headline (ours keeping the mesh) first, then ours keeping nothing for scale,
+// each against assimp: medians of the rounds and of their ratios (below 1 is faster or smaller).
 const BenchRun::RegisterSummary g_summary([] {
-    for (const auto& [shape, f] : Figures())
-        std::printf(
-            "%-18s cold (a process an import): ours %.0f ms %.0f MB vs assimp %.0f ms %.0f MB, %.2fx its "
-            "time, %.2fx its memory; warm (one process): ours %.0f ms vs assimp %.0f ms, %.2fx its time "
-            "(medians of %d alternating rounds and of their ratios)\n",
-            shape.c_str(), f.coldOurs, f.coldOursMB, f.coldAssimp, f.coldAssimpMB, f.coldRatio,
-            f.coldMemoryRatio, f.warmOurs, f.warmAssimp, f.warmRatio, kRounds);
+    for (const auto& [shape, sides] : Figures()) {
+        const SideFigures& assimp = sides.at(kSides[0]);
+        for (std::size_t i = 1; i < kSides.size(); ++i) {
+            const SideFigures& f = sides.at(kSides[i]);
+            std::printf("%-18s %-12s cold (a process an import): %.0f ms %.0f MB vs assimp %.0f ms %.0f MB, "
+                        "%.2fx its time, %.2fx its memory; warm (one process): %.0f ms vs assimp %.0f ms, "
+                        "%.2fx its time (medians of %d rounds and of their ratios)\n",
+                        shape.c_str(), kSides[i].c_str(), f.coldMs, f.coldMB, assimp.coldMs, assimp.coldMB,
+                        f.coldRatio, f.coldMemoryRatio, f.warmMs, assimp.warmMs, f.warmRatio, kRounds);
+        }
+    }
 });
 
 }  // namespace

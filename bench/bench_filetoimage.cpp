@@ -1,8 +1,9 @@
 // A generated carton OBJ of about 200 000 and of 2 000 000 triangles from file to an 800 x 600
 // PNG: the render tool (the engine's import, scene building and offscreen frame through EGL on
 // the software rasteriser) against a peer program that reads the same file with assimp and draws
-// it on the same kind of offscreen context with a vertex and an index buffer per mesh and
-// fixed-function lighting, in the same run.
+// it on the same kind of offscreen context, in the same run: per mesh one vertex buffer of its
+// triangles' corners (position, normal and texture coordinate interleaved, no index buffer), drawn
+// as plain triangles in the material's diffuse colour under one fixed-function light.
 //
 // Each side is a program started afresh for every run (cold), measured from start to exit, its
 // peak memory the whole process's as the kernel reports it at exit (driver included), started by

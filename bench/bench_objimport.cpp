@@ -12,6 +12,7 @@
 // figures.
 #include "BenchRun.h"
 #include "CartonObjGenerator.h"
+#include "TinyObjLayoutDispatcher.h"
 
 #include "threedio/events/C3DDataDispatcher.h"
 #include "threedio/import/C3DImport.h"
@@ -35,6 +36,7 @@
 using namespace OrvalisSDK;
 using namespace BenchRun;
 using BenchObj::ScenePath;
+using BenchObj::TinyObjLayoutDispatcher;
 
 namespace {
 
@@ -93,82 +95,6 @@ std::size_t TinyObjOnce(const std::string& path)
         triangles += shape.mesh.num_face_vertices.size();
     return triangles;
 }
-
-// Keeps the mesh in tinyobjloader's own types: the attribute arrays, and a shape a surface holding
-// one vector of corner index triples and, per face, its corner count (3: the importer triangulates,
-// as tinyobjloader is asked to), material id and smoothing group (0, none).
-class TinyObjLayoutDispatcher : public BenchDispatcher {
-public:
-    unsigned GetDispatchMode() override { return DISPATCH_ALL_INDEXED; }
-    void BeginSurface() override { shapes.emplace_back(); }
-    void EndSurface(bool, bool, const char* frontMaterial, const char*, const C3DTagValueTree*) override
-    {
-        if (!shapes.empty()) {
-            std::vector<int>& ids = shapes.back().mesh.material_ids;
-            std::fill(ids.begin(), ids.end(), MaterialId(frontMaterial));
-        }
-    }
-    void BeginTriangle() override
-    {
-        if (shapes.empty())
-            shapes.emplace_back();
-        tinyobj::mesh_t& mesh = shapes.back().mesh;
-        m_corner = mesh.indices.size();
-        mesh.indices.resize(m_corner + 3, tinyobj::index_t{-1, -1, -1});
-        mesh.num_face_vertices.push_back(3);
-        mesh.material_ids.push_back(-1);
-        mesh.smoothing_group_ids.push_back(0);
-        m_positions = m_normals = m_texCoords = 0;
-    }
-    void Position(std::uint32_t index, const float* v) override { Store(attrib.vertices, index, v, 3); }
-    void Normal(std::uint32_t index, const float* v) override { Store(attrib.normals, index, v, 3); }
-    void TexCoord(std::uint32_t index, const float* v) override { Store(attrib.texcoords, index, v, 2); }
-    void TriangleVertexPositionIndex(std::uint32_t index) override
-    {
-        if (m_positions < 3)
-            shapes.back().mesh.indices[m_corner + m_positions++].vertex_index = int(index);
-    }
-    void TriangleVertexNormalIndex(std::uint32_t index) override
-    {
-        if (m_normals < 3)
-            shapes.back().mesh.indices[m_corner + m_normals++].normal_index = int(index);
-    }
-    void TriangleVertexTexCoordIndex(std::uint32_t index) override
-    {
-        if (m_texCoords < 3)
-            shapes.back().mesh.indices[m_corner + m_texCoords++].texcoord_index = int(index);
-    }
-    std::size_t Triangles() const
-    {
-        std::size_t triangles = 0;
-        for (const tinyobj::shape_t& shape : shapes)
-            triangles += shape.mesh.num_face_vertices.size();
-        return triangles;
-    }
-    tinyobj::attrib_t attrib;
-    std::vector<tinyobj::shape_t> shapes;
-    std::vector<std::string> materials;
-
-private:
-    static void Store(std::vector<tinyobj::real_t>& list, std::uint32_t index, const float* v, unsigned n)
-    {
-        const std::size_t at = std::size_t(index) * n;
-        if (list.size() < at + n)
-            list.resize(at + n);
-        std::copy(v, v + n, list.begin() + std::ptrdiff_t(at));
-    }
-    int MaterialId(const char* name)
-    {
-        const std::string material = name ? name : "";
-        const auto found = std::find(materials.begin(), materials.end(), material);
-        if (found != materials.end())
-            return int(found - materials.begin());
-        materials.push_back(material);
-        return int(materials.size() - 1);
-    }
-    std::size_t m_corner = 0;
-    unsigned m_positions = 0, m_normals = 0, m_texCoords = 0;
-};
 
 // Keeps the mesh as three index lists, a corner in each: the position, normal and texture
 // coordinate lists and one index list per kind.
