@@ -24,8 +24,8 @@ public:
     struct Limits {
         // Ordinary work stays far below each default; the worst file they accept costs seconds
         // and well under a gigabyte of memory or disk.
-        std::uint64_t unpackBytes = std::uint64_t(1024) << 20;   // inflated or unpacked bytes
-        std::uint64_t geometryBytes = std::uint64_t(1536) << 20; // staged geometry bytes
+        std::uint64_t unpackBytes = std::uint64_t(1024) << 20;    // inflated or unpacked bytes
+        std::uint64_t geometryBytes = std::uint64_t(1536) << 20;  // staged geometry bytes
         // Decoder work, in bytes of coefficients passed over (a JPEG block of one scan is 128).
         std::uint64_t decodeBytes = std::uint64_t(16384) << 20;
     };
