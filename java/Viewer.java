@@ -6,11 +6,15 @@ import java.awt.Frame;
 import java.awt.GridBagConstraints;
 import java.awt.GridBagLayout;
 import java.awt.HeadlessException;
+import java.awt.KeyEventDispatcher;
+import java.awt.KeyboardFocusManager;
 import java.awt.Menu;
 import java.awt.MenuBar;
 import java.awt.MenuItem;
 import java.awt.MenuShortcut;
 import java.awt.Panel;
+import java.awt.event.FocusAdapter;
+import java.awt.event.FocusEvent;
 import java.awt.event.KeyAdapter;
 import java.awt.event.KeyEvent;
 import java.awt.event.MouseAdapter;
@@ -18,6 +22,7 @@ import java.awt.event.MouseEvent;
 import java.awt.event.WindowAdapter;
 import java.awt.event.WindowEvent;
 import java.io.File;
+import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Locale;
@@ -62,6 +67,8 @@ public class Viewer {
     private volatile String mModel;
     // The folder the open dialog was last left in, null before it was used.
     private File mLastFolder;
+    // The key (O or E) pressed on the canvas whose release opens its dialog; VK_UNDEFINED when none.
+    private int mOpeningKey = KeyEvent.VK_UNDEFINED;
 
     public static void main(String[] args) {
         Viewer viewer;
@@ -121,9 +128,9 @@ public class Viewer {
         MenuBar bar = new MenuBar();
         Menu file = new Menu("File");
         MenuItem open = new MenuItem("Open model...", new MenuShortcut(KeyEvent.VK_O));
-        open.addActionListener(e -> chooseAndLoad(false));
+        open.addActionListener(e -> chooseAndLoad(false, e.getWhen()));
         MenuItem environment = new MenuItem("Load environment package...", new MenuShortcut(KeyEvent.VK_E));
-        environment.addActionListener(e -> chooseAndLoad(true));
+        environment.addActionListener(e -> chooseAndLoad(true, e.getWhen()));
         MenuItem quit = new MenuItem("Quit", new MenuShortcut(KeyEvent.VK_Q));
         quit.addActionListener(e -> close());
         file.add(open);
@@ -144,16 +151,37 @@ public class Viewer {
         mCanvas.addKeyListener(new KeyAdapter() {
             @Override
             public void keyPressed(KeyEvent e) {
-                // The dialog opens once the key's own typed event has gone to the canvas, or the
-                // letter would land in the dialog's name field.
-                if (e.getKeyCode() == KeyEvent.VK_E)
-                    EventQueue.invokeLater(() -> chooseAndLoad(true));
-                else if (e.getKeyCode() == KeyEvent.VK_O)
-                    EventQueue.invokeLater(() -> chooseAndLoad(false));
-                else if (e.getKeyCode() == KeyEvent.VK_R)
+                int key = e.getKeyCode();
+                // With ctrl, alt or meta the menu's shortcut has the key.
+                boolean plain = (e.getModifiersEx() & (KeyEvent.CTRL_DOWN_MASK | KeyEvent.ALT_DOWN_MASK
+                        | KeyEvent.META_DOWN_MASK | KeyEvent.ALT_GRAPH_DOWN_MASK)) == 0;
+                if ((key == KeyEvent.VK_E || key == KeyEvent.VK_O) && plain)
+                    mOpeningKey = key;
+                else if (key == KeyEvent.VK_R)
                     mCanvas.resetView();
-                else if (e.getKeyCode() == KeyEvent.VK_P)
+                else if (key == KeyEvent.VK_P)
                     showPanel(!mPanelItem.getState());
+            }
+
+            // O and E open their dialog once the key is up. The toolkit queues a key's typed
+            // letter before its release, so by then the letter has gone to the canvas; opened
+            // at the press, the dialog could take focus first on a busy machine and the letter
+            // would land in its name field.
+            @Override
+            public void keyReleased(KeyEvent e) {
+                int key = e.getKeyCode();
+                if (key == KeyEvent.VK_UNDEFINED || key != mOpeningKey)
+                    return;
+                mOpeningKey = KeyEvent.VK_UNDEFINED;
+                long released = e.getWhen();
+                EventQueue.invokeLater(() -> chooseAndLoad(key == KeyEvent.VK_E, released));
+            }
+        });
+        // A key let go elsewhere opens nothing here.
+        mCanvas.addFocusListener(new FocusAdapter() {
+            @Override
+            public void focusLost(FocusEvent e) {
+                mOpeningKey = KeyEvent.VK_UNDEFINED;
             }
         });
         mCanvas.addMouseListener(new MouseAdapter() {
@@ -203,7 +231,10 @@ public class Viewer {
 
     // Swing's chooser in its own look: the toolkit's native dialog (GTK) fills the terminal with
     // its warnings as the user types a name, and offers no choice of file kinds.
-    private void chooseAndLoad(boolean environment) {
+    //
+    // asked is the time of the event that asked for the dialog: letters typed up to then were
+    // meant for the view, and are kept out of the dialog however late the toolkit delivers them.
+    private void chooseAndLoad(boolean environment, long asked) {
         JFileChooser chooser = new JFileChooser(startFolder());
         chooser.setDialogTitle(environment ? "Load environment package" : "Open model");
         FileNameExtensionFilter kinds = environment
@@ -213,7 +244,15 @@ public class Viewer {
             chooser.addChoosableFileFilter(kinds);
             chooser.setFileFilter(kinds);
         }
-        int answer = chooser.showOpenDialog(mFrame);
+        KeyEventDispatcher earlier = e -> e.getID() == KeyEvent.KEY_TYPED && e.getWhen() <= asked;
+        KeyboardFocusManager keys = KeyboardFocusManager.getCurrentKeyboardFocusManager();
+        keys.addKeyEventDispatcher(earlier);
+        int answer;
+        try {
+            answer = chooser.showOpenDialog(mFrame);
+        } finally {
+            keys.removeKeyEventDispatcher(earlier);
+        }
         mLastFolder = chooser.getCurrentDirectory();
         if (answer != JFileChooser.APPROVE_OPTION || chooser.getSelectedFile() == null)
             return;
@@ -344,7 +383,7 @@ public class Viewer {
     private static String packageProblem(String path) {
         File file = new File(path);
         if (!file.exists())
-            return "the file does not exist";
+            return noFile(file);
         if (file.isDirectory())
             return "it is a folder, not a package";
         if (!file.isFile())
@@ -354,6 +393,20 @@ public class Viewer {
         if (file.length() == 0)
             return "the file is empty";
         return "the file is not an environment package the engine can read";
+    }
+
+    /**
+     * A file that is not there, named by the path tried (absolute, so a relative path taken from an
+     * unexpected working folder shows) and the first folder on the way that is missing, worded as
+     * the engine words a model file that is not there.
+     */
+    static String noFile(File file) {
+        Path tried = file.getAbsoluteFile().toPath().normalize();
+        Path missing = null;
+        for (Path folder = tried.getParent(); folder != null && folder.getParent() != null
+                && !folder.toFile().exists(); folder = folder.getParent())
+            missing = folder;
+        return "there is no file " + tried + (missing == null ? "" : " (no folder " + missing + ")");
     }
 
     private interface Load {

@@ -17,6 +17,9 @@ PACKAGES=(
   clang clang-format libclang-rt-14-dev
   # Benchmark-only peers, never linked by the library.
   libtinyobjloader-dev libassimp-dev libopencv-dev
+  # Trying the viewer as a user does on a private X server: a window manager, key presses,
+  # screenshots, and a busy machine.
+  openbox xdotool imagemagick stress-ng
 )
 
 missing=()

@@ -318,12 +318,12 @@ CPtr<CSceneNode> LoadModel(const std::string& path)
 }
 
 // What the user can check about an environment package that did not load.
-const char* PackageProblem(const std::string& path)
+std::string PackageProblem(const std::string& path)
 {
     std::error_code error;
     const std::filesystem::path file(path);
     if (!std::filesystem::exists(file, error))
-        return "the file does not exist";
+        return UnopenableFileText(path);
     if (std::filesystem::is_directory(file, error))
         return "it is a folder, not a package";
     // Opened only when regular: a pipe would be waited on.
@@ -357,7 +357,8 @@ bool LightScene(CRenderEngine& engine, const Options& options)
         return true;
     std::fprintf(stderr, "quenbridge-render: cannot load the environment package %s: %s\n",
                  options.environment.c_str(),
-                 loader.Refusal().empty() ? PackageProblem(options.environment) : loader.Refusal().c_str());
+                 loader.Refusal().empty() ? PackageProblem(options.environment).c_str()
+                                          : loader.Refusal().c_str());
     return false;
 }
 

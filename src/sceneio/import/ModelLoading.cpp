@@ -67,6 +67,25 @@ std::string ModelLoadFailureText(const ModelLoadFailure& failure)
     return text;
 }
 
+std::string UnopenableFileText(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::path tried = std::filesystem::absolute(std::filesystem::path(path), error);
+    if (error)
+        tried = std::filesystem::path(path);
+    tried = tried.lexically_normal();
+    if (std::filesystem::exists(tried, error))
+        return "the file " + tried.string() + " exists but cannot be opened";
+    // The first folder on the way that is missing points at the wrong part of the path.
+    std::filesystem::path missing;
+    for (std::filesystem::path folder = tried.parent_path();
+         !folder.empty() && folder != folder.root_path() && !std::filesystem::exists(folder, error);
+         folder = folder.parent_path())
+        missing = folder;
+    return "there is no file " + tried.string() +
+           (missing.empty() ? "" : " (no folder " + missing.string() + ")");
+}
+
 const char* SceneImportResultText(std::int32_t result)
 {
     switch (result) {
@@ -127,6 +146,8 @@ void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& heigh
                            &reason);
             if (reason.empty())
                 reason = record.m_failureReason;
+            if (code == 2 && reason.empty())
+                reason = UnopenableFileText(path);
             if (code == 0 && !HoldsTriangles(record.m_root)) {
                 code = 1;
                 reason = "the file holds no geometry";

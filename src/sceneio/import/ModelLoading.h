@@ -63,6 +63,12 @@ std::vector<std::string> ApplyLimitVariables();
 
 void CenterModel(CPtr<CSceneNode>& result, const CPtr<CSceneNode>& group, const CMatrix& modelTransform);
 
+// Why a file named by the user cannot be opened, naming the path tried as an absolute path, so
+// a wrong folder or a relative path taken from an unexpected working folder shows:
+// "there is no file /abs/m.obj", with "(no folder /abs/x)" when a folder on the way is missing,
+// or "the file /abs/m.obj exists but cannot be opened".
+std::string UnopenableFileText(const std::string& path);
+
 // The reason of a scene import result, in words.
 const char* SceneImportResultText(std::int32_t result);
 

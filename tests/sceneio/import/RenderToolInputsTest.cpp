@@ -124,9 +124,16 @@ TEST_F(RenderTool, BadInputsSayWhyInOneLineAndFail)
     struct Case {
         const char* file;
         std::function<void(const std::string&)> make;
-        const char* lastLine;
+        std::string lastLine;
     };
+    // A file that is not there is named by the path tried, with the first missing folder.
+    const std::string real = std::filesystem::canonical(dir).string();
+    const auto nothing = [](const std::string&) {};
     const Case cases[] = {
+        {"m7.obj", nothing, "quenbridge-render: cannot load m7.obj: there is no file " + real + "/m7.obj"},
+        {"o/tests/../data/m7.obj", nothing,
+         "quenbridge-render: cannot load o/tests/../data/m7.obj: there is no file " + real +
+             "/o/data/m7.obj (no folder " + real + "/o)"},
         {"zero.dae", [](const std::string& p) { WriteText(p, ""); },
          "quenbridge-render: cannot load zero.dae: the file is empty"},
         {"folder.dae", [](const std::string& p) { std::filesystem::create_directory(p); },
@@ -189,9 +196,9 @@ TEST_F(RenderTool, BadInputsSayWhyInOneLineAndFail)
     ASSERT_EQ(mkfifo((dir + "/pipe.env").c_str(), 0600), 0);
     const struct {
         const char* package;
-        const char* reason;
+        std::string reason;
     } packages[] = {
-        {"missing.env", "the file does not exist"},
+        {"missing.env", "there is no file " + real + "/missing.env"},
         {"folder.env", "it is a folder, not a package"},
         {"empty.env", "the file is empty"},
         {"notes.env", "the file is not an environment package the engine can read"},

@@ -257,8 +257,9 @@ TEST(ViewEngine, ModelLoadSizesTheSkyBoxAndAFailedLoadKeepsThePicture)
     const struct {
         std::string path;
         const char* message;
-    } bads[] = {{"/nonexistent/model.obj", "the file does not exist or cannot be opened"},
-                {BoxModel() + ".unknown-extension", "no importer reads files with this extension"}};
+    } bads[] = {
+        {"/nonexistent/model.obj", "there is no file /nonexistent/model.obj (no folder /nonexistent)"},
+        {BoxModel() + ".unknown-extension", "no importer reads files with this extension"}};
     for (const auto& [bad, message] : bads) {
         std::wstring unchanged = L"kept";
         EXPECT_FALSE(engine->LoadModelFromDisk(bad.c_str(), unchanged)) << bad;

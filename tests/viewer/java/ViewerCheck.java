@@ -1,22 +1,29 @@
 import java.awt.Color;
+import java.awt.Component;
+import java.awt.Container;
 import java.awt.EventQueue;
 import java.awt.Point;
 import java.awt.Rectangle;
 import java.awt.Robot;
 import java.awt.Window;
 import java.awt.event.InputEvent;
+import java.awt.event.KeyEvent;
 import java.awt.image.BufferedImage;
 import java.io.File;
 import java.io.FileWriter;
 import java.nio.file.Files;
 import java.nio.file.StandardCopyOption;
+import java.util.concurrent.atomic.AtomicReference;
+import javax.swing.JDialog;
+import javax.swing.JTextField;
 
 /**
  * The viewer application as a user meets it, in a window of a private X server: what its status
  * lines say about loads that fail, the lighting it falls back to, its control panel (whose quick
  * double clicks stay its own), the fit that keeps the model clear of the panel, the pan that keeps
  * the model under the pointer, the middle button, a canvas uncovered by another window, and the
- * wheel's zoom on the model drawn in metres. Prints one line per check; exits 0 when every check
+ * wheel's zoom on the model drawn in metres, and the O and E keys, whose dialogs open with an
+ * empty name field however long the key is held. Prints one line per check; exits 0 when every check
  * held.
  *
  * Usage: ViewerCheck model scratch-folder
@@ -204,6 +211,34 @@ public class ViewerCheck {
         check(String.format("twenty notches: the carton in millimetres grows %.2f times, in metres %.2f times",
                 millimetres, inMetres), millimetres > 1.3 && Math.abs(inMetres / millimetres - 1.0) < 0.03);
 
+        // O and E open their dialog with the name field empty, tapped or held as a hand holds a
+        // key (the letter is the view's, not the field's); a path given there loads.
+        final Object[][] presses = {{KeyEvent.VK_O, 0, "Open model"}, {KeyEvent.VK_E, 0, "Load environment package"},
+                {KeyEvent.VK_O, 120, "Open model"}, {KeyEvent.VK_E, 120, "Load environment package"},
+                {KeyEvent.VK_O, 0, "Open model"}};
+        for (int i = 0; i < presses.length; ++i) {
+            int key = (Integer) presses[i][0], held = (Integer) presses[i][1];
+            String title = (String) presses[i][2], how = KeyEvent.getKeyText(key) + (held > 0 ? " held" : " tapped");
+            JTextField field = pressForDialog(key, held, title);
+            String text = field == null ? null : onScreenThread(field::getText);
+            check(how + " opens \"" + title + "\" with an empty name field: "
+                    + (text == null ? "no dialog" : "\"" + text + "\""), "".equals(text));
+            if (field == null)
+                continue;
+            if (i < presses.length - 1) {
+                robot.keyPress(KeyEvent.VK_ESCAPE);
+                robot.keyRelease(KeyEvent.VK_ESCAPE);
+                check(how + ": Escape closes the dialog", waitFor(() -> !field.isShowing()));
+                continue;
+            }
+            String path = new File(model).getAbsolutePath();
+            EventQueue.invokeAndWait(() -> field.setText(path));
+            robot.keyPress(KeyEvent.VK_ENTER);
+            robot.keyRelease(KeyEvent.VK_ENTER);
+            boolean loaded = waitFor(() -> viewer.modelStatus().equals("Loaded model " + modelName));
+            check("the path given in the dialog loads: " + viewer.modelStatus(), loaded);
+        }
+
         System.out.println(failures == 0 ? "ALL CHECKS HELD" : failures + " CHECKS FAILED");
         System.exit(failures == 0 ? 0 : 1);
     }
@@ -221,6 +256,55 @@ public class ViewerCheck {
         robot.mouseMove(0, 0);
         int after = widestRow(stableCapture());
         return before > 0 ? (double) after / before : 0.0;
+    }
+
+    // Gives the canvas the focus, presses the key (held that many milliseconds) and waits for the
+    // dialog of that title and its name field to have the focus: the field, or null without them.
+    private static JTextField pressForDialog(int key, int held, String title) throws Exception {
+        EventQueue.invokeAndWait(() -> viewer.canvas().requestFocus());
+        if (!waitFor(() -> viewer.canvas().isFocusOwner()))
+            return null;
+        robot.keyPress(key);
+        if (held > 0)
+            Thread.sleep(held);
+        robot.keyRelease(key);
+        AtomicReference<JTextField> field = new AtomicReference<>();
+        waitFor(() -> {
+            for (Window window : Window.getWindows())
+                if (window instanceof JDialog && window.isShowing() && title.equals(((JDialog) window).getTitle()))
+                    field.set(textField(window));
+            return field.get() != null && field.get().isFocusOwner();
+        });
+        robot.waitForIdle();
+        return field.get();
+    }
+
+    private static JTextField textField(Component component) {
+        if (component instanceof JTextField)
+            return (JTextField) component;
+        if (component instanceof Container)
+            for (Component child : ((Container) component).getComponents()) {
+                JTextField found = textField(child);
+                if (found != null)
+                    return found;
+            }
+        return null;
+    }
+
+    private interface Value<T> {
+        T get() throws Exception;
+    }
+
+    private static <T> T onScreenThread(Value<T> value) throws Exception {
+        AtomicReference<T> result = new AtomicReference<>();
+        EventQueue.invokeAndWait(() -> {
+            try {
+                result.set(value.get());
+            } catch (Exception e) {
+                throw new RuntimeException(e);
+            }
+        });
+        return result.get();
     }
 
     private interface Condition {

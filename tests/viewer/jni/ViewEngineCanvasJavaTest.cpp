@@ -125,7 +125,8 @@ TEST_F(ViewEngineCanvasJava, ViewerApplicationShowsTheModel)
 // The viewer application as a user meets it: status lines that say why a model or a package
 // failed, the studio package's light without one named, the control panel and its buttons (a quick
 // double click on one does not reset the view), the pan that keeps the model under the pointer, the
-// middle button's pan, and a canvas that redraws itself after a window in front went away.
+// middle button's pan, a canvas that redraws itself after a window in front went away, and the O
+// and E keys, whose dialogs open with an empty name field whether the key is tapped or held.
 TEST_F(ViewEngineCanvasJava, ViewerApplicationTellsAndRedraws)
 {
     const std::string command = Java() + " -cp " + Quoted(QUEN_JAVA_CLASSPATH) + " ViewerCheck " +

@@ -16,7 +16,6 @@
 
 #include "FakeJniEnv.h"
 #include "jni/ViewEngineCanvasExports.h"
-#include "sceneio/import/ModelLoading.h"
 #include "support/XvfbServer.h"
 #include "viewer/jni/LockDrawingSurface.h"
 #include "viewer/jni/NativeHandleTable.h"
@@ -155,13 +154,13 @@ TEST_F(ViewEngineCanvasWindow, AttachPaintLoadAndDetach)
               JNI_TRUE);
     EXPECT_EQ(FakeJniEnv::Utf8Bytes(name), std::string(1, '\0'));
     EXPECT_EQ(FakeJniEnv::Ascii(Java_ViewEngineCanvas_NativeGetModelLoadReason(Env(), canvas)), "");
-    // A failed load says why, in the importer's words; the next good load clears it.
+    // A failed load says why, naming the path tried; the next good load clears it.
     const std::string missing = std::string(folder) + "/none.obj";
     EXPECT_EQ(Java_ViewEngineCanvas_NativeLoadModelFromDisk(
                   Env(), canvas, m_fake.NewString(std::u16string(missing.begin(), missing.end())), nullptr),
               JNI_FALSE);
     EXPECT_EQ(FakeJniEnv::Ascii(Java_ViewEngineCanvas_NativeGetModelLoadReason(Env(), canvas)),
-              SceneImportResultText(2));
+              "there is no file " + missing);
     EXPECT_EQ(Java_ViewEngineCanvas_NativeLoadModelFromDisk(Env(), canvas, m_fake.NewString(path), nullptr),
               JNI_TRUE);
     EXPECT_EQ(FakeJniEnv::Ascii(Java_ViewEngineCanvas_NativeGetModelLoadReason(Env(), canvas)), "");
