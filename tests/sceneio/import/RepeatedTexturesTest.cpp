@@ -29,21 +29,6 @@ std::string Text(const CodecTest::Bytes& bytes)
     return std::string(bytes.begin(), bytes.end());
 }
 
-// A grey PNG whose image data inflates whole but stops a row short: the decoder does all the
-// work of the image before it fails.
-std::string MissingLastRowPng(std::uint32_t side)
-{
-    CodecTest::Bytes png = CodecTest::PngHeaderClaiming(side, side, 0);
-    const std::vector<unsigned char> rows(std::size_t(side + 1) * (side - 1), 0);
-    uLongf packedSize = compressBound(uLong(rows.size()));
-    CodecTest::Bytes packed(packedSize);
-    compress2(packed.data(), &packedSize, rows.data(), uLong(rows.size()), 9);
-    packed.resize(packedSize);
-    CodecTest::AppendChunk(png, "IDAT", packed);
-    CodecTest::AppendChunk(png, "IEND", {});
-    return Text(png);
-}
-
 std::string PrintPng()
 {
     CodecTest::PngFixture print;
@@ -71,33 +56,6 @@ struct ObjWithMaps {
                    std::to_string(3 * i + 2) + "/2 " + std::to_string(3 * i + 3) + "/3\n";
     }
 };
-
-// A COLLADA document of materials each showing image in its diffuse and its specular channel.
-std::string DaeNaming(const std::string& image, int materials)
-{
-    std::string effects, library, nodes;
-    for (int i = 0; i < materials; ++i) {
-        const std::string n = std::to_string(i);
-        effects += "<effect id=\"fx" + n +
-                   "\"><profile_COMMON>"
-                   "<newparam sid=\"s\"><surface type=\"2D\"><init_from>i</init_from></surface></newparam>"
-                   "<newparam sid=\"t\"><sampler2D><source>s</source></sampler2D></newparam>"
-                   "<technique sid=\"c\"><phong><diffuse><texture texture=\"t\" texcoord=\"UV\"/></diffuse>"
-                   "<specular><texture texture=\"t\" texcoord=\"UV\"/></specular></phong></technique>"
-                   "</profile_COMMON></effect>";
-        library += "<material id=\"m" + n + "\"><instance_effect url=\"#fx" + n + "\"/></material>";
-        nodes += "<node id=\"n" + n +
-                 "\"><instance_geometry url=\"#g\"><bind_material><technique_common>"
-                 "<instance_material symbol=\"mat\" target=\"#m" +
-                 n + "\"/></technique_common></bind_material></instance_geometry></node>";
-    }
-    return ColladaTest::Document("<library_images><image id=\"i\"><init_from>" + image +
-                                     "</init_from></image></library_images><library_effects>" + effects +
-                                     "</library_effects><library_materials>" + library +
-                                     "</library_materials><library_geometries>" +
-                                     ColladaTest::TriangleGeometry("g") + "</library_geometries>",
-                                 nodes);
-}
 
 std::string ZelInfo()
 {
@@ -157,7 +115,7 @@ std::size_t Occurrences(const std::string& text, const std::string& word)
 
 TEST(RepeatedTextures, AFailingTextureIsDecodedOncePerLoadAndListedWithItsReason)
 {
-    const std::string bad = MissingLastRowPng(64);
+    const std::string bad = Text(CodecTest::PngMissingLastRow(64));
     std::vector<std::string> everySlot;
     for (const char* slot : {"map_Ka", "map_Kd", "map_Ks", "map_d", "map_Ns", "bump"})
         everySlot.push_back(std::string(slot) + " bad.png");
@@ -167,7 +125,7 @@ TEST(RepeatedTextures, AFailingTextureIsDecodedOncePerLoadAndListedWithItsReason
     folder.Write("obj/m.mtl", model.mtl);
     const std::string obj = folder.Write("obj/a.obj", model.obj);
     folder.Write("dae/bad.png", bad);
-    const std::string dae = folder.Write("dae/a.dae", DaeNaming("bad.png", 12));
+    const std::string dae = folder.Write("dae/a.dae", ColladaTest::MaterialsShowingOneImage("bad.png", 12));
     ThreedioTest::ZelContainerBuilder packed;
     packed.AddCompressed("info.xml", ZelInfo());
     packed.AddCompressed("a.obj", model.obj);
