@@ -412,7 +412,8 @@ std::string CZelFormatImporter::EntryIdentity(const CEntry& entry) const
     const char* path = m_container ? m_container->GetPath() : nullptr;
     if (!path || !*path)
         return std::string();
-    return std::string(path) + "#" + BytesKey(entry);
+    // A path holds no zero byte, so no file's path can read as an entry's.
+    return std::string(path) + '\0' + BytesKey(entry);
 }
 
 CZelFormatImporter::Inflated CZelFormatImporter::InflatedBefore(const CEntry& entry) const
