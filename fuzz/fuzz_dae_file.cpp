@@ -46,6 +46,10 @@ void QuenFuzzSeeds(SeedSet& seeds)
     const Bytes jpeg = SolidJpeg(8, 8, 20, 100, 50);
     seeds.Add("png", TexturedDocument("t.png") + '\0' + std::string(png.begin(), png.end()));
     seeds.Add("jpeg", TexturedDocument("t.jpg") + '\0' + std::string(jpeg.begin(), jpeg.end()));
+    // Many materials showing one PNG that inflates whole and then fails: decoded once.
+    const Bytes bad = CodecTest::PngMissingLastRow(64);
+    seeds.Add("failing-texture", ColladaTest::MaterialsShowingOneImage("t.png", 12) + '\0' +
+                                     std::string(bad.begin(), bad.end()));
     // Nodes that share the node below four times, level upon level.
     seeds.Add("shared-levels", SceneioTest::SharedLevelsDocument(12, 4));
     seeds.Add("shared-few", SceneioTest::SharedLevelsDocument(3, 3));

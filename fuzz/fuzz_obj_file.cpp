@@ -53,6 +53,18 @@ void QuenFuzzSeeds(SeedSet& seeds)
     seeds.Add("several-libraries", several + "\n" + '\0' + "newmtl red\nmap_d t.png\nmap_Ns t.jpg\n" +
                                        "map_Ka t.png\nmap_d t.jpg\n" + '\0' +
                                        std::string(png.begin(), png.end()));
+    // Every map of many materials naming one PNG that inflates whole and then fails: decoded once.
+    std::string failing;
+    for (int i = 0; i < 12; ++i) {
+        failing += "newmtl " + std::string(i % 2 ? "red" : "wood") + std::to_string(i) + "\n";
+        for (const char* slot : {"map_Ka", "map_Kd", "map_Ks", "map_d", "map_Ns", "bump"})
+            failing += std::string(slot) + " t.png\n";
+    }
+    std::string failingObj = square;
+    for (int i = 0; i < 12; ++i)
+        failingObj += "usemtl " + std::string(i % 2 ? "red" : "wood") + std::to_string(i) + "\nf -1 -2 -3\n";
+    const Bytes bad = CodecTest::PngMissingLastRow(64);
+    seeds.Add("failing-texture", failingObj + '\0' + failing + '\0' + std::string(bad.begin(), bad.end()));
     std::string groups = "mtllib a.mtl\n";
     for (int i = 0; i < 500; ++i)
         groups += "g g" + std::to_string(i) + "\nusemtl " + (i % 2 ? "red" : "wood") +

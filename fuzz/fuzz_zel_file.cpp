@@ -82,6 +82,40 @@ void QuenFuzzSeeds(SeedSet& seeds)
     inflating.AddCompressed("a.obj", obj + std::string(60000, '#') + "\n");
     inflating.AddCompressed("m.mtl", mtl + std::string(60000, ' ') + "\n");
     seeds.Add("high-ratio", inflating.Build());
+    // One texture entry named in every map of many materials: one that inflates whole and then
+    // fails to decode, and one whose image is followed by a long run of zeros. Each is inflated
+    // and decoded once however often it is named.
+    std::string manyObj = "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\n", failingMtl, paddedMtl;
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "m" + std::to_string(i);
+        manyObj += "usemtl " + name + "\nf 1/1 2/1 3/1\n";
+        failingMtl += "newmtl " + name + "\n";
+        for (const char* slot : {"map_Ka", "map_Kd", "map_Ks", "map_d", "map_Ns", "bump"})
+            failingMtl += std::string(slot) + " bad.png\n";
+        paddedMtl += "newmtl " + name + "\nmap_Kd pad.png\n";
+    }
+    const Bytes bad = CodecTest::PngMissingLastRow(64);
+    ThreedioTest::ZelContainerBuilder failing;
+    failing.AddCompressed("info.xml", info(1));
+    failing.AddCompressed("a.obj", manyObj);
+    failing.AddCompressed("m.mtl", failingMtl);
+    failing.AddCompressed("bad.png", std::string(bad.begin(), bad.end()));
+    seeds.Add("failing-texture", failing.Build());
+    ThreedioTest::ZelContainerBuilder padded;
+    padded.AddCompressed("info.xml", info(1));
+    padded.AddCompressed("a.obj", manyObj);
+    padded.AddCompressed("m.mtl", paddedMtl);
+    padded.AddCompressed("pad.png", std::string(png.begin(), png.end()) + std::string(1 << 16, '\0'));
+    seeds.Add("padded-texture", padded.Build());
+    // Model text whose last line ends without a line feed, or in a lone carriage return, and a
+    // long comment line that compresses far (small enough to be read).
+    for (const char* end : {"", "\r"}) {
+        ThreedioTest::ZelContainerBuilder open;
+        open.AddCompressed("info.xml", info(1));
+        open.AddCompressed("a.obj",
+                           "#" + std::string(70000, 'x') + "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3" + end);
+        seeds.Add(std::string("open-last-line") + (*end ? "-cr" : ""), open.Build());
+    }
     // Entries, libraries and textures named through spellings of "../": a Zel names only its
     // own entries.
     for (std::size_t i = 0; i < EscapingPrefixes().size(); ++i) {

@@ -118,6 +118,21 @@ inline Bytes PngHeaderClaiming(uint32_t width, uint32_t height, uint8_t colourTy
     return out;
 }
 
+// A grey PNG whose image data inflates whole but stops a row short: a decoder does all the work
+// of the image before it fails.
+inline Bytes PngMissingLastRow(uint32_t side)
+{
+    Bytes png = PngHeaderClaiming(side, side, PNG_COLOR_TYPE_GRAY);
+    const Bytes rows(size_t(side + 1) * (side - 1), 0);
+    uLongf packedSize = compressBound(uLong(rows.size()));
+    Bytes packed(packedSize);
+    compress2(packed.data(), &packedSize, rows.data(), uLong(rows.size()), 9);
+    packed.resize(packedSize);
+    AppendChunk(png, "IDAT", packed);
+    AppendChunk(png, "IEND", {});
+    return png;
+}
+
 // ---------------------------------------------------------------- JPEG
 
 struct JpegFixture {

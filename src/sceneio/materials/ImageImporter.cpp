@@ -57,6 +57,7 @@ void ImageImporter::Clear()
 {
     m_images.clear();
     m_decodedFiles.clear();
+    m_failedFiles.clear();
     m_fileOf.clear();
     m_tagged.clear();
     m_budget = LoadBudget();
@@ -81,8 +82,8 @@ C3DImageWrapper::ImageHandle ImageImporter::DecodeImage(C3DDataSource* source, c
     }
 
     const std::uint64_t size = source->Size();
-    const char* path = source->GetPath();
-    const std::string file = path != nullptr ? std::string(path) + '\n' + type : std::string();
+    const std::string identity = source->Identity();
+    const std::string file = identity.empty() ? std::string() : identity + '\n' + type;
     const auto known = file.empty() ? m_decodedFiles.end() : m_decodedFiles.find(file);
     if (known != m_decodedFiles.end() && known->second.size == size) {
         const ImageHandle id = m_nextId++;
@@ -90,6 +91,11 @@ C3DImageWrapper::ImageHandle ImageImporter::DecodeImage(C3DDataSource* source, c
         m_fileOf[id] = file;
         ++known->second.handles;
         return id;
+    }
+    const auto failed = file.empty() ? m_failedFiles.end() : m_failedFiles.find(file);
+    if (failed != m_failedFiles.end() && failed->second.size == size) {
+        m_failure = failed->second.failure;
+        return 0;
     }
     CPtr<CCanvasU8> image;
     m_failure = "the file is too large";
@@ -112,8 +118,11 @@ C3DImageWrapper::ImageHandle ImageImporter::DecodeImage(C3DDataSource* source, c
             m_failure = FailureText(failure, type, m_budget, details);
         }
     }
-    if (!image)
+    if (!image) {
+        if (!file.empty())
+            m_failedFiles[file] = CFailedFile{size, m_failure};
         return 0;
+    }
     m_failure.clear();
     const ImageHandle id = m_nextId++;
     m_images[id] = image;

@@ -33,10 +33,11 @@ public:
     // when it carries none: one canvas for every handle of one decoded image,
     // so the materials that name one texture file share it. Empty for none.
     CPtr<CCanvas> SharedCanvas(ImageHandle id, int profile);
-    // Images decoded since the importer was made (files served from the
-    // decoded-file table not counted).
+    // Images decoded since the importer was made, failed decodes included (files served from
+    // the decoded-file table, or answered from the failed-file table, not counted).
     std::uint64_t DecodeCount() const { return m_decodes; }
-    // Forgets every image and starts a new load: its decoded bytes count from 0.
+    // Forgets every image and every failure and starts a new load: its decoded bytes count
+    // from 0.
     void Clear();
     // Keeps an image made by the caller under the next number and returns it.
     ImageHandle Adopt(const CPtr<CCanvas>& image)
@@ -55,6 +56,14 @@ private:
         std::size_t handles = 0;
     };
 
+    // A file that gave no image gives none again within the load, for the same reason: a model
+    // may name one texture in every map of every material, and a file that inflates whole before
+    // it fails would otherwise cost its whole decode at each naming.
+    struct CFailedFile {
+        std::uint64_t size = 0;
+        std::string failure;
+    };
+
     std::uint32_t m_nextId = 1;
     // Why the last DecodeImage gave 0 (empty when it gave an image).
     std::string m_failure;
@@ -62,6 +71,7 @@ private:
     CImageBudget m_budget;
     std::map<ImageHandle, CPtr<CCanvas>> m_images;
     std::map<std::string, CDecodedFile> m_decodedFiles;
+    std::map<std::string, CFailedFile> m_failedFiles;
     std::map<ImageHandle, std::string> m_fileOf;
     // Tagged copies by decoded image and profile; the decoded image is held so
     // its address names no other image while its copy is listed.

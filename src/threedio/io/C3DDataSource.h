@@ -13,6 +13,14 @@ class C3DDataSource : public C3DNonCopyable {
 public:
     // The source's path (UTF-8), or null.
     virtual const char* GetPath() const = 0;
+    // What names the bytes the source reads within one load: sources over the same bytes answer
+    // alike, so what was made of them once (a decoded texture, or the failure to decode it)
+    // serves every later naming. The path by default; empty when the source cannot tell.
+    virtual std::string Identity() const
+    {
+        const char* path = GetPath();
+        return path ? path : std::string();
+    }
     virtual void Close() = 0;
     // A new source for a file the model names, or null; released with ReleaseRelative.
     virtual C3DDataSource* OpenRelative(const char* name) = 0;

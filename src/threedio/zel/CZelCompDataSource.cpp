@@ -1,5 +1,6 @@
 #include "threedio/zel/CZelCompDataSource.h"
 
+#include "core/memory/CLoadAllowance.h"
 #include "threedio/io/LineReading.h"
 
 #include <algorithm>
@@ -46,13 +47,32 @@ CZelCompDataSource::CZelCompDataSource(CZelFormatImporter* importer, C3DDataSour
     m_offset = entry.offset + 4;
     m_storedSize = entry.storedSize - 4;
     m_rawSize = entry.rawSize;
-    m_window.resize(kWindowBytes);
-    // One pass through the whole stream first: an entry that does not inflate to exactly its
-    // size is not opened at all, so no importer sees part of it.
-    if (!Restart())
+    if (importer)
+        m_identity = importer->EntryIdentity(entry);
+    const CZelFormatImporter::Inflated before =
+        importer ? importer->InflatedBefore(entry) : CZelFormatImporter::Inflated::not_yet;
+    if (before == CZelFormatImporter::Inflated::broken)
         return;
+    m_window.resize(kWindowBytes);
+    if (!Restart()) {
+        Close();
+        return;
+    }
+    if (before == CZelFormatImporter::Inflated::whole) {
+        m_open = true;
+        return;
+    }
+    // One pass through the whole stream first: an entry that does not inflate to exactly its
+    // size is not opened at all, so no importer sees part of it. The import remembers how the
+    // pass went, so the entry is inflated through (and charged) once however often it is named.
+    if (!CLoadAllowance::ChargeCurrent(CLoadAllowance::Kind::unpack, m_rawSize, "the packages unpack")) {
+        Close();
+        return;
+    }
     while (Refill()) {}
     m_open = !m_failed && m_windowStart + m_windowEnd == m_rawSize && m_stream->ended;
+    if (importer)
+        importer->NoteInflated(entry, m_open);
     if (m_open)
         m_open = Restart();
     if (!m_open)
@@ -125,10 +145,11 @@ bool CZelCompDataSource::Refill()
     if (!m_stream || m_failed)
         return false;
     CStream& stream = *m_stream;
-    m_windowStart += m_windowEnd;
-    m_windowEnd = 0;
+    // The window moves on only when new bytes arrive: a refill that finds the end leaves it
+    // where it was, so a position read from it stays within the entry.
+    const std::uint64_t next = m_windowStart + m_windowEnd;
     // Never more than the entry's size: what the stream holds beyond it is never stored.
-    const std::uint64_t left = m_rawSize - std::min(m_rawSize, m_windowStart);
+    const std::uint64_t left = m_rawSize - std::min(m_rawSize, next);
     const std::size_t room = std::size_t(std::min<std::uint64_t>(kWindowBytes, left));
     if (room == 0) {
         if (!stream.ended) {
@@ -166,11 +187,15 @@ bool CZelCompDataSource::Refill()
             break;
         }
     }
-    m_windowEnd = room - stream.z.avail_out;
+    const std::size_t produced = room - stream.z.avail_out;
     // A stream that ends short of the entry's size is broken.
-    if (stream.ended && m_windowStart + m_windowEnd < m_rawSize)
+    if (stream.ended && next + produced < m_rawSize)
         m_failed = true;
-    return m_windowEnd > 0;
+    if (produced == 0)
+        return false;
+    m_windowStart = next;
+    m_windowEnd = produced;
+    return true;
 }
 
 bool CZelCompDataSource::Reach()

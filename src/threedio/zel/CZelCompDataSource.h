@@ -4,6 +4,7 @@
 #include "threedio/zel/CZelFormatImporter.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace OrvalisSDK {
@@ -11,7 +12,8 @@ namespace OrvalisSDK {
 // A compressed entry: four bytes of raw size (big-endian), then a zlib stream that must
 // inflate to exactly that size. It is inflated as a stream through a small window, so an entry
 // costs the window, not its inflated size: once at opening to check that it inflates whole
-// (a broken entry never opens), then again as it is read. A seek back starts the stream over.
+// (a broken entry never opens; the import remembers the outcome, so this happens once per entry
+// and import), then again as it is read. A seek back starts the stream over.
 // Lines follow the file sources' rule, so an empty line between two line feeds stays a line.
 class CZelCompDataSource : public C3DDataSource {
 public:
@@ -21,6 +23,7 @@ public:
     ~CZelCompDataSource() override;
 
     const char* GetPath() const override { return nullptr; }
+    std::string Identity() const override { return m_identity; }
     void Close() override;
     C3DDataSource* OpenRelative(const char* name) override;
     std::string RelativeFailure(const char* name) const override;
@@ -46,6 +49,7 @@ private:
 
     CZelFormatImporter* m_importer;
     C3DDataSource* m_container;
+    std::string m_identity;
     std::uint64_t m_offset = 0;      // of the zlib stream in the container
     std::uint64_t m_storedSize = 0;  // of the zlib stream
     std::uint64_t m_rawSize = 0;

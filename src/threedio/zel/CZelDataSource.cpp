@@ -13,7 +13,10 @@ constexpr std::size_t kLookahead = 64 * 1024;
 }  // namespace
 
 CZelDataSource::CZelDataSource(CZelFormatImporter* importer, const CZelFormatImporter::CEntry& entry)
-    : m_importer(importer), m_offset(entry.offset), m_size(entry.storedSize)
+    : m_importer(importer),
+      m_identity(importer ? importer->EntryIdentity(entry) : std::string()),
+      m_offset(entry.offset),
+      m_size(entry.storedSize)
 {}
 
 CZelDataSource::~CZelDataSource()

@@ -3,6 +3,7 @@
 #include "threedio/io/C3DDataSource.h"
 #include "threedio/zel/CZelFormatImporter.h"
 
+#include <string>
 #include <vector>
 
 namespace OrvalisSDK {
@@ -15,6 +16,7 @@ public:
     ~CZelDataSource() override;
 
     const char* GetPath() const override { return nullptr; }
+    std::string Identity() const override { return m_identity; }
     void Close() override;
     C3DDataSource* OpenRelative(const char* name) override;
     std::string RelativeFailure(const char* name) const override;
@@ -32,6 +34,7 @@ private:
     std::int64_t ReadAt(std::uint64_t at, void* out, std::uint64_t count);
 
     CZelFormatImporter* m_importer;
+    std::string m_identity;
     std::uint64_t m_offset;
     std::uint64_t m_size;
     bool m_started = false;

@@ -147,6 +147,7 @@ C3DImportResult CZelFormatImporter::Import(C3DDataSource* source, const C3DTagVa
     m_container = source;
     m_pool = pool;
     m_entries.clear();
+    m_inflated.clear();
     m_entryRefusal.clear();
     m_frontMaterial = kNoMaterial;
     m_backMaterial = kNoMaterial;
@@ -164,6 +165,7 @@ C3DImportResult CZelFormatImporter::Import(C3DDataSource* source, const C3DTagVa
         result = {C3DImportResult::IMPORT_MALFORMED, 0};
     }
     m_entries.clear();
+    m_inflated.clear();
     m_container = nullptr;
     m_info = m_objFiles = m_currentObjFile = nullptr;
     return result;
@@ -385,7 +387,7 @@ std::string CZelFormatImporter::InflateRefusal(const CEntry& entry)
         return start + "past the safety limit of " + std::to_string(limits.bytes) + " bytes for one entry";
     // Compared by division: nothing overflows.
     const std::uint64_t stored = std::max<std::uint64_t>(entry.storedSize, 1);
-    if (IsModelText(entry.name) && entry.rawSize / stored > limits.ratio)
+    if (IsModelText(entry.name) && entry.rawSize > limits.ratioFrom && entry.rawSize / stored > limits.ratio)
         return start + std::to_string(entry.rawSize / stored) +
                " times its stored size, past the safety limit of " + std::to_string(limits.ratio) + " times";
     return std::string();
@@ -396,9 +398,34 @@ std::string CZelFormatImporter::BytesKey(const std::string& name) const
     const auto found = m_entries.find(name);
     if (found == m_entries.end())
         return "name:" + name;
-    const CEntry& entry = found->second;
+    return BytesKey(found->second);
+}
+
+std::string CZelFormatImporter::BytesKey(const CEntry& entry)
+{
     return std::to_string(entry.offset) + "+" + std::to_string(entry.storedSize) +
            (entry.compressed ? "z" : "");
+}
+
+std::string CZelFormatImporter::EntryIdentity(const CEntry& entry) const
+{
+    const char* path = m_container ? m_container->GetPath() : nullptr;
+    if (!path || !*path)
+        return std::string();
+    // A path holds no zero byte, so no file's path can read as an entry's.
+    return std::string(path) + '\0' + BytesKey(entry);
+}
+
+CZelFormatImporter::Inflated CZelFormatImporter::InflatedBefore(const CEntry& entry) const
+{
+    const auto found = m_inflated.find(BytesKey(entry) + "/" + std::to_string(entry.rawSize));
+    return found == m_inflated.end() ? Inflated::not_yet : found->second;
+}
+
+void CZelFormatImporter::NoteInflated(const CEntry& entry, bool whole)
+{
+    m_inflated[BytesKey(entry) + "/" + std::to_string(entry.rawSize)] =
+        whole ? Inflated::whole : Inflated::broken;
 }
 
 bool CZelFormatImporter::ImportListing(const char* entryName, std::uint64_t& triangles)

@@ -25,15 +25,19 @@ public:
         std::uint64_t rawSize = 0;
     };
 
-    // What one entry may inflate to: its size, and, for model text (OBJ and MTL), its size over
-    // its stored size. No real model text compresses to a hundredth (the real ones stay near a
-    // tenth), while a small crafted entry can claim a thousand times its bytes. Images and the
-    // description are held to the size alone: a flat colour or a description listing one entry
-    // many times compresses past any ratio, and both have bounds of their own. An entry past a
-    // limit is not opened; a listed one refuses the import with a one-line reason.
+    // What one entry may inflate to: its size, and, for model text (OBJ and MTL) of more than
+    // ratioFrom bytes, its size over its stored size. No real model text of that size compresses
+    // to a hundredth (the real ones stay near a tenth), while a small crafted entry can claim a
+    // thousand times its bytes; below it a long comment or a run of blanks may compress further,
+    // and costs too little to refuse. Images and the description are held to the size alone: a
+    // flat colour or a description listing one entry many times compresses past any ratio, and
+    // both have bounds of their own. An entry past a limit is not opened; a listed one refuses
+    // the import with a one-line reason. What entries inflate to is charged to the load's
+    // allowance as well, each entry once.
     struct InflateLimits {
         std::uint64_t bytes = std::uint64_t(512) << 20;
         std::uint64_t ratio = 100;
+        std::uint64_t ratioFrom = std::uint64_t(8) << 20;
     };
     // The limits of every import from now on.
     static void SetInflateLimits(const InflateLimits& limits);
@@ -82,6 +86,15 @@ public:
     C3DDataSource* OpenEntry(const char* name);
     // Why OpenEntry gives no source for name, in a few words.
     std::string EntryFailure(const char* name) const;
+    // What names the entry's bytes within this import (C3DDataSource::Identity): the container's
+    // path and where the bytes lie, so names sharing bytes are one entry; empty for a container
+    // without a path.
+    std::string EntryIdentity(const CEntry& entry) const;
+    // Whether a compressed entry was inflated through in this import, and how that went: a
+    // source opened over it again need not inflate it to know (nor charge it again).
+    enum class Inflated { not_yet, whole, broken };
+    Inflated InflatedBefore(const CEntry& entry) const;
+    void NoteInflated(const CEntry& entry, bool whole);
     C3DDataSource* Container() const { return m_container; }
     C3DCommonFactory* Factory() const { return m_factory; }
     const std::string& FrontMaterial() const { return m_frontMaterial; }
@@ -106,6 +119,7 @@ private:
     static std::string InflateRefusal(const CEntry& entry);
     // What tells entries apart: where their bytes lie, so names sharing bytes are one entry.
     std::string BytesKey(const std::string& name) const;
+    static std::string BytesKey(const CEntry& entry);
     // Copies into tree what lies below top, "objfiles" holding only the current "objfile".
     void CopyBelow(const C3DTagValueTree* top, C3DTagValueTree* tree) const;
     // Imports the listed entry as one object; whether the OBJ import succeeded. triangles
@@ -123,6 +137,7 @@ private:
     C3DDataSource* m_container = nullptr;
     C3DImagePool* m_pool = nullptr;
     std::map<std::string, CEntry> m_entries;
+    std::map<std::string, Inflated> m_inflated;         // by BytesKey and size, for this import
     const C3DTagValueTree* m_info = nullptr;            // "info.xml", read once per import
     const C3DTagValueTree* m_objFiles = nullptr;        // its "objfiles"
     const C3DTagValueTree* m_currentObjFile = nullptr;  // the "objfile" being imported

@@ -381,5 +381,33 @@ inline std::string BoundTriangle()
            "</bind_material></instance_geometry>";
 }
 
+// A document of that many materials, each showing the file image names in its diffuse and its
+// specular channel, each on a triangle of its own.
+inline std::string MaterialsShowingOneImage(const std::string& image, int materials)
+{
+    std::string effects, library, nodes;
+    for (int i = 0; i < materials; ++i) {
+        const std::string n = std::to_string(i);
+        effects += "<effect id=\"fx" + n +
+                   "\"><profile_COMMON>"
+                   "<newparam sid=\"s\"><surface type=\"2D\"><init_from>i</init_from></surface></newparam>"
+                   "<newparam sid=\"t\"><sampler2D><source>s</source></sampler2D></newparam>"
+                   "<technique sid=\"c\"><phong><diffuse><texture texture=\"t\" texcoord=\"UV\"/></diffuse>"
+                   "<specular><texture texture=\"t\" texcoord=\"UV\"/></specular></phong></technique>"
+                   "</profile_COMMON></effect>";
+        library += "<material id=\"m" + n + "\"><instance_effect url=\"#fx" + n + "\"/></material>";
+        nodes += "<node id=\"n" + n +
+                 "\"><instance_geometry url=\"#g\"><bind_material><technique_common>"
+                 "<instance_material symbol=\"mat\" target=\"#m" +
+                 n + "\"/></technique_common></bind_material></instance_geometry></node>";
+    }
+    return Document("<library_images><image id=\"i\"><init_from>" + image +
+                        "</init_from></image></library_images><library_effects>" + effects +
+                        "</library_effects><library_materials>" + library +
+                        "</library_materials><library_geometries>" + TriangleGeometry("g") +
+                        "</library_geometries>",
+                    nodes);
+}
+
 }  // namespace ColladaTest
 }  // namespace OrvalisSDK

@@ -1,15 +1,18 @@
 #include "ThreedioTestSupport.h"
 #include "zel/ZelContainerBuilder.h"
 
+#include "core/memory/CLoadAllowance.h"
 #include "threedio/import/C3DImport.h"
 #include "threedio/import/C3DTypeInfo.h"
 #include "threedio/io/C3DFileDataSource.h"
+#include "threedio/materials/C3DImagePool.h"
 #include "threedio/zel/CZelCompDataSource.h"
 #include "threedio/zel/CZelFormatImporter.h"
 
 #include <gtest/gtest.h>
 
 #include <new>
+#include <set>
 #include <stdexcept>
 
 using namespace ThreedioTest;
@@ -538,9 +541,14 @@ TEST_F(ZelTest, AnEntryPastTheInflateLimitsRefusesTheImportInOneLine)
         int code;
         std::string reason;
     };
+    const std::string past =
+        start + std::to_string(ratio) + " times its stored size, past the safety limit of ";
     const Case cases[] = {
-        {{}, 3, start + std::to_string(ratio) + " times its stored size, past the safety limit of 100 times"},
-        {{1000000, ratio}, 0, ""},
+        // Too small to be worth refusing, whatever it compresses to.
+        {{}, 0, ""},
+        {{1000000, 100, 299999}, 3, past + "100 times"},
+        {{1000000, ratio, 0}, 0, ""},
+        {{1000000, ratio - 1, 0}, 3, past + std::to_string(ratio - 1) + " times"},
         {{299999, 100000}, 3, start + "past the safety limit of 299999 bytes for one entry"},
     };
     for (const Case& c : cases) {
@@ -554,7 +562,7 @@ TEST_F(ZelTest, AnEntryPastTheInflateLimitsRefusesTheImportInOneLine)
         EXPECT_EQ(Occurrences(receiver.trace, "BI"), Occurrences(receiver.trace, "EI"));
     }
     // Within the limits the entry reads whole through its window, also after a seek back.
-    ZelLimitsScope scope(CZelFormatImporter::CopyLimits(), {1000000, ratio});
+    ZelLimitsScope scope(CZelFormatImporter::CopyLimits(), {1000000, ratio, 0});
     const std::string bytes = builder.Build();
     C3DFileDataSource* container = factory->CreateFileDataSource(folder.Write("big.zel", bytes).c_str());
     CZelFormatImporter importer(factory.get());
@@ -572,6 +580,137 @@ TEST_F(ZelTest, AnEntryPastTheInflateLimitsRefusesTheImportInOneLine)
         EXPECT_EQ(read.compare(0, text.size() - at, text, at, std::string::npos), 0) << at;
     }
     factory->DestroyFileDataSource(container);
+}
+
+// Past the size worth refusing, model text is held to the ratio by default: a large entry
+// claiming far more than its bytes is refused before anything is inflated.
+TEST_F(ZelTest, LargeModelTextIsHeldToItsRatio)
+{
+    const CZelFormatImporter::InflateLimits defaults;
+    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    text.resize(std::size_t(defaults.ratioFrom) + 1, '#');
+    ZelContainerBuilder builder;
+    builder.AddPlain("info.xml", Info({"a.obj"}));
+    builder.AddCompressed("a.obj", text);
+    ASSERT_GT(text.size() / builder.entries.back().bytes.size(), defaults.ratio);
+    RecordingDispatcher receiver;
+    const C3DImportResult result = Import(builder, receiver);
+    EXPECT_EQ(result.code, 3);
+    EXPECT_NE(result.reason.find("times its stored size, past the safety limit of 100 times"),
+              std::string::npos)
+        << result.reason;
+    EXPECT_EQ(receiver.triangles, 0u);
+}
+
+// The source's position stays within the entry at every step of reading it, whatever ends its
+// last line: a line feed, a carriage return, or nothing.
+TEST_F(ZelTest, ACompressedEntrysPositionNeverPassesItsSize)
+{
+    const std::string texts[] = {"v 0 0 0\nf 1 2 3",
+                                 "v 0 0 0\r",
+                                 "one\r\ntwo\n\nfour\rfive\r\n",
+                                 "\r\r\n\n",
+                                 "x",
+                                 std::string(70000, 'x') + "\r",
+                                 std::string(70000, 'y')};
+    for (const std::string& text : texts) {
+        ZelContainerBuilder builder;
+        builder.AddCompressed("a.obj", text);
+        const std::string bytes = builder.Build();
+        C3DFileDataSource* container =
+            factory->CreateFileDataSource(folder.Write("lines.zel", bytes).c_str());
+        CZelFormatImporter importer(factory.get());
+        CZelFormatImporter::CEntry entry;
+        entry.storedSize = builder.entries[0].bytes.size();
+        entry.offset = bytes.size() - entry.storedSize;
+        entry.compressed = true;
+        entry.rawSize = text.size();
+        for (const std::int32_t bufferSize : {2, 3, 7, 1 << 17}) {
+            SCOPED_TRACE(std::to_string(text.size()) + " bytes, buffer " + std::to_string(bufferSize));
+            CZelCompDataSource source(&importer, container, entry);
+            ASSERT_TRUE(source.IsOpen());
+            std::vector<char> buffer(std::size_t(bufferSize) + 1);
+            std::uint64_t consumed = 0;
+            for (int step = 0; step < 200000; ++step) {
+                const std::int32_t got = source.ReadLine(buffer.data(), bufferSize);
+                ASSERT_GE(got, 0);
+                consumed += std::uint64_t(got);
+                ASSERT_LE(source.Tell(), source.Size()) << "step " << step;
+                ASSERT_EQ(source.Tell(), consumed) << "step " << step;
+                if (got == 0)
+                    break;
+            }
+            EXPECT_EQ(source.Tell(), text.size());
+            EXPECT_EQ(source.ReadLine(buffer.data(), bufferSize), 0);
+            EXPECT_EQ(source.Tell(), text.size());
+        }
+        factory->DestroyFileDataSource(container);
+    }
+}
+
+// Records what it is asked to decode, reading each source through as a decoder would.
+class ReadingWrapper : public C3DImageWrapper {
+public:
+    std::vector<std::string> identities;
+    ImageHandle DecodeImage(C3DDataSource* source, const char*) override
+    {
+        identities.push_back(source->Identity());
+        std::string bytes(std::size_t(source->Size()), '\0');
+        return source->Read(&bytes[0], bytes.size()) == std::int64_t(bytes.size()) ? 1 : 0;
+    }
+    void ReleaseImage(ImageHandle) override {}
+};
+
+// An entry many materials name is inflated through once per import, and charged once to the
+// load's allowance; its sources name its bytes, so what is made of them can be reused. Names
+// sharing bytes are one entry; another container's entry at the same place is another.
+TEST_F(ZelTest, AnEntryNamedManyTimesIsInflatedAndChargedOnce)
+{
+    std::string obj = "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\n", mtl;
+    for (int i = 0; i < 20; ++i) {
+        mtl += "newmtl m" + std::to_string(i) + "\nmap_Kd " + (i % 2 ? "b" : "t") + ".png\n";
+        obj += "usemtl m" + std::to_string(i) + "\nf 1/1 2/1 3/1\n";
+    }
+    const std::string image = "not an image" + std::string(200000, '\0');
+    for (bool compressed : {true, false}) {
+        SCOPED_TRACE(compressed ? "compressed" : "stored");
+        ZelContainerBuilder builder;
+        const auto add = [&](const std::string& name, const std::string& bytes) -> auto&
+        {
+            return compressed ? builder.AddCompressed(name, bytes) : builder.AddPlain(name, bytes, 2);
+        };
+        add("info.xml", Info({"a.obj"}));
+        add("a.obj", obj);
+        add("m.mtl", mtl);
+        const std::int64_t imageBytes = std::int64_t(add("t.png", image).bytes.size());
+        add("b.png", image).offsetShift = -imageBytes;
+        std::uint64_t inflated = 0;
+        for (const ZelContainerBuilder::Entry& entry : builder.entries)
+            inflated += entry.compressed && entry.name != "b.png" ? entry.rawSize : 0;
+        std::vector<std::string> identities;
+        for (const char* name : {"one.zel", "two.zel"}) {
+            C3DFileDataSource* source =
+                factory->CreateFileDataSource(folder.Write(name, builder.Build()).c_str());
+            ReadingWrapper wrapper;
+            C3DImagePool* pool = factory->CreateImagePool(&wrapper);
+            CLoadAllowance allowance;
+            {
+                const CLoadAllowance::Scope scope(&allowance);
+                CZelFormatImporter importer(factory.get());
+                RecordingDispatcher receiver;
+                EXPECT_EQ(importer.Import(source, nullptr, &receiver, pool, nullptr).code, 0);
+                EXPECT_EQ(receiver.triangles, 20u);
+            }
+            factory->DestroyImagePool(pool);
+            factory->DestroyFileDataSource(source);
+            EXPECT_EQ(allowance.Used(CLoadAllowance::Kind::unpack), inflated);
+            ASSERT_EQ(wrapper.identities.size(), 20u);
+            EXPECT_FALSE(wrapper.identities[0].empty());
+            EXPECT_EQ(std::set<std::string>(wrapper.identities.begin(), wrapper.identities.end()).size(), 1u);
+            identities.push_back(wrapper.identities[0]);
+        }
+        EXPECT_NE(identities[0], identities[1]);
+    }
 }
 
 }  // namespace
