@@ -78,8 +78,7 @@ std::string CLoadAllowance::RaiseHint(Kind kind)
 
 CLoadAllowance::CLoadAllowance(const Limits& limits)
     : m_limits{limits.unpackBytes, limits.geometryBytes, limits.decodeBytes}, m_used{}
-{
-}
+{}
 
 bool CLoadAllowance::Charge(Kind kind, std::uint64_t amount, const char* what)
 {
@@ -102,8 +101,7 @@ void CLoadAllowance::Release(Kind kind, std::uint64_t amount)
 {
     std::atomic<std::uint64_t>& used = m_used[Index(kind)];
     std::uint64_t now = used.load(std::memory_order_relaxed);
-    while (!used.compare_exchange_weak(now, now >= amount ? now - amount : 0, std::memory_order_relaxed)) {
-    }
+    while (!used.compare_exchange_weak(now, now >= amount ? now - amount : 0, std::memory_order_relaxed)) {}
 }
 
 std::uint64_t CLoadAllowance::Used(Kind kind) const
@@ -162,10 +160,11 @@ CLoadAllowance::Scope::~Scope()
 }
 
 CLoadAllowance::Hold::Hold(Kind kind, std::uint64_t amount, const char* what)
-    : m_allowance(t_current), m_kind(kind), m_amount(amount),
+    : m_allowance(t_current),
+      m_kind(kind),
+      m_amount(amount),
       m_ok(m_allowance == nullptr || m_allowance->Charge(kind, amount, what))
-{
-}
+{}
 
 void CLoadAllowance::Meter::Refill(std::uint64_t amount)
 {

@@ -25,7 +25,7 @@ public:
     struct Limits {
         // Ordinary work stays far below each default; the worst file they accept costs seconds
         // and well under a gigabyte of memory or disk.
-        std::uint64_t unpackBytes = std::uint64_t(1024) << 20;   // inflated or unpacked bytes
+        std::uint64_t unpackBytes = std::uint64_t(1024) << 20;  // inflated or unpacked bytes
         // Staged geometry bytes, every copy counted: a pallet of 300 cartons of 10 000 triangles
         // written out in full stages 391 MB (a 75 MB file, 3 million triangles), the same pallet
         // shared 1.5 MB, 3 000 shared sample cartons 0.5 MB.

@@ -123,16 +123,16 @@ void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& heigh
         std::string reason;
         std::error_code error;
         record.m_failureReason.clear();
-        if (std::filesystem::is_directory(std::filesystem::path(path), error)) {
-            code = 2;
-            reason = "it is a folder, not a model file";
-        } else if (std::filesystem::is_regular_file(std::filesystem::path(path), error) &&
-                   std::filesystem::file_size(std::filesystem::path(path), error) == 0) {
-            // Said in the words of a file without geometry: an importer would call it malformed.
-            code = 1;
-            reason = "the file is empty";
-        } else {
-            try {
+        try {
+            if (std::filesystem::is_directory(std::filesystem::path(path), error)) {
+                code = 2;
+                reason = "it is a folder, not a model file";
+            } else if (std::filesystem::is_regular_file(std::filesystem::path(path), error) &&
+                       std::filesystem::file_size(std::filesystem::path(path), error) == 0) {
+                // Said in the words of a file without geometry: an importer would call it malformed.
+                code = 1;
+                reason = "the file is empty";
+            } else {
                 factory.Import(code, ModelTextToWide(path), record, resolver, CPtr<CProgressReporter>(),
                                &line, &reason);
                 if (reason.empty())
@@ -144,13 +144,13 @@ void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& heigh
                     code = 3;
                     reason = "a face uses a coordinate too large to draw or not a finite number";
                 }
-            } catch (const std::bad_alloc&) {
-                // What the file made goes first, so the line can be written.
-                record = SceneImportData();
-                code = 1;
-                line = 0;
-                reason = OutOfMemoryReason();
             }
+        } catch (const std::bad_alloc&) {
+            // What the file made goes first, so the line can be written.
+            record = SceneImportData();
+            code = 1;
+            line = 0;
+            reason = OutOfMemoryReason();
         }
         if (code != 0) {
             ok = false;

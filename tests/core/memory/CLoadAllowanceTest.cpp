@@ -27,9 +27,10 @@ TEST(LoadAllowance, ChargesUpToTheLimitThenRefusesOnceWithHowToRaiseIt)
     EXPECT_FALSE(allowance.Charge(CLoadAllowance::Kind::unpack, 1, "the packages unpack"));
     EXPECT_FALSE(allowance.Charge(CLoadAllowance::Kind::geometry, 4 * kMB, "the geometry staged"));
     // The first refusal is the one the user reads; a refused charge takes nothing.
-    EXPECT_EQ(allowance.Refusal(),
-              "a safety limit was reached: the packages unpack more than 2 MB; raise it with the render "
-              "tool's --load-limits unpack=MB or the viewer's QUENBRIDGE_LOAD_LIMITS=unpack=MB (none lifts it)");
+    EXPECT_EQ(
+        allowance.Refusal(),
+        "a safety limit was reached: the packages unpack more than 2 MB; raise it with the render "
+        "tool's --load-limits unpack=MB or the viewer's QUENBRIDGE_LOAD_LIMITS=unpack=MB (none lifts it)");
     EXPECT_EQ(allowance.Used(CLoadAllowance::Kind::geometry), 0u);
     // No limit takes anything, even an amount that would overflow a sum.
     EXPECT_TRUE(allowance.Charge(CLoadAllowance::Kind::decode, ~std::uint64_t(0) - 1, "decoding"));
@@ -58,6 +59,31 @@ TEST(LoadAllowance, HeldAmountsReturnAndScopesNest)
         EXPECT_EQ(CLoadAllowance::Current(), &outer);
     }
     EXPECT_EQ(CLoadAllowance::Current(), nullptr);
+}
+
+TEST(LoadAllowance, AMeterChargesInBlocksAndStopsAtTheLimit)
+{
+    CLoadAllowance::Meter meter(CLoadAllowance::Kind::geometry, "the geometry staged");
+    meter.Take(100 * kMB);  // outside a load nothing is charged
+    CLoadAllowance allowance(SmallLimits());
+    const CLoadAllowance::Scope scope(&allowance);
+    meter.Take(1);
+    const std::uint64_t block = allowance.Used(CLoadAllowance::Kind::geometry);
+    EXPECT_GT(block, 1u);
+    meter.Take(block - 1);  // within the block already charged
+    EXPECT_EQ(allowance.Used(CLoadAllowance::Kind::geometry), block);
+    // What fits is taken to the last byte; past it the load stops with the refusal line.
+    meter.Take(3 * kMB - block);
+    EXPECT_FALSE(allowance.Refused());
+    try {
+        meter.Take(1);
+        ADD_FAILURE() << "no refusal";
+    } catch (const CLoadAllowance::Exceeded& refusal) {
+        EXPECT_EQ(refusal.what(), allowance.Refusal());
+        EXPECT_EQ(
+            allowance.Refusal().rfind("a safety limit was reached: the geometry staged more than 3 MB", 0),
+            0u);
+    }
 }
 
 TEST(LoadAllowance, LimitsReadInTheSharedForm)
