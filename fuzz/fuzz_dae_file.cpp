@@ -53,6 +53,13 @@ void QuenFuzzSeeds(SeedSet& seeds)
     // Nodes that share the node below four times, level upon level.
     seeds.Add("shared-levels", SceneioTest::SharedLevelsDocument(12, 4));
     seeds.Add("shared-few", SceneioTest::SharedLevelsDocument(3, 3));
+    // Every corner in a hundred texture-coordinate sets; mirrored placements of one geometry; a
+    // node past the attribute bound.
+    seeds.Add("many-sets", SceneioTest::StagedDocument(64, 100, {""}));
+    seeds.Add("mirrored",
+              SceneioTest::StagedDocument(
+                  8, 2, {"-1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1", "", "1 0 0 0 0 -1 0 0 0 0 1 0 0 0 0 1"}));
+    seeds.Add("many-attributes", SceneioTest::AttributesDocument(4100));
     // Textures and other documents named through spellings of "../".
     for (std::size_t i = 0; i < EscapingPrefixes().size(); ++i) {
         const std::string& up = EscapingPrefixes()[i];

@@ -43,6 +43,10 @@ int NotADirectoryError();
 // Installed physical memory in bytes; 0 when the system does not say.
 std::uint64_t PhysicalMemoryBytes();
 
+// The most memory this process has held resident at once so far, in bytes; 0 when the
+// system does not say.
+std::uint64_t PeakResidentBytes();
+
 // The kernel's name and release text (for example "Linux" and "6.1.0-18-amd64");
 // empty when the system does not say.
 std::string KernelName();

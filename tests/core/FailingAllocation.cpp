@@ -6,15 +6,27 @@
 // Kept in its own file so that no caller sees these bodies inlined.
 namespace {
 thread_local int t_failNext = 0;
-}
+thread_local int t_failAfter = -1;
+}  // namespace
 
 void FailNextAllocations(int n)
 {
     t_failNext = n;
 }
 
+void FailAllocationAfter(int skip)
+{
+    t_failAfter = skip;
+}
+
 void* operator new(std::size_t size)
 {
+    if (t_failAfter == 0) {
+        t_failAfter = -1;
+        throw std::bad_alloc();
+    }
+    if (t_failAfter > 0)
+        --t_failAfter;
     if (t_failNext > 0) {
         --t_failNext;
         throw std::bad_alloc();

@@ -123,5 +123,46 @@ inline std::string PalletDocument(int copies, int cells, bool shared)
            "</COLLADA>";
 }
 
+// A document of one geometry: triangles over three positions, every corner reading the same
+// texture coordinate in each of sets sets, placed by the scene's nodes (each a matrix, or none).
+inline std::string StagedDocument(int triangles, int sets, const std::vector<std::string>& matrices)
+{
+    std::string inputs, indices, nodes;
+    for (int set = 0; set < sets; ++set)
+        inputs +=
+            "<input semantic=\"TEXCOORD\" source=\"#t\" offset=\"0\" set=\"" + std::to_string(set) + "\"/>";
+    for (int t = 0; t < triangles; ++t)
+        indices += "0 1 2 ";
+    for (std::size_t n = 0; n < matrices.size(); ++n)
+        nodes += "<node id=\"n" + std::to_string(n) + "\">" +
+                 (matrices[n].empty() ? "" : "<matrix>" + matrices[n] + "</matrix>") +
+                 "<instance_geometry url=\"#g\"/></node>";
+    return "<?xml version=\"1.0\"?><COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" "
+           "version=\"1.4.1\"><asset/><library_geometries><geometry id=\"g\"><mesh>"
+           "<source id=\"p\"><float_array id=\"pa\" count=\"9\">0 0 0 1 0 0 0 1 0</float_array>"
+           "<technique_common><accessor source=\"#pa\" count=\"3\" stride=\"3\"/></technique_common></source>"
+           "<source id=\"t\"><float_array id=\"ta\" count=\"6\">0 0 1 0 0 1</float_array>"
+           "<technique_common><accessor source=\"#ta\" count=\"3\" stride=\"2\"/></technique_common></source>"
+           "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices><triangles count=\"" +
+           std::to_string(triangles) + "\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>" + inputs +
+           "<p>" + indices +
+           "</p></triangles></mesh></geometry></library_geometries><library_visual_scenes><visual_scene "
+           "id=\"s\">" +
+           nodes +
+           "</visual_scene></library_visual_scenes><scene><instance_visual_scene "
+           "url=\"#s\"/></scene></COLLADA>";
+}
+
+// A document whose one node carries count attributes besides its id.
+inline std::string AttributesDocument(int count)
+{
+    std::string attributes;
+    for (int i = 0; i < count; ++i)
+        attributes += " a" + std::to_string(i) + "=\"\"";
+    std::string document = StagedDocument(1, 1, {""});
+    document.insert(document.find("<node id=\"n0\"") + 13, attributes);
+    return document;
+}
+
 }  // namespace SceneioTest
 }  // namespace OrvalisSDK

@@ -3,6 +3,8 @@
 #include "core/text/CLimitsText.h"
 #include "core/threads/CSharedSetting.h"
 
+#include <algorithm>
+
 namespace OrvalisSDK {
 
 namespace {
@@ -163,6 +165,21 @@ CLoadAllowance::Hold::Hold(Kind kind, std::uint64_t amount, const char* what)
       m_amount(amount),
       m_ok(m_allowance == nullptr || m_allowance->Charge(kind, amount, what))
 {}
+
+void CLoadAllowance::Meter::Refill(std::uint64_t amount)
+{
+    CLoadAllowance* allowance = t_current;
+    if (allowance == nullptr)
+        return;
+    // A block of at least this much, or what is left when less is: a nearly spent allowance
+    // still takes an amount that fits.
+    constexpr std::uint64_t kBlock = std::uint64_t(256) << 10;
+    const std::uint64_t need = amount - m_credit;
+    const std::uint64_t block = std::max(need, std::min(kBlock, allowance->Left(m_kind)));
+    if (!allowance->Charge(m_kind, block, m_what))
+        throw Exceeded(allowance->Refusal());
+    m_credit = m_credit + block - amount;
+}
 
 CLoadAllowance::Hold::~Hold()
 {

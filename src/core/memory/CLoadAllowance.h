@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 
 namespace OrvalisSDK {
@@ -24,8 +25,11 @@ public:
     struct Limits {
         // Ordinary work stays far below each default; the worst file they accept costs seconds
         // and well under a gigabyte of memory or disk.
-        std::uint64_t unpackBytes = std::uint64_t(1024) << 20;    // inflated or unpacked bytes
-        std::uint64_t geometryBytes = std::uint64_t(1536) << 20;  // staged geometry bytes
+        std::uint64_t unpackBytes = std::uint64_t(1024) << 20;  // inflated or unpacked bytes
+        // Staged geometry bytes, every copy counted: a pallet of 300 cartons of 10 000 triangles
+        // written out in full stages 391 MB (a 75 MB file, 3 million triangles), the same pallet
+        // shared 1.5 MB, 3 000 shared sample cartons 0.5 MB.
+        std::uint64_t geometryBytes = std::uint64_t(768) << 20;
         // Decoder work, in bytes of coefficients passed over (a JPEG block of one scan is 128).
         std::uint64_t decodeBytes = std::uint64_t(16384) << 20;
     };
@@ -99,6 +103,34 @@ public:
         Kind m_kind;
         std::uint64_t m_amount;
         bool m_ok;
+    };
+
+    // What Meter::Take throws when the current allowance refuses: the refusal line.
+    class Exceeded : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
+    // Charges the many small amounts of a hot loop (a triangle staged, a corner's coordinates)
+    // to the current allowance a block at a time, so the loop meets the shared counter once a
+    // block rather than once an amount; what is left of the last block stays charged. A load
+    // that passes the limit stops where it is: Take throws Exceeded.
+    class Meter {
+    public:
+        Meter(Kind kind, const char* what) : m_kind(kind), m_what(what) {}
+        void Take(std::uint64_t amount)
+        {
+            if (amount <= m_credit)
+                m_credit -= amount;
+            else
+                Refill(amount);
+        }
+
+    private:
+        void Refill(std::uint64_t amount);
+        Kind m_kind;
+        const char* m_what;
+        std::uint64_t m_credit = 0;
     };
 
 private:

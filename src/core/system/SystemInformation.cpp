@@ -31,6 +31,11 @@ int TotalPhysicalMemoryMB()
     return megabytes > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(megabytes);
 }
 
+std::uint64_t PeakResidentMB()
+{
+    return Platform::PeakResidentBytes() >> 20;
+}
+
 std::wstring HomeFolderFrom(const char* home, const std::string& root)
 {
     if (home) {

@@ -26,6 +26,9 @@ std::wstring HomeFolderFrom(const char* home, const std::string& root);
 
 // Total physical memory in megabytes (bytes shifted right by 20); 0 when unknown.
 int TotalPhysicalMemoryMB();
+// The most memory the process has held resident at once so far, in whole megabytes; 0 when
+// unknown.
+std::uint64_t PeakResidentMB();
 
 // One renderer of a display as the window system describes it.
 struct VideoRendererFacts {

@@ -16,6 +16,7 @@
 #include "scene/graph/CModelGatherVisitor.h"
 #include "scene/graph/CSceneNode.h"
 #include "sceneio/import/MatrixText.h"
+#include "sceneio/import/ModelLoading.h"
 #include "sceneio/import/ModelText.h"
 #include "sceneio/import/SceneImportData.h"
 #include "sceneio/materials/CMaterialResolver.h"
@@ -233,7 +234,15 @@ void CGenericImport::Import(std::int32_t& result, const std::wstring& path, Scen
         result = ImportWith(objects.registry, path, target, progress);
     } catch (const std::bad_alloc&) {
         result = 1;
+        // What the import made goes first, so the line can be written.
         DropPartialScene(target);
+        m_errorLine = 0;
+        m_errorReason = OutOfMemoryReason();
+    } catch (const CLoadAllowance::Exceeded& refusal) {
+        result = 3;
+        DropPartialScene(target);
+        m_errorLine = 0;
+        m_errorReason = refusal.what();
     } catch (...) {
         result = 3;
         DropPartialScene(target);
@@ -289,6 +298,8 @@ std::int32_t CGenericImport::ImportWith(C3DImport* registry, const std::wstring&
     if (outcome.code != C3DImportResult::IMPORT_OK || m_malformed) {
         m_errorLine = outcome.line;
         m_errorReason = outcome.reason;
+        if (outcome.code == C3DImportResult::IMPORT_OUT_OF_MEMORY && m_errorReason.empty())
+            m_errorReason = OutOfMemoryReason();
         std::int32_t code = 1;
         switch (outcome.code) {
         case C3DImportResult::IMPORT_MALFORMED: code = 3; break;
@@ -614,7 +625,7 @@ void CGenericImport::TriangleVertexNormal(const float* xyz)
 
 void CGenericImport::TriangleVertexTexCoord(const float* stpq, unsigned set)
 {
-    if (!OpenCorner() || !stpq || set > 64)
+    if (!OpenCorner() || !stpq || set >= kMaxTexCoordSets)
         return;
     m_staged.SetTexCoord(m_cornerIndex, set, CVector2(stpq[0], stpq[1]));
 }

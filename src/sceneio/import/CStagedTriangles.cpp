@@ -14,6 +14,7 @@ CStagedTriangles::~CStagedTriangles()
 
 void CStagedTriangles::BeginTriangle()
 {
+    m_meter.Take(sizeof(std::array<CCorner, 3>));
     m_triangles.emplace_back();
 }
 
@@ -32,11 +33,13 @@ void CStagedTriangles::SetTexCoord(int k, unsigned set, const CVector2& value)
     CCorner& corner = Corner(k);
     if (corner.texCoords < set + 1)
         corner.texCoords = set + 1;
-    if (set == 0)
+    if (set == 0) {
         corner.texCoord = value;
-    else
+    } else {
+        m_meter.Take(sizeof(CExtraTexCoord));
         m_extras.push_back({static_cast<std::uint32_t>(m_triangles.size() - 1), static_cast<std::uint16_t>(k),
                             static_cast<std::uint16_t>(set), value});
+    }
 }
 
 namespace {
@@ -79,8 +82,10 @@ CStagedTriangles::CBuild& CStagedTriangles::TakeBatch()
 void CStagedTriangles::Post()
 {
     CBuild& build = TakeBatch();
-    // The batches of one file tend to be alike: room for as many triangles as this one has.
+    // The batches of one file tend to be alike: room for as many triangles (and coordinates of
+    // further sets) as this one has.
     m_triangles.reserve(build.triangles.size());
+    m_extras.reserve(build.extras.size());
     build.work = CWorkerPool::Instance()->Post([&build] { Make(build); });
 }
 

@@ -6,6 +6,7 @@
 #include <deque>
 #include <vector>
 
+#include "core/memory/CLoadAllowance.h"
 #include "core/threads/CWorkerPool.h"
 #include "scene/maths/CVector.h"
 #include "scene/model/CTriangle.h"
@@ -40,7 +41,11 @@ public:
 
     // The object's positions so far.
     std::size_t Positions() const { return m_positions.Size(); }
-    void AddPosition(const CVector3& position) { m_positions.Add(position); }
+    void AddPosition(const CVector3& position)
+    {
+        m_meter.Take(sizeof(CVector3));
+        m_positions.Add(position);
+    }
     // Triangles collected since the last batch went to a worker.
     std::size_t Collected() const { return m_triangles.size(); }
     // Starts a triangle at the end of the surface being collected (all corners zero).
@@ -91,6 +96,7 @@ private:
     // Hands the batch collected so far to a worker.
     void Post();
 
+    CLoadAllowance::Meter m_meter{CLoadAllowance::Kind::geometry, "the geometry staged"};
     CStagedPositions m_positions;
     std::vector<std::array<CCorner, 3>> m_triangles;
     std::vector<CExtraTexCoord> m_extras;

@@ -1,7 +1,5 @@
 #include "sceneio/import/ModelLoading.h"
 
-#include "core/memory/CLoadAllowance.h"
-
 #include "sceneio/import/CInstanceBudget.h"
 #include "sceneio/import/ModelText.h"
 #include "sceneio/materials/CImageLimits.h"
@@ -9,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <new>
 
 #include "core/memory/CLoadAllowance.h"
+#include "core/system/SystemInformation.h"
 #include "core/text/Strings.h"
 #include "scene/graph/CBoundingSphereVisitor.h"
 #include "scene/graph/CMetaStringVisitor.h"
@@ -101,6 +101,15 @@ const char* SceneImportResultText(std::int32_t result)
     }
 }
 
+std::string OutOfMemoryReason(const char* what)
+{
+    try {
+        return std::string(what) + " ran out of memory after " + std::to_string(PeakResidentMB()) + " MB";
+    } catch (...) {
+        return std::string();
+    }
+}
+
 void RegisterModelImporters(CSceneImporterFactory& factory, const CPtr<ImageImporter>& images,
                             const CPtr<VEImagePoolCanvas>& poolCanvas,
                             const CPtr<CProgressReporter>& progress)
@@ -133,28 +142,36 @@ void ImportModels(CPtr<CSceneNode>& result, bool& ok, float& width, float& heigh
         std::string reason;
         std::error_code error;
         record.m_failureReason.clear();
-        if (std::filesystem::is_directory(std::filesystem::path(path), error)) {
-            code = 2;
-            reason = "it is a folder, not a model file";
-        } else if (std::filesystem::is_regular_file(std::filesystem::path(path), error) &&
-                   std::filesystem::file_size(std::filesystem::path(path), error) == 0) {
-            // Said in the words of a file without geometry: an importer would call it malformed.
-            code = 1;
-            reason = "the file is empty";
-        } else {
-            factory.Import(code, ModelTextToWide(path), record, resolver, CPtr<CProgressReporter>(), &line,
-                           &reason);
-            if (reason.empty())
-                reason = record.m_failureReason;
-            if (code == 2 && reason.empty())
-                reason = UnopenableFileText(path);
-            if (code == 0 && !HoldsTriangles(record.m_root)) {
+        try {
+            if (std::filesystem::is_directory(std::filesystem::path(path), error)) {
+                code = 2;
+                reason = "it is a folder, not a model file";
+            } else if (std::filesystem::is_regular_file(std::filesystem::path(path), error) &&
+                       std::filesystem::file_size(std::filesystem::path(path), error) == 0) {
+                // Said in the words of a file without geometry: an importer would call it malformed.
                 code = 1;
-                reason = "the file holds no geometry";
-            } else if (code == 0 && !DrawnExtentFinite(record.m_root)) {
-                code = 3;
-                reason = "a face uses a coordinate too large to draw or not a finite number";
+                reason = "the file is empty";
+            } else {
+                factory.Import(code, ModelTextToWide(path), record, resolver, CPtr<CProgressReporter>(),
+                               &line, &reason);
+                if (reason.empty())
+                    reason = record.m_failureReason;
+                if (code == 2 && reason.empty())
+                    reason = UnopenableFileText(path);
+                if (code == 0 && !HoldsTriangles(record.m_root)) {
+                    code = 1;
+                    reason = "the file holds no geometry";
+                } else if (code == 0 && !DrawnExtentFinite(record.m_root)) {
+                    code = 3;
+                    reason = "a face uses a coordinate too large to draw or not a finite number";
+                }
             }
+        } catch (const std::bad_alloc&) {
+            // What the file made goes first, so the line can be written.
+            record = SceneImportData();
+            code = 1;
+            line = 0;
+            reason = OutOfMemoryReason();
         }
         if (code != 0) {
             ok = false;

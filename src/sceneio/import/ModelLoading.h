@@ -72,4 +72,9 @@ std::string UnopenableFileText(const std::string& path);
 // The reason of a scene import result, in words.
 const char* SceneImportResultText(std::int32_t result);
 
+// The failure of a load that ran out of memory, in one line: "<what> ran out of memory after
+// N MB", N the most the process has held resident. Never throws: it is written where memory
+// has just run out.
+std::string OutOfMemoryReason(const char* what = "the import");
+
 }  // namespace OrvalisSDK

@@ -10,7 +10,9 @@
 #include "threedio/values/C3DTagValueTree.h"
 #include "threedio/values/C3DTaggedTypeVariant.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,6 +149,7 @@ C3DImportResult CColladaFormatImporter::Import(C3DDataSource* source, const C3DT
     CColladaPimpl driver(request, m_factory, receiver, pool, progress);
     result.code = driver.ImportDocument();
     result.reason = driver.FailureReason();
+    result.line = static_cast<int>(std::min<size_t>(driver.FailureLine(), INT_MAX));
     return result;
 }
 

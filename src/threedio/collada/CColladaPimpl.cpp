@@ -96,6 +96,7 @@ int CColladaPimpl::ImportDocument()
     int result = C3DImportResult::IMPORT_OK;
     std::exception_ptr failure;
     m_emittedIds.clear();
+    m_emittedGeometries.clear();
     try {
         // A private folder per import (mode 0700, unique name): nothing another import or
         // process does can reach into it, and removing it removes only this import's files.
@@ -124,6 +125,14 @@ int CColladaPimpl::ImportDocument()
         Progress(20, 100);
         if (!loaded) {
             CleanUp();
+            if (m_document.RanOutOfMemory()) {
+                return C3DImportResult::IMPORT_OUT_OF_MEMORY;
+            }
+            // A bound of the reader that names its line says why in words of its own.
+            if (m_document.ErrorLine() > 0) {
+                m_failureReason = m_document.Error();
+                m_failureLine = m_document.ErrorLine();
+            }
             return C3DImportResult::IMPORT_MALFORMED;
         }
         const ColladaAsset& asset = m_document.Asset();

@@ -65,6 +65,8 @@ public:
     int ImportDocument();
     // Why the last import failed, in words, when more is known than its result code says.
     const std::string& FailureReason() const { return m_failureReason; }
+    // The document's line the reason names, where it names one; else 0.
+    size_t FailureLine() const { return m_failureLine; }
 
     // Print-area record: identifier, front and back material.
     struct PrintArea {
@@ -127,6 +129,7 @@ private:
     std::string m_containment;
     std::string m_packageFolder;  // the outermost unpacked package, when the path holds one
     std::string m_failureReason;
+    size_t m_failureLine = 0;
     std::vector<std::string> m_unpackedFiles;
     std::vector<std::string> m_createdFolders;
 
@@ -141,6 +144,13 @@ private:
     C3DTagValueTree* m_endTree = nullptr;
 
     std::map<std::string, std::vector<ColladaBindingRecord>> m_emittedIds;
+    // Each way a geometry was sent (by the geometry's id) and the name of the node it went in.
+    struct EmittedGeometry {
+        bool mirrored = false;
+        std::vector<ColladaBindingRecord> bindings;
+        std::string name;
+    };
+    std::map<std::string, std::vector<EmittedGeometry>> m_emittedGeometries;
     std::vector<const ColladaNode*> m_nodeStack;
     uint64_t m_nodeVisits = 0;
     static const uint64_t kMaxNodeVisits = 1000000;

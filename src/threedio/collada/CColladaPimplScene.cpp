@@ -165,18 +165,35 @@ int CColladaPimpl::ImportSceneNode(const ColladaNode* node, const CColladaMatrix
             instance.geometry->hasMesh) {
             const ColladaGeometry& geometry = *instance.geometry;
             if (h >= 2) {
+                // A geometry is sent once for each way it is placed (its bindings, and whether the
+                // placement mirrors it, which reverses its winding); every further placement of
+                // that way shares the node sent, so the receiver counts it against the limits on
+                // shared copies rather than receiving the whole geometry again.
                 std::vector<ColladaBindingRecord> bindings = CollectMaterialBindings(instance);
-                const auto found = m_emittedIds.find(geometry.id);
-                if (found != m_emittedIds.end() && found->second == bindings && !mirrored) {
+                std::vector<EmittedGeometry>& ways = m_emittedGeometries[geometry.id];
+                const auto same = std::find_if(ways.begin(), ways.end(), [&](const EmittedGeometry& way) {
+                    return way.mirrored == mirrored && way.bindings == bindings;
+                });
+                if (same != ways.end()) {
                     CScopedTagValueTree empty(m_factory);
-                    m_dispatcher->InstanceNode(geometry.id.c_str(), empty.Get());
+                    m_dispatcher->InstanceNode(same->name.c_str(), empty.Get());
                     continue;
+                }
+                // The first way keeps the geometry's id; the others, and a geometry whose id a node
+                // took, get a name of their own.
+                std::string name = geometry.id;
+                if (!ways.empty()) {
+                    name += "#" + std::to_string(ways.size());
+                }
+                while (m_emittedIds.count(name) != 0) {
+                    name += "#";
                 }
                 const CColladaMatrix identity;
                 float matrix[16];
                 identity.ToFloats(matrix);
-                m_dispatcher->BeginSceneNode(geometry.id.c_str(), matrix);
-                m_emittedIds.emplace(geometry.id, std::move(bindings));
+                m_dispatcher->BeginSceneNode(name.c_str(), matrix);
+                m_emittedIds.emplace(name, bindings);
+                ways.push_back({mirrored, std::move(bindings), name});
             }
             m_dispatcher->BeginObject();
             t = ImportGeometryInstance(instance, geometry, world, normal, mirrored);
@@ -423,14 +440,18 @@ int CColladaPimpl::EmitTriangles(const ColladaInstance& instance, const ColladaP
                               !IndicesInRange(set, *normal, normalBase, m_normalTotal))) {
         return kMalformed;
     }
-    const unsigned setCount = static_cast<unsigned>(texCoords.size());
+    // Every set's indices are checked; only the sets a corner can carry are sent.
     std::vector<uint32_t> texBases(texCoords.size());
-    for (unsigned j = 0; j < setCount; ++j) {
-        m_dispatcher->TexCoordSetName(j, FindTexCoordSetName(instance, texCoords[j]->set).c_str(), setCount);
+    for (size_t j = 0; j < texCoords.size(); ++j) {
         if (!baseOf(m_texCoordBase, texCoords[j], texBases[j]) ||
             !IndicesInRange(set, *texCoords[j], texBases[j], m_texCoordTotal)) {
             return kMalformed;
         }
+    }
+    const unsigned setCount =
+        static_cast<unsigned>(std::min<size_t>(texCoords.size(), C3DDataDispatcher::kMaxTexCoordSets));
+    for (unsigned j = 0; j < setCount; ++j) {
+        m_dispatcher->TexCoordSetName(j, FindTexCoordSetName(instance, texCoords[j]->set).c_str(), setCount);
     }
     if (position == nullptr) {
         return 0;  // a corner begins with its position: without positions there are no triangles

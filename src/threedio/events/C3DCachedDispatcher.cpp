@@ -3,6 +3,7 @@
 #include "threedio/values/C3DTagValueTree.h"
 #include "threedio/values/TreeComparison.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -61,7 +62,8 @@ unsigned C3DCachedDispatcher::TexCoordBucket(const float* v)
 }
 
 template <std::size_t N>
-std::uint32_t C3DCachedDispatcher::CWeldList<N>::Weld(const float* vector, unsigned bucket)
+std::uint32_t C3DCachedDispatcher::CWeldList<N>::Weld(const float* vector, unsigned bucket,
+                                                      CLoadAllowance::Meter& meter)
 {
     if (buckets.empty())
         buckets.assign(kBucketCount, {});
@@ -75,6 +77,7 @@ std::uint32_t C3DCachedDispatcher::CWeldList<N>::Weld(const float* vector, unsig
         if (same)
             return slots[i];
     }
+    meter.Take(sizeof(std::array<float, N>));
     std::array<float, N> entry;
     std::memcpy(entry.data(), vector, sizeof(float) * N);
     const auto index = static_cast<std::uint32_t>(entries.size());
@@ -138,6 +141,7 @@ int C3DCachedDispatcher::GetHierarchyMode()
 void C3DCachedDispatcher::BeginImport()
 {
     Settle();
+    m_allowance = CLoadAllowance::Current();
     m_target->BeginImport();
 }
 
@@ -239,8 +243,9 @@ void C3DCachedDispatcher::BeginSurface()
 
 void C3DCachedDispatcher::TexCoordSetName(unsigned set, const char* name, unsigned numSets)
 {
-    if (!m_surface || set >= 65536 || numSets > 65536)
+    if (!m_surface || set >= kMaxTexCoordSets)
         return;
+    numSets = std::min(numSets, kMaxTexCoordSets);
     std::vector<std::string>& names = m_surface->setNames;
     if (names.size() < numSets)
         names.resize(numSets);
@@ -277,6 +282,8 @@ void C3DCachedDispatcher::BeginTriangle()
         m_surface->setsFixed = true;
     }
     const std::uint32_t sets = m_surface->numSets;
+    // Every corner keeps a slot for every declared set.
+    m_staged.Take(sizeof(CTriangle) + std::uint64_t(sets) * 3 * sizeof(std::uint32_t));
     const CTriangle triangle{{kAbsent, kAbsent, kAbsent}, {kAbsent, kAbsent, kAbsent}, kAbsent};
     m_surface->triangles.push_back(triangle);
     for (std::uint32_t i = 0; i < sets * 3; ++i)
@@ -311,6 +318,7 @@ void C3DCachedDispatcher::Position(std::uint32_t index, const float* xyz)
         m_target->Position(index, xyz);
         return;
     }
+    m_staged.Take(sizeof(std::array<float, 3>));
     std::array<float, 3> entry{xyz[0], xyz[1], xyz[2]};
     m_positions.entries.push_back(entry);
 }
@@ -325,6 +333,7 @@ void C3DCachedDispatcher::Normal(std::uint32_t index, const float* xyz)
         m_target->Normal(index, xyz);
         return;
     }
+    m_staged.Take(sizeof(std::array<float, 3>));
     std::array<float, 3> entry{xyz[0], xyz[1], xyz[2]};
     m_normals.entries.push_back(entry);
 }
@@ -339,6 +348,7 @@ void C3DCachedDispatcher::TexCoord(std::uint32_t index, const float* stpq)
         m_target->TexCoord(index, stpq);
         return;
     }
+    m_staged.Take(sizeof(std::array<float, 4>));
     std::array<float, 4> entry{stpq[0], stpq[1], stpq[2], stpq[3]};
     m_texCoords.entries.push_back(entry);
 }
@@ -356,7 +366,7 @@ void C3DCachedDispatcher::TriangleVertexPosition(const float* xyz)
 {
     CTriangle* triangle = OpenTriangle();
     if (triangle && !SourceHas(DISPATCH_POSITION_INDEX) && m_positionCorner < 3)
-        triangle->position[m_positionCorner++] = m_positions.Weld(xyz, PositionBucket(xyz));
+        triangle->position[m_positionCorner++] = m_positions.Weld(xyz, PositionBucket(xyz), m_staged);
 }
 
 void C3DCachedDispatcher::TriangleVertexNormalIndex(std::uint32_t index)
@@ -372,7 +382,7 @@ void C3DCachedDispatcher::TriangleVertexNormal(const float* xyz)
 {
     CTriangle* triangle = OpenTriangle();
     if (triangle && !SourceHas(DISPATCH_NORMAL_INDEX) && m_normalCorner < 3)
-        triangle->normal[m_normalCorner++] = m_normals.Weld(xyz, NormalBucket(xyz));
+        triangle->normal[m_normalCorner++] = m_normals.Weld(xyz, NormalBucket(xyz), m_staged);
 }
 
 void C3DCachedDispatcher::TriangleVertexTexCoordIndex(std::uint32_t index, unsigned set)
@@ -392,7 +402,7 @@ void C3DCachedDispatcher::TriangleVertexTexCoord(const float* stpq, unsigned set
     if (!triangle || SourceHas(DISPATCH_TEXCOORD_INDEX) || set >= m_surface->numSets ||
         m_texCoordCorners[set] >= 3)
         return;
-    const std::uint32_t index = m_texCoords.Weld(stpq, TexCoordBucket(stpq));
+    const std::uint32_t index = m_texCoords.Weld(stpq, TexCoordBucket(stpq), m_staged);
     m_surface->texCoordIndices[TexCoordSlot(set)] = index;
 }
 
@@ -550,6 +560,7 @@ void C3DCachedDispatcher::NoteIndex(unsigned list, std::uint32_t index)
 
 void C3DCachedDispatcher::PushListEntry(unsigned list, std::uint32_t index, const float* value, unsigned size)
 {
+    m_staged.Take(sizeof(CListEntry));
     CListEntry entry{index, {0, 0, 0, 0}};
     std::memcpy(entry.value.data(), value, sizeof(float) * size);
     m_pending.lists[list].push_back(entry);
@@ -606,6 +617,8 @@ void C3DCachedDispatcher::HandOverQueued()
 
 void C3DCachedDispatcher::RunHandOvers()
 {
+    // The receiver stages what it is replayed on this thread: charged to the same load.
+    const CLoadAllowance::Scope scope(m_allowance);
     for (;;) {
         CHandOver handOver;
         {

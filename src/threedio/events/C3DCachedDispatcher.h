@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory/CLoadAllowance.h"
 #include "core/threads/CWorkerPool.h"
 
 namespace OrvalisSDK {
@@ -28,6 +29,11 @@ class C3DTagValueTree;
 // the worker has caught up. A surface that names an entry not yet received, or that ends
 // while an earlier one is still open, stops this for the rest of its object, which is then
 // replayed at its end as above.
+//
+// What the cache stages (list entries, triangles and each corner of every texture-coordinate
+// set a surface declares) is charged to the load's geometry allowance before it is kept, and
+// the replaying worker charges the load as the importer's thread does: a few kilobytes that
+// declare thousands of sets for every corner stop at the allowance, not at the memory's end.
 class C3DCachedDispatcher : public C3DDataDispatcher {
 public:
     static constexpr unsigned kBucketCount = 2097152 / 96;
@@ -123,7 +129,8 @@ private:
     struct CWeldList {
         CChunkedList<std::array<float, N>, 16384> entries;
         std::vector<std::array<std::uint32_t, kBucketSize + 1>> buckets;  // indices, then the count
-        std::uint32_t Weld(const float* vector, unsigned bucket);
+        // A new entry is charged to meter before it is kept.
+        std::uint32_t Weld(const float* vector, unsigned bucket, CLoadAllowance::Meter& meter);
         void Clear();
     };
 
@@ -169,6 +176,7 @@ private:
     C3DDataDispatcher* m_target;
     unsigned m_sourceMode;
     bool m_ownsTarget;
+    CLoadAllowance* m_allowance = nullptr;  // of the load this import belongs to, for the worker
 
     alignas(kCacheLine) CWeldList<3> m_positions;
     CWeldList<3> m_normals;
@@ -187,6 +195,7 @@ private:
     std::vector<CHandOver> m_queued;  // ended surfaces not handed over yet, oldest first
     std::size_t m_queuedTriangles = 0;
     std::size_t m_received[3] = {0, 0, 0};
+    CLoadAllowance::Meter m_staged{CLoadAllowance::Kind::geometry, "the geometry staged"};
     std::uint64_t m_named[3] = {0, 0, 0};
     // The two trees kept last, the latest first (owned by a hand-over or m_trees): a file's
     // surfaces alternate between their own tree and the one their triangles share.

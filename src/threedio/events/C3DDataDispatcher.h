@@ -35,6 +35,9 @@ public:
         HIERARCHY_EXTERNAL_REFERENCES = 3,
     };
     static constexpr std::uint32_t kAbsentIndex = 0xFFFFFFFFu;
+    // The texture-coordinate sets a corner carries at most: importers send no more, and
+    // receivers and forwarders keep no more (a file may declare thousands for every corner).
+    static constexpr unsigned kMaxTexCoordSets = 65;
 
     virtual ~C3DDataDispatcher() = default;
     virtual unsigned GetDispatchMode() = 0;

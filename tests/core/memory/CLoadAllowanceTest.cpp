@@ -61,6 +61,31 @@ TEST(LoadAllowance, HeldAmountsReturnAndScopesNest)
     EXPECT_EQ(CLoadAllowance::Current(), nullptr);
 }
 
+TEST(LoadAllowance, AMeterChargesInBlocksAndStopsAtTheLimit)
+{
+    CLoadAllowance::Meter meter(CLoadAllowance::Kind::geometry, "the geometry staged");
+    meter.Take(100 * kMB);  // outside a load nothing is charged
+    CLoadAllowance allowance(SmallLimits());
+    const CLoadAllowance::Scope scope(&allowance);
+    meter.Take(1);
+    const std::uint64_t block = allowance.Used(CLoadAllowance::Kind::geometry);
+    EXPECT_GT(block, 1u);
+    meter.Take(block - 1);  // within the block already charged
+    EXPECT_EQ(allowance.Used(CLoadAllowance::Kind::geometry), block);
+    // What fits is taken to the last byte; past it the load stops with the refusal line.
+    meter.Take(3 * kMB - block);
+    EXPECT_FALSE(allowance.Refused());
+    try {
+        meter.Take(1);
+        ADD_FAILURE() << "no refusal";
+    } catch (const CLoadAllowance::Exceeded& refusal) {
+        EXPECT_EQ(refusal.what(), allowance.Refusal());
+        EXPECT_EQ(
+            allowance.Refusal().rfind("a safety limit was reached: the geometry staged more than 3 MB", 0),
+            0u);
+    }
+}
+
 TEST(LoadAllowance, LimitsReadInTheSharedForm)
 {
     CLoadAllowance::Limits limits;

@@ -327,3 +327,33 @@ TEST(CColladaFormatImporter, MalformedGeometryAndRequestsGiveTheirResults)
     fixture.factory->DestroyTagValueTree(options);
     EXPECT_TRUE(recorder.events.empty());
 }
+
+TEST(CColladaFormatImporter, MirroredPlacementsAreSharedAndSetsBounded)
+{
+    Fixture fixture;
+    // A plain placement, then three mirrored ones: the mirrored geometry is sent once, under a name
+    // of its own, and its further placements share it.
+    const std::string mirrored = "<matrix>-1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</matrix>" + Instance("g");
+    const std::string scene = "<node id=\"a\">" + Instance("g") + "</node><node id=\"m1\">" + mirrored +
+                              "</node><node id=\"m2\">" + mirrored + "</node><node id=\"m3\">" + mirrored +
+                              "</node>";
+    // A hundred sets declared for every corner: a corner carries no more than the receivers keep.
+    std::string geometry = TriangleGeometry("g");
+    const std::string first = "offset=\"2\" set=\"0\"/>";
+    std::string more;
+    for (int set = 1; set < 100; ++set)
+        more +=
+            "<input semantic=\"TEXCOORD\" source=\"#g-t\" offset=\"2\" set=\"" + std::to_string(set) + "\"/>";
+    geometry.replace(geometry.find(first), first.size(), first + more);
+    const std::string path = fixture.Write(
+        "m.dae", Document(kMaterial + "<library_geometries>" + geometry + "</library_geometries>", scene));
+    Recorder recorder(2);
+    ASSERT_EQ(fixture.Import(path, recorder), 0);
+    EXPECT_EQ(recorder.Count("BeginObject"), 2u);
+    EXPECT_EQ(recorder.Matching("InstanceNode"),
+              (std::vector<std::string>{"InstanceNode g#1", "InstanceNode g#1"}));
+    EXPECT_EQ(recorder.Count("BeginSceneNode g#1"), 1u);
+    const std::vector<std::string> triangles = recorder.Matching("Triangle");
+    ASSERT_EQ(triangles.size(), 2u);
+    EXPECT_EQ(recorder.Count("TexCoordSetName"), 2u * C3DDataDispatcher::kMaxTexCoordSets);
+}

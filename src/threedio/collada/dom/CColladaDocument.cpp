@@ -1,4 +1,5 @@
 #include "threedio/collada/dom/CColladaDocument.h"
+#include "threedio/collada/dom/CXmlAttributeBound.h"
 #include "threedio/collada/dom/CXmlCommentFilter.h"
 
 #include "core/threads/ParallelFor.h"
@@ -414,6 +415,7 @@ struct ParseGuard {
     size_t maxElements = 0;
     int maxDepth = 0;
     std::string refusal;
+    bool outOfMemory = false;
     // The tree builder's own hooks, called for everything not captured.
     startElementNsSAX2Func startElement = nullptr;
     endElementNsSAX2Func endElement = nullptr;
@@ -448,6 +450,7 @@ struct ParseGuard {
             f();
         } catch (const std::exception&) {
             refusal = "out of memory reading the document";
+            outOfMemory = true;
             list = nullptr;
             capturing = nullptr;
             xmlStopParser(parser);
@@ -1441,6 +1444,8 @@ CColladaDocument::~CColladaDocument() = default;
 void CColladaDocument::Clear()
 {
     m_error.clear();
+    m_errorLine = 0;
+    m_outOfMemory = false;
     m_asset = ColladaAsset();
     m_hasVisualScene = false;
     m_hasMaterialLibrary = false;
@@ -1548,12 +1553,20 @@ bool CColladaDocument::Reader::Parse(CColladaDocument& doc, const std::string& p
     parser->_private = &guard;
     bool readable = true;
     CXmlCommentFilter comments;
+    CXmlAttributeBound attributes(limits.maxAttributes);
     std::string filtered;
     for (;;) {
         const char* piece = nullptr;
         const std::ptrdiff_t size = next(piece);
         readable = size >= 0;
         if (size <= 0) {
+            break;
+        }
+        // Counted before the parser sees the piece: its cost for a tag grows with the square of
+        // the tag's attributes.
+        if (!attributes.Scan(piece, static_cast<size_t>(size))) {
+            guard.refusal =
+                "an element carries more than " + std::to_string(attributes.Bound()) + " attributes";
             break;
         }
         filtered.clear();
@@ -1566,7 +1579,7 @@ bool CColladaDocument::Reader::Parse(CColladaDocument& doc, const std::string& p
             break;
         }
     }
-    if (parser->instate != XML_PARSER_EOF && parser->disableSAX == 0) {
+    if (guard.refusal.empty() && parser->instate != XML_PARSER_EOF && parser->disableSAX == 0) {
         xmlParseChunk(parser, nullptr, 0, 1);
     }
     xmlDocPtr document = parser->myDoc;
@@ -1577,6 +1590,8 @@ bool CColladaDocument::Reader::Parse(CColladaDocument& doc, const std::string& p
         doc.m_error = !readable               ? "cannot read " + path
                       : guard.refusal.empty() ? std::string("the document is not well-formed XML")
                                               : guard.refusal;
+        doc.m_errorLine = attributes.RefusedLine();
+        doc.m_outOfMemory = guard.outOfMemory;
         xmlFreeDoc(document);
         return false;
     }
@@ -1588,6 +1603,7 @@ bool CColladaDocument::Reader::Parse(CColladaDocument& doc, const std::string& p
         ok = false;
     } catch (const std::bad_alloc&) {
         doc.m_error = "out of memory reading the document";
+        doc.m_outOfMemory = true;
         ok = false;
     } catch (const std::out_of_range&) {
         doc.m_error = "inconsistent references";
@@ -1596,8 +1612,10 @@ bool CColladaDocument::Reader::Parse(CColladaDocument& doc, const std::string& p
     xmlFreeDoc(document);
     if (!ok) {
         const std::string error = doc.m_error;
+        const bool outOfMemory = doc.m_outOfMemory;
         doc.Clear();
         doc.m_error = error;
+        doc.m_outOfMemory = outOfMemory;
     }
     return ok;
 }

@@ -17,6 +17,7 @@ struct ColladaLimits {
     size_t maxBytes = size_t(1) << 30;     // the file's size
     size_t maxElements = size_t(1) << 24;  // elements in the whole document
     int maxDepth = 256;                    // element nesting
+    size_t maxAttributes = 4096;           // attributes of one element
 };
 
 // A COLLADA 1.4 document read into records: what the importer uses of it and nothing more. The XML
@@ -37,6 +38,10 @@ public:
     bool LoadText(const std::string& text, const std::string& path,
                   const ColladaLimits& limits = ColladaLimits());
     const std::string& Error() const { return m_error; }
+    // The line (from 1) the error names, where it names one; else 0.
+    size_t ErrorLine() const { return m_errorLine; }
+    // Whether the reading stopped because memory ran out.
+    bool RanOutOfMemory() const { return m_outOfMemory; }
 
     // Absolute, collapsed path of the document and its folder.
     const std::string& Path() const { return m_path; }
@@ -63,6 +68,8 @@ private:
     void Clear();
 
     std::string m_error;
+    size_t m_errorLine = 0;
+    bool m_outOfMemory = false;
     std::string m_path;
     std::string m_folder;
     ColladaAsset m_asset;
