@@ -20,6 +20,7 @@ public:
         std::uint32_t packed = 0;
         std::uint32_t size = 0;
         std::size_t nameLength = 0;
+        std::uint16_t method = 8;  // 8 deflated, 0 stored as they are
     };
 
     // Stores the bytes deflated under name, listed in the central directory unless told not to.
@@ -38,6 +39,14 @@ public:
         const std::uint32_t crc =
             std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
         return Add(name, packed, crc, std::uint32_t(bytes.size()), listed);
+    }
+
+    // Stores the bytes as they are (not deflated) under name.
+    Entry StoreAsIs(const std::string& name, const std::string& bytes, bool listed = true)
+    {
+        const std::uint32_t crc =
+            std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
+        return Add(name, bytes, crc, std::uint32_t(bytes.size()), listed, 0);
     }
 
     // Stores megabytes MiB of zero bytes deflated: the deflated form of each megabyte after the
@@ -79,7 +88,7 @@ public:
         Put(m_central, std::uint16_t(20));
         Put(m_central, std::uint16_t(20));
         Put(m_central, std::uint16_t(0));
-        Put(m_central, std::uint16_t(8));
+        Put(m_central, entry.method);
         Put(m_central, std::uint32_t(0));
         Put(m_central, entry.crc);
         Put(m_central, entry.packed);
@@ -117,9 +126,10 @@ private:
     }
 
     Entry Add(const std::string& name, const std::string& packed, std::uint32_t crc, std::uint32_t size,
-              bool listed)
+              bool listed, std::uint16_t method = 8)
     {
         Entry entry;
+        entry.method = method;
         entry.offset = std::uint32_t(m_body.size());
         entry.crc = crc;
         entry.packed = std::uint32_t(packed.size());
@@ -128,7 +138,7 @@ private:
         Put(m_body, std::uint32_t(0x04034b50));
         Put(m_body, std::uint16_t(20));
         Put(m_body, std::uint16_t(0));
-        Put(m_body, std::uint16_t(8));
+        Put(m_body, method);
         Put(m_body, std::uint32_t(0));
         Put(m_body, crc);
         Put(m_body, entry.packed);
