@@ -17,10 +17,12 @@
 #include "CartonScene.h"
 #include "core/memory/CLoadAllowance.h"
 #include "core/reporting/CProgressReporter.h"
+#include "core/system/CTempFolders.h"
 #include "core/text/Strings.h"
 #include "imaging/canvas/CCanvasU8.h"
 #include "imaging/codecs/JpegLoader.h"
 #include "imaging/codecs/PNGLoader.h"
+#include "platform/TerminationSignals.h"
 #include "render/frame/CLightingEnv.h"
 #include "render/frame/CRenderEngine.h"
 #include "render/frame/CRenderer.h"
@@ -30,6 +32,7 @@
 #include "scene/graph/CSkyBoxNode.h"
 #include "scene/shading/CSceneShaderCreators.h"
 #include "sceneio/environment/CEnvironmentLoader.h"
+#include "sceneio/import/CImportFolder.h"
 #include "sceneio/import/CInstanceBudget.h"
 #include "sceneio/import/LoadModelFile.h"
 #include "sceneio/import/ModelLoading.h"
@@ -362,10 +365,18 @@ bool LightScene(CRenderEngine& engine, const Options& options)
     return false;
 }
 
+// A stop asked from outside takes what the load has unpacked with it.
+void OnStop(int)
+{
+    CTempFolders::CloseAndRemoveAll();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts, so that each leaves the stop signals to the thread that waits for them.
+    Platform::HandleTerminationSignals(OnStop);
     Options options;
     // The variable first, so the option given on the command line has the last word.
     for (const std::string& problem : ApplyLimitVariables())
@@ -373,6 +384,8 @@ int main(int argc, char** argv)
     if (const int status = ParseArguments(argc, argv, options))
         return status < 0 ? 0 : status;
 
+    // What the loads of a process that was killed or crashed left behind.
+    CImportFolder::RemoveAbandoned();
     RegisterSceneShaderCreators();
     int status = 0;
     {

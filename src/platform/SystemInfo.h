@@ -33,6 +33,9 @@ std::vector<GraphicsBoard> GraphicsBoards();
 
 // True when the path names an existing directory (symbolic links followed).
 bool IsDirectory(const std::string& path);
+// True when the path itself is a directory (a symbolic link is not followed) that belongs to the
+// user this process runs as.
+bool IsOwnDirectory(const std::string& path);
 
 // Sets the calling thread's system error number.
 void SetErrorNumber(int value);

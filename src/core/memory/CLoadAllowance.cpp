@@ -77,7 +77,7 @@ std::string CLoadAllowance::RaiseHint(Kind kind)
 }
 
 CLoadAllowance::CLoadAllowance(const Limits& limits)
-    : m_limits{limits.unpackBytes, limits.geometryBytes, limits.decodeBytes}, m_used{}
+    : m_limits{limits.unpackBytes, limits.geometryBytes, limits.decodeBytes}, m_used{}, m_refused{}
 {}
 
 bool CLoadAllowance::Charge(Kind kind, std::uint64_t amount, const char* what)
@@ -90,6 +90,7 @@ bool CLoadAllowance::Charge(Kind kind, std::uint64_t amount, const char* what)
         if (m_used[i].compare_exchange_weak(used, used + amount, std::memory_order_relaxed))
             return true;
     }
+    m_refused[i] = true;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_refusal.empty())
         m_refusal = "a safety limit was reached: " + std::string(what ? what : "the load") + " more than " +
@@ -131,6 +132,11 @@ bool CLoadAllowance::Refused() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return !m_refusal.empty();
+}
+
+bool CLoadAllowance::Refused(Kind kind) const
+{
+    return m_refused[Index(kind)].load();
 }
 
 CLoadAllowance* CLoadAllowance::Current()

@@ -67,6 +67,9 @@ public:
     // empty while nothing was refused.
     std::string Refusal() const;
     bool Refused() const;
+    // Whether a charge of kind was refused: a step that tolerates a failure of its own (a
+    // document a model names) still ends the load when the load's allowance stopped it.
+    bool Refused(Kind kind) const;
 
     // The allowance of the load running on this thread; null outside a load, where nothing is
     // charged (Charge on the static helpers below then always succeeds).
@@ -136,6 +139,7 @@ public:
 private:
     std::uint64_t m_limits[static_cast<int>(Kind::count)];
     std::atomic<std::uint64_t> m_used[static_cast<int>(Kind::count)];
+    std::atomic<bool> m_refused[static_cast<int>(Kind::count)];
     mutable std::mutex m_mutex;
     std::string m_refusal;
 };

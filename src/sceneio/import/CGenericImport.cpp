@@ -15,6 +15,7 @@
 #include "scene/graph/CMetaStringVisitor.h"
 #include "scene/graph/CModelGatherVisitor.h"
 #include "scene/graph/CSceneNode.h"
+#include "sceneio/import/CImportFolder.h"
 #include "sceneio/import/MatrixText.h"
 #include "sceneio/import/ModelLoading.h"
 #include "sceneio/import/ModelText.h"
@@ -73,33 +74,6 @@ public:
 
 private:
     CProgressReporter* m_reporter;
-};
-
-// A private folder for what the import unpacks, removed with everything in it at the end.
-class CPrivateTempFolder {
-public:
-    CPrivateTempFolder()
-    {
-        const std::string base = WideToUtf8(TempFolderPath());
-        if (base.empty())
-            return;
-        std::string pattern = (std::filesystem::path(base) / "quenbridge-import-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()))
-            m_path = buffer.data();
-    }
-    ~CPrivateTempFolder()
-    {
-        if (!m_path.empty()) {
-            std::error_code error;
-            std::filesystem::remove_all(m_path, error);
-        }
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
 };
 
 std::wstring TreeText(const C3DTagValueTree* node)
@@ -280,7 +254,7 @@ std::int32_t CGenericImport::ImportWith(C3DImport* registry, const std::wstring&
     registry->GetDefaultOptions(options.Get(), format);
     if (C3DTagValueTree* node = options->FindDeep("fullFileName"))
         node->GetValue()->Set("fullFileName", WideToUtf8(m_filePath).c_str());
-    CPrivateTempFolder temp;
+    CImportFolder temp;
     if (C3DTagValueTree* node = options->FindDeep("tempFolder")) {
         if (temp.Path().empty())
             return 11;

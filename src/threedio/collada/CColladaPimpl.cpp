@@ -1,5 +1,6 @@
 #include "threedio/collada/CColladaPimpl.h"
 
+#include "core/memory/CLoadAllowance.h"
 #include "threedio/collada/C3DSubProgressDispatcher.h"
 #include "threedio/collada/ColladaTreeText.h"
 #include "threedio/events/C3DDataDispatcher.h"
@@ -195,6 +196,12 @@ int CColladaPimpl::ImportDocument()
         result = start == nullptr ? int(C3DImportResult::IMPORT_MALFORMED)
                                   : ImportSceneNode(start, importMatrix, importMatrix.Determinant() < 0.0, 0);
         m_dispatcher->EndImport(m_endTree);
+        // A package a referenced document lies in may have been stopped by the load's allowance:
+        // that reference alone failed, but the limit is the whole load's.
+        if (result == C3DImportResult::IMPORT_OK && UnpackRefused()) {
+            m_failureReason = CLoadAllowance::Current()->Refusal();
+            result = C3DImportResult::IMPORT_TEMP_FOLDER;
+        }
     } catch (const std::bad_alloc&) {
         failure = std::current_exception();
         result = C3DImportResult::IMPORT_OUT_OF_MEMORY;
@@ -209,6 +216,12 @@ int CColladaPimpl::ImportDocument()
         std::rethrow_exception(failure);
     }
     return result;
+}
+
+bool CColladaPimpl::UnpackRefused()
+{
+    const CLoadAllowance* allowance = CLoadAllowance::Current();
+    return allowance != nullptr && allowance->Refused(CLoadAllowance::Kind::unpack);
 }
 
 void CColladaPimpl::CleanUp()

@@ -80,6 +80,8 @@ private:
     bool UnpackArchivePath(const std::string& path, std::string& outPath, int depth);
     bool ResolveArchiveRoot(const std::string& package, const std::string& folder, std::string& outPath);
     void CleanUp();
+    // Whether the load's allowance has refused to unpack more.
+    static bool UnpackRefused();
 
     // scene and geometry
     int ImportSceneNode(const ColladaNode* node, const CColladaMatrix& parent, bool parentMirrored,

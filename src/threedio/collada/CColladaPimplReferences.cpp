@@ -41,6 +41,10 @@ std::string CColladaPimpl::OwnReference() const
 
 int CColladaPimpl::ImportExternalReference(const CColladaUri& url, const CColladaMatrix& world)
 {
+    // Once the load's allowance has stopped a package, the load fails: no more are unpacked.
+    if (UnpackRefused()) {
+        return C3DImportResult::IMPORT_TEMP_FOLDER;
+    }
     // The referenced document is opened only inside the model's folder or package.
     // A reference that is refused or names no file is said in the load's warnings, as a texture is.
     std::string path;

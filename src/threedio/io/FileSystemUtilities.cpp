@@ -1,5 +1,6 @@
 #include "threedio/io/FileSystemUtilities.h"
 
+#include "core/system/CTempFolders.h"
 #include "threedio/io/C3DDataSource.h"
 
 #include <cctype>
@@ -14,6 +15,7 @@ namespace OrvalisSDK {
 
 bool MakeFolder(const std::string& path)
 {
+    const CTempFolders::Pass pass;
     return !path.empty() && mkdir(path.c_str(), 0775) == 0;
 }
 
@@ -90,6 +92,7 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes, s
 std::string MakePrivateTempFolder(const std::string& parent, const char* prefix)
 {
     std::string pattern = parent + "/" + (prefix ? prefix : "") + "XXXXXX";
+    const CTempFolders::Pass pass;
     if (!mkdtemp(pattern.data()))
         return std::string();
     return pattern;  // mkdtemp creates it with mode 0700

@@ -18,6 +18,7 @@
 #include "scene/graph/CToggleNode.h"
 #include "scene/shading/CGfxOverrides.h"
 #include "sceneio/import/CGenericImport.h"
+#include "sceneio/import/CImportFolder.h"
 #include "sceneio/import/ModelLoading.h"
 #include "sceneio/materials/CImageLimits.h"
 #include "sceneio/materials/ImageImporter.h"
@@ -55,6 +56,14 @@ CRenderOverlay PlaceholderBackdrop()
     return CreateColourOverlay(Colour(0.0F, 0.0F, 0.0F, 1.0F, 0), 0.0F, 0.0F, 0.0F, 0.0F, 0.0F);
 }
 
+// The first engine of the process removes what the loads of a process that was killed, crashed
+// or cut off left in the temporary folder.
+void RemoveAbandonedImports()
+{
+    static const unsigned removed = CImportFolder::RemoveAbandoned();
+    (void)removed;
+}
+
 }  // namespace
 
 ViewEngineImpl::ViewEngineImpl(const CNativeWindowDesc& window, int32_t samples,
@@ -70,6 +79,7 @@ ViewEngineImpl::ViewEngineImpl(const CNativeWindowDesc& window, int32_t samples,
       m_frameHandOver(std::make_shared<CFrameHandOver>())
 {
     LimitsProblem();
+    RemoveAbandonedImports();
     StartEngineThread();
     Push(new VEInitEngineCmd(window, samples));
 }

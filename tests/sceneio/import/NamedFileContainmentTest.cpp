@@ -22,7 +22,7 @@ using namespace OrvalisSDK;
 
 namespace {
 
-const std::string kTexturedTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl a\nf 1/1 2/1 3/1\n";
+const std::string kContainedTexturedTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl a\nf 1/1 2/1 3/1\n";
 
 // A COLLADA document with one textured triangle; image names its texture, reference (when
 // given) is an instance_node url beside it.
@@ -142,13 +142,14 @@ TEST(NamedFileContainment, NoEncodingOfANameReachesAFileBesideTheModelsFolder)
     const std::vector<Format> formats = {
         {"OBJ mtllib",
          [&](const std::string& up, const std::string&, std::string&) {
-             return outside.Write("model/m.obj", "mtllib " + up + "outside.mtl\n" + kTexturedTriangle);
+             return outside.Write("model/m.obj",
+                                  "mtllib " + up + "outside.mtl\n" + kContainedTexturedTriangle);
          }},
         {"OBJ map_Kd",
          [&](const std::string& up, const std::string&, std::string& texture) {
              texture = up + "outside.png";
              outside.Write("model/m.mtl", "newmtl a\nmap_Kd " + texture + "\n");
-             return outside.Write("model/m.obj", "mtllib m.mtl\n" + kTexturedTriangle);
+             return outside.Write("model/m.obj", "mtllib m.mtl\n" + kContainedTexturedTriangle);
          }},
         {"COLLADA image",
          [&](const std::string& up, const std::string&, std::string& texture) {
@@ -181,7 +182,8 @@ TEST(NamedFileContainment, NoEncodingOfANameReachesAFileBesideTheModelsFolder)
                                           up +
                                           "outside.obj</filename>\n</objfile>\n<objfile>\n"
                                           "<filename>a.obj</filename>\n</objfile>\n</objfiles>\n</info>\n");
-             zel.AddPlain("a.obj", "mtllib " + up + "outside.mtl\nmtllib a.mtl\n" + kTexturedTriangle);
+             zel.AddPlain("a.obj",
+                          "mtllib " + up + "outside.mtl\nmtllib a.mtl\n" + kContainedTexturedTriangle);
              zel.AddPlain("a.mtl", "newmtl a\nmap_Kd " + up + "outside.png\n");
              return outside.Write("model/m.zel", zel.Build());
          }},
@@ -225,15 +227,15 @@ TEST(NamedFileContainment, OnlyRegularFilesAreOpenedAndNothingWaitsOnAFifo)
     const std::vector<Case> cases = {
         {"OBJ map_Kd FIFO",
          (folder.Write("a.mtl", "newmtl a\nmap_Kd pipe.png\n"),
-          folder.Write("a.obj", "mtllib a.mtl\n" + kTexturedTriangle)),
+          folder.Write("a.obj", "mtllib a.mtl\n" + kContainedTexturedTriangle)),
          "pipe.png"},
-        {"OBJ mtllib FIFO", folder.Write("b.obj", "mtllib pipe.mtl\n" + kTexturedTriangle), nullptr},
+        {"OBJ mtllib FIFO", folder.Write("b.obj", "mtllib pipe.mtl\n" + kContainedTexturedTriangle), nullptr},
         {"COLLADA image FIFO", folder.Write("c.dae", NamingDocument("pipe.png")), "pipe.png"},
         {"COLLADA reference FIFO", folder.Write("d.dae", NamingDocument("m.png", "pipe.dae")), nullptr},
         {"COLLADA image folder", folder.Write("e.dae", NamingDocument("folder.png")), "folder.png"},
         {"OBJ map_Kd folder",
          (folder.Write("f.mtl", "newmtl a\nmap_Kd folder.png\n"),
-          folder.Write("f.obj", "mtllib f.mtl\n" + kTexturedTriangle)),
+          folder.Write("f.obj", "mtllib f.mtl\n" + kContainedTexturedTriangle)),
          "folder.png"},
         {"model FIFO", dir + "pipe.obj", nullptr},
     };

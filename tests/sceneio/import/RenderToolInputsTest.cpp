@@ -13,8 +13,15 @@
 #include <sys/wait.h>
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+
 #include "imaging/CodecTestSupport.h"
 #include "imaging/codecs/PNGLoader.h"
+#include "threedio/RawZip.h"
 #include "threedio/ThreedioTestSupport.h"
 #include "threedio/collada/ColladaRecorder.h"
 
@@ -437,6 +444,125 @@ TEST_F(RenderTool, AFaceTooFarToDrawFailsWithItsLine)
                   std::string("quenbridge-render: cannot load far.obj: the face uses vertex 1, ") + c.second +
                       " (line 9)");
         EXPECT_FALSE(std::filesystem::exists(folder.path + "/out.png"));
+    }
+}
+
+std::string TriangleDocument(const std::string& moreNodes = "")
+{
+    return ColladaTest::Document("<library_geometries>" + ColladaTest::TriangleGeometry("g") +
+                                     "</library_geometries>",
+                                 "<node id=\"n\"><instance_geometry url=\"#g\"/></node>" + moreNodes);
+}
+
+TEST_F(RenderTool, PackagesInsideAPackageShareTheLoadsUnpackAllowance)
+{
+    // Each package the document names unpacks 400 KB: two fit in a megabyte, four do not.
+    const std::string inner = folder.path + "/inner.zae";
+    ThreedioTest::WriteZip(inner, {{"manifest.xml", "<dae_root>part.dae</dae_root>"},
+                                   {"part.dae", TriangleDocument()},
+                                   {"pad.bin", std::string(400 << 10, '\0')}});
+    std::vector<std::pair<std::string, std::string>> entries = {
+        {"manifest.xml", "<dae_root>outer.dae</dae_root>"}};
+    std::string references;
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".zae";
+        references +=
+            "<node id=\"r" + std::to_string(i) + "\"><instance_node url=\"" + name + "#n\"/></node>";
+        entries.push_back({name, ReadText(inner)});
+    }
+    entries.push_back({"outer.dae", TriangleDocument(references)});
+    ThreedioTest::WriteZip(folder.path + "/nest.zae", entries);
+    const ToolRun refused = RunTool(folder.path, "nest.zae -o out.png --size 32x24 --load-limits unpack=1");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(
+        refused.lastLine.rfind("quenbridge-render: cannot load nest.zae: a safety limit was reached: the "
+                               "packages unpack more than 1 MB; raise it with",
+                               0),
+        0u)
+        << refused.lastLine;
+    const ToolRun loaded = RunTool(folder.path, "nest.zae -o out.png --size 32x24 --load-limits unpack=4");
+    EXPECT_EQ(loaded.status, 0) << loaded.errors;
+}
+
+// Starts the tool in folder with temp as its temporary folder, its output thrown away.
+pid_t StartToolWithTemp(const std::string& folder, const std::string& temp,
+                        const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable)
+        if (std::strncmp(*variable, "TMPDIR=", 7) != 0)
+            environment.push_back(*variable);
+    environment.push_back("TMPDIR=" + temp);
+    std::vector<char*> envp, argv;
+    for (std::string& variable : environment)
+        envp.push_back(&variable[0]);
+    envp.push_back(nullptr);
+    std::vector<std::string> words = {QUEN_RENDER_TOOL};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    for (std::string& word : words)
+        argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int nothing = open("/dev/null", O_WRONLY);
+        dup2(nothing, 1);
+        dup2(nothing, 2);
+        if (chdir(folder.c_str()) == 0)
+            execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    return child;
+}
+
+// Whether a file below folder has grown past bytes.
+bool UnpackedPast(const std::string& folder, std::uintmax_t bytes)
+{
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code sizeError;
+        if (it->is_regular_file(sizeError) && it->file_size(sizeError) > bytes)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(RenderTool, AStoppedRunLeavesNothingUnpackedAndAKilledOneIsClearedByTheNextStart)
+{
+    // An entry of 2 000 MB of zeros: unpacking it takes long enough to be stopped on the way.
+    ThreedioTest::RawZip slow;
+    slow.Store("manifest.xml", "<dae_root>m.dae</dae_root>");
+    slow.Store("m.dae", TriangleDocument());
+    slow.StoreZeros("big.bin", 2000);
+    slow.Write(folder.path + "/slow.zae");
+    WriteText(folder.path + "/cube.obj", kCube);
+    const std::string temp = folder.path + "/tmp";
+    ASSERT_TRUE(std::filesystem::create_directory(temp));
+    const auto empty = [&] { return std::filesystem::is_empty(temp); };
+    for (int signal : {SIGTERM, SIGINT, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        const pid_t tool = StartToolWithTemp(
+            folder.path, temp,
+            {"slow.zae", "-o", "out.png", "--size", "32x24", "--load-limits", "unpack=none"});
+        ASSERT_GT(tool, 0);
+        for (int i = 0; i < 1200 && !UnpackedPast(temp, 1 << 20); ++i)
+            usleep(25000);
+        kill(tool, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(tool, &status, 0), tool);
+        if (signal == SIGKILL) {
+            EXPECT_TRUE(WIFSIGNALED(status));
+            EXPECT_FALSE(empty()) << "a killed run cannot clear up after itself";
+            // The next start sees that the owner is gone.
+            int next = 0;
+            const pid_t again =
+                StartToolWithTemp(folder.path, temp, {"cube.obj", "-o", "out.png", "--size", "32x24"});
+            ASSERT_EQ(waitpid(again, &next, 0), again);
+            EXPECT_TRUE(WIFEXITED(next) && WEXITSTATUS(next) == 0);
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal) << status;
+        }
+        EXPECT_TRUE(empty());
     }
 }
 

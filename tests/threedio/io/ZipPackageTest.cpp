@@ -1,9 +1,16 @@
+#include "RawZip.h"
 #include "ThreedioTestSupport.h"
+
+#include "core/memory/CLoadAllowance.h"
 
 #include "threedio/io/FileSystemUtilities.h"
 #include "threedio/io/ZipPackage.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <sys/stat.h>
 
 using namespace ThreedioTest;
@@ -50,19 +57,107 @@ TEST_F(ZipTest, RefusesEscapingNamesAndRemovesWhatItWrote)
     }
 }
 
-TEST_F(ZipTest, CapsTheUnpackedSize)
+TEST_F(ZipTest, EveryByteWrittenIsChargedToTheLoad)
 {
     // One megabyte of zeros deflates to about a kilobyte.
     WriteZip(zip, {{"ok.txt", "small"}, {"bomb.bin", std::string(1 << 20, '\0')}});
-    EXPECT_FALSE(ExtractZipToFolder(zip, out, written, created, CZipExtractLimits{64 * 1024, 100}));
-    EXPECT_FALSE(Exists(out + "/ok.txt"));
-    EXPECT_FALSE(ExtractZipToFolder(zip, out, written, created, CZipExtractLimits{1u << 30, 1}));
-    EXPECT_TRUE(ExtractZipToFolder(zip, out, written, created, CZipExtractLimits{2u << 20, 100}));
-    const CZipExtractLimits previous = GetZipExtractLimits();
-    SetZipExtractLimits({1000, 100});
-    ASSERT_TRUE(MakeFolder(out + "2"));
-    EXPECT_FALSE(ExtractZipToFolder(zip, out + "2", written, created));
-    SetZipExtractLimits(previous);
+    CLoadAllowance::Limits limits;
+    limits.unpackBytes = 1536 << 10;
+    CLoadAllowance allowance(limits);
+    const CLoadAllowance::Scope scope(&allowance);
+    ASSERT_TRUE(ExtractZipToFolder(zip, out, written, created));
+    EXPECT_EQ(allowance.Used(CLoadAllowance::Kind::unpack), (1u << 20) + 5);
+    // A second package of the same load has only what the first left: refused before it writes.
+    const std::string second = folder.path + "/second";
+    ASSERT_TRUE(MakeFolder(second));
+    std::string reason;
+    written.clear();
+    EXPECT_FALSE(ExtractZipToFolder(zip, second, written, created, GetZipExtractLimits(), &reason));
+    EXPECT_EQ(reason, "it unpacks to more bytes than allowed");
+    EXPECT_FALSE(Exists(second + "/ok.txt"));
+    EXPECT_NE(allowance.Refusal().find("the packages unpack more than 1 MB"), std::string::npos)
+        << allowance.Refusal();
+    EXPECT_TRUE(allowance.Refused(CLoadAllowance::Kind::unpack));
+    EXPECT_FALSE(ExtractZipToFolder(zip, second, written, created, CZipExtractLimits{1}));
+}
+
+TEST_F(ZipTest, EntriesSharingStoredBytesAreRefusedBeforeAnythingIsWritten)
+{
+    struct Case {
+        const char* what;
+        std::function<void(RawZip&)> make;
+    };
+    const Case cases[] = {
+        {"one entry listed under several names",
+         [](RawZip& z) {
+             const RawZip::Entry big = z.StoreZeros("b0.bin", 4);
+             for (const char* name : {"b1.bin", "b2.bin", "b3.bin"})
+                 z.List(big, name);
+         }},
+        {"one entry listed again and again under its own name",
+         [](RawZip& z) {
+             const RawZip::Entry doc = z.Store("m.dae", "<dae/>");
+             for (int i = 0; i < 200; ++i)
+                 z.List(doc, "m.dae");
+         }},
+        {"an entry whose stored bytes hold another whole entry",
+         [](RawZip& z) {
+             RawZip quoted;
+             const RawZip::Entry inner = quoted.Store("inner.bin", std::string(4096, 'y'));
+             const std::size_t header = 30 + inner.nameLength;
+             const RawZip::Entry outer =
+                 z.StoreAsIs("outer.bin", quoted.Bytes().substr(0, header + inner.packed));
+             RawZip::Entry within = inner;
+             within.offset = outer.offset + std::uint32_t(30 + outer.nameLength);
+             z.List(within, "inner.bin");
+         }},
+    };
+    for (const Case& c : cases) {
+        RawZip raw;
+        raw.Store("first.txt", "1");
+        c.make(raw);
+        raw.Write(zip);
+        written.clear();
+        created.clear();
+        std::string reason;
+        EXPECT_FALSE(ExtractZipToFolder(zip, out, written, created, GetZipExtractLimits(), &reason))
+            << c.what;
+        EXPECT_EQ(reason, "two of its entries share stored bytes") << c.what;
+        EXPECT_FALSE(Exists(out + "/first.txt")) << c.what;
+    }
+}
+
+TEST_F(ZipTest, EntriesOfOneNameAreUnpackedOnceTheFirstCounting)
+{
+    RawZip raw;
+    raw.Store("m.dae", "first");
+    raw.Store("sub/x.txt", "x");
+    for (int i = 0; i < 50; ++i)
+        raw.Store(i % 2 ? "m.dae" : "sub\\x.txt", "again " + std::to_string(i));
+    raw.Write(zip);
+    ASSERT_TRUE(ExtractZipToFolder(zip, out, written, created));
+    EXPECT_EQ(written, (std::vector<std::string>{out + "/m.dae", out + "/sub/x.txt"}));
+    EXPECT_EQ(created, (std::vector<std::string>{out + "/sub"}));
+    std::ifstream in(out + "/m.dae");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "first");
+}
+
+TEST_F(ZipTest, DeepNamesMakeEachFolderOnce)
+{
+    // Every entry lies 400 folders deep, most of them in one folder, one beside it.
+    std::string deep;
+    for (int i = 0; i < 400; ++i)
+        deep += "d/";
+    RawZip raw;
+    for (int i = 0; i < 40; ++i)
+        raw.Store(deep + "f" + std::to_string(i), "x");
+    raw.Store(deep.substr(0, deep.size() - 2) + "e/g", "y");
+    raw.Write(zip);
+    ASSERT_TRUE(ExtractZipToFolder(zip, out, written, created));
+    EXPECT_EQ(written.size(), 41u);
+    EXPECT_EQ(created.size(), 401u) << "each folder is made once";
+    EXPECT_TRUE(Exists(out + "/" + deep + "f39"));
+    EXPECT_TRUE(Exists(out + "/" + deep.substr(0, deep.size() - 2) + "e/g"));
 }
 
 TEST_F(ZipTest, BrokenOrEmptyArchivesFail)
