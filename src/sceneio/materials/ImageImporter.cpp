@@ -22,16 +22,7 @@ const char* const kWhose = "one load";
 
 std::string FailureText(ImageLoader::Failure failure, const std::string& type, const CImageBudget& budget)
 {
-    switch (failure) {
-    case ImageLoader::Failure::none: return std::string();
-    case ImageLoader::Failure::too_large: return "the image is too large";
-    case ImageLoader::Failure::out_of_memory: return "there is not enough memory to decode it";
-    case ImageLoader::Failure::beyond_side:
-    case ImageLoader::Failure::beyond_bytes: return budget.BoundText(failure);
-    case ImageLoader::Failure::not_decodable: break;
-    }
-    return type == "png" ? "it is not a PNG image that can be decoded"
-                         : "it is not a JPEG image that can be decoded";
+    return budget.FailureText(failure, type == "png" ? "PNG" : "JPEG");
 }
 
 CImageBudget LoadBudget()
