@@ -76,7 +76,7 @@ const char kUsage[] =
     "                        its bytes into work: unpack=MB,geometry=MB,decode=MB (any of\n"
     "                        them; MB a number of megabytes or none), or none for no limits\n"
     "                        (default: the variable QUENBRIDGE_LOAD_LIMITS, read the same\n"
-    "                        way, else unpack=1024,geometry=1536,decode=16384)\n"
+    "                        way, else unpack=1024,geometry=1536,decode=8192)\n"
     "  -h, --help            this text\n"
     "  --version             the version\n"
     "\n"
@@ -317,8 +317,9 @@ CPtr<CSceneNode> LoadModel(const std::string& path)
     return model;
 }
 
-// What the user can check about an environment package that did not load.
-const char* PackageProblem(const std::string& path)
+// What the user can check about an environment package file that did not load: null when the
+// file itself is a readable, non-empty file (the loader then says what in it failed).
+const char* PackageFileProblem(const std::string& path)
 {
     std::error_code error;
     const std::filesystem::path file(path);
@@ -335,7 +336,7 @@ const char* PackageProblem(const std::string& path)
     std::fclose(probe);
     if (std::filesystem::file_size(file, error) == 0)
         return "the file is empty";
-    return "the file is not an environment package the engine can read";
+    return nullptr;
 }
 
 // Lights the scene with the environment package, as the viewer does. Without a package of the
@@ -355,9 +356,13 @@ bool LightScene(CRenderEngine& engine, const Options& options)
         std::fclose(probe);
     if (loader.LoadFromFile(Utf8ToWide(options.environment), faces, &boxSize, &engine, nullptr))
         return true;
+    const char* problem = PackageFileProblem(options.environment);
+    if (!problem)
+        problem = loader.FailureReason().empty()
+                      ? "the file is not an environment package the engine can read"
+                      : loader.FailureReason().c_str();
     std::fprintf(stderr, "quenbridge-render: cannot load the environment package %s: %s\n",
-                 options.environment.c_str(),
-                 loader.Refusal().empty() ? PackageProblem(options.environment) : loader.Refusal().c_str());
+                 options.environment.c_str(), problem);
     return false;
 }
 
