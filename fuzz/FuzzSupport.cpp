@@ -250,7 +250,7 @@ void LoadWholeAndBounded(ImageLoader& loader, const std::uint8_t* data, std::siz
     imagexx::decode_bounds bounds;
     bounds.max_side = 64;
     bounds.max_bytes = 16 * 1024;
-    bounds.max_held_bytes = 64 * 1024;
+    bounds.max_buffer_bytes = 64 * 1024;
     ImageLoader::Failure failure = ImageLoader::Failure::none;
     loader.Load(bytes, bounds, failure);
     // Within a load of little decoding work: a file of many scans stops part way.

@@ -11,14 +11,14 @@ namespace OrvalisSDK {
 namespace imagexx {
 
 // What one decode may make, on top of the decode limits: a raster side, the raster's bytes, and
-// the bytes the decode holds at its peak (the raster and whatever whole-image buffer the codec
-// needs while it decodes, such as a progressive JPEG's coefficients or an interlaced PNG's second
-// raster). The raster stays after the decode; the buffer goes when it ends, so the caller may
-// give it more room than the raster. 0: no bound (max_held_bytes 0: max_bytes bounds the peak).
+// the bytes of whatever whole-image buffer the codec holds while it decodes (a progressive
+// JPEG's coefficients, at the stored size whatever the scale; an interlaced PNG's second raster).
+// The raster stays after the decode; the buffer goes when it ends, so the caller may bound it
+// apart. 0: no bound; max_buffer_bytes 0: max_bytes bounds the raster and the buffer together.
 struct decode_bounds {
     std::size_t max_side = 0;
     std::uint64_t max_bytes = 0;
-    std::uint64_t max_held_bytes = 0;
+    std::uint64_t max_buffer_bytes = 0;
 };
 
 struct raster_details {
@@ -29,7 +29,7 @@ struct raster_details {
     static constexpr std::size_t max_bytes = std::size_t(1) << 31;
     // The details a codec's decompression_failure carries for a raster beyond the limits.
     static constexpr const char* too_large_details = "The image is larger than the decoder accepts";
-    // The details for a raster past decode_bounds::max_side, and past max_bytes or max_held_bytes.
+    // The details for a raster past decode_bounds::max_side, and past max_bytes or max_buffer_bytes.
     static constexpr const char* beyond_side_details = "The image is larger than the side it may have";
     static constexpr const char* beyond_bytes_details =
         "The image needs more memory than its decode may take";

@@ -29,7 +29,9 @@ CPtr<CCanvasU8> CImageBudget::Decode(ImageLoader& loader, const std::vector<uint
     imagexx::decode_bounds bounds;
     bounds.max_side = sided ? m_side : 0;
     bounds.max_bytes = share == 0 ? Left() : std::min(share, Left());
-    bounds.max_held_bytes = Left();
+    // One decode runs at a time and its buffer goes when it ends: it may take the whole of
+    // the bytes beside the canvases, so a progressive print loads as large as a baseline one.
+    bounds.max_buffer_bytes = m_bytes;
     if (bounds.max_bytes == 0) {
         // 0 would mean no bound at all.
         failure = ImageLoader::Failure::beyond_bytes;

@@ -13,10 +13,11 @@ namespace OrvalisSDK {
 // The images of one load decoded within a side and a number of bytes for all of them: each
 // decode may take what is left, a JPEG past it is decoded at a fraction of its size, and any
 // other image is refused with a reason that names the bound. A buffer a decode holds only while
-// it runs (a progressive JPEG's coefficients, an interlaced PNG's second raster) counts against
-// what is left of the whole budget for that time, whatever share the image itself may take, and
-// is free again for the next image; the decoded canvas counts until the load ends. One load
-// decodes on one thread at a time, so a decode has the budget to itself while it runs.
+// it runs (a progressive JPEG's coefficients, an interlaced PNG's second raster) is bounded on
+// its own by the budget's whole bytes, whatever share the image itself may take and whatever the
+// canvases hold, and is free again for the next image: the decoded canvases count until the load
+// ends. One load decodes on one thread at a time, so at its peak a load holds its canvases and
+// one such buffer, at most twice the bytes.
 class CImageBudget {
 public:
     // side 0: no side bound; whose: what the bytes are for, as the reasons say it ("one load");
@@ -25,9 +26,8 @@ public:
     CImageBudget(std::uint32_t side, std::uint64_t bytes, const char* whose, const char* key);
 
     // Decodes bytes with loader within the side (unless sided is false), its canvas within
-    // share of the bytes left (all of them when share is 0) and the canvas with the decode's own
-    // buffer within all that is left, counting what the canvas holds. Empty on failure, with
-    // failure set.
+    // share of the bytes left (all of them when share is 0) and the decode's own buffer within
+    // the budget's bytes, counting what the canvas holds. Empty on failure, with failure set.
     CPtr<CCanvasU8> Decode(ImageLoader& loader, const std::vector<uint8_t>& bytes,
                            ImageLoader::Failure& failure, std::uint64_t share = 0, bool sided = true);
     std::uint64_t Left() const { return m_bytes - m_used; }

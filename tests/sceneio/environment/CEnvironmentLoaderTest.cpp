@@ -525,8 +525,8 @@ Bytes NoisyFace()
 }  // namespace
 
 // A progressive face, 4:4:4 too, decodes at full size wherever the same pixels coded baseline do:
-// its coefficients count against all the package has left while it decodes, not against the
-// face's share, and are given back afterwards.
+// its coefficients are bounded by the package's bytes while it decodes, not by the face's share,
+// and are given back afterwards.
 TEST_F(EnvironmentLoaderTest, ProgressiveFacesDecodeAtFullSizeWithinTheirShare)
 {
     CImageLimits limits;

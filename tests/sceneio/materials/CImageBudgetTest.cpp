@@ -1,5 +1,5 @@
 // The decoded bytes of one load's images: the canvases count until the load ends, a decoder's
-// coefficient buffer only while it decodes.
+// coefficient buffer only while it decodes, bounded apart.
 
 #include <gtest/gtest.h>
 
@@ -26,30 +26,32 @@ Bytes ProgressiveFullChroma(std::uint32_t side)
 
 }  // namespace
 
-// A share that holds the canvas is enough for a progressive image: its coefficients are checked
-// against all the budget has left, and given back when the decode ends, so the next image has
-// the whole of what is left again; only the canvases stay counted.
+// A share that holds the canvas is enough for a progressive image: its coefficients are bounded
+// by the budget's bytes alone, whatever the canvases hold, and given back when the decode ends;
+// only the canvases stay counted. A buffer past the whole budget is refused at every scale.
 TEST(ImageBudget, CoefficientsAreHeldOnlyWhileTheImageDecodes)
 {
-    constexpr std::uint64_t raster = 64 * 64 * 3, coefficients = 3 * 64 * 128;
+    constexpr std::uint64_t raster = 64 * 64 * 3, coefficients = 3 * 64 * 128;  // twice the raster
     const Bytes jpeg = ProgressiveFullChroma(64);
     JpegLoader loader;
-    CImageBudget budget(0, 2 * raster + coefficients, "one load", "load");
+    CImageBudget budget(0, raster + coefficients, "one load", "load");
     ImageLoader::Failure failure = ImageLoader::Failure::none;
-    for (int image = 0; image < 2; ++image) {
+    for (int image = 0; image < 3; ++image) {
         SCOPED_TRACE(image);
         const CPtr<CCanvasU8> decoded = budget.Decode(loader, jpeg, failure, raster);
         ASSERT_TRUE(decoded);
         EXPECT_EQ(64u, decoded->Width());
-        EXPECT_EQ(2 * raster + coefficients - (image + 1) * raster, budget.Left());
+        EXPECT_EQ(raster + coefficients - (image + 1) * raster, budget.Left());
     }
-    // What is left holds the coefficients but not the canvas beside them: an eighth would not fit
-    // either, and the failure names the bound.
     EXPECT_FALSE(budget.Decode(loader, jpeg, failure));
     EXPECT_EQ(ImageLoader::Failure::beyond_bytes, failure);
+
+    CImageBudget small(0, coefficients - 1, "one load", "load");
+    EXPECT_FALSE(small.Decode(loader, jpeg, failure));
+    EXPECT_EQ(ImageLoader::Failure::beyond_bytes, failure);
     EXPECT_NE(std::string::npos,
-              budget.FailureText(failure, "JPEG").find("safety limit on the images of one load"));
-    EXPECT_EQ(coefficients, budget.Left());
+              small.FailureText(failure, "JPEG").find("safety limit on the images of one load"));
+    EXPECT_EQ(coefficients - 1, small.Left());
 }
 
 // Every failure reads as a clause the importers and the environment loader put after a name.
