@@ -2,6 +2,7 @@
 
 #include "core/archive/CArrayEncryptedArchive.h"
 #include "core/archive/EncryptedArchiveFactory.h"
+#include "core/memory/CLoadAllowance.h"
 #include "imaging/codecs/ImageLoader.h"
 #include "scene/graph/CModelGatherVisitor.h"
 #include "scene/graph/CSceneNode.h"
@@ -249,8 +250,15 @@ void LoadWholeAndBounded(ImageLoader& loader, const std::uint8_t* data, std::siz
     imagexx::decode_bounds bounds;
     bounds.max_side = 64;
     bounds.max_bytes = 16 * 1024;
+    bounds.max_buffer_bytes = 64 * 1024;
     ImageLoader::Failure failure = ImageLoader::Failure::none;
     loader.Load(bytes, bounds, failure);
+    // Within a load of little decoding work: a file of many scans stops part way.
+    CLoadAllowance::Limits limits;
+    limits.decodeBytes = 256 * 1024;
+    CLoadAllowance allowance(limits);
+    const CLoadAllowance::Scope scope(&allowance);
+    loader.Load(bytes, failure);
 }
 
 }  // namespace FuzzSupport

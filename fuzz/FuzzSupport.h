@@ -156,8 +156,9 @@ std::string ZipBytes(const std::vector<std::pair<std::string, std::string>>& ent
 // behind; the folder is emptied afterwards.
 void LoadModelFiles(const std::vector<std::pair<std::string, std::string>>& files);
 
-// Decodes the bytes whole, then again under small bounds, so the paths that decode smaller or
-// refuse at the header see every input too.
+// Decodes the bytes whole, then again under small bounds, and once more within a load of little
+// decoding work, so the paths that decode smaller, refuse at the header or stop part way see
+// every input too.
 void LoadWholeAndBounded(ImageLoader& loader, const std::uint8_t* data, std::size_t size);
 
 }  // namespace FuzzSupport

@@ -1,4 +1,5 @@
-// The JPEG loader on whole files, unbounded and under small decode bounds (decoded smaller).
+// The JPEG loader on whole files, unbounded, under small decode bounds (decoded smaller) and
+// within a load of little decoding work (stopped part way).
 #include "FuzzSupport.h"
 
 #include "imaging/CodecTestSupport.h"
@@ -34,4 +35,12 @@ void QuenFuzzSeeds(SeedSet& seeds)
     large.width = large.height = 200;
     large.pixels = CodecTest::Gradient(200, 200, 3);
     seeds.Add("rgb-200", CodecTest::EncodeJpeg(large));
+    // Colour at full resolution, progressive: coefficients twice the raster while it decodes.
+    large.progressive = true;
+    large.fullChroma = true;
+    seeds.Add("rgb-200-progressive-444", CodecTest::EncodeJpeg(large));
+    // Hundreds of scans of a few bytes each, every one a pass over all the blocks: past the
+    // decoding work of the small load, in Huffman and in arithmetic coding.
+    seeds.Add("grey-253-scans", CodecTest::ManyScanJpeg(64, 4));
+    seeds.Add("grey-253-scans-arithmetic", CodecTest::ManyScanJpeg(64, 4, true));
 }

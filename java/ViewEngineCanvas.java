@@ -247,6 +247,11 @@ public class ViewEngineCanvas extends Canvas {
      * that succeeded went on without (a texture that cannot be read); "" after a clean load.
      */
     public native String NativeGetModelLoadReason();
+    /**
+     * Why the last environment package load failed, as the engine words it (the member or face
+     * and why); "" after a load that succeeded or a file that did not open.
+     */
+    public native String NativeGetEnvironmentLoadReason();
     public native void NativeSetColouredBackdrop(boolean on, float r, float g, float b);
     public native void NativeSetImageBackdrop(boolean on, Object image);
     public native int NativeNumSupportedFormats();

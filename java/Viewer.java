@@ -341,7 +341,8 @@ public class Viewer {
             setStatus(mEnvironmentStatus, "Loaded environment " + name);
             return;
         }
-        String failed = "Could not load environment " + name + ": " + packageProblem(path);
+        String failed = "Could not load environment " + name + ": "
+                + packageProblem(path, mCanvas.NativeGetEnvironmentLoadReason());
         if (mLighting != null) {
             // A failed load may have taken the lighting with it: the last good package again.
             if (mCanvas.loadEnvironment(mLighting)) {
@@ -379,8 +380,9 @@ public class Viewer {
         return ", with warnings: " + reason.replace(path + ": ", "");
     }
 
-    // What the user can check about a package that did not load.
-    private static String packageProblem(String path) {
+    // What the user can check about a package that did not load: the file's own problem, else
+    // the engine's reason (the member or face that failed and why).
+    static String packageProblem(String path, String reason) {
         File file = new File(path);
         if (!file.exists())
             return noFile(file);
@@ -392,6 +394,8 @@ public class Viewer {
             return "the file cannot be read";
         if (file.length() == 0)
             return "the file is empty";
+        if (reason != null && !reason.isEmpty())
+            return reason;
         return "the file is not an environment package the engine can read";
     }
 

@@ -79,7 +79,7 @@ const char kUsage[] =
     "                        its bytes into work: unpack=MB,geometry=MB,decode=MB (any of\n"
     "                        them; MB a number of megabytes or none), or none for no limits\n"
     "                        (default: the variable QUENBRIDGE_LOAD_LIMITS, read the same\n"
-    "                        way, else unpack=1024,geometry=1536,decode=16384)\n"
+    "                        way, else unpack=1024,geometry=1536,decode=8192)\n"
     "  -h, --help            this text\n"
     "  --version             the version\n"
     "\n"
@@ -320,8 +320,9 @@ CPtr<CSceneNode> LoadModel(const std::string& path)
     return model;
 }
 
-// What the user can check about an environment package that did not load.
-std::string PackageProblem(const std::string& path)
+// What the user can check about an environment package file that did not load: empty when the
+// file itself is a readable, non-empty file (the loader then says what in it failed).
+std::string PackageFileProblem(const std::string& path)
 {
     std::error_code error;
     const std::filesystem::path file(path);
@@ -338,7 +339,7 @@ std::string PackageProblem(const std::string& path)
     std::fclose(probe);
     if (std::filesystem::file_size(file, error) == 0)
         return "the file is empty";
-    return "the file is not an environment package the engine can read";
+    return std::string();
 }
 
 // Lights the scene with the environment package, as the viewer does. Without a package of the
@@ -358,10 +359,15 @@ bool LightScene(CRenderEngine& engine, const Options& options)
         std::fclose(probe);
     if (loader.LoadFromFile(Utf8ToWide(options.environment), faces, &boxSize, &engine, nullptr))
         return true;
+    std::string problem = PackageFileProblem(options.environment);
+    if (problem.empty())
+        problem = loader.FailureReason().empty()
+                      ? "the file is not an environment package the engine can read"
+                      : loader.FailureReason();
     std::fprintf(stderr, "quenbridge-render: cannot load the environment package %s: %s\n",
-                 options.environment.c_str(),
-                 loader.Refusal().empty() ? PackageProblem(options.environment).c_str()
-                                          : loader.Refusal().c_str());
+// What the user can check about an environment package file that did not load: empty when the
+// file itself is a readable, non-empty file (the loader then says what in it failed).
+std::string PackageFileProblem(const std::string& path)
     return false;
 }
 

@@ -145,6 +145,9 @@ struct JpegFixture {
     Bytes pixels;  // width x height x components
     int quality = 95;
     bool progressive = false;
+    bool fullChroma = false;            // 4:4:4: colour at full resolution (else 4:2:0)
+    std::vector<jpeg_scan_info> scans;  // a scan script of its own, else the library's
+    bool arithmetic = false;            // arithmetic coding in place of Huffman codes
     int densityUnit = 0;
     int xDensity = 1;
     int yDensity = 1;
@@ -179,6 +182,14 @@ inline Bytes EncodeJpeg(const JpegFixture& fixture)
     jpeg_set_quality(&cinfo, fixture.quality, TRUE);
     if (fixture.progressive)
         jpeg_simple_progression(&cinfo);
+    if (fixture.fullChroma)
+        for (int c = 0; c < cinfo.num_components; ++c)
+            cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+    if (!fixture.scans.empty()) {
+        cinfo.scan_info = fixture.scans.data();
+        cinfo.num_scans = int(fixture.scans.size());
+    }
+    cinfo.arith_code = fixture.arithmetic ? TRUE : FALSE;
     cinfo.density_unit = UINT8(fixture.densityUnit);
     cinfo.X_density = UINT16(fixture.xDensity);
     cinfo.Y_density = UINT16(fixture.yDensity);
@@ -200,6 +211,34 @@ inline Bytes EncodeJpeg(const JpegFixture& fixture)
     jpeg_destroy_compress(&cinfo);
     std::free(buffer);
     return out;
+}
+
+// A progressive scan script of many scans for a grey image: the DC coefficients in one scan,
+// then each AC coefficient alone in refinements bit by bit (perCoefficient scans each, 1 to 14):
+// every scan passes over every block, and on a flat image each is a few bytes.
+inline std::vector<jpeg_scan_info> ManyScans(int perCoefficient)
+{
+    std::vector<jpeg_scan_info> scans;
+    scans.push_back(jpeg_scan_info{1, {0}, 0, 0, 0, 0});
+    for (int k = 1; k < 64; ++k) {
+        scans.push_back(jpeg_scan_info{1, {0}, k, k, 0, perCoefficient - 1});
+        for (int bit = perCoefficient - 1; bit > 0; --bit)
+            scans.push_back(jpeg_scan_info{1, {0}, k, k, bit, bit - 1});
+    }
+    return scans;
+}
+
+// A flat grey JPEG of side x side coded with ManyScans(perCoefficient).
+inline Bytes ManyScanJpeg(uint32_t side, int perCoefficient, bool arithmetic = false)
+{
+    JpegFixture fixture;
+    fixture.width = fixture.height = side;
+    fixture.components = 1;
+    fixture.inSpace = JCS_GRAYSCALE;
+    fixture.pixels.assign(size_t(side) * side, 128);
+    fixture.scans = ManyScans(perCoefficient);
+    fixture.arithmetic = arithmetic;
+    return EncodeJpeg(fixture);
 }
 
 // Sets the frame size in the first SOF0/SOF2 marker of a JPEG.

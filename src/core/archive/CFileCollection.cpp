@@ -1,5 +1,6 @@
 #include "core/archive/CFileCollection.h"
 
+#include "core/memory/CLoadAllowance.h"
 #include "core/memory/CompressedBlock.h"
 #include "core/reporting/CLogging.h"
 #include "core/text/Strings.h"
@@ -11,6 +12,7 @@ namespace OrvalisSDK {
 const char* const kCryptNotACryptFile = "Not a crypt file";
 const char* const kCryptInvalidVersion = "Invalid crypt version";
 const char* const kCryptHeaderError = "Header error";
+const char* const kCryptUnpackRefused = "Unpack limit reached";
 
 namespace {
 
@@ -107,6 +109,10 @@ bool CFileCollection::Extract(const std::wstring& name, std::vector<unsigned cha
         found->offset > static_cast<std::uint32_t>(INT32_MAX) ||
         !m_source->Seek(static_cast<int>(found->offset)))
         throw kArchiveReadingError;
+    // A small compressed member may inflate to gigabytes: its recorded length is charged to the
+    // load before anything is allocated for it.
+    if (!CLoadAllowance::ChargeCurrent(CLoadAllowance::Kind::unpack, found->size, "the packages unpack"))
+        throw kCryptUnpackRefused;
 
     if (found->compressed) {
         std::vector<unsigned char> block(found->storedSize);

@@ -13,6 +13,8 @@ namespace OrvalisSDK {
 extern const char* const kCryptNotACryptFile;   // "Not a crypt file"
 extern const char* const kCryptInvalidVersion;  // "Invalid crypt version"
 extern const char* const kCryptHeaderError;     // "Header error"
+// A member past what the current load may still unpack (CLoadAllowance, kind unpack).
+extern const char* const kCryptUnpackRefused;  // "Unpack limit reached"
 
 // The signature the collection starts with.
 inline constexpr wchar_t kCryptSignature[] = L"Vendrik Crypt";
@@ -43,7 +45,8 @@ public:
     // The first member named exactly name, into output. False, output untouched, when no
     // member has that name or the source cannot tell its size. A member that lies (partly)
     // beyond the end of the source throws kArchiveReadingError before anything is allocated
-    // for it; damaged data throws the archive's or the compressed block's exception.
+    // for it, and one whose length the current load may no longer unpack throws
+    // kCryptUnpackRefused; damaged data throws the archive's or the compressed block's exception.
     bool Extract(const std::wstring& name, std::vector<unsigned char>& output);
 
     const std::vector<CFileCollectionEntry>& Entries() const { return m_entries; }

@@ -31,7 +31,11 @@ public:
         // shared 1.5 MB, 3 000 shared sample cartons 0.5 MB.
         std::uint64_t geometryBytes = std::uint64_t(768) << 20;
         // Decoder work, in bytes of coefficients passed over (a JPEG block of one scan is 128).
-        std::uint64_t decodeBytes = std::uint64_t(16384) << 20;
+        // The most ordinary work asks is under 5 GB: a package of 42 progressive 2048-pixel faces
+        // at 4:4:4 (14 passes over 65 536 blocks a face); an 8192-pixel progressive print is 1.9 GB.
+        // A file of hundreds of empty scans passes over about 4 GB a second, so this is reached
+        // in about two.
+        std::uint64_t decodeBytes = std::uint64_t(8192) << 20;
     };
 
     static const char* VariableName();

@@ -53,6 +53,7 @@ CPtr<CCanvasU8> ImageLoader::Load(const std::vector<uint8_t>& bytes, const image
         failure = details == details_t::too_large_details      ? Failure::too_large
                   : details == details_t::beyond_side_details  ? Failure::beyond_side
                   : details == details_t::beyond_bytes_details ? Failure::beyond_bytes
+                  : details == details_t::beyond_work_details  ? Failure::beyond_work
                                                                : Failure::not_decodable;
     } catch (const std::bad_alloc&) {
         failure = Failure::out_of_memory;

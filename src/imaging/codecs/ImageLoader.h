@@ -3,7 +3,8 @@
 // whole bytes of one file into a new 8-bit canvas (its width, height and channel count,
 // tagged sRGB) or, for any failure at all, an empty CPtr and what kind of failure it was.
 // Bounds may hold the decode to a side and to the bytes it takes: a JPEG past them is decoded
-// at a fraction of its size where that brings it within, any other image is refused.
+// at a fraction of its size where that brings it within, any other image is refused. A JPEG's
+// decoding work (every scan passes over its blocks) is charged to the load's allowance.
 // Implementations keep no state, so one loader may serve several threads.
 
 #include "core/memory/CPtr.h"
@@ -22,8 +23,18 @@ namespace OrvalisSDK {
 class ImageLoader {
 public:
     // Why Load gave no canvas.
-    // beyond_side and beyond_bytes: past the bounds the caller gave.
-    enum class Failure { none, not_decodable, too_large, out_of_memory, beyond_side, beyond_bytes };
+    // beyond_side and beyond_bytes: past the bounds the caller gave. beyond_work: the decode would
+    // pass the decoding work the load may spend (CLoadAllowance, kind decode; the allowance keeps
+    // the refusal's words); outside a load, the work one load may spend bounds each decode alone.
+    enum class Failure {
+        none,
+        not_decodable,
+        too_large,
+        out_of_memory,
+        beyond_side,
+        beyond_bytes,
+        beyond_work
+    };
 
     virtual ~ImageLoader();
     CPtr<CCanvasU8> Load(const std::vector<uint8_t>& bytes);

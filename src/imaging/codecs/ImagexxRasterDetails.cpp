@@ -27,8 +27,11 @@ const char* raster_details::passed_bound(const decode_bounds& bounds, std::uint6
         return beyond_side_details;
     // Within the decode limits the raster stays below 2^31 bytes; extra bytes are the codec's
     // own, bounded the same way, so the sum cannot overflow.
-    const std::uint64_t bytes = std::uint64_t(width) * height * channels() + extra_bytes;
-    if (bounds.max_bytes != 0 && bytes > bounds.max_bytes)
+    const std::uint64_t raster = std::uint64_t(width) * height * channels();
+    const bool apart = bounds.max_buffer_bytes != 0;
+    const std::uint64_t bounded = apart ? raster : raster + extra_bytes;
+    if ((bounds.max_bytes != 0 && bounded > bounds.max_bytes) ||
+        (apart && extra_bytes > bounds.max_buffer_bytes))
         return beyond_bytes_details;
     return nullptr;
 }

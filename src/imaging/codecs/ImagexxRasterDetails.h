@@ -10,11 +10,15 @@
 namespace OrvalisSDK {
 namespace imagexx {
 
-// What one decode may make, on top of the decode limits: a raster side and the bytes the decode
-// holds at its peak (raster and whatever whole-image buffer the codec needs). 0: no bound.
+// What one decode may make, on top of the decode limits: a raster side, the raster's bytes, and
+// the bytes of whatever whole-image buffer the codec holds while it decodes (a progressive
+// JPEG's coefficients, at the stored size whatever the scale; an interlaced PNG's second raster).
+// The raster stays after the decode; the buffer goes when it ends, so the caller may bound it
+// apart. 0: no bound; max_buffer_bytes 0: max_bytes bounds the raster and the buffer together.
 struct decode_bounds {
     std::size_t max_side = 0;
     std::uint64_t max_bytes = 0;
+    std::uint64_t max_buffer_bytes = 0;
 };
 
 struct raster_details {
@@ -25,10 +29,13 @@ struct raster_details {
     static constexpr std::size_t max_bytes = std::size_t(1) << 31;
     // The details a codec's decompression_failure carries for a raster beyond the limits.
     static constexpr const char* too_large_details = "The image is larger than the decoder accepts";
-    // The details for a raster past decode_bounds::max_side, and past max_bytes.
+    // The details for a raster past decode_bounds::max_side, and past max_bytes or max_buffer_bytes.
     static constexpr const char* beyond_side_details = "The image is larger than the side it may have";
     static constexpr const char* beyond_bytes_details =
         "The image needs more memory than its decode may take";
+    // The details for a decode stopped by the decoding work its load may still spend.
+    static constexpr const char* beyond_work_details =
+        "The image takes more decoding work than its load may spend";
 
     int format = rgb;
     std::size_t width = 0;
@@ -42,8 +49,8 @@ struct raster_details {
     std::size_t row_bytes() const { return width * channels(); }
     // Whether a raster of this size stays within the decode limits (no product overflows).
     bool within_limits() const;
-    // Which of bounds a raster of this size passes, its decode also holding extra_bytes: null
-    // when none, else the matching details text. Call only within the decode limits.
+    // Which of bounds a raster of this size passes, its decode also holding extra_bytes for a
+    // while: null when none, else the matching details text. Call only within the decode limits.
     const char* passed_bound(const decode_bounds& bounds, std::uint64_t extra_bytes) const;
 };
 

@@ -1,5 +1,6 @@
 #include "imaging/codecs/JpegxxLoader.h"
 
+#include "core/memory/CLoadAllowance.h"
 #include "imaging/codecs/ImagexxExceptionStore.h"
 #include "imaging/codecs/ImagexxGuardedCall.h"
 
@@ -59,6 +60,11 @@ struct loader::decoder_state {
     std::jmp_buf jump;
     std::vector<JOCTET> buffer;
     imagexx::source* source = nullptr;
+    // The decoding work is charged to the load's allowance; outside a load, to one of the
+    // decode's own, so a single image is bounded all the same.
+    CLoadAllowance ownAllowance;
+    CLoadAllowance* allowance;
+    int chargedScan = 0;  // the last scan whose work was charged
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr errors{};
     jpeg_source_mgr input{};
@@ -119,18 +125,45 @@ void emit_message(j_common_ptr cinfo, int level)
         error_exit(cinfo);
 }
 
-// Each scan of a progressive file passes over the whole coefficient buffer again: a file of
+// Each scan of a progressive file passes over the blocks of its components again: a file of
 // endless tiny scans would cost time without bound. Real files have about ten.
 constexpr int kMaxProgressiveScans = 256;
+const char* const kDecodingWork = "the images' decoding";
 
+// Bytes of coefficients the current scan passes over: 64 two-byte values a block of each of
+// its components, whatever size the image is decoded at.
+std::uint64_t scan_coefficient_bytes(const jpeg_decompress_struct& cinfo)
+{
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < cinfo.comps_in_scan && c < MAX_COMPS_IN_SCAN; ++c)
+        if (const jpeg_component_info* component = cinfo.cur_comp_info[c])
+            blocks += std::uint64_t(component->width_in_blocks) * component->height_in_blocks;
+    return blocks * DCTSIZE2 * sizeof(JCOEF);
+}
+
+[[noreturn]] void stop_decoding(j_common_ptr cinfo, const char* details)
+{
+    state_of(cinfo).store.store_new<decompression_failure>(details);
+    std::longjmp(state_of(cinfo).jump, 1);
+}
+
+// Called before every row of every scan is read, and before every output row: each scan's work
+// is charged before its first row is decoded, and the decode stops at the first scan that does
+// not fit what the load may still spend.
 void progress_monitor(j_common_ptr cinfo)
 {
     if (!cinfo->is_decompressor)
         return;
-    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxProgressiveScans) {
-        state_of(cinfo).store.store_new<decompression_failure>("The file has too many progressive scans");
-        std::longjmp(state_of(cinfo).jump, 1);
-    }
+    const jpeg_decompress_struct& decompress = *reinterpret_cast<j_decompress_ptr>(cinfo);
+    loader::decoder_state& state = state_of(cinfo);
+    if (decompress.input_scan_number == state.chargedScan)
+        return;
+    if (decompress.input_scan_number > kMaxProgressiveScans)
+        stop_decoding(cinfo, "The file has too many progressive scans");
+    state.chargedScan = decompress.input_scan_number;
+    if (!state.allowance->Charge(CLoadAllowance::Kind::decode, scan_coefficient_bytes(decompress),
+                                 kDecodingWork))
+        stop_decoding(cinfo, imagexx::raster_details::beyond_work_details);
 }
 
 // Bytes the scans of an image must take at least: a Huffman code is at least one bit per
@@ -233,7 +266,8 @@ double physical_size(JDIMENSION pixels, unsigned density, double mmPerUnit)
 
 loader::decoder_state::decoder_state(std::size_t bufferSize)
     : store(imagexx::exception_store::hold(decompression_failure(kUnknownError))),
-      buffer(std::max<std::size_t>(bufferSize, 1))
+      buffer(std::max<std::size_t>(bufferSize, 1)),
+      allowance(CLoadAllowance::Current() ? CLoadAllowance::Current() : &ownAllowance)
 {
     cinfo.err = jpeg_std_error(&errors);
     errors.error_exit = error_exit;
@@ -267,7 +301,8 @@ void loader::read_header(imagexx::source& src)
     s.guarded([&s] { jpeg_create_decompress(&s.cinfo); });
     s.cinfo.src = &s.input;
     s.cinfo.progress = &s.progress;  // after creation, which clears the object
-    // Whole-image coefficient buffers (progressive files) stay within the raster limit.
+    // Whole-image coefficient buffers (progressive files) stay within the raster limit; the
+    // bounds hold them to what the caller has left while the decode lasts.
     s.cinfo.mem->max_memory_to_use = static_cast<long>(imagexx::raster_details::max_bytes);
 
     int result = JPEG_SUSPENDED;

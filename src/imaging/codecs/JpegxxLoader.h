@@ -59,7 +59,10 @@ public:
     // Valid from read_header until the raster has been read; load_order_error otherwise.
     const imagexx::raster_details& details() const;
     // Decodes every row and appends it to out. The decoder state is released afterwards,
-    // also on failure.
+    // also on failure. Each scan's work (64 two-byte coefficients a block of its components) is
+    // charged to the current load's allowance (CLoadAllowance, kind decode), or outside a load to
+    // an allowance of this decode's own, before it is decoded: a scan that does not fit stops the
+    // decode with a decompression_failure whose details are raster_details::beyond_work_details.
     template <class OutputIterator>
     void read_raster(imagexx::source& src, OutputIterator out)
     {

@@ -4,6 +4,7 @@
 #include "core/archive/CFileCollection.h"
 #include "core/archive/CTgxEncryptedArchive.h"
 #include "core/archive/EncryptedArchiveFactory.h"
+#include "core/memory/CLoadAllowance.h"
 #include "core/reporting/CNullProgressReporter.h"
 #include "core/reporting/CSubProgressReporter.h"
 #include "core/text/Strings.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <locale>
 #include <memory>
+#include <new>
 #include <sstream>
 
 namespace OrvalisSDK {
@@ -30,34 +32,44 @@ const wchar_t kThumbnailMember[] = L"thumbnail.png";
 constexpr int kSteps = 9;
 constexpr int kSRGBProfile = 1;
 const char* const kWhose = "one environment package";
+const char kNotAPackage[] = "the file is not an environment package enciphered with the engine's archive key";
+const char kNewerPackage[] = "the package is of a newer version than the engine reads";
 
-// The package's text members are plain ASCII: one byte, one character.
-std::wstring BytesToWide(const std::vector<unsigned char>& bytes)
+// Thrown once the reason is kept: a member that cannot be read at all fails the whole load.
+struct MemberUnreadable {};
+
+// The package's text members are plain ASCII: one byte, one character. They are read only up
+// to this size, far beyond a real package's few lines, and parsed as they are; only a field is
+// ever widened.
+constexpr std::uint32_t kMaxTextBytes = std::uint32_t(1) << 20;
+const char kMaxTextSize[] = "1 MB";
+
+std::wstring Widened(const std::string& text)
 {
-    return std::wstring(bytes.begin(), bytes.end());
+    return std::wstring(text.begin(), text.end());
 }
 
-bool IsSpace(wchar_t c)
+bool IsSpace(char c)
 {
-    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\v' || c == L'\f' || c == L'\r';
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool IsLineBreak(wchar_t c)
+bool IsLineBreak(char c)
 {
-    return c == L'\n' || c == L'\r' || c == L'\f';
+    return c == '\n' || c == '\r' || c == '\f';
 }
 
-bool IsFieldSeparator(wchar_t c)
+bool IsFieldSeparator(char c)
 {
-    return c == L',' || IsSpace(c);
+    return c == ',' || IsSpace(c);
 }
 
 // Splits text at every maximal run of white space that holds a line break; the runs go
 // with the breaks, so lines keep no white space at a break.
-std::vector<std::wstring> SplitLines(const std::wstring& text)
+std::vector<std::string> SplitLines(const std::string& text)
 {
-    std::vector<std::wstring> lines;
-    std::wstring line;
+    std::vector<std::string> lines;
+    std::string line;
     std::size_t i = 0;
     while (i < text.size()) {
         if (!IsSpace(text[i])) {
@@ -80,11 +92,11 @@ std::vector<std::wstring> SplitLines(const std::wstring& text)
     return lines;
 }
 
-bool IsCommentOrBlank(const std::wstring& line)
+bool IsCommentOrBlank(const std::string& line)
 {
-    if (!line.empty() && line[0] == L'#')
+    if (!line.empty() && line[0] == '#')
         return true;
-    for (wchar_t c : line)
+    for (char c : line)
         if (!IsSpace(c))
             return false;
     return true;
@@ -92,9 +104,9 @@ bool IsCommentOrBlank(const std::wstring& line)
 
 // Fields between runs of commas and white space; a separator at the start gives an empty
 // first field, one at the end no further field.
-std::vector<std::wstring> SplitFields(const std::wstring& line)
+std::vector<std::string> SplitFields(const std::string& line)
 {
-    std::vector<std::wstring> fields;
+    std::vector<std::string> fields;
     std::size_t i = 0;
     while (true) {
         std::size_t end = i;
@@ -110,9 +122,9 @@ std::vector<std::wstring> SplitFields(const std::wstring& line)
 }
 
 // As a wide string stream reads it (leading spaces skipped, trailing characters ignored).
-bool WideToUnsigned(const std::wstring& text, std::uint32_t& value)
+bool TextToUnsigned(const std::string& text, std::uint32_t& value)
 {
-    std::wistringstream stream(text);
+    std::istringstream stream(text);
     stream.imbue(std::locale::classic());
     unsigned int read = 0;
     stream >> read;
@@ -122,17 +134,17 @@ bool WideToUnsigned(const std::wstring& text, std::uint32_t& value)
     return true;
 }
 
-bool ParseLight(const std::wstring& line, CSphericalLightSource& light)
+bool ParseLight(const std::string& line, CSphericalLightSource& light)
 {
-    const std::vector<std::wstring> fields = SplitFields(line);
+    const std::vector<std::string> fields = SplitFields(line);
     if (fields.size() != 7)
         return false;
     float values[6];
     for (int i = 0; i < 6; ++i)
-        if (!WideToFloat(fields[std::size_t(i)], values[i]))
+        if (!WideToFloat(Widened(fields[std::size_t(i)]), values[i]))
             return false;
     std::uint32_t index = 0;
-    if (!WideToUnsigned(fields[6], index))
+    if (!TextToUnsigned(fields[6], index))
         return false;
     light.m_position = CVector3(values[0], values[1], values[2]);
     light.m_direction = CVector3(0, 0, 0);
@@ -158,16 +170,55 @@ CImageBudget CEnvironmentLoader::PackageBudget()
     return CImageBudget(limits.faceSide, limits.packageBytes, kWhose, "package");
 }
 
-CPtr<CCanvasU8> CEnvironmentLoader::DecodeMember(ImageLoader& loader, const std::wstring& name,
+void CEnvironmentLoader::Fail(const std::string& reason)
+{
+    if (m_reason.empty())
+        m_reason = reason;
+}
+
+bool CEnvironmentLoader::ExtractMember(CFileCollection& collection, const std::wstring& name,
+                                       std::vector<unsigned char>& bytes, std::uint32_t maxBytes)
+{
+    const std::string member = "the member " + WideToUtf8(name);
+    if (maxBytes != 0) {
+        // The directory gives the member's length before anything is inflated for it.
+        const std::vector<CFileCollectionEntry>& entries = collection.Entries();
+        const auto entry = std::find_if(entries.begin(), entries.end(),
+                                        [&name](const CFileCollectionEntry& e) { return e.name == name; });
+        if (entry != entries.end() && entry->size > maxBytes) {
+            Fail(member + " is larger than " + kMaxTextSize);
+            throw MemberUnreadable();
+        }
+    }
+    try {
+        return collection.Extract(name, bytes);
+    } catch (const std::bad_alloc&) {
+        Fail(member + " cannot be read: there is not enough memory to unpack it");
+    } catch (...) {
+        const CLoadAllowance* allowance = CLoadAllowance::Current();
+        Fail(member + " cannot be read: " +
+             (allowance && allowance->Refused() ? allowance->Refusal()
+                                                : std::string("the package is damaged")));
+    }
+    throw MemberUnreadable();
+}
+
+CPtr<CCanvasU8> CEnvironmentLoader::DecodeMember(ImageLoader* loader, const char* format,
+                                                 const std::string& what,
                                                  const std::vector<unsigned char>& bytes, std::uint64_t share)
 {
+    if (!loader) {
+        m_stepFailure = what + " cannot be decoded: the engine has no " + format + " decoder";
+        return CPtr<CCanvasU8>();
+    }
     ImageLoader::Failure failure = ImageLoader::Failure::none;
     // The side bound is the cube map's: the package's other images (spectrum, thumbnail) are
     // held to its bytes only.
-    CPtr<CCanvasU8> image = m_budget.Decode(loader, bytes, failure, share, share != 0);
-    const std::string bound = m_budget.BoundText(failure);
-    if (!bound.empty() && m_refusal.empty())
-        m_refusal = "its image " + WideToUtf8(name) + " cannot be used: " + bound;
+    CPtr<CCanvasU8> image = m_budget.Decode(*loader, bytes, failure, share, share != 0);
+    if (image)
+        image->SetColourProfile(kSRGBProfile);
+    else
+        m_stepFailure = what + " cannot be decoded: " + m_budget.FailureText(failure, format);
     return image;
 }
 
@@ -188,25 +239,47 @@ std::wstring CEnvironmentLoader::BlurPrefix(int level)
 bool CEnvironmentLoader::LoadFromFile(const std::wstring& path, CPtr<CCanvasU8> faces[kFaces], float* boxSize,
                                       CRenderEngine* engine, CProgressReporter* reporter)
 {
+    m_reason.clear();
+    CTgxBinaryArchive* archive = nullptr;
     try {
-        CFileCollection collection(CreateEncryptedFileArchive(path, false));
-        return Load(collection, faces, boxSize, engine, reporter);
+        archive = CreateEncryptedFileArchive(path, false);
     } catch (...) {
+        // A file that does not open is the caller's to describe (absent, a folder, unreadable).
         return false;
     }
+    return LoadFromArchive(archive, faces, boxSize, engine, reporter);
 }
 
 bool CEnvironmentLoader::LoadFromMemory(std::vector<unsigned char>* bytes, CPtr<CCanvasU8> faces[kFaces],
                                         float* boxSize, CRenderEngine* engine, CProgressReporter* reporter)
 {
+    m_reason.clear();
     if (!bytes)
         return false;
+    CTgxBinaryArchive* archive = nullptr;
     try {
-        CFileCollection collection(CreateEncryptedMemoryArchive(bytes, false));
-        return Load(collection, faces, boxSize, engine, reporter);
+        archive = CreateEncryptedMemoryArchive(bytes, false);
     } catch (...) {
         return false;
     }
+    return LoadFromArchive(archive, faces, boxSize, engine, reporter);
+}
+
+bool CEnvironmentLoader::LoadFromArchive(CTgxBinaryArchive* archive, CPtr<CCanvasU8> faces[kFaces],
+                                         float* boxSize, CRenderEngine* engine, CProgressReporter* reporter)
+{
+    std::unique_ptr<CFileCollection> collection;
+    try {
+        collection = std::make_unique<CFileCollection>(archive);
+    } catch (const char* message) {
+        // Deciphered with another key than the producer's, a package reads as no package at all.
+        m_reason = message == kCryptInvalidVersion ? kNewerPackage : kNotAPackage;
+        return false;
+    } catch (...) {
+        m_reason = kNotAPackage;
+        return false;
+    }
+    return Load(*collection, faces, boxSize, engine, reporter);
 }
 
 bool CEnvironmentLoader::Load(CFileCollection& collection, CPtr<CCanvasU8> faces[kFaces], float* boxSize,
@@ -219,7 +292,11 @@ bool CEnvironmentLoader::Load(CFileCollection& collection, CPtr<CCanvasU8> faces
         reporter = &DefaultProgressReporter;
     m_budget = PackageBudget();
     m_facesLeft = kPackageFaces;
-    m_refusal.clear();
+    m_reason.clear();
+    // What unpacking the members and decoding the faces may spend is the package's as a whole,
+    // whoever asked for the load.
+    CLoadAllowance allowance;
+    const CLoadAllowance::Scope scope(&allowance);
     reporter->Report(0, kSteps);
     bool result = false;
     try {
@@ -250,12 +327,14 @@ bool CEnvironmentLoader::Load(CFileCollection& collection, CPtr<CCanvasU8> faces
             result = false;
             if (spectrum) {
                 CSphericalLightSourceList lights;
-                result = ReadPointLights(&lights, collection, kLightsMember);
+                result = ReadLights(lights, collection);
                 if (result && engine)
                     engine->SetPointSourceLights(lights);
                 reporter->Report(9, kSteps);
             }
         }
+        if (!result)
+            Fail(m_stepFailure);
         if (!ReadBoxSize(boxSize, collection) && boxSize)
             *boxSize = kDefaultBoxSize;
         if (result) {
@@ -268,8 +347,11 @@ bool CEnvironmentLoader::Load(CFileCollection& collection, CPtr<CCanvasU8> faces
             }
             m_thumbnail = thumbnail;
             result = bool(thumbnail);
+            if (!result)
+                Fail("no thumbnail could be made from it");
         }
     } catch (...) {
+        Fail("the package is damaged");
         reporter->Abort();
         return false;
     }
@@ -283,6 +365,7 @@ bool CEnvironmentLoader::LoadCubeFaces(CPtr<CCanvasU8> faces[kFaces], CFileColle
 {
     if (!reporter)
         reporter = &DefaultProgressReporter;
+    m_stepFailure.clear();
     // Each face of a cube may take an even share of what the package has left for the faces
     // still to come, so a package of large faces is decoded smaller throughout, its cubes alike,
     // rather than its first faces taking everything.
@@ -294,12 +377,12 @@ bool CEnvironmentLoader::LoadCubeFaces(CPtr<CCanvasU8> faces[kFaces], CFileColle
             std::vector<unsigned char> bytes;
             CPtr<CCanvasU8> image;
             const std::wstring name = FaceMemberName(face, prefix, extension);
-            if (collection.Extract(name, bytes) && m_jpegLoader)
-                image = DecodeMember(*m_jpegLoader, name, bytes, share);
-            if (image)
-                image->SetColourProfile(kSRGBProfile);
+            const std::string what = "the face " + WideToUtf8(name);
+            if (ExtractMember(collection, name, bytes))
+                image = DecodeMember(m_jpegLoader.Get(), "JPEG", what, bytes, share);
             else
-                ok = false;
+                m_stepFailure = what + " is missing";
+            ok = bool(image);
             faces[face] = image;
         }
         reporter->Report(face, kFaces);
@@ -309,13 +392,14 @@ bool CEnvironmentLoader::LoadCubeFaces(CPtr<CCanvasU8> faces[kFaces], CFileColle
 
 CPtr<CCanvasU8> CEnvironmentLoader::LoadPng(CFileCollection& collection, const std::wstring& name)
 {
+    m_stepFailure.clear();
+    const std::string what = "the image " + WideToUtf8(name);
     std::vector<unsigned char> bytes;
-    if (!m_pngLoader || !collection.Extract(name, bytes))
+    if (!ExtractMember(collection, name, bytes)) {
+        m_stepFailure = what + " is missing";
         return CPtr<CCanvasU8>();
-    CPtr<CCanvasU8> image = DecodeMember(*m_pngLoader, name, bytes, 0);
-    if (image)
-        image->SetColourProfile(kSRGBProfile);
-    return image;
+    }
+    return DecodeMember(m_pngLoader.Get(), "PNG", what, bytes, 0);
 }
 
 bool CEnvironmentLoader::ReadBoxSize(float* out, CFileCollection& collection)
@@ -324,40 +408,45 @@ bool CEnvironmentLoader::ReadBoxSize(float* out, CFileCollection& collection)
         return false;
     *out = 0.0f;
     std::vector<unsigned char> bytes;
-    if (!collection.Extract(kBoxSizeMember, bytes))
+    if (!ExtractMember(collection, kBoxSizeMember, bytes, kMaxTextBytes))
         return false;
     float size = 0.0f;
     // A size the sky box cannot take (none, infinite, negative) counts as no size at all.
-    if (!WideToFloat(BytesToWide(bytes), size) || !std::isfinite(size) || size <= 0.0f)
+    if (!WideToFloat(std::wstring(bytes.begin(), bytes.end()), size) || !std::isfinite(size) || size <= 0.0f)
         return false;
     *out = size;
     return true;
 }
 
-bool CEnvironmentLoader::ReadPointLights(CSphericalLightSourceList* list, CFileCollection& collection,
-                                         const std::wstring& name)
+bool CEnvironmentLoader::ReadLights(CSphericalLightSourceList& list, CFileCollection& collection)
 {
-    if (!list)
-        return false;
+    m_stepFailure.clear();
+    const std::string member = "the member " + WideToUtf8(kLightsMember);
     std::vector<unsigned char> bytes;
-    if (!collection.Extract(name, bytes))
+    if (!ExtractMember(collection, kLightsMember, bytes, kMaxTextBytes)) {
+        m_stepFailure = member + " is missing";
         return false;
-    return ParsePointLights(BytesToWide(bytes), list);
+    }
+    if (!ParsePointLights(std::string(bytes.begin(), bytes.end()), &list)) {
+        m_stepFailure = member + " does not hold a list of point lights the engine reads";
+        return false;
+    }
+    return true;
 }
 
-bool CEnvironmentLoader::ParsePointLights(const std::wstring& text, CSphericalLightSourceList* list)
+bool CEnvironmentLoader::ParsePointLights(const std::string& text, CSphericalLightSourceList* list)
 {
     if (!list)
         return false;
-    std::vector<std::wstring> lines;
-    for (std::wstring& line : SplitLines(text))
+    std::vector<std::string> lines;
+    for (std::string& line : SplitLines(text))
         if (!IsCommentOrBlank(line))
             lines.push_back(std::move(line));
     if (lines.size() < 2)
         return false;
     std::uint32_t unused = 0;
     std::uint32_t count = 0;
-    if (!WideToUnsigned(lines[0], unused) || !WideToUnsigned(lines[1], count))
+    if (!TextToUnsigned(lines[0], unused) || !TextToUnsigned(lines[1], count))
         return false;
     // The count comes from the file: lights it promises but does not hold make it a bad file.
     if (count > lines.size() - 2)

@@ -24,23 +24,7 @@ const char* const kWhose = "one load";
 std::string FailureText(ImageLoader::Failure failure, const std::string& type, const CImageBudget& budget,
                         std::string details)
 {
-    switch (failure) {
-    case ImageLoader::Failure::none: return std::string();
-    case ImageLoader::Failure::too_large: return "the image is too large";
-    case ImageLoader::Failure::out_of_memory: return "there is not enough memory to decode it";
-    case ImageLoader::Failure::beyond_side:
-    case ImageLoader::Failure::beyond_bytes: return budget.BoundText(failure);
-    case ImageLoader::Failure::not_decodable: break;
-    }
-    // The codec's words start a sentence of their own: lower its first letter, not an acronym's.
-    if (details.size() > 1 && std::isupper(static_cast<unsigned char>(details[0])) &&
-        std::islower(static_cast<unsigned char>(details[1])))
-        details[0] = char(std::tolower(static_cast<unsigned char>(details[0])));
-    while (!details.empty() && (details.back() == '.' || details.back() == '\n' || details.back() == ' '))
-        details.pop_back();
-    return std::string(type == "png" ? "it is not a PNG image that can be decoded"
-                                     : "it is not a JPEG image that can be decoded") +
-           (details.empty() ? "" : ": " + details);
+    return budget.FailureText(failure, type == "png" ? "PNG" : "JPEG", std::move(details));
 }
 
 CImageBudget LoadBudget()

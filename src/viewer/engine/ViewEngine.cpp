@@ -76,6 +76,11 @@ std::string ViewEngine::ModelLoadReason() const
     return m_impl->ModelLoadReason();
 }
 
+std::string ViewEngine::EnvironmentLoadReason() const
+{
+    return m_impl->EnvironmentLoadReason();
+}
+
 bool ViewEngine::LoadInProgress() const
 {
     return m_impl->LoadInProgress();

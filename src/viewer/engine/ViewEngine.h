@@ -66,6 +66,9 @@ public:
     // reason with the file's line where there is one; after a load that lacks something (texture
     // files that cannot be read) that; empty after a clean load.
     std::string ModelLoadReason() const;
+    // Why the last environment package load failed, in one line of UTF-8 naming the member or
+    // face and why; empty after a load that succeeded or a file that did not open.
+    std::string EnvironmentLoadReason() const;
     // True while a load is queued or running (a host can skip its paint then).
     bool LoadInProgress() const;
 

@@ -82,6 +82,7 @@ public:
     // What the last model load has to tell the user, in one line (UTF-8): why it failed, or what
     // a loaded file lacks; empty after a clean load.
     std::string ModelLoadReason() const;
+    std::string EnvironmentLoadReason() const;
     // Runs work on the engine thread and waits for it.
     void RunOnEngineThread(std::function<void(ViewEngineImpl*)> work);
 
@@ -190,6 +191,7 @@ private:
     void FinishLoad();
     CProgressReporter* EnvironmentReporter() const;
     void SetModelLoadReason(const std::string& reason);
+    void SetEnvironmentLoadReason(const std::string& reason);
     // The instance and image limits are read from their variables once per process, when the
     // first engine starts; a value that did not read is named here (empty when they read or are
     // not set), so each model load can tell why it had no effect.
@@ -241,6 +243,7 @@ private:
     // Written by the engine thread's model load, read by host threads.
     mutable std::mutex m_reasonMutex;
     std::string m_modelLoadReason;
+    std::string m_environmentLoadReason;
 };
 
 }  // namespace OrvalisSDK

@@ -41,12 +41,16 @@ CEnvironmentLoader NewEnvironmentLoader()
 
 bool ViewEngineImpl::LoadEnvironment(const char* path)
 {
+    SetEnvironmentLoadReason(std::string());
     if (path == nullptr || !m_skyBox)
         return false;
     CEnvironmentLoader loader = NewEnvironmentLoader();
     CPtr<CCanvasU8> faces[CEnvironmentLoader::kFaces];
     float boxSize = 0.0F;
-    if (!loader.LoadFromFile(Utf8ToWide(path), faces, &boxSize, m_renderEngine.get(), EnvironmentReporter()))
+    const bool loaded =
+        loader.LoadFromFile(Utf8ToWide(path), faces, &boxSize, m_renderEngine.get(), EnvironmentReporter());
+    SetEnvironmentLoadReason(loader.FailureReason());
+    if (!loaded)
         return false;
     DressSkyBox(*m_skyBox, faces, boxSize);
     return true;
@@ -54,13 +58,17 @@ bool ViewEngineImpl::LoadEnvironment(const char* path)
 
 bool ViewEngineImpl::LoadEnvironmentFromData(const uint8_t* data, int32_t size)
 {
+    SetEnvironmentLoadReason(std::string());
     if (data == nullptr || size <= 0 || !m_skyBox)
         return false;
     std::vector<unsigned char> bytes(data, data + size);
     CEnvironmentLoader loader = NewEnvironmentLoader();
     CPtr<CCanvasU8> faces[CEnvironmentLoader::kFaces];
     float boxSize = 0.0F;
-    if (!loader.LoadFromMemory(&bytes, faces, &boxSize, m_renderEngine.get(), EnvironmentReporter()))
+    const bool loaded =
+        loader.LoadFromMemory(&bytes, faces, &boxSize, m_renderEngine.get(), EnvironmentReporter());
+    SetEnvironmentLoadReason(loader.FailureReason());
+    if (!loaded)
         return false;
     DressSkyBox(*m_skyBox, faces, boxSize);
     return true;

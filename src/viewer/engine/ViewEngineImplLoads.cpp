@@ -98,6 +98,18 @@ void ViewEngineImpl::SetModelLoadReason(const std::string& reason)
     m_modelLoadReason = reason;
 }
 
+std::string ViewEngineImpl::EnvironmentLoadReason() const
+{
+    std::lock_guard<std::mutex> lock(m_reasonMutex);
+    return m_environmentLoadReason;
+}
+
+void ViewEngineImpl::SetEnvironmentLoadReason(const std::string& reason)
+{
+    std::lock_guard<std::mutex> lock(m_reasonMutex);
+    m_environmentLoadReason = reason;
+}
+
 bool ViewEngineImpl::DoLoadModelFromDisk(const char* path, std::wstring& environmentName)
 {
     SetModelLoadReason(std::string());

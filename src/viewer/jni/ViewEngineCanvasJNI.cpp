@@ -351,6 +351,21 @@ JNIEXPORT jstring JNICALL Java_ViewEngineCanvas_NativeGetModelLoadReason(JNIEnv*
     return NewJavaString(env, Utf8ToWideForDisplay(text));
 }
 
+// The engine's own words for why the last environment package load failed ("the face xpos.jpg
+// cannot be decoded: ..."); "" after a load that succeeded, a file that did not open, and
+// without an engine.
+JNIEXPORT jstring JNICALL Java_ViewEngineCanvas_NativeGetEnvironmentLoadReason(JNIEnv* env, jobject self)
+{
+    std::string text;
+    try {
+        if (std::shared_ptr<ViewEngine> engine = Engine(env, self))
+            text = engine->EnvironmentLoadReason();
+    } catch (...) {
+        text.clear();
+    }
+    return NewJavaString(env, Utf8ToWideForDisplay(text));
+}
+
 JNIEXPORT void JNICALL Java_ViewEngineCanvas_NativeSetColouredBackdrop(JNIEnv* env, jobject self, jboolean on,
                                                                        jfloat r, jfloat g, jfloat b)
 {

@@ -144,3 +144,44 @@ TEST(DecodeBounds, ProgressiveJpegsCountTheirCoefficients)
     // Coefficients of 4:2:0 colour: 1.5 blocks of 64 two-byte values per 8 x 8 pixels.
     EXPECT_TRUE(loader.Load(progressive, DecodeBoundsOf(0, 128 * 128 * 3 + 128 * 128 * 3), failure));
 }
+
+// With a bound of its own on the codec's buffer, the raster counts against max_bytes and the
+// coefficients against max_buffer_bytes: a progressive file whose raster fits is decoded at full
+// size as long as its coefficients fit their bound, which no scale makes smaller.
+TEST(DecodeBounds, ProgressiveCoefficientsMayBeBoundedApart)
+{
+    JpegFixture fixture;  // 4:4:4 at 128 x 128: 768 blocks of coefficients, 98 304 bytes
+    fixture.width = fixture.height = 128;
+    fixture.pixels = Gradient(128, 128, 3);
+    fixture.progressive = true;
+    fixture.fullChroma = true;
+    const Bytes jpeg = EncodeJpeg(fixture);
+    constexpr std::uint64_t raster = 128 * 128 * 3, coefficients = 768 * 128;
+    const auto bounds = [](std::uint64_t bytes, std::uint64_t buffer) {
+        imagexx::decode_bounds b = DecodeBoundsOf(0, bytes);
+        b.max_buffer_bytes = buffer;
+        return b;
+    };
+    const struct {
+        imagexx::decode_bounds bounds;
+        uint32_t side;  // 0: refused
+    } cases[] = {
+        {bounds(raster, coefficients), 128},
+        {bounds(raster, 0), 0},  // no bound apart: the raster's bound holds both
+        {bounds(raster + coefficients, 0), 128},
+        {bounds(raster, coefficients - 1), 0},
+        {bounds(raster - 1, coefficients), 64},
+        {bounds(0, coefficients), 128},
+    };
+    JpegLoader loader;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.bounds.max_bytes << " " << c.bounds.max_buffer_bytes);
+        Failure failure = Failure::none;
+        const CPtr<CCanvasU8> image = loader.Load(jpeg, c.bounds, failure);
+        ASSERT_EQ(c.side != 0, bool(image));
+        EXPECT_EQ(c.side ? Failure::none : Failure::beyond_bytes, failure);
+        if (image) {
+            EXPECT_EQ(c.side, image->Width());
+        }
+    }
+}

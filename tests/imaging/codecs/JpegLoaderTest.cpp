@@ -1,4 +1,5 @@
 #include "imaging/codecs/JpegLoader.h"
+#include "core/memory/CLoadAllowance.h"
 #include "support/ChildCost.h"
 #include "support/SharedTestData.h"
 
@@ -107,6 +108,98 @@ TEST(JpegLoader, HostileFilesFailSmall)
     for (const auto& c : cases) {
         TestSupport::ExpectFailsSmall(c.first, [&] { return !JpegLoader().Load(c.second); });
     }
+}
+
+namespace {
+
+constexpr std::uint64_t kMB = std::uint64_t(1) << 20;
+
+CLoadAllowance::Limits DecodeLimit(std::uint64_t bytes)
+{
+    CLoadAllowance::Limits limits;
+    limits.decodeBytes = bytes;
+    return limits;
+}
+
+// Sets the limits of loads for one test and puts back the ones in force.
+struct LoadLimitsScope {
+    explicit LoadLimitsScope(const CLoadAllowance::Limits& limits) { CLoadAllowance::SetLimits(limits); }
+    ~LoadLimitsScope() { CLoadAllowance::SetLimits(saved); }
+    CLoadAllowance::Limits saved = CLoadAllowance::CurrentLimits();
+};
+
+}  // namespace
+
+// Every scan passes over the blocks of its components: each scan's coefficients (128 bytes a
+// block) are charged to the load's decoding work before it is decoded, whatever size the image
+// is decoded at, and the decode stops at the first scan past what the load may still spend.
+TEST(JpegLoader, ScansAreChargedToTheLoadsDecodingWork)
+{
+    constexpr std::uint64_t kBlock = 128;
+    JpegFixture colour;  // 4:2:0 at 64 x 64: 64 luma blocks and 16 of each colour
+    colour.width = colour.height = 64;
+    colour.pixels = Gradient(64, 64, 3);
+    const Bytes baseline = EncodeJpeg(colour);
+    colour.progressive = true;  // the library's ten scans: luma six times, each colour four
+    const Bytes progressive = EncodeJpeg(colour);
+    const struct {
+        const char* what;
+        Bytes jpeg;
+        std::uint64_t work;
+    } cases[] = {
+        {"baseline colour", baseline, 96 * kBlock},
+        {"progressive colour", progressive, (6 * 64 + 8 * 16) * kBlock},
+        {"253 scans of a grey 64 x 64", ManyScanJpeg(64, 4), 253 * 64 * kBlock},
+        {"arithmetic coded", ManyScanJpeg(64, 4, true), 253 * 64 * kBlock},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (std::size_t side : {0, 8}) {
+            CLoadAllowance allowance(DecodeLimit(CLoadAllowance::kNoLimit));
+            const CLoadAllowance::Scope scope(&allowance);
+            imagexx::decode_bounds bounds;
+            bounds.max_side = side;
+            ImageLoader::Failure failure = ImageLoader::Failure::none;
+            const CPtr<CCanvasU8> image = JpegLoader().Load(c.jpeg, bounds, failure);
+            ASSERT_TRUE(image);
+            EXPECT_EQ(side ? 8u : 64u, image->Width());
+            EXPECT_EQ(allowance.Used(CLoadAllowance::Kind::decode), c.work);
+        }
+        // One byte short of the work: the last scan is refused, nothing of it is taken.
+        CLoadAllowance tooLittle(DecodeLimit(c.work - 1));
+        const CLoadAllowance::Scope scope(&tooLittle);
+        ImageLoader::Failure failure = ImageLoader::Failure::none;
+        EXPECT_FALSE(JpegLoader().Load(c.jpeg, imagexx::decode_bounds(), failure));
+        EXPECT_EQ(ImageLoader::Failure::beyond_work, failure);
+        EXPECT_LE(tooLittle.Used(CLoadAllowance::Kind::decode), c.work - 1);
+        EXPECT_EQ(tooLittle.Refusal().rfind("a safety limit was reached: the images' decoding more than ", 0),
+                  0u)
+            << tooLittle.Refusal();
+    }
+}
+
+// The work is the load's as a whole: images of one load share it, so a load of many costly images
+// stops once their sum passes it; outside a load each decode is bounded alone by the work one
+// load may spend.
+TEST(JpegLoader, DecodingWorkIsBoundedForTheWholeLoad)
+{
+    const Bytes jpeg = ManyScanJpeg(64, 4);  // 253 scans of 64 blocks: 2 072 576 bytes of work
+    {
+        CLoadAllowance allowance(DecodeLimit(3 * kMB));
+        const CLoadAllowance::Scope scope(&allowance);
+        ImageLoader::Failure failure = ImageLoader::Failure::none;
+        EXPECT_TRUE(JpegLoader().Load(jpeg, imagexx::decode_bounds(), failure));
+        EXPECT_FALSE(JpegLoader().Load(jpeg, imagexx::decode_bounds(), failure));
+        EXPECT_EQ(ImageLoader::Failure::beyond_work, failure);
+    }
+    const LoadLimitsScope limits(DecodeLimit(3 * kMB));
+    ASSERT_EQ(CLoadAllowance::Current(), nullptr);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(JpegLoader().Load(jpeg)) << i;
+    const LoadLimitsScope tight(DecodeLimit(1 * kMB));
+    ImageLoader::Failure failure = ImageLoader::Failure::none;
+    EXPECT_FALSE(JpegLoader().Load(jpeg, imagexx::decode_bounds(), failure));
+    EXPECT_EQ(ImageLoader::Failure::beyond_work, failure);
 }
 
 // The file's density is decoded but the canvas keeps its own default physical size.

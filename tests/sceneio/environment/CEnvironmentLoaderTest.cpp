@@ -2,6 +2,7 @@
 
 #include "core/ArchiveTestSupport.h"
 #include "core/archive/CFileCollection.h"
+#include "core/memory/CLoadAllowance.h"
 #include "core/reporting/CProgressReporter.h"
 #include "imaging/codecs/JpegLoader.h"
 #include "imaging/codecs/PNGLoader.h"
@@ -348,8 +349,11 @@ TEST_F(EnvironmentLoaderTest, FilesAndBytesThatAreNoPackageFailWithoutReporting)
     float size = -1.0f;
     EXPECT_FALSE(
         m_loader.LoadFromFile(L"/nonexistent/folder/sky.env", m_faces, &size, m_engine.get(), &untouched));
+    EXPECT_EQ(m_loader.FailureReason(), "") << "a file that does not open is the caller's to describe";
     Bytes garbage = TextBytes("this is not an environment package at all");
     EXPECT_FALSE(m_loader.LoadFromMemory(&garbage, m_faces, &size, m_engine.get(), &untouched));
+    EXPECT_EQ(m_loader.FailureReason(),
+              "the file is not an environment package enciphered with the engine's archive key");
     Bytes empty;
     EXPECT_FALSE(m_loader.LoadFromMemory(&empty, m_faces, &size, m_engine.get(), &untouched));
     EXPECT_FALSE(m_loader.LoadFromMemory(nullptr, m_faces, &size, m_engine.get(), &untouched));
@@ -389,14 +393,14 @@ TEST(EnvironmentLightFile, Grammar)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         CSphericalLightSourceList lights;
-        EXPECT_EQ(CEnvironmentLoader::ParsePointLights(Utf8ToWide(c.text), &lights), c.ok);
+        EXPECT_EQ(CEnvironmentLoader::ParsePointLights(c.text, &lights), c.ok);
         EXPECT_EQ(lights.size(), c.lights);
     }
     CSphericalLightSourceList two;
-    ASSERT_TRUE(CEnvironmentLoader::ParsePointLights(Utf8ToWide(cases[3].text), &two));
+    ASSERT_TRUE(CEnvironmentLoader::ParsePointLights(cases[3].text, &two));
     EXPECT_EQ(two[1].m_position, CVector3(8, 9, 10));
     EXPECT_EQ(two[1].m_paramIndex, 14u);
-    EXPECT_FALSE(CEnvironmentLoader::ParsePointLights(L"2\n0\n", nullptr));
+    EXPECT_FALSE(CEnvironmentLoader::ParsePointLights("2\n0\n", nullptr));
 }
 
 TEST(EnvironmentLightFile, MemberNames)
@@ -468,11 +472,13 @@ TEST_F(EnvironmentLoaderTest, FacesAreBoundedBySideAndPackageBytes)
         const bool loaded = Load(LargeSkyEnvironment());
         EXPECT_EQ(c.skySide != 0, loaded) << c.side << " " << c.bytes;
         if (!loaded) {
-            EXPECT_NE(std::string::npos, m_loader.Refusal().find("xpos.jpg")) << m_loader.Refusal();
-            EXPECT_NE(std::string::npos, m_loader.Refusal().find("4200 bytes")) << m_loader.Refusal();
+            EXPECT_NE(std::string::npos, m_loader.FailureReason().find("xpos.jpg"))
+                << m_loader.FailureReason();
+            EXPECT_NE(std::string::npos, m_loader.FailureReason().find("4200 bytes"))
+                << m_loader.FailureReason();
             continue;
         }
-        EXPECT_TRUE(m_loader.Refusal().empty()) << m_loader.Refusal();
+        EXPECT_TRUE(m_loader.FailureReason().empty()) << m_loader.FailureReason();
         for (int face = 0; face < 6; ++face) {
             ASSERT_TRUE(m_faces[face]);
             EXPECT_EQ(c.skySide, m_faces[face]->Width());
@@ -480,5 +486,140 @@ TEST_F(EnvironmentLoaderTest, FacesAreBoundedBySideAndPackageBytes)
             ASSERT_TRUE(Lighting().ReflectionImage(4, face));
             EXPECT_EQ(8u, Lighting().ReflectionImage(4, face)->Width());
         }
+    }
+}
+
+namespace {
+
+// Sets the limits of loads for one test and puts back the ones in force.
+struct LoadLimitsScope {
+    explicit LoadLimitsScope(const CLoadAllowance::Limits& limits) { CLoadAllowance::SetLimits(limits); }
+    ~LoadLimitsScope() { CLoadAllowance::SetLimits(saved); }
+    CLoadAllowance::Limits saved = CLoadAllowance::CurrentLimits();
+};
+
+// A solid face of the sky-box set coded progressive with colour at full resolution: its
+// coefficients take twice the bytes of its pixels while it decodes.
+Bytes ProgressiveFace(int face, std::uint32_t side)
+{
+    std::uint8_t rgb[3];
+    FaceColour(0, face, rgb);
+    CodecTest::JpegFixture fixture;
+    fixture.width = fixture.height = side;
+    fixture.pixels = SolidRgb(side, side, rgb[0], rgb[1], rgb[2]);
+    fixture.progressive = true;
+    fixture.fullChroma = true;
+    return CodecTest::EncodeJpeg(fixture);
+}
+
+// A face of noise: 600 x 600 pixels that code to over a third of a megabyte.
+Bytes NoisyFace()
+{
+    CodecTest::JpegFixture fixture;
+    fixture.width = fixture.height = 600;
+    for (std::uint32_t i = 0; i < 600 * 600 * 3; ++i)
+        fixture.pixels.push_back(std::uint8_t((i * 2654435761u) >> 24));
+    return CodecTest::EncodeJpeg(fixture);
+}
+
+}  // namespace
+
+// A progressive face, 4:4:4 too, decodes at full size wherever the same pixels coded baseline do:
+// its coefficients are bounded by the package's bytes while it decodes, not by the face's share,
+// and are given back afterwards.
+TEST_F(EnvironmentLoaderTest, ProgressiveFacesDecodeAtFullSizeWithinTheirShare)
+{
+    CImageLimits limits;
+    limits.packageBytes = 42 * 12288;  // a share of 64 x 64 x 3 bytes a face
+    const ImageLimitsScope scope(limits);
+    EnvironmentPackage package = FullEnvironment();
+    for (int face = 0; face < 6; ++face)
+        package.Set(FaceMember("", face), ProgressiveFace(face, 64));
+    EXPECT_TRUE(Load(package)) << m_loader.FailureReason();
+    ExpectFaceSet(m_faces, 0, 64);
+    EXPECT_TRUE(m_loader.FailureReason().empty()) << m_loader.FailureReason();
+}
+
+// A package carries an allowance of its own, whatever load is around it: the bytes its members
+// unpack to and the work its faces take to decode are bounded for the package as a whole, and a
+// refusal names the member and the limit. The next package starts afresh.
+TEST_F(EnvironmentLoaderTest, PackagesAreBoundedByAnAllowanceOfTheirOwn)
+{
+    constexpr std::uint64_t kMB = std::uint64_t(1) << 20;
+    EnvironmentPackage costlyFaces = FullEnvironment();
+    costlyFaces.AddFaces(0, "", 512, 512);  // 6 144 blocks: 0.75 MB of decoding work a face
+    EnvironmentPackage noisyFaces = FullEnvironment();
+    const Bytes noise = NoisyFace();
+    ASSERT_GT(noise.size(), (std::size_t(1) << 20) / 3);  // the third face passes a megabyte
+    ASSERT_LT(noise.size(), (std::size_t(1) << 20) / 2);
+    for (int face = 0; face < 6; ++face)
+        noisyFaces.Set(FaceMember("", face), noise);
+    const auto limitsOf = [](std::uint64_t unpack, std::uint64_t decode) {
+        CLoadAllowance::Limits limits;
+        limits.unpackBytes = unpack;
+        limits.decodeBytes = decode;
+        return limits;
+    };
+    const struct {
+        const char* what;
+        CLoadAllowance::Limits limits;
+        const EnvironmentPackage* package;
+        std::string reason;
+    } cases[] = {
+        {"decoding", limitsOf(CLoadAllowance::kNoLimit, kMB), &costlyFaces,
+         "the face xneg.jpg cannot be decoded: a safety limit was reached: the images' decoding more than 1 "
+         "MB; " +
+             CLoadAllowance::RaiseHint(CLoadAllowance::Kind::decode)},
+        {"unpacking", limitsOf(kMB, CLoadAllowance::kNoLimit), &noisyFaces,
+         "the member ypos.jpg cannot be read: a safety limit was reached: the packages unpack more than 1 "
+         "MB; " +
+             CLoadAllowance::RaiseHint(CLoadAllowance::Kind::unpack)},
+    };
+    CLoadAllowance outer(limitsOf(CLoadAllowance::kNoLimit, CLoadAllowance::kNoLimit));
+    const CLoadAllowance::Scope outerScope(&outer);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LoadLimitsScope scope(c.limits);
+        EXPECT_FALSE(Load(*c.package));
+        EXPECT_EQ(m_loader.FailureReason(), c.reason);
+        EXPECT_TRUE(Load(FullEnvironment())) << m_loader.FailureReason();
+        EXPECT_TRUE(m_loader.FailureReason().empty());
+    }
+    EXPECT_EQ(0u, outer.Used(CLoadAllowance::Kind::unpack));
+    EXPECT_EQ(0u, outer.Used(CLoadAllowance::Kind::decode));
+}
+
+// Text members are read up to 1 MB, far past a real package's few lines; a longer one fails the
+// load in one line naming it, before it is inflated.
+TEST_F(EnvironmentLoaderTest, TextMembersAreHeldToOneMegabyte)
+{
+    constexpr std::size_t kMB = std::size_t(1) << 20;
+    std::string lights = std::string("# ") + kOneLight;
+    lights.insert(lights.begin() + 1, kMB - lights.size(), '#');
+    ASSERT_EQ(kMB, lights.size());
+    const struct {
+        const char* member;
+        std::string text;
+        bool loads;
+    } cases[] = {
+        {"PointLightSources.txt", lights, true},
+        {"PointLightSources.txt", lights + "\n", false},
+        {"boxSizeMM.txt", "35000" + std::string(kMB - 5, ' '), true},
+        {"boxSizeMM.txt", "35000" + std::string(kMB - 4, ' '), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.member << " of " << c.text.size() << " bytes");
+        m_reporter.Clear();
+        EnvironmentPackage package = FullEnvironment();
+        package.Set(c.member, TextBytes(c.text), true);
+        m_boxSize = -1.0f;
+        EXPECT_EQ(c.loads, Load(package));
+        if (c.loads) {
+            EXPECT_EQ(35000.0f, m_boxSize);
+            EXPECT_EQ(1u, Lighting().PointLights().size());
+            continue;
+        }
+        EXPECT_EQ(m_loader.FailureReason(), std::string("the member ") + c.member + " is larger than 1 MB");
+        EXPECT_EQ(1, m_reporter.aborts);
     }
 }

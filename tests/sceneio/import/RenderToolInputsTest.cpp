@@ -19,8 +19,10 @@
 
 #include <cstring>
 
+#include "core/memory/CLoadAllowance.h"
 #include "imaging/CodecTestSupport.h"
 #include "imaging/codecs/PNGLoader.h"
+#include "sceneio/EnvironmentPackageSupport.h"
 #include "threedio/RawZip.h"
 #include "threedio/ThreedioTestSupport.h"
 #include "threedio/collada/ColladaRecorder.h"
@@ -196,23 +198,72 @@ TEST_F(RenderTool, BadInputsSayWhyInOneLineAndFail)
         EXPECT_EQ(run.errors.find("100%"), std::string::npos) << run.errors;
         EXPECT_FALSE(std::filesystem::exists(dir + "/out.png"));
     }
-    // A package that does not light the model: the reason, as the viewer gives it.
+    // A package that does not light the model: the reason, as the viewer gives it; for a package
+    // that opens, the member or face that failed and why.
     std::filesystem::create_directory(dir + "/folder.env");
     WriteText(dir + "/empty.env", "");
     WriteText(dir + "/notes.env", "not an environment package\n");
     ASSERT_EQ(mkfifo((dir + "/pipe.env").c_str(), 0600), 0);
+    using namespace EnvironmentPackageTest;
+    const auto writePackage = [&dir](const char* name,
+                                     const std::function<void(EnvironmentPackage&)>& change) {
+        EnvironmentPackage package = FullEnvironment();
+        change(package);
+        ASSERT_TRUE(package.WriteFile(dir + "/" + name));
+    };
+    writePackage("badface.env", [](EnvironmentPackage& p) { p.Set("xpos.jpg", TextBytes("not a jpeg")); });
+    writePackage("nolights.env", [](EnvironmentPackage& p) { p.Remove("PointLightSources.txt"); });
+    writePackage("badlights.env",
+                 [](EnvironmentPackage& p) { p.Set("PointLightSources.txt", TextBytes("2\n3\n")); });
+    writePackage("bigsize.env", [](EnvironmentPackage& p) {
+        p.Set("boxSizeMM.txt", Bytes((std::size_t(1) << 20) + 1, '1'), true);
+    });
+    writePackage("damaged.env", [](EnvironmentPackage& p) {
+        for (PackageMember& member : p.members)
+            member.damaged = member.damaged || member.name == "cubic_irradiance_ypos.jpg";
+    });
+    // 512 x 512 sky faces: 6 144 blocks of 128 coefficient bytes, 0.75 MB of decoding work each.
+    writePackage("work.env", [](EnvironmentPackage& p) { p.AddFaces(0, "", 512, 512); });
+    {
+        const char* previous = std::getenv("QUENBRIDGE_ARCHIVE_KEY");
+        const std::string saved = previous ? previous : "";
+        ASSERT_EQ(0, setenv("QUENBRIDGE_ARCHIVE_KEY", "00112233445566778899aabb", 1));
+        writePackage("otherkey.env", [](EnvironmentPackage&) {});
+        if (previous)
+            setenv("QUENBRIDGE_ARCHIVE_KEY", saved.c_str(), 1);
+        else
+            unsetenv("QUENBRIDGE_ARCHIVE_KEY");
+    }
+    const std::string notAPackage =
+        "the file is not an environment package enciphered with the engine's archive key";
     const struct {
         const char* package;
         std::string reason;
+        const char* options;
     } packages[] = {
-        {"missing.env", "there is no file " + real + "/missing.env"},
-        {"folder.env", "it is a folder, not a package"},
-        {"empty.env", "the file is empty"},
-        {"notes.env", "the file is not an environment package the engine can read"},
-        {"pipe.env", "it is not a regular file"},  // refused at once, never waited on
+        {"missing.env", "there is no file " + real + "/missing.env", ""},
+        {"folder.env", "it is a folder, not a package", ""},
+        {"empty.env", "the file is empty", ""},
+        {"notes.env", notAPackage, ""},
+        {"otherkey.env", notAPackage, ""},
+        {"pipe.env", "it is not a regular file", ""},  // refused at once, never waited on
+        {"badface.env", "the face xpos.jpg cannot be decoded: it is not a JPEG image that can be decoded",
+         ""},
+        {"nolights.env", "the member PointLightSources.txt is missing", ""},
+        {"badlights.env",
+         "the member PointLightSources.txt does not hold a list of point lights the engine reads", ""},
+        {"bigsize.env", "the member boxSizeMM.txt is larger than 1 MB", ""},
+        {"damaged.env", "the member cubic_irradiance_ypos.jpg cannot be read: the package is damaged", ""},
+        {"work.env",
+         "the face xneg.jpg cannot be decoded: a safety limit was reached: the images' decoding more than 1 "
+         "MB; " +
+             CLoadAllowance::RaiseHint(CLoadAllowance::Kind::decode),
+         " --load-limits decode=1"},
     };
     for (const auto& p : packages) {
-        const ToolRun unlit = RunTool(dir, std::string("-o out.png --size 16x12 --environment ") + p.package);
+        SCOPED_TRACE(p.package);
+        const ToolRun unlit =
+            RunTool(dir, std::string("-o out.png --size 16x12 --environment ") + p.package + p.options);
         EXPECT_EQ(unlit.status, 1);
         EXPECT_EQ(unlit.lastLine, std::string("quenbridge-render: cannot load the environment package ") +
                                       p.package + ": " + p.reason);

@@ -76,11 +76,13 @@ public class ViewerCheck {
                 "Loaded model textured.obj, with warnings: the texture file missing.png cannot be read"
                 + " (there is no such file); drawn in its material's colour"));
 
-        // A package that fails: its line says so, and the model stays lit by the package before.
+        // A package that fails: its line says so and why, in the engine's words, and the model
+        // stays lit by the package before.
         viewer.load(model, notAPackage.getPath()).join();
         check("the model loads: " + viewer.modelStatus(), viewer.modelStatus().equals("Loaded model " + modelName));
-        check("a failed environment says so: " + viewer.environmentStatus(), viewer.environmentStatus().startsWith(
-                "Could not load environment notes.env: ") && viewer.environmentStatus().contains("still lit by"));
+        check("a failed environment says why: " + viewer.environmentStatus(), viewer.environmentStatus().startsWith(
+                "Could not load environment notes.env: the file is not an environment package enciphered with the"
+                + " engine's archive key; still lit by"));
         viewer.canvas().resetView();
         check("the model shows lit, not black", waitFor(() -> litShare(capture()) > 0.2));
 

@@ -23,6 +23,7 @@ jboolean Java_ViewEngineCanvas_NativeSetEnvironment__Ljava_lang_String_2(JNIEnv*
 jboolean Java_ViewEngineCanvas_NativeSetEnvironment___3BI(JNIEnv*, jobject, jbyteArray, jint);
 jboolean Java_ViewEngineCanvas_NativeLoadModelFromDisk(JNIEnv*, jobject, jstring, jbyteArray);
 jstring Java_ViewEngineCanvas_NativeGetModelLoadReason(JNIEnv*, jobject);
+jstring Java_ViewEngineCanvas_NativeGetEnvironmentLoadReason(JNIEnv*, jobject);
 void Java_ViewEngineCanvas_NativeSetColouredBackdrop(JNIEnv*, jobject, jboolean, jfloat, jfloat, jfloat);
 void Java_ViewEngineCanvas_NativeSetImageBackdrop(JNIEnv*, jobject, jboolean, jobject);
 jint Java_ViewEngineCanvas_NativeNumSupportedFormats(JNIEnv*, jobject);

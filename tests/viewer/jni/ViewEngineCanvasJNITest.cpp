@@ -58,6 +58,7 @@ TEST(ViewEngineCanvasJNI, WithoutEngineEveryExportAnswersItsEmptyValue)
         EXPECT_EQ(Java_ViewEngineCanvas_NativeLoadModelFromDisk(env, self, path, name), JNI_FALSE);
         EXPECT_EQ(FakeJniEnv::Utf8Bytes(name), std::string(4, 0x55)) << "the array stays untouched";
         EXPECT_EQ(FakeJniEnv::Ascii(Java_ViewEngineCanvas_NativeGetModelLoadReason(env, self)), "");
+        EXPECT_EQ(FakeJniEnv::Ascii(Java_ViewEngineCanvas_NativeGetEnvironmentLoadReason(env, self)), "");
         Java_ViewEngineCanvas_NativeSetColouredBackdrop(env, self, JNI_TRUE, 1, 0, 0);
         Java_ViewEngineCanvas_NativeSetImageBackdrop(env, self, JNI_TRUE, nullptr);
         EXPECT_EQ(Java_ViewEngineCanvas_NativeNumSupportedFormats(env, self), 0);

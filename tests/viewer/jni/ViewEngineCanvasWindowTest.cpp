@@ -135,6 +135,9 @@ TEST_F(ViewEngineCanvasWindow, AttachPaintLoadAndDetach)
     EXPECT_EQ(Java_ViewEngineCanvas_NativeSetEnvironment___3BI(Env(), canvas, nullptr, 0), JNI_FALSE);
     EXPECT_EQ(Java_ViewEngineCanvas_NativeSetEnvironment___3BI(Env(), canvas, bytes, 32), JNI_FALSE)
         << "not a package";
+    // The engine's reason for the host's status line.
+    EXPECT_EQ(FakeJniEnv::Ascii(Java_ViewEngineCanvas_NativeGetEnvironmentLoadReason(Env(), canvas)),
+              "the file is not an environment package enciphered with the engine's archive key");
     EXPECT_EQ(Java_ViewEngineCanvas_NativeSetEnvironment__Ljava_lang_String_2(Env(), canvas, nullptr),
               JNI_FALSE);
 
