@@ -365,9 +365,7 @@ bool LightScene(CRenderEngine& engine, const Options& options)
                       ? "the file is not an environment package the engine can read"
                       : loader.FailureReason();
     std::fprintf(stderr, "quenbridge-render: cannot load the environment package %s: %s\n",
-// What the user can check about an environment package file that did not load: empty when the
-// file itself is a readable, non-empty file (the loader then says what in it failed).
-std::string PackageFileProblem(const std::string& path)
+                 options.environment.c_str(), problem.c_str());
     return false;
 }
 
