@@ -79,7 +79,7 @@ const char kUsage[] =
     "                        its bytes into work: unpack=MB,geometry=MB,decode=MB (any of\n"
     "                        them; MB a number of megabytes or none), or none for no limits\n"
     "                        (default: the variable QUENBRIDGE_LOAD_LIMITS, read the same\n"
-    "                        way, else unpack=1024,geometry=1536,decode=8192)\n"
+    "                        way, else unpack=768,geometry=768,decode=8192)\n"
     "  -h, --help            this text\n"
     "  --version             the version\n"
     "\n"

@@ -25,7 +25,11 @@ public:
     struct Limits {
         // Ordinary work stays far below each default; the worst file they accept costs seconds
         // and well under a gigabyte of memory or disk.
-        std::uint64_t unpackBytes = std::uint64_t(1024) << 20;  // inflated or unpacked bytes
+        // Bytes inflated or unpacked, on disk or in memory, every package of the load (nested
+        // ones too) counted: a real package holds a document and its prints, tens of megabytes
+        // (the pallet of 300 cartons written out is a 71 MB document); the limit keeps what a
+        // hostile one writes to the temporary folder well under a gigabyte.
+        std::uint64_t unpackBytes = std::uint64_t(768) << 20;
         // Staged geometry bytes, every copy counted: a pallet of 300 cartons of 10 000 triangles
         // written out in full stages 391 MB (a 75 MB file, 3 million triangles), the same pallet
         // shared 1.5 MB, 3 000 shared sample cartons 0.5 MB.
