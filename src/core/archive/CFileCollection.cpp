@@ -111,7 +111,8 @@ bool CFileCollection::Extract(const std::wstring& name, std::vector<unsigned cha
         throw kArchiveReadingError;
     // A small compressed member may inflate to gigabytes: its recorded length is charged to the
     // load before anything is allocated for it.
-    if (!CLoadAllowance::ChargeCurrent(CLoadAllowance::Kind::unpack, found->size, "the packages unpack"))
+    if (!CLoadAllowance::ChargeCurrent(CLoadAllowance::Kind::unpack, found->size,
+                                       "the packages would unpack"))
         throw kCryptUnpackRefused;
 
     if (found->compressed) {

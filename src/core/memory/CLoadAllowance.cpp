@@ -94,7 +94,8 @@ bool CLoadAllowance::Charge(Kind kind, std::uint64_t amount, const char* what)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_refusal.empty())
         m_refusal = "a safety limit was reached: " + std::string(what ? what : "the load") + " more than " +
-                    std::to_string(limit / kMegabyte) + " MB; " + RaiseHint(kind);
+                    std::to_string(limit / kMegabyte) + " MB" +
+                    (kind == Kind::decode ? " of coefficients" : "") + "; " + RaiseHint(kind);
     return false;
 }
 

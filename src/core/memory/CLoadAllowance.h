@@ -62,7 +62,7 @@ public:
 
     // Takes amount of kind when it fits beside what is taken; otherwise takes nothing, records
     // the refusal (the first one stays) and answers false. what says what was being done, as the
-    // refusal line starts: "the packages unpack", "the geometry staged", "the images' decoding".
+    // refusal line starts: "the packages would unpack", "the staged geometry would take", "decoding the images would pass over".
     // Safe to call from several threads at once.
     bool Charge(Kind kind, std::uint64_t amount, const char* what);
     // Gives back an amount charged for something held only for a while (a decoder's buffer).

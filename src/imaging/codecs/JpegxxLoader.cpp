@@ -128,7 +128,7 @@ void emit_message(j_common_ptr cinfo, int level)
 // Each scan of a progressive file passes over the blocks of its components again: a file of
 // endless tiny scans would cost time without bound. Real files have about ten.
 constexpr int kMaxProgressiveScans = 256;
-const char* const kDecodingWork = "the images' decoding";
+const char* const kDecodingWork = "decoding the images would pass over";
 
 // Bytes of coefficients the current scan passes over: 64 two-byte values a block of each of
 // its components, whatever size the image is decoded at.

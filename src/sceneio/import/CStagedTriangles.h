@@ -96,7 +96,7 @@ private:
     // Hands the batch collected so far to a worker.
     void Post();
 
-    CLoadAllowance::Meter m_meter{CLoadAllowance::Kind::geometry, "the geometry staged"};
+    CLoadAllowance::Meter m_meter{CLoadAllowance::Kind::geometry, "the staged geometry would take"};
     CStagedPositions m_positions;
     std::vector<std::array<CCorner, 3>> m_triangles;
     std::vector<CExtraTexCoord> m_extras;

@@ -195,7 +195,7 @@ private:
     std::vector<CHandOver> m_queued;  // ended surfaces not handed over yet, oldest first
     std::size_t m_queuedTriangles = 0;
     std::size_t m_received[3] = {0, 0, 0};
-    CLoadAllowance::Meter m_staged{CLoadAllowance::Kind::geometry, "the geometry staged"};
+    CLoadAllowance::Meter m_staged{CLoadAllowance::Kind::geometry, "the staged geometry would take"};
     std::uint64_t m_named[3] = {0, 0, 0};
     // The two trees kept last, the latest first (owned by a hand-over or m_trees): a file's
     // surfaces alternate between their own tree and the one their triangles share.

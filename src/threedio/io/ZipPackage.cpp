@@ -25,7 +25,7 @@ constexpr std::uint64_t kLocalHeaderBytes = 30;
 // Folders cost the depth of their path to make (the system walks it) and again to remove: a
 // package may make folders of this much depth in all, room for one chain 2 000 folders deep.
 constexpr std::uint64_t kMaxFolderDepths = std::uint64_t(1) << 22;
-const char kUnpacking[] = "the packages unpack";
+const char kUnpacking[] = "the packages would unpack";
 
 bool HasParentComponent(const std::vector<std::string>& parts)
 {

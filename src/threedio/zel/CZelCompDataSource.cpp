@@ -65,7 +65,8 @@ CZelCompDataSource::CZelCompDataSource(CZelFormatImporter* importer, C3DDataSour
     // One pass through the whole stream first: an entry that does not inflate to exactly its
     // size is not opened at all, so no importer sees part of it. The import remembers how the
     // pass went, so the entry is inflated through (and charged) once however often it is named.
-    if (!CLoadAllowance::ChargeCurrent(CLoadAllowance::Kind::unpack, m_rawSize, "the packages unpack")) {
+    if (!CLoadAllowance::ChargeCurrent(CLoadAllowance::Kind::unpack, m_rawSize,
+                                       "the packages would unpack")) {
         Close();
         return;
     }

@@ -21,15 +21,15 @@ CLoadAllowance::Limits SmallLimits()
 TEST(LoadAllowance, ChargesUpToTheLimitThenRefusesOnceWithHowToRaiseIt)
 {
     CLoadAllowance allowance(SmallLimits());
-    EXPECT_TRUE(allowance.Charge(CLoadAllowance::Kind::unpack, kMB, "the packages unpack"));
-    EXPECT_TRUE(allowance.Charge(CLoadAllowance::Kind::unpack, kMB, "the packages unpack"));
+    EXPECT_TRUE(allowance.Charge(CLoadAllowance::Kind::unpack, kMB, "the packages would unpack"));
+    EXPECT_TRUE(allowance.Charge(CLoadAllowance::Kind::unpack, kMB, "the packages would unpack"));
     EXPECT_FALSE(allowance.Refused());
-    EXPECT_FALSE(allowance.Charge(CLoadAllowance::Kind::unpack, 1, "the packages unpack"));
-    EXPECT_FALSE(allowance.Charge(CLoadAllowance::Kind::geometry, 4 * kMB, "the geometry staged"));
+    EXPECT_FALSE(allowance.Charge(CLoadAllowance::Kind::unpack, 1, "the packages would unpack"));
+    EXPECT_FALSE(allowance.Charge(CLoadAllowance::Kind::geometry, 4 * kMB, "the staged geometry would take"));
     // The first refusal is the one the user reads; a refused charge takes nothing.
     EXPECT_EQ(
         allowance.Refusal(),
-        "a safety limit was reached: the packages unpack more than 2 MB; raise it with the render "
+        "a safety limit was reached: the packages would unpack more than 2 MB; raise it with the render "
         "tool's --load-limits unpack=MB or the viewer's QUENBRIDGE_LOAD_LIMITS=unpack=MB (none lifts it)");
     EXPECT_EQ(allowance.Used(CLoadAllowance::Kind::geometry), 0u);
     // No limit takes anything, even an amount that would overflow a sum.
@@ -63,7 +63,7 @@ TEST(LoadAllowance, HeldAmountsReturnAndScopesNest)
 
 TEST(LoadAllowance, AMeterChargesInBlocksAndStopsAtTheLimit)
 {
-    CLoadAllowance::Meter meter(CLoadAllowance::Kind::geometry, "the geometry staged");
+    CLoadAllowance::Meter meter(CLoadAllowance::Kind::geometry, "the staged geometry would take");
     meter.Take(100 * kMB);  // outside a load nothing is charged
     CLoadAllowance allowance(SmallLimits());
     const CLoadAllowance::Scope scope(&allowance);
@@ -80,9 +80,9 @@ TEST(LoadAllowance, AMeterChargesInBlocksAndStopsAtTheLimit)
         ADD_FAILURE() << "no refusal";
     } catch (const CLoadAllowance::Exceeded& refusal) {
         EXPECT_EQ(refusal.what(), allowance.Refusal());
-        EXPECT_EQ(
-            allowance.Refusal().rfind("a safety limit was reached: the geometry staged more than 3 MB", 0),
-            0u);
+        EXPECT_EQ(allowance.Refusal().rfind(
+                      "a safety limit was reached: the staged geometry would take more than 3 MB", 0),
+                  0u);
     }
 }
 

@@ -172,7 +172,8 @@ TEST(JpegLoader, ScansAreChargedToTheLoadsDecodingWork)
         EXPECT_FALSE(JpegLoader().Load(c.jpeg, imagexx::decode_bounds(), failure));
         EXPECT_EQ(ImageLoader::Failure::beyond_work, failure);
         EXPECT_LE(tooLittle.Used(CLoadAllowance::Kind::decode), c.work - 1);
-        EXPECT_EQ(tooLittle.Refusal().rfind("a safety limit was reached: the images' decoding more than ", 0),
+        EXPECT_EQ(tooLittle.Refusal().rfind(
+                      "a safety limit was reached: decoding the images would pass over more than ", 0),
                   0u)
             << tooLittle.Refusal();
     }

@@ -567,11 +567,13 @@ TEST_F(EnvironmentLoaderTest, PackagesAreBoundedByAnAllowanceOfTheirOwn)
         std::string reason;
     } cases[] = {
         {"decoding", limitsOf(CLoadAllowance::kNoLimit, kMB), &costlyFaces,
-         "the face xneg.jpg cannot be decoded: a safety limit was reached: the images' decoding more than 1 "
-         "MB; " +
+         "the face xneg.jpg cannot be decoded: a safety limit was reached: decoding the images would pass "
+         "over more than 1 "
+         "MB of coefficients; " +
              CLoadAllowance::RaiseHint(CLoadAllowance::Kind::decode)},
         {"unpacking", limitsOf(kMB, CLoadAllowance::kNoLimit), &noisyFaces,
-         "the member ypos.jpg cannot be read: a safety limit was reached: the packages unpack more than 1 "
+         "the member ypos.jpg cannot be read: a safety limit was reached: the packages would unpack more "
+         "than 1 "
          "MB; " +
              CLoadAllowance::RaiseHint(CLoadAllowance::Kind::unpack)},
     };

@@ -255,8 +255,9 @@ TEST_F(RenderTool, BadInputsSayWhyInOneLineAndFail)
         {"bigsize.env", "the member boxSizeMM.txt is larger than 1 MB", ""},
         {"damaged.env", "the member cubic_irradiance_ypos.jpg cannot be read: the package is damaged", ""},
         {"work.env",
-         "the face xneg.jpg cannot be decoded: a safety limit was reached: the images' decoding more than 1 "
-         "MB; " +
+         "the face xneg.jpg cannot be decoded: a safety limit was reached: decoding the images would pass "
+         "over more than 1 "
+         "MB of coefficients; " +
              CLoadAllowance::RaiseHint(CLoadAllowance::Kind::decode),
          " --load-limits decode=1"},
     };
@@ -527,7 +528,7 @@ TEST_F(RenderTool, PackagesInsideAPackageShareTheLoadsUnpackAllowance)
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(
         refused.lastLine.rfind("quenbridge-render: cannot load nest.zae: a safety limit was reached: the "
-                               "packages unpack more than 1 MB; raise it with",
+                               "packages would unpack more than 1 MB; raise it with",
                                0),
         0u)
         << refused.lastLine;

@@ -80,7 +80,7 @@ TEST(StagedGeometryLimits, EveryCornerOfEverySetIsChargedToTheLoad)
     const StagedLoad many = LoadStaged(StagedDocument(1000, 400, {""}));
     EXPECT_FALSE(many.ok);
     EXPECT_EQ(many.reason,
-              "a safety limit was reached: the geometry staged more than 1 MB; raise it with the "
+              "a safety limit was reached: the staged geometry would take more than 1 MB; raise it with the "
               "render tool's --load-limits geometry=MB or the viewer's "
               "QUENBRIDGE_LOAD_LIMITS=geometry=MB (none lifts it)");
 }

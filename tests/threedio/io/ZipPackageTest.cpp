@@ -75,7 +75,7 @@ TEST_F(ZipTest, EveryByteWrittenIsChargedToTheLoad)
     EXPECT_FALSE(ExtractZipToFolder(zip, second, written, created, GetZipExtractLimits(), &reason));
     EXPECT_EQ(reason, "it unpacks to more bytes than allowed");
     EXPECT_FALSE(Exists(second + "/ok.txt"));
-    EXPECT_NE(allowance.Refusal().find("the packages unpack more than 1 MB"), std::string::npos)
+    EXPECT_NE(allowance.Refusal().find("the packages would unpack more than 1 MB"), std::string::npos)
         << allowance.Refusal();
     EXPECT_TRUE(allowance.Refused(CLoadAllowance::Kind::unpack));
     EXPECT_FALSE(ExtractZipToFolder(zip, second, written, created, CZipExtractLimits{1}));
