@@ -9,6 +9,7 @@
 #include "core/reporting/CSubProgressReporter.h"
 #include "core/text/Strings.h"
 #include "render/frame/CRenderEngine.h"
+#include "sceneio/import/ModelLoading.h"
 #include "sceneio/materials/CImageLimits.h"
 
 #include <algorithm>
@@ -275,6 +276,9 @@ bool CEnvironmentLoader::LoadFromArchive(CTgxBinaryArchive* archive, CPtr<CCanva
         // Deciphered with another key than the producer's, a package reads as no package at all.
         m_reason = message == kCryptInvalidVersion ? kNewerPackage : kNotAPackage;
         return false;
+    } catch (const std::bad_alloc&) {
+        m_reason = OutOfMemoryReason("the environment load");
+        return false;
     } catch (...) {
         m_reason = kNotAPackage;
         return false;
@@ -350,6 +354,11 @@ bool CEnvironmentLoader::Load(CFileCollection& collection, CPtr<CCanvasU8> faces
             if (!result)
                 Fail("no thumbnail could be made from it");
         }
+    } catch (const std::bad_alloc&) {
+        m_reason.clear();
+        Fail(OutOfMemoryReason("the environment load"));
+        reporter->Abort();
+        return false;
     } catch (...) {
         Fail("the package is damaged");
         reporter->Abort();

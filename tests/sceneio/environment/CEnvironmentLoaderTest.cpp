@@ -1,6 +1,7 @@
 #include "sceneio/environment/CEnvironmentLoader.h"
 
 #include "core/ArchiveTestSupport.h"
+#include "core/FailingAllocation.h"
 #include "core/archive/CFileCollection.h"
 #include "core/memory/CLoadAllowance.h"
 #include "core/reporting/CProgressReporter.h"
@@ -334,6 +335,26 @@ TEST_F(EnvironmentLoaderTest, ThrowingMemberAbortsTheReporter)
     EXPECT_TRUE(m_reporter.Aborted());
     EXPECT_EQ(LevelsPosted(), (std::set<int>{0, 1}));
     EXPECT_FALSE(Lighting().SpectrumImage(0));
+}
+
+// Memory that runs out somewhere in a load is named as such, never as a damaged package.
+TEST_F(EnvironmentLoaderTest, RunningOutOfMemorySaysSo)
+{
+    m_bytes = FullEnvironment().Write();
+    int outOfMemory = 0;
+    for (int skip : {0, 3, 30, 300}) {
+        SCOPED_TRACE(skip);
+        FailAllocationAfter(skip);
+        const bool loaded =
+            m_loader.LoadFromMemory(&m_bytes, m_faces, &m_boxSize, m_engine.get(), &m_reporter);
+        FailAllocationAfter(-1);
+        if (loaded)
+            continue;
+        const std::string reason = m_loader.FailureReason();
+        EXPECT_EQ(reason.find("damaged"), std::string::npos) << reason;
+        outOfMemory += reason.rfind("the environment load ran out of memory after ", 0) == 0;
+    }
+    EXPECT_GT(outOfMemory, 0);
 }
 
 TEST_F(EnvironmentLoaderTest, FilesAndBytesThatAreNoPackageFailWithoutReporting)
