@@ -1,6 +1,5 @@
 #include "threedio/collada/dom/CColladaDocument.h"
-#include "threedio/collada/dom/CXmlAttributeBound.h"
-#include "threedio/collada/dom/CXmlCommentFilter.h"
+#include "threedio/collada/dom/CXmlPrepass.h"
 
 #include "core/threads/ParallelFor.h"
 #include "threedio/io/FileSystemUtilities.h"
@@ -1552,8 +1551,7 @@ bool CColladaDocument::Reader::Parse(CColladaDocument& doc, const std::string& p
     guard.parser = parser;
     parser->_private = &guard;
     bool readable = true;
-    CXmlCommentFilter comments;
-    CXmlAttributeBound attributes(limits.maxAttributes);
+    CXmlPrepass prepass(limits.maxAttributes);
     std::string filtered;
     for (;;) {
         const char* piece = nullptr;
@@ -1562,15 +1560,13 @@ bool CColladaDocument::Reader::Parse(CColladaDocument& doc, const std::string& p
         if (size <= 0) {
             break;
         }
-        // Counted before the parser sees the piece: its cost for a tag grows with the square of
-        // the tag's attributes.
-        if (!attributes.Scan(piece, static_cast<size_t>(size))) {
-            guard.refusal =
-                "an element carries more than " + std::to_string(attributes.Bound()) + " attributes";
+        // Attributes are counted before the parser sees the piece: its cost for a tag grows with
+        // the square of the tag's attributes.
+        filtered.clear();
+        if (!prepass.Pass(piece, static_cast<size_t>(size), filtered)) {
+            guard.refusal = "an element carries more than " + std::to_string(prepass.Bound()) + " attributes";
             break;
         }
-        filtered.clear();
-        comments.Filter(piece, static_cast<size_t>(size), filtered);
         // Errors the parser recovers from do not stop it; a fatal one or a refusal does.
         if (!filtered.empty()) {
             xmlParseChunk(parser, filtered.data(), static_cast<int>(filtered.size()), 0);
@@ -1590,7 +1586,7 @@ bool CColladaDocument::Reader::Parse(CColladaDocument& doc, const std::string& p
         doc.m_error = !readable               ? "cannot read " + path
                       : guard.refusal.empty() ? std::string("the document is not well-formed XML")
                                               : guard.refusal;
-        doc.m_errorLine = attributes.RefusedLine();
+        doc.m_errorLine = prepass.RefusedLine();
         doc.m_outOfMemory = guard.outOfMemory;
         xmlFreeDoc(document);
         return false;
