@@ -4,6 +4,7 @@
 #include "core/threads/CSharedSetting.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace OrvalisSDK {
 
@@ -90,20 +91,16 @@ bool CLoadAllowance::Charge(Kind kind, std::uint64_t amount, const char* what)
         if (m_used[i].compare_exchange_weak(used, used + amount, std::memory_order_relaxed))
             return true;
     }
+    {
+        // The words first, so whoever sees the flag finds them.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_refusal.empty())
+            m_refusal = "a safety limit was reached: " + std::string(what ? what : "the load") +
+                        " more than " + std::to_string(limit / kMegabyte) + " MB" +
+                        (kind == Kind::decode ? " of coefficients" : "") + "; " + RaiseHint(kind);
+    }
     m_refused[i] = true;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_refusal.empty())
-        m_refusal = "a safety limit was reached: " + std::string(what ? what : "the load") + " more than " +
-                    std::to_string(limit / kMegabyte) + " MB" +
-                    (kind == Kind::decode ? " of coefficients" : "") + "; " + RaiseHint(kind);
     return false;
-}
-
-void CLoadAllowance::Release(Kind kind, std::uint64_t amount)
-{
-    std::atomic<std::uint64_t>& used = m_used[Index(kind)];
-    std::uint64_t now = used.load(std::memory_order_relaxed);
-    while (!used.compare_exchange_weak(now, now >= amount ? now - amount : 0, std::memory_order_relaxed)) {}
 }
 
 std::uint64_t CLoadAllowance::Used(Kind kind) const
@@ -131,8 +128,8 @@ std::string CLoadAllowance::Refusal() const
 
 bool CLoadAllowance::Refused() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return !m_refusal.empty();
+    return std::any_of(std::begin(m_refused), std::end(m_refused),
+                       [](const std::atomic<bool>& refused) { return refused.load(); });
 }
 
 bool CLoadAllowance::Refused(Kind kind) const
@@ -150,12 +147,6 @@ bool CLoadAllowance::ChargeCurrent(Kind kind, std::uint64_t amount, const char* 
     return t_current == nullptr || t_current->Charge(kind, amount, what);
 }
 
-void CLoadAllowance::ReleaseCurrent(Kind kind, std::uint64_t amount)
-{
-    if (t_current)
-        t_current->Release(kind, amount);
-}
-
 CLoadAllowance::Scope::Scope(CLoadAllowance* allowance) : m_previous(t_current)
 {
     t_current = allowance;
@@ -165,13 +156,6 @@ CLoadAllowance::Scope::~Scope()
 {
     t_current = m_previous;
 }
-
-CLoadAllowance::Hold::Hold(Kind kind, std::uint64_t amount, const char* what)
-    : m_allowance(t_current),
-      m_kind(kind),
-      m_amount(amount),
-      m_ok(m_allowance == nullptr || m_allowance->Charge(kind, amount, what))
-{}
 
 void CLoadAllowance::Meter::Refill(std::uint64_t amount)
 {
@@ -186,12 +170,6 @@ void CLoadAllowance::Meter::Refill(std::uint64_t amount)
     if (!allowance->Charge(m_kind, block, m_what))
         throw Exceeded(allowance->Refusal());
     m_credit = m_credit + block - amount;
-}
-
-CLoadAllowance::Hold::~Hold()
-{
-    if (m_allowance && m_ok)
-        m_allowance->Release(m_kind, m_amount);
 }
 
 }  // namespace OrvalisSDK

@@ -65,8 +65,6 @@ public:
     // refusal line starts: "the packages would unpack", "the staged geometry would take", "decoding the images would pass over".
     // Safe to call from several threads at once.
     bool Charge(Kind kind, std::uint64_t amount, const char* what);
-    // Gives back an amount charged for something held only for a while (a decoder's buffer).
-    void Release(Kind kind, std::uint64_t amount);
     std::uint64_t Used(Kind kind) const;
     std::uint64_t Left(Kind kind) const;
     std::uint64_t Limit(Kind kind) const;
@@ -84,7 +82,6 @@ public:
     static CLoadAllowance* Current();
     // Charges the current allowance, if there is one; true outside a load.
     static bool ChargeCurrent(Kind kind, std::uint64_t amount, const char* what);
-    static void ReleaseCurrent(Kind kind, std::uint64_t amount);
 
     // Installs an allowance as the current one of this thread for its lifetime; scopes nest, and
     // a worker thread of a load installs the load's allowance to charge it.
@@ -97,23 +94,6 @@ public:
 
     private:
         CLoadAllowance* m_previous;
-    };
-
-    // Holds an amount charged to the current allowance and gives it back when it goes (a buffer
-    // a decoder frees when it ends). ok() says whether the charge was taken.
-    class Hold {
-    public:
-        Hold(Kind kind, std::uint64_t amount, const char* what);
-        ~Hold();
-        Hold(const Hold&) = delete;
-        Hold& operator=(const Hold&) = delete;
-        bool ok() const { return m_ok; }
-
-    private:
-        CLoadAllowance* m_allowance;
-        Kind m_kind;
-        std::uint64_t m_amount;
-        bool m_ok;
     };
 
     // What Meter::Take throws when the current allowance refuses: the refusal line.

@@ -36,21 +36,15 @@ TEST(LoadAllowance, ChargesUpToTheLimitThenRefusesOnceWithHowToRaiseIt)
     EXPECT_TRUE(allowance.Charge(CLoadAllowance::Kind::decode, ~std::uint64_t(0) - 1, "decoding"));
 }
 
-TEST(LoadAllowance, HeldAmountsReturnAndScopesNest)
+TEST(LoadAllowance, ScopesNest)
 {
     CLoadAllowance outer(SmallLimits());
     EXPECT_EQ(CLoadAllowance::Current(), nullptr);
     EXPECT_TRUE(CLoadAllowance::ChargeCurrent(CLoadAllowance::Kind::unpack, 100 * kMB, "outside a load"));
     {
         const CLoadAllowance::Scope scope(&outer);
-        {
-            const CLoadAllowance::Hold hold(CLoadAllowance::Kind::geometry, 3 * kMB, "a buffer");
-            EXPECT_TRUE(hold.ok());
-            EXPECT_EQ(outer.Left(CLoadAllowance::Kind::geometry), 0u);
-            const CLoadAllowance::Hold more(CLoadAllowance::Kind::geometry, 1, "a buffer");
-            EXPECT_FALSE(more.ok());
-        }
-        EXPECT_EQ(outer.Used(CLoadAllowance::Kind::geometry), 0u);
+        EXPECT_TRUE(CLoadAllowance::ChargeCurrent(CLoadAllowance::Kind::geometry, 3 * kMB, "a buffer"));
+        EXPECT_EQ(outer.Left(CLoadAllowance::Kind::geometry), 0u);
         CLoadAllowance inner(SmallLimits());
         {
             const CLoadAllowance::Scope nested(&inner);
